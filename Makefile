@@ -1,0 +1,40 @@
+# Entry points: `make demo`, `make test`, `make bench`, `make asan`.
+# Each installs what is missing, configures once and builds incrementally.
+JOBS ?= $(shell nproc)
+CMAKE_CONFIGURE = cmake --preset
+
+.PHONY: deps test demo bench asan release debug clean
+
+deps:
+	@scripts/install-deps
+
+build/debug/build.ninja: | deps
+	$(CMAKE_CONFIGURE) debug
+
+build/release/build.ninja: | deps
+	$(CMAKE_CONFIGURE) release
+
+build/asan/build.ninja: | deps
+	$(CMAKE_CONFIGURE) asan
+
+debug: deps build/debug/build.ninja
+	cmake --build build/debug -j $(JOBS)
+
+release: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+
+test: debug
+	cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+asan: deps build/asan/build.ninja
+	cmake --build build/asan -j $(JOBS)
+	cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+demo: release
+	scripts/demo build/release
+
+bench: release
+	scripts/bench build/release
+
+clean:
+	rm -rf build
