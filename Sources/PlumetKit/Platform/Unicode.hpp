@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Unicode helpers over ICU. Every comparison of texts and every map keyed by
+// text treats texts as character sequences under canonical equivalence, so a
+// precomposed letter equals the same letter written with a combining mark.
+// All texts are UTF-8; invalid sequences are read as U+FFFD.
+namespace plumet::Unicode {
+
+// The text in Normalization Form C.
+std::string nfc(std::string_view text);
+
+// True when the two texts are canonically equivalent.
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// Orders texts by the code points of their NFC forms (plain byte order for
+// ASCII): negative, zero or positive like strcmp.
+int canonicalCompare(std::string_view a, std::string_view b);
+
+// The ordering for maps and sets keyed by text. Transparent, so lookups may
+// use a std::string_view.
+struct CanonicalLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const {
+        return canonicalCompare(a, b) < 0;
+    }
+};
+
+// The user-perceived characters (extended grapheme clusters) of a text, as
+// views into it, in order.
+std::vector<std::string_view> graphemes(std::string_view text);
+
+// The number of user-perceived characters.
+std::size_t graphemeCount(std::string_view text);
+
+// Full Unicode lower-casing with the root locale (no language's special rules).
+std::string lowercased(std::string_view text);
+
+// The space, the tab and every other horizontal space character (general
+// category Zs); line breaks are not horizontal space.
+bool isHorizontalSpace(char32_t c);
+
+// The text without horizontal space at either end.
+std::string_view trimHorizontalSpace(std::string_view text);
+
+// True when every character of the text is white space or a line break
+// (also for the empty text).
+bool isBlank(std::string_view text);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool isValidUTF8(std::string_view bytes);
+
+// Decodes the code point starting at `offset` and moves `offset` past it.
+// An invalid sequence gives U+FFFD and moves one byte on.
+char32_t decodeUTF8(std::string_view text, std::size_t& offset);
+
+// Appends the UTF-8 form of a code point.
+void appendUTF8(std::string& out, char32_t c);
+
+// The English display name of a language code from the locale data, or
+// absent when the locale data does not know the code.
+std::optional<std::string> englishLanguageName(std::string_view code);
+
+} // namespace plumet::Unicode

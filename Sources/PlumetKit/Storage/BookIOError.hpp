@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace plumet {
+
+// The error of reading a book folder. `what()` is the message shown to the
+// author:
+// - notABook: "<folder name> is not a book folder (book.yaml is missing)."
+// - badFile: "<file relative to the book folder>: <message>", where the
+//   message is "missing", "not a map", "not UTF-8" or the YAML loader's
+//   description of a parse error.
+class BookIOError : public std::runtime_error {
+public:
+    enum class Kind { notABook, badFile };
+
+    static BookIOError notABook(const std::filesystem::path& folder);
+    static BookIOError badFile(std::string file, std::string message);
+
+    Kind kind() const noexcept { return kind_; }
+    // notABook: the folder's path; badFile: the file name relative to the book folder.
+    const std::string& path() const noexcept { return path_; }
+    // badFile: the message after the file name; empty for notABook.
+    const std::string& detail() const noexcept { return detail_; }
+    const char* errorDescription() const noexcept { return what(); }
+
+private:
+    BookIOError(Kind kind, std::string path, std::string detail, const std::string& description)
+        : std::runtime_error(description), kind_(kind), path_(std::move(path)),
+          detail_(std::move(detail)) {}
+
+    Kind kind_;
+    std::string path_;
+    std::string detail_;
+};
+
+} // namespace plumet
