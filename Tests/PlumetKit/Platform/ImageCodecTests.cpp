@@ -1,0 +1,221 @@
+#include "Platform/ImageCodec/CairoImage.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
+
+#include "Support/PictureFixtures.hpp"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <webp/encode.h>
+
+using namespace plumet;
+using namespace plumet::testing;
+
+namespace {
+
+std::vector<std::uint8_t> encodeWebP(const RGBAImage& image, std::optional<int> orientation = {}) {
+    // Straight-alpha RGBA for the encoder; our fixtures are opaque.
+    std::vector<std::uint8_t> rgba;
+    for (auto p : image.pixels)
+        rgba.insert(rgba.end(), {RGBAImage::red(p), RGBAImage::green(p), RGBAImage::blue(p),
+                                 RGBAImage::alpha(p)});
+    std::uint8_t* out = nullptr;
+    std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), image.width, image.height, image.width * 4, &out);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    WebPFree(out);
+    if (!orientation)
+        return bytes;
+    // The extended container: VP8X (with the EXIF flag), the image chunk, EXIF.
+    auto exif = exifWithOrientation(*orientation, false);
+    if (exif.size() % 2)
+        exif.push_back(0);
+    std::vector<std::uint8_t> result = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+    auto put32 = [&](std::uint32_t v) {
+        for (int shift : {0, 8, 16, 24})
+            result.push_back(std::uint8_t(v >> shift));
+    };
+    auto put24 = [&](std::uint32_t v) {
+        for (int shift : {0, 8, 16})
+            result.push_back(std::uint8_t(v >> shift));
+    };
+    result.insert(result.end(), {'V', 'P', '8', 'X'});
+    put32(10);
+    result.insert(result.end(), {0x08, 0, 0, 0});
+    put24(std::uint32_t(image.width - 1));
+    put24(std::uint32_t(image.height - 1));
+    result.insert(result.end(), bytes.begin() + 12, bytes.end());
+    result.insert(result.end(), {'E', 'X', 'I', 'F'});
+    put32(std::uint32_t(exif.size()));
+    result.insert(result.end(), exif.begin(), exif.end());
+    std::uint32_t riffSize = std::uint32_t(result.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        result[4 + i] = std::uint8_t(riffSize >> (8 * i));
+    return result;
+}
+
+// Red on the left and blue on the right, stored; how each orientation shows it.
+struct OrientationCase {
+    int orientation;
+    int width, height;                  // upright size
+    std::uint32_t topLeft, bottomRight; // upright corners
+};
+
+const OrientationCase orientationCases[] = {
+    {1, 8, 4, opaqueRed, opaqueBlue}, {2, 8, 4, opaqueBlue, opaqueRed},
+    {3, 8, 4, opaqueBlue, opaqueRed}, {4, 8, 4, opaqueRed, opaqueBlue},
+    {5, 4, 8, opaqueRed, opaqueBlue}, {6, 4, 8, opaqueRed, opaqueBlue},
+    {7, 4, 8, opaqueBlue, opaqueRed}, {8, 4, 8, opaqueBlue, opaqueRed},
+};
+
+::testing::AssertionResult colourNear(std::uint32_t actual, std::uint32_t expected, int tolerance = 8) {
+    for (int shift : {24, 16, 8, 0}) {
+        int a = int(actual >> shift & 255), e = int(expected >> shift & 255);
+        if (std::abs(a - e) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << actual << " is not near " << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(ImageCodec, FormatIsToldByTheFirstBytes) {
+    auto picture = solidImage(4, 4, opaqueRed);
+    EXPECT_EQ(ImageCodec::detectFormat(ImageCodec::encodeJPEG(picture)), ImageFormat::jpeg);
+    EXPECT_EQ(ImageCodec::detectFormat(ImageCodec::encodePNG(picture)), ImageFormat::png);
+    EXPECT_EQ(ImageCodec::detectFormat(encodeWebP(picture)), ImageFormat::webp);
+    const std::string text = "this is no picture at all";
+    std::vector<std::uint8_t> textBytes(text.begin(), text.end());
+    EXPECT_EQ(ImageCodec::detectFormat(textBytes), std::nullopt);
+    EXPECT_EQ(ImageCodec::probe(textBytes), std::nullopt);
+    EXPECT_EQ(ImageCodec::decode(textBytes), std::nullopt);
+    EXPECT_EQ(ImageCodec::decode({}), std::nullopt);
+
+    // A PNG named .jpg is still read as the PNG it is.
+    TempDir dir;
+    writeBytes(dir / "misnamed.jpg", ImageCodec::encodePNG(picture));
+    auto info = ImageCodec::probeFile(dir / "misnamed.jpg");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->format, ImageFormat::png);
+    EXPECT_TRUE(ImageCodec::decodeFile(dir / "misnamed.jpg"));
+    EXPECT_EQ(ImageCodec::probeFile(dir / "missing.jpg"), std::nullopt);
+}
+
+TEST(ImageCodec, OrientationIsAppliedOnEveryFormatAndPath) {
+    auto stored = redLeftBlueRight(8, 4);
+    for (const auto& c : orientationCases) {
+        SCOPED_TRACE(c.orientation);
+        auto upright = ImageCodec::orient(stored, c.orientation);
+        EXPECT_EQ(upright.width, c.width);
+        EXPECT_EQ(upright.height, c.height);
+        EXPECT_EQ(upright.at(0, 0), c.topLeft);
+        EXPECT_EQ(upright.at(c.width - 1, c.height - 1), c.bottomRight);
+    }
+
+    auto wide = redLeftBlueRight(64, 32);
+    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+        {"jpeg", withJpegOrientation(ImageCodec::encodeJPEG(wide), 6)},
+        {"png", withPngOrientation(ImageCodec::encodePNG(wide), 6)},
+        {"webp", encodeWebP(wide, 6)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        auto info = ImageCodec::probe(bytes);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->orientation, 6);
+        EXPECT_EQ(info->width, 64);
+        EXPECT_EQ(info->orientedWidth(), 32);
+        EXPECT_EQ(info->orientedHeight(), 64);
+        // Full size and thumbnail both come back upright: red on top.
+        for (std::optional<int> maxPixels : {std::optional<int>{}, std::optional<int>{16}}) {
+            auto image = ImageCodec::decode(bytes, maxPixels);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width, maxPixels ? 8 : 32);
+            EXPECT_EQ(image->height, maxPixels ? 16 : 64);
+            EXPECT_TRUE(colourNear(image->at(1, 1), opaqueRed));
+            EXPECT_TRUE(colourNear(image->at(image->width - 2, image->height - 2), opaqueBlue));
+        }
+    }
+}
+
+TEST(ImageCodec, ThumbnailsBoundTheLongerSideAndNeverEnlarge) {
+    auto jpeg = ImageCodec::encodeJPEG(redLeftBlueRight(3000, 2000));
+    auto thumb = ImageCodec::decode(jpeg, 1024);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width, 1024);
+    EXPECT_EQ(thumb->height, 683);
+    EXPECT_TRUE(colourNear(thumb->at(10, 10), opaqueRed));
+    EXPECT_TRUE(colourNear(thumb->at(1000, 670), opaqueBlue));
+
+    auto small = ImageCodec::decode(ImageCodec::encodePNG(solidImage(30, 20, opaqueGreen)), 1024);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 30);
+    EXPECT_EQ(small->height, 20);
+
+    auto webp = ImageCodec::decode(encodeWebP(solidImage(400, 100, opaqueGreen)), 100);
+    ASSERT_TRUE(webp);
+    EXPECT_EQ(webp->width, 100);
+    EXPECT_EQ(webp->height, 25);
+}
+
+TEST(ImageCodec, SizeIsReadFromTheHeaderAlone) {
+    auto jpeg = withJpegOrientation(ImageCodec::encodeJPEG(solidImage(300, 200, opaqueRed)), 8);
+    auto png = ImageCodec::encodePNG(solidImage(300, 200, opaqueRed));
+    // Only the headers: everything after the first 700 bytes is cut off.
+    for (auto bytes : {jpeg, png}) {
+        bytes.resize(std::min<std::size_t>(bytes.size(), 700));
+        auto info = ImageCodec::probe(bytes);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->width, 300);
+        EXPECT_EQ(info->height, 200);
+    }
+    EXPECT_EQ(ImageCodec::probe(jpeg)->orientation, 8);
+}
+
+TEST(ImageCodec, ZeroSizedHeadersAreNoPicture) {
+    auto png = ImageCodec::encodePNG(solidImage(4, 4, opaqueRed));
+    std::fill(png.begin() + 16, png.begin() + 20, 0); // IHDR width 0
+    EXPECT_EQ(ImageCodec::probe(png), std::nullopt);
+    EXPECT_EQ(ImageCodec::decode(png), std::nullopt);
+
+    auto jpeg = ImageCodec::encodeJPEG(solidImage(4, 4, opaqueRed));
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 7] = jpeg[i + 8] = 0; // frame width 0
+            break;
+        }
+    }
+    EXPECT_EQ(ImageCodec::probe(jpeg), std::nullopt);
+    EXPECT_EQ(ImageCodec::decode(jpeg), std::nullopt);
+}
+
+TEST(ImageCodec, EncodersRoundTrip) {
+    // Half-transparent pixels survive PNG's straight alpha within rounding.
+    RGBAImage picture = redLeftBlueRight(6, 3);
+    picture.pixels[0] = RGBAImage::pack(128, 64, 32, 0);
+    picture.pixels[1] = 0;
+    auto png = ImageCodec::decode(ImageCodec::encodePNG(picture));
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->pixels.size(), picture.pixels.size());
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        EXPECT_TRUE(colourNear(png->pixels[i], picture.pixels[i], 1)) << i;
+
+    auto jpeg = ImageCodec::decode(ImageCodec::encodeJPEG(redLeftBlueRight(32, 16)));
+    ASSERT_TRUE(jpeg);
+    EXPECT_TRUE(colourNear(jpeg->at(2, 2), opaqueRed, 12));
+    EXPECT_THROW(ImageCodec::encodePNG(RGBAImage{}), ImageCodecError);
+}
+
+TEST(ImageCodec, CairoSurfaceSharesThePixels) {
+    auto image = std::make_shared<const RGBAImage>(redLeftBlueRight(8, 4));
+    auto surface = makeCairoSurface(image);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(cairo_image_surface_get_data(surface.get()),
+              reinterpret_cast<const unsigned char*>(image->pixels.data()));
+    std::weak_ptr<const RGBAImage> watch = image;
+    image.reset();
+    EXPECT_FALSE(watch.expired()) << "the surface keeps its picture alive";
+    auto copy = imageFromCairoSurface(surface.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(*copy, redLeftBlueRight(8, 4));
+    surface.reset();
+    EXPECT_TRUE(watch.expired());
+}
