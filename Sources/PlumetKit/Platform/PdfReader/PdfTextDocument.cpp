@@ -1,0 +1,92 @@
+#include "Platform/PdfReader/PdfTextDocument.hpp"
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace plumet {
+
+// Poppler reports damaged input on standard error unless it is given an
+// error function; the library never prints, so its reports are dropped.
+static void ignorePopplerMessage(const std::string&, void*) {}
+
+static void silencePoppler() {
+    static std::once_flag once;
+    std::call_once(once, [] { poppler::set_debug_error_function(ignorePopplerMessage, nullptr); });
+}
+
+static std::string utf8(const poppler::ustring& text) {
+    poppler::byte_array bytes = text.to_utf8();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<PdfTextDocument> PdfTextDocument::open(const std::filesystem::path& file) {
+    silencePoppler();
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file.string()));
+    if (!document || document->is_locked())
+        return std::nullopt;
+    return PdfTextDocument(std::move(document));
+}
+
+PdfTextDocument::PdfTextDocument(std::unique_ptr<poppler::document> document)
+    : document_(std::move(document)) {}
+PdfTextDocument::PdfTextDocument(PdfTextDocument&&) noexcept = default;
+PdfTextDocument& PdfTextDocument::operator=(PdfTextDocument&&) noexcept = default;
+PdfTextDocument::~PdfTextDocument() = default;
+
+int PdfTextDocument::pageCount() const { return document_->pages(); }
+
+static PdfRect toPdfRect(const poppler::rectf& r) {
+    return {r.left(), r.top(), r.right(), r.bottom()};
+}
+
+std::optional<PdfRect> PdfTextDocument::mediaBox(int index) const {
+    if (index < 0 || index >= pageCount())
+        return std::nullopt;
+    std::unique_ptr<poppler::page> page(document_->create_page(index));
+    if (!page)
+        return std::nullopt;
+    return toPdfRect(page->page_rect(poppler::media_box));
+}
+
+std::optional<std::vector<PdfTextLine>> PdfTextDocument::lines(int index) const {
+    if (index < 0 || index >= pageCount())
+        return std::nullopt;
+    std::unique_ptr<poppler::page> page(document_->create_page(index));
+    if (!page)
+        return std::nullopt;
+
+    // The text layer measures from the crop box's top-left corner, y down.
+    PdfRect crop = toPdfRect(page->page_rect(poppler::crop_box));
+    std::vector<PdfTextLine> lines;
+    bool spaceAfterLast = false;
+    for (const poppler::text_box& word : page->text_list(poppler::page::text_list_include_font)) {
+        poppler::rectf box = word.bbox();
+        PdfRect rect{crop.minX + box.left(), crop.maxY - box.bottom(), crop.minX + box.right(),
+                     crop.maxY - box.top()};
+        std::string text = utf8(word.text());
+        bool sameLine = false;
+        if (!lines.empty()) {
+            const PdfRect& line = lines.back().rect;
+            double smaller = std::min(line.height(), rect.height());
+            sameLine = std::abs(line.midY() - rect.midY()) < smaller / 2;
+        }
+        if (sameLine) {
+            PdfTextLine& line = lines.back();
+            line.text += (spaceAfterLast ? " " : "") + text;
+            line.rect = line.rect.united(rect);
+        } else {
+            PdfTextLine line{text, rect, std::nullopt};
+            if (word.has_font_info())
+                line.font = PdfFont{word.get_font_name(0), word.get_font_size()};
+            lines.push_back(std::move(line));
+        }
+        spaceAfterLast = word.has_space_after();
+    }
+    return lines;
+}
+
+} // namespace plumet

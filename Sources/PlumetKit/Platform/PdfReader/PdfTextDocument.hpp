@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/PdfReader/PdfRect.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace poppler {
+class document;
+}
+
+namespace plumet {
+
+struct PdfFont {
+    std::string name;
+    double size = 0; // points, as drawn on the page
+    bool operator==(const PdfFont&) const = default;
+};
+
+// One visual line of a page's text layer: its words joined, its bounds in the
+// page's user space (y upwards) and the font of its first word when the PDF
+// tells it.
+struct PdfTextLine {
+    std::string text; // UTF-8
+    PdfRect rect;
+    std::optional<PdfFont> font;
+    bool operator==(const PdfTextLine&) const = default;
+};
+
+// The text layer of a PDF file.
+class PdfTextDocument {
+public:
+    // Nothing when the file cannot be read as a PDF (or is locked).
+    static std::optional<PdfTextDocument> open(const std::filesystem::path& file);
+
+    PdfTextDocument(PdfTextDocument&&) noexcept;
+    PdfTextDocument& operator=(PdfTextDocument&&) noexcept;
+    ~PdfTextDocument();
+
+    int pageCount() const;
+    // The media box of the page with 0-based `index`; nothing for no page.
+    std::optional<PdfRect> mediaBox(int index) const;
+    // The page's lines: its words in the text layer's order, a word joining
+    // the line before it when their vertical centres lie within half the
+    // smaller of their heights. Nothing when there is no such page.
+    std::optional<std::vector<PdfTextLine>> lines(int index) const;
+
+private:
+    explicit PdfTextDocument(std::unique_ptr<poppler::document> document);
+
+    std::unique_ptr<poppler::document> document_;
+};
+
+} // namespace plumet
