@@ -1,0 +1,128 @@
+#include "Platform/Hash.hpp"
+
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace plumet {
+
+namespace {
+
+struct DigestContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
+
+DigestContext newSha256Context() {
+    DigestContext context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 is not available");
+    return context;
+}
+
+Hash::Digest finish(EVP_MD_CTX* context) {
+    Hash::Digest digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context, digest.data(), &length) != 1 || length != digest.size())
+        throw std::runtime_error("SHA-256 failed");
+    return digest;
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
+
+void randomBytes(unsigned char* bytes, std::size_t count) {
+    if (RAND_bytes(bytes, static_cast<int>(count)) != 1)
+        throw std::runtime_error("No random numbers are available");
+}
+
+} // namespace
+
+Hash::Digest Hash::sha256(std::string_view data) {
+    Digest digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    return digest;
+}
+
+Hash::Digest Hash::sha256OfFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
+    FileCloser closer{fd};
+    auto context = newSha256Context();
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw std::system_error(errno, std::generic_category(),
+                                    "Cannot read " + path.string());
+        if (got == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)
+            throw std::runtime_error("SHA-256 failed");
+    }
+    return finish(context.get());
+}
+
+std::string Hash::hex(const std::uint8_t* bytes, std::size_t count) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0x0f]);
+    }
+    return text;
+}
+
+std::string Hash::hex(const Digest& digest) { return hex(digest.data(), digest.size()); }
+
+std::string Hash::sha256Hex(std::string_view data) { return hex(sha256(data)); }
+
+std::string Hash::sha256HexOfFile(const std::filesystem::path& path) {
+    return hex(sha256OfFile(path));
+}
+
+bool Hash::isSha256Hex(std::string_view text) {
+    if (text.size() != 64)
+        return false;
+    for (char c : text) {
+        bool digit = c >= '0' && c <= '9';
+        bool letter = c >= 'a' && c <= 'f';
+        if (!digit && !letter)
+            return false;
+    }
+    return true;
+}
+
+std::string Hash::randomHex(std::size_t count) {
+    std::vector<unsigned char> bytes((count + 1) / 2);
+    randomBytes(bytes.data(), bytes.size());
+    return hex(bytes.data(), bytes.size()).substr(0, count);
+}
+
+std::string Hash::randomUUID() {
+    std::array<unsigned char, 16> bytes{};
+    randomBytes(bytes.data(), bytes.size());
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40); // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
+    std::string digits = hex(bytes.data(), bytes.size());
+    return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+           digits.substr(16, 4) + "-" + digits.substr(20, 12);
+}
+
+} // namespace plumet

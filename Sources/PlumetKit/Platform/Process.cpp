@@ -1,0 +1,405 @@
+#include "Platform/Process.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace plumet {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void throwErrno(int code, const std::string& what) {
+    throw std::system_error(code, std::generic_category(), what);
+}
+
+// One owned file descriptor, closed when it goes.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+// A close-on-exec descriptor that is not 0, 1 or 2: when the caller runs with
+// a standard stream closed, a pipe end could land there, and dup2 onto itself
+// in the child would then leave it marked close-on-exec.
+UniqueFd aboveStandardStreams(UniqueFd fd) {
+    if (fd.get() > 2)
+        return fd;
+    int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
+    if (moved < 0)
+        throwErrno(errno, "Cannot make a pipe");
+    return UniqueFd(moved);
+}
+
+Pipe makePipe() {
+    std::array<int, 2> fds{};
+    if (::pipe2(fds.data(), O_CLOEXEC) != 0)
+        throwErrno(errno, "Cannot make a pipe");
+    Pipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    pipe.read = aboveStandardStreams(std::move(pipe.read));
+    pipe.write = aboveStandardStreams(std::move(pipe.write));
+    return pipe;
+}
+
+void setNonBlocking(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+struct SpawnActions {
+    posix_spawn_file_actions_t actions;
+    SpawnActions() {
+        if (int error = posix_spawn_file_actions_init(&actions))
+            throwErrno(error, "Cannot start a process");
+    }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+};
+
+struct SpawnAttributes {
+    posix_spawnattr_t attributes;
+    SpawnAttributes() {
+        if (int error = posix_spawnattr_init(&attributes))
+            throwErrno(error, "Cannot start a process");
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+void check(int error, const std::string& what) {
+    if (error != 0)
+        throwErrno(error, what);
+}
+
+// argv and envp as the C interface wants them, pointing into owned strings.
+struct CStrings {
+    std::vector<std::string> owned;
+    std::vector<char*> pointers;
+    char** data() {
+        pointers.clear();
+        for (auto& text : owned)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers.data();
+    }
+};
+
+// Feeds the child's standard input from its own thread, so a child that
+// writes a lot before it reads cannot deadlock against us. The thread stops
+// early when the child closes its end or when told to give up.
+class InputWriter {
+public:
+    InputWriter(UniqueFd target, std::string input)
+        : target_(std::move(target)), input_(std::move(input)), cancel_(makePipe()) {
+        setNonBlocking(target_.get());
+        thread_ = std::thread([this] { writeAll(); });
+    }
+    ~InputWriter() { stop(); }
+    InputWriter(const InputWriter&) = delete;
+    InputWriter& operator=(const InputWriter&) = delete;
+
+    void stop() {
+        if (!thread_.joinable())
+            return;
+        char byte = 1;
+        [[maybe_unused]] auto written = ::write(cancel_.write.get(), &byte, 1);
+        thread_.join();
+    }
+
+private:
+    void writeAll() {
+        // A child that exits without reading all of its input must not end
+        // this process with SIGPIPE: block the signal on this thread and take
+        // back any that the failed write raised.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+        size_t offset = 0;
+        while (offset < input_.size()) {
+            ssize_t written =
+                ::write(target_.get(), input_.data() + offset, input_.size() - offset);
+            if (written > 0) {
+                offset += static_cast<size_t>(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0 && errno == EAGAIN) {
+                std::array<pollfd, 2> fds{pollfd{target_.get(), POLLOUT, 0},
+                                          pollfd{cancel_.read.get(), POLLIN, 0}};
+                if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+                    break;
+                if (fds[1].revents != 0)
+                    break;
+                continue;
+            }
+            if (written < 0 && errno == EPIPE) {
+                timespec now{0, 0};
+                sigtimedwait(&pipeSignal, nullptr, &now);
+            }
+            break;
+        }
+        target_.reset(); // the child sees the end of its input
+    }
+
+    UniqueFd target_;
+    std::string input_;
+    Pipe cancel_;
+    std::thread thread_;
+};
+
+struct OutputStream {
+    UniqueFd fd;
+    std::string* sink;
+};
+
+// Reads whatever is ready on the open streams; closes a stream at its end.
+void drainReady(std::array<OutputStream, 2>& streams, int waitMs) {
+    std::array<pollfd, 2> fds{};
+    nfds_t count = 0;
+    std::array<OutputStream*, 2> polled{};
+    for (auto& stream : streams) {
+        if (!stream.fd)
+            continue;
+        fds[count] = pollfd{stream.fd.get(), POLLIN, 0};
+        polled[count] = &stream;
+        ++count;
+    }
+    int ready = ::poll(fds.data(), count, waitMs);
+    if (ready < 0 && errno != EINTR)
+        throwErrno(errno, "Cannot read from a process");
+    if (ready <= 0)
+        return;
+    std::array<char, 65536> buffer;
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].revents == 0)
+            continue;
+        ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
+        if (got > 0) {
+            polled[i]->sink->append(buffer.data(), static_cast<size_t>(got));
+            continue;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        polled[i]->fd.reset();
+    }
+}
+
+int waitMilliseconds(Clock::time_point until) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0)
+        return 0;
+    // Wake at least once a second: poll's argument is an int.
+    return static_cast<int>(std::min<long long>(left.count(), 1000) + 1);
+}
+
+// The child's wait status; absent when it cannot be learnt (for example when
+// the application set SIGCHLD to be ignored and the system reaped it).
+std::optional<int> reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return std::nullopt;
+    }
+    return status;
+}
+
+// Ends and reaps a child when running it fails half-way, so no zombie stays.
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid, bool ownGroup) : pid_(pid), ownGroup_(ownGroup) {}
+    ~ChildGuard() {
+        if (pid_ <= 0)
+            return;
+        ::kill(ownGroup_ ? -pid_ : pid_, SIGKILL);
+        reap(pid_);
+    }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    pid_t release() { return std::exchange(pid_, -1); }
+
+private:
+    pid_t pid_;
+    bool ownGroup_;
+};
+
+} // namespace
+
+ProcessEnvironment Process::currentEnvironment() {
+    ProcessEnvironment environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        auto equals = text.find('=');
+        if (equals == std::string_view::npos || equals == 0)
+            continue;
+        environment.emplace(std::string(text.substr(0, equals)),
+                            std::string(text.substr(equals + 1)));
+    }
+    return environment;
+}
+
+ProcessResult Process::run(const ProcessRequest& request) {
+    Pipe output = makePipe();
+    Pipe errors = makePipe();
+    std::optional<Pipe> input;
+    if (request.input)
+        input = makePipe();
+
+    SpawnActions actions;
+    auto* fileActions = &actions.actions;
+    if (input) {
+        check(posix_spawn_file_actions_adddup2(fileActions, input->read.get(), 0),
+              "Cannot start " + request.program);
+    } else {
+        check(posix_spawn_file_actions_addopen(fileActions, 0, "/dev/null", O_RDONLY, 0),
+              "Cannot start " + request.program);
+    }
+    check(posix_spawn_file_actions_adddup2(fileActions, output.write.get(), 1),
+          "Cannot start " + request.program);
+    check(posix_spawn_file_actions_adddup2(fileActions, errors.write.get(), 2),
+          "Cannot start " + request.program);
+    // Descriptors that other code opened without close-on-exec stay with us.
+    check(posix_spawn_file_actions_addclosefrom_np(fileActions, 3),
+          "Cannot start " + request.program);
+    if (request.workingDirectory) {
+        check(posix_spawn_file_actions_addchdir_np(fileActions, request.workingDirectory->c_str()),
+              "Cannot start " + request.program);
+    }
+
+    // The child starts with no blocked and no ignored signals, whatever this
+    // process or the calling thread has set up (an ignored SIGPIPE included).
+    SpawnAttributes attributes;
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    check(posix_spawnattr_setsigmask(&attributes.attributes, &none), "Cannot start a process");
+    check(posix_spawnattr_setsigdefault(&attributes.attributes, &all), "Cannot start a process");
+    // Only a child that may have to be stopped gets its own process group, so
+    // that the time-out ends its children too; otherwise it stays in ours and
+    // an interrupt at the terminal reaches it along with us.
+    bool ownGroup = request.timeout.has_value();
+    if (ownGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        check(posix_spawnattr_setpgroup(&attributes.attributes, 0), "Cannot start a process");
+    }
+    check(posix_spawnattr_setflags(&attributes.attributes, flags), "Cannot start a process");
+
+    CStrings argv;
+    argv.owned.push_back(request.program);
+    argv.owned.insert(argv.owned.end(), request.arguments.begin(), request.arguments.end());
+    CStrings envp;
+    for (const auto& [name, value] : request.environment)
+        envp.owned.push_back(name + "=" + value);
+
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, request.program.c_str(), fileActions, &attributes.attributes,
+                            argv.data(), envp.data());
+    if (error != 0)
+        throwErrno(error, "Cannot start " + request.program);
+    ChildGuard guard(pid, ownGroup);
+
+    // Our copies of the child's ends go, so its exit is seen as end of file.
+    output.write.reset();
+    errors.write.reset();
+    std::optional<InputWriter> writer;
+    if (input) {
+        input->read.reset();
+        writer.emplace(std::move(input->write), *request.input);
+    }
+
+    ProcessResult result;
+    std::array<OutputStream, 2> streams{OutputStream{std::move(output.read), &result.output},
+                                        OutputStream{std::move(errors.read), &result.errorOutput}};
+    auto open = [&streams] { return streams[0].fd || streams[1].fd; };
+
+    std::optional<Clock::time_point> deadline;
+    if (request.timeout)
+        deadline = Clock::now() + *request.timeout;
+    enum class Stage { running, terminated, killed } stage = Stage::running;
+    while (open()) {
+        if (!deadline) {
+            drainReady(streams, -1);
+            continue;
+        }
+        if (Clock::now() < *deadline) {
+            drainReady(streams, waitMilliseconds(*deadline));
+            continue;
+        }
+        if (stage == Stage::running) {
+            result.timedOut = true;
+            ::kill(-pid, SIGTERM);
+            stage = Stage::terminated;
+            deadline = Clock::now() + request.killGrace;
+        } else if (stage == Stage::terminated) {
+            ::kill(-pid, SIGKILL);
+            stage = Stage::killed;
+            deadline = Clock::now() + request.killGrace;
+        } else {
+            // Something that left the group still holds the pipes: stop
+            // waiting for it.
+            break;
+        }
+    }
+
+    auto status = reap(guard.release());
+    if (writer)
+        writer->stop();
+    if (!status)
+        throwErrno(ECHILD, "Cannot learn how " + request.program + " ended");
+    if (WIFEXITED(*status))
+        result.exitStatus = WEXITSTATUS(*status);
+    else if (WIFSIGNALED(*status))
+        result.signal = WTERMSIG(*status);
+    return result;
+}
+
+} // namespace plumet

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plumet {
+
+// The environment handed to a child process: every variable by name. A child
+// sees exactly these variables and nothing inherited behind our back.
+using ProcessEnvironment = std::map<std::string, std::string>;
+
+// What to start: the program's full path and its arguments (never a shell
+// command line), where it runs, what it sees and what it is given to read.
+struct ProcessRequest {
+    std::string program;                            // full path, not searched for
+    std::vector<std::string> arguments;             // argv[1...]
+    std::optional<std::string> workingDirectory;    // absent: the caller's own
+    ProcessEnvironment environment;                 // the child's whole environment
+    std::optional<std::string> input;               // absent: the child reads /dev/null
+    std::optional<std::chrono::milliseconds> timeout; // absent: wait as long as it takes
+    // How long a timed-out process group has between SIGTERM and SIGKILL.
+    std::chrono::milliseconds killGrace{2000};
+
+    bool operator==(const ProcessRequest&) const = default;
+};
+
+// How a child ended and everything it wrote.
+struct ProcessResult {
+    std::string output;               // standard output, whole
+    std::string errorOutput;          // standard error, whole
+    std::optional<int> exitStatus;    // set when the child exited by itself
+    std::optional<int> signal;        // set when a signal ended it
+    bool timedOut = false;            // the time-out ended it
+
+    bool succeeded() const { return exitStatus == 0 && !timedOut; }
+    bool operator==(const ProcessResult&) const = default;
+};
+
+// The one way the library starts another program: an argument vector through
+// posix_spawn, pipes that no other child inherits, both output streams drained
+// together so a chatty child never blocks, standard input fed from its own
+// thread, and an optional time-out that ends the child's whole process group.
+namespace Process {
+
+// Runs the program to its end and returns what it wrote and how it ended.
+// Throws std::system_error when the program cannot be started (missing, not
+// executable, a working folder that cannot be entered) or a pipe cannot be made.
+ProcessResult run(const ProcessRequest& request);
+
+// This process's own environment, for callers that pass it on with changes.
+ProcessEnvironment currentEnvironment();
+
+} // namespace Process
+
+} // namespace plumet

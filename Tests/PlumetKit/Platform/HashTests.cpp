@@ -1,0 +1,71 @@
+#include "Platform/Hash.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <system_error>
+
+namespace plumet {
+namespace {
+
+TEST(Hash, Sha256OfKnownTexts) {
+    struct Case {
+        std::string data;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string("a\0b", 3), "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Hash::sha256Hex(c.data), c.digest) << c.data;
+        EXPECT_TRUE(Hash::isSha256Hex(Hash::sha256Hex(c.data)));
+    }
+}
+
+TEST(Hash, FileDigestMatchesDataDigestAcrossReadPieces) {
+    testing::TemporaryFolder folder;
+    std::string big;
+    for (unsigned i = 0; i < 3000000; ++i)
+        big += static_cast<char>(i * 7919u % 251u);
+    for (const std::string& contents : {std::string(), std::string("abc"), big}) {
+        auto path = folder / "file.bin";
+        testing::writeFile(path, contents);
+        EXPECT_EQ(Hash::sha256HexOfFile(path), Hash::sha256Hex(contents));
+    }
+    EXPECT_THROW(Hash::sha256OfFile(folder / "missing"), std::system_error);
+    EXPECT_THROW(Hash::sha256OfFile(folder.path()), std::system_error);
+}
+
+TEST(Hash, RecognisesOnlyLowerCaseDigests) {
+    std::string good(64, 'a');
+    EXPECT_TRUE(Hash::isSha256Hex(good));
+    for (std::string bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(64, 'A'),
+                            std::string(63, 'a') + "g", std::string(63, 'a') + "/",
+                            std::string("../") + std::string(61, 'a'), std::string()}) {
+        EXPECT_FALSE(Hash::isSha256Hex(bad)) << bad;
+    }
+}
+
+TEST(Hash, RandomIdsHaveTheirFormAndDiffer) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        auto id = Hash::randomHex(8);
+        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}"))) << id;
+        seen.insert(id);
+    }
+    EXPECT_GT(seen.size(), 45u);
+    EXPECT_EQ(Hash::randomHex(5).size(), 5u);
+
+    std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    auto first = Hash::randomUUID();
+    EXPECT_TRUE(std::regex_match(first, uuid)) << first;
+    EXPECT_NE(first, Hash::randomUUID());
+}
+
+} // namespace
+} // namespace plumet

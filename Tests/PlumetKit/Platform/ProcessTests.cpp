@@ -1,0 +1,196 @@
+#include "Platform/Process.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace plumet {
+namespace {
+
+using namespace std::chrono_literals;
+
+ProcessRequest shell(std::string script, std::vector<std::string> extra = {}) {
+    ProcessRequest request;
+    request.program = "/bin/sh";
+    request.arguments = {"-c", std::move(script), "sh"};
+    request.arguments.insert(request.arguments.end(), extra.begin(), extra.end());
+    request.environment = {{"PATH", "/usr/bin:/bin"}};
+    return request;
+}
+
+TEST(Process, PassesArgumentsVerbatimWithoutAShell) {
+    std::vector<std::string> arguments = {"two words", "$HOME", "a;b", "'quoted'", "", "*", "-n"};
+    auto result = Process::run(shell("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done", arguments));
+    EXPECT_EQ(result.output, "[two words]\n[$HOME]\n[a;b]\n['quoted']\n[]\n[*]\n[-n]\n");
+    EXPECT_TRUE(result.succeeded());
+}
+
+TEST(Process, ReportsExitStatusOrSignal) {
+    struct Case {
+        const char* script;
+        std::optional<int> status;
+        std::optional<int> signal;
+    };
+    const Case cases[] = {
+        {"exit 0", 0, std::nullopt},
+        {"exit 3", 3, std::nullopt},
+        {"kill -TERM $$", std::nullopt, SIGTERM},
+        {"kill -KILL $$", std::nullopt, SIGKILL},
+    };
+    for (const auto& c : cases) {
+        auto result = Process::run(shell(c.script));
+        EXPECT_EQ(result.exitStatus, c.status) << c.script;
+        EXPECT_EQ(result.signal, c.signal) << c.script;
+        EXPECT_EQ(result.succeeded(), c.status == 0) << c.script;
+        EXPECT_FALSE(result.timedOut) << c.script;
+    }
+}
+
+TEST(Process, KeepsStandardOutputAndErrorApart) {
+    auto result = Process::run(shell("printf out; printf err >&2; printf more"));
+    EXPECT_EQ(result.output, "outmore");
+    EXPECT_EQ(result.errorOutput, "err");
+}
+
+TEST(Process, GivesTheChildExactlyTheEnvironmentAsked) {
+    setenv("PLUMET_TEST_LEAK", "leaked", 1);
+    ProcessRequest request;
+    request.program = "/usr/bin/env";
+    request.environment = {{"ONLY", "this one"}, {"ALSO", "a=b"}};
+    auto result = Process::run(request);
+    unsetenv("PLUMET_TEST_LEAK");
+    EXPECT_EQ(result.output, "ALSO=a=b\nONLY=this one\n");
+
+    setenv("PLUMET_TEST_SEEN", "yes", 1);
+    auto current = Process::currentEnvironment();
+    unsetenv("PLUMET_TEST_SEEN");
+    EXPECT_EQ(current["PLUMET_TEST_SEEN"], "yes");
+}
+
+TEST(Process, RunsInTheWorkingFolderAsked) {
+    testing::TemporaryFolder folder;
+    auto request = shell("pwd -P");
+    request.workingDirectory = folder.path().string();
+    auto result = Process::run(request);
+    EXPECT_EQ(result.output, std::filesystem::canonical(folder.path()).string() + "\n");
+}
+
+TEST(Process, FailsToStartWithTheSystemsError) {
+    ProcessRequest missing;
+    missing.program = "/nonexistent/program";
+    try {
+        Process::run(missing);
+        FAIL() << "a missing program started";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    }
+
+    auto badFolder = shell("true");
+    badFolder.workingDirectory = "/nonexistent/folder";
+    EXPECT_THROW(Process::run(badFolder), std::system_error);
+}
+
+// A child that fills one pipe while we wait on the other would hang a reader
+// that drains the streams one after the other.
+TEST(Process, DrainsBothStreamsTogether) {
+    auto request = shell("head -c 3000000 /dev/zero >&2; head -c 3000000 /dev/zero; "
+                         "head -c 3000000 /dev/zero >&2");
+    request.timeout = 60s;
+    auto result = Process::run(request);
+    EXPECT_EQ(result.output.size(), 3000000u);
+    EXPECT_EQ(result.errorOutput.size(), 6000000u);
+    EXPECT_TRUE(result.succeeded());
+}
+
+TEST(Process, FeedsLargeInputWhileReadingOutput) {
+    std::string input;
+    for (int i = 0; i < 400000; ++i)
+        input += "line " + std::to_string(i) + "\n";
+    auto request = shell("cat; echo done >&2");
+    request.input = input;
+    request.timeout = 60s;
+    auto result = Process::run(request);
+    EXPECT_EQ(result.output, input);
+    EXPECT_EQ(result.errorOutput, "done\n");
+}
+
+TEST(Process, SurvivesAChildThatLeavesItsInputUnread) {
+    auto request = shell("exit 4");
+    request.input = std::string(8 << 20, 'x');
+    auto result = Process::run(request);
+    EXPECT_EQ(result.exitStatus, 4);
+}
+
+TEST(Process, ChildWithoutInputReadsNothing) {
+    auto result = Process::run(shell("cat; echo end"));
+    EXPECT_EQ(result.output, "end\n");
+}
+
+static bool gone(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST(Process, TimeOutEndsTheWholeProcessGroup) {
+    auto request = shell("sleep 30 & echo $!; wait");
+    request.timeout = 300ms;
+    auto started = std::chrono::steady_clock::now();
+    auto result = Process::run(request);
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_LT(took, 10s);
+    pid_t grandchild = std::stoi(result.output);
+    EXPECT_TRUE(gone(grandchild)) << "the background child outlived the time-out";
+}
+
+TEST(Process, TimeOutKillsAChildThatIgnoresTermination) {
+    auto request = shell("trap '' TERM; echo ready; while :; do sleep 1; done");
+    request.timeout = 300ms;
+    request.killGrace = 300ms;
+    auto result = Process::run(request);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_EQ(result.output, "ready\n");
+}
+
+TEST(Process, ChildInheritsNeitherStrayDescriptorsNorSignalSettings) {
+    int stray = ::open("/dev/null", O_RDONLY); // deliberately without close-on-exec
+    ASSERT_GE(stray, 0);
+    auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+
+    auto result = Process::run(
+        shell("ls /proc/$$/fd; grep -E '^Sig(Ign|Blk)' /proc/$$/status", {}));
+
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    std::signal(SIGPIPE, oldPipe);
+    ::close(stray);
+
+    EXPECT_EQ(result.output.find("\n" + std::to_string(stray) + "\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("SigBlk:\t0000000000000000"), std::string::npos) << result.output;
+    // The shell ignores nothing that we ignored (SIGPIPE is bit 13).
+    auto ignored = result.output.substr(result.output.find("SigIgn:\t") + 8, 16);
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << result.output;
+}
+
+} // namespace
+} // namespace plumet
