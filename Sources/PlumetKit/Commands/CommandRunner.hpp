@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Commands/ParsedCommand.hpp"
+#include "Model/Book.hpp"
+#include "Platform/Unicode.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plumet {
+
+// Applies commands of the command language to its own copy of a book. It
+// writes no book file: whoever made it decides what becomes of `book` (the
+// session saves it as one version, the AI editor keeps it as a round's result).
+// A value: copying a runner copies its book.
+struct CommandRunner {
+    // Over a copy of `book`. Without a language, the runner addresses the
+    // book's first language, or "en" when the book has none.
+    CommandRunner(Book book, std::filesystem::path root,
+                  std::optional<std::string> lang = std::nullopt);
+
+    // The book being edited; changed by every successful command.
+    Book book;
+    // The book folder; read by the commands that copy pictures or lay out pages.
+    std::filesystem::path root;
+    // The edition that commands address when they name none.
+    std::string lang;
+    // One line per change, in the order made. Holders only read it.
+    std::vector<std::string> log;
+    // The pages that commands changed, created, moved or deleted. Holders only
+    // read it.
+    std::set<std::string, Unicode::CanonicalLess> touched;
+
+    // Parses the whole script first (a parse error changes nothing), then
+    // applies its commands in order. The first command that fails stops the
+    // run and its error is thrown; the changes of the commands before it stay
+    // in `book`.
+    void run(std::string_view script);
+
+    // Applies one command. Throws CommandError; a failing command leaves the
+    // book, the log and the touched pages as they were.
+    void apply(const ParsedCommand &command);
+
+    // The page a reference names (a position in the reading order, with or
+    // without "#", or a page id); throws CommandError "No page "…"." when the
+    // reference is absent or names no page.
+    Page page(std::optional<std::string_view> reference) const;
+
+    // Stores the page under its id, replacing the old one, and marks it touched.
+    void put(Page page);
+
+    // The page's 1-based position in the reading order; 0 when it is not in it.
+    int num(std::string_view pageID) const;
+
+    // True for one of the book's languages or one of the common edition codes.
+    bool isLang(std::string_view word) const;
+
+    // Copies a picture file into the book's "images" folder and returns its
+    // book-relative path.
+    std::string importImage(std::string_view path);
+};
+
+} // namespace plumet

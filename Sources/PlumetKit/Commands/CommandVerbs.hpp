@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Commands/CommandRunner.hpp"
+#include "Commands/ParsedCommand.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The verbs of the command language, one function each, called by
+// `CommandRunner::apply` through its verb table. Each checks its arguments
+// before it changes the runner's book, so a failing verb changes nothing.
+namespace plumet::CommandVerbs {
+
+using Verb = void (*)(CommandRunner &, const ParsedCommand &);
+
+// The verb table in its published order, aliases next to their commands;
+// nullptr when the verb is not one of the language's.
+Verb find(std::string_view verb);
+
+// Book content.
+void character(CommandRunner &runner, const ParsedCommand &command);
+void artStyle(CommandRunner &runner, const ParsedCommand &command);
+void title(CommandRunner &runner, const ParsedCommand &command);
+void backText(CommandRunner &runner, const ParsedCommand &command);
+void cover(CommandRunner &runner, const ParsedCommand &command);
+void language(CommandRunner &runner, const ParsedCommand &command);
+void trim(CommandRunner &runner, const ParsedCommand &command);
+
+// Text style.
+void size(CommandRunner &runner, const ParsedCommand &command);
+void minSize(CommandRunner &runner, const ParsedCommand &command);
+void font(CommandRunner &runner, const ParsedCommand &command);
+void align(CommandRunner &runner, const ParsedCommand &command);
+void lineHeight(CommandRunner &runner, const ParsedCommand &command);
+void check(CommandRunner &runner, const ParsedCommand &command);
+
+// Verbs whose work is not in the library yet: they fail and change nothing.
+void notBuilt(CommandRunner &runner, const ParsedCommand &command);
+
+// The arguments from `first` on, joined with single spaces.
+std::string joinedArgs(const ParsedCommand &command, std::size_t first);
+
+// The body, else the arguments from `first` on joined with single spaces.
+std::string bodyOrWords(const ParsedCommand &command, std::size_t first);
+
+} // namespace plumet::CommandVerbs
