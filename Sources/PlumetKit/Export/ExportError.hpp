@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace plumet {
+
+// An export that failed: the error domain "Plumet", a code the callers may
+// tell apart, and a sentence to show.
+//   1  the PDF file cannot be created or written
+//   2  the cover's bitmap cannot be created
+//   3  the cover's flattened picture cannot be made, JPEG-encoded or decoded
+//   4  a PNG file cannot be created
+//   5  a PNG file cannot be completed
+//   6  the resolution is not a positive number
+class ExportError : public std::runtime_error {
+  public:
+    static constexpr const char* domain = "Plumet";
+
+    ExportError(int code, std::string message) : std::runtime_error(message), code_(code) {}
+
+    int code() const noexcept { return code_; }
+    std::string description() const { return what(); }
+
+  private:
+    int code_;
+};
+
+} // namespace plumet

@@ -1,0 +1,75 @@
+#include "Export/ExportNames.hpp"
+
+#include "Platform/Transliteration.hpp"
+#include "Platform/Unicode.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace plumet::Exporter {
+
+// The title's letters, marks and digits in Latin script, the runs between
+// anything else joined by "-".
+static std::string slug(std::string_view title) {
+    std::string folded = Transliteration::latinFolded(title);
+    std::vector<std::string> pieces(1);
+    std::size_t offset = 0;
+    while (offset < folded.size()) {
+        std::size_t start = offset;
+        char32_t c = Unicode::decodeUTF8(folded, offset);
+        if (Transliteration::isLetterMarkOrNumber(c))
+            pieces.back().append(folded, start, offset - start);
+        else if (!pieces.back().empty())
+            pieces.emplace_back();
+    }
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        if (piece.empty())
+            continue;
+        if (!joined.empty())
+            joined += '-';
+        joined += piece;
+    }
+    return Unicode::lowercased(joined);
+}
+
+// At most 44 characters, cut back to the last "-" when the cut falls after one.
+static std::string shortened(const std::string& name) {
+    std::vector<std::string_view> characters = Unicode::graphemes(name);
+    if (characters.size() < 45)
+        return name;
+    std::string kept;
+    for (std::size_t i = 0; i < 44; ++i)
+        kept.append(characters[i]);
+    if (std::size_t dash = kept.rfind('-'); dash != std::string::npos)
+        kept.erase(dash);
+    return kept;
+}
+
+std::string defaultName(const Book& book, std::string_view lang, Kind kind) {
+    std::string title = book.titleFor(lang);
+    if (title.empty())
+        title = "book";
+    std::string name = slug(title);
+    if (name.empty())
+        name = "book";
+    name = shortened(name);
+    return name + "-" + std::string(lang) + nameSuffix(kind);
+}
+
+std::string fmtIn(double points) {
+    char buffer[64];
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, points / 72, std::chars_format::fixed, 3);
+    if (error != std::errc())
+        return "0";
+    std::string text(buffer, end);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+} // namespace plumet::Exporter

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace plumet::Exporter {
+
+// What an export produced.
+struct Result {
+    std::vector<std::filesystem::path> files; // the one PDF, or the PNG files in page order
+    // Interior: pages in the PDF, blanks included; cover: 1; home print: the
+    // page ids in the book's order; page pictures: the files written.
+    int pages = 0;
+    int blankAdded = 0;              // blank pages appended to the interior
+    std::vector<std::string> notes;  // advice for the author
+
+    bool operator==(const Result&) const = default;
+};
+
+} // namespace plumet::Exporter

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Platform/Graphics/Canvas.hpp"
+#include "Platform/ImageCodec/CairoImage.hpp"
+#include "Platform/ImageCodec/Image.hpp"
+
+#include <memory>
+#include <optional>
+
+namespace plumet {
+
+// An opaque sRGB bitmap to draw into: four bytes per pixel, the fourth
+// ignored. Starts black; callers paint their own background.
+class Bitmap {
+  public:
+    // Absent when the size is not positive or the pixels cannot be had.
+    static std::optional<Bitmap> create(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // A fresh drawing context over the pixels, in pixel coordinates.
+    Canvas canvas();
+
+    // A copy of the pixels as an opaque picture.
+    std::shared_ptr<RGBAImage> image() const;
+
+  private:
+    Bitmap(CairoSurfacePtr surface, int width, int height);
+
+    std::shared_ptr<_cairo_surface> surface_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+} // namespace plumet
