@@ -1,0 +1,83 @@
+// Speed of the line flow as the layout engine uses it: a balanced paragraph
+// in a box, and the cloud search's ten balanced trial widths.
+
+#include "Layout/Fonts.hpp"
+#include "Layout/LineFlow.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace plumet;
+
+// Sixty words of picture-book prose.
+const char *kParagraph =
+    "Once upon a time a small fox lived at the edge of a quiet green wood. Every morning she "
+    "walked down to the river to watch the water run over the stones, and every evening she "
+    "climbed the hill behind her den to count the first stars. One day a grey heron landed "
+    "beside her and asked her where the river went after it left the wood.";
+
+LineFlow::Params bookStyle() {
+    LineFlow::Params p;
+    p.font = "Andika";
+    p.size = 18;
+    return p;
+}
+
+void BM_FlowBalancedParagraph(benchmark::State &state) {
+    Fonts::registerBundled();
+    auto units = TextUnits::parse(kParagraph);
+    auto p = bookStyle();
+    auto band = [](double, double) {
+        return std::optional<LineFlow::Band>(LineFlow::Band{0, 300});
+    };
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, band);
+        lines = flow.lines.size();
+        benchmark::DoNotOptimize(flow);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_FlowBalancedParagraph)->Unit(benchmark::kMicrosecond);
+
+// The cloud search: ten balanced flows from the widest trial width down to
+// the narrowest, each in a band (0, w), as for a block 360 points wide.
+void BM_CloudSearchTenBalancedFlows(benchmark::State &state) {
+    Fonts::registerBundled();
+    auto units = TextUnits::parse(kParagraph);
+    auto p = bookStyle();
+    double maxW = std::min(52 * LineFlow::averageCharWidth(units, p), 360.0);
+    double minW = std::min(std::max(7 * p.size, 0.32 * 360), maxW);
+    for (auto _ : state) {
+        for (int j = 0; j < 10; ++j) {
+            double w = maxW - (maxW - minW) * j / 9;
+            auto band = [w](double, double) {
+                return std::optional<LineFlow::Band>(LineFlow::Band{0, w});
+            };
+            auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, band);
+            benchmark::DoNotOptimize(flow);
+        }
+    }
+}
+BENCHMARK(BM_CloudSearchTenBalancedFlows)->Unit(benchmark::kMicrosecond);
+
+// What a trial width narrower than a word costs: the flow moves down quarter
+// line by quarter line to the far bottom the cloud search gives.
+void BM_FlowWordWiderThanBand(benchmark::State &state) {
+    Fonts::registerBundled();
+    auto units = TextUnits::parse("Supercalifragilisticexpialidocious");
+    auto p = bookStyle();
+    auto band = [](double, double) { return std::optional<LineFlow::Band>(LineFlow::Band{0, 60}); };
+    for (auto _ : state) {
+        auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, band);
+        benchmark::DoNotOptimize(flow);
+    }
+}
+BENCHMARK(BM_FlowWordWiderThanBand)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Layout/LaidLine.hpp"
+#include "Layout/TextUnits.hpp"
+#include "Model/Align.hpp"
+#include "Model/Geometry.hpp"
+#include "Platform/TextEngine/TextColor.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plumet {
+
+// The one line breaker of the system: sets text units into lines, top to
+// bottom, asking a band function for the room at each line's height,
+// balances paragraphs, and reports where text stopped fitting. The layout
+// engine exposes these as `LayoutEngine::Params`, `LayoutEngine::Flow` and
+// its `flow`, `splitText`, `averageCharWidth` and `textBounds`.
+namespace LineFlow {
+
+// The text style of one flow.
+struct Params {
+    std::string font = "Andika"; // family name, resolved by Fonts::font
+    double size = 18;            // body size, points
+    double lineHeight = 1.32;    // line advance as a factor of the font size
+    double headingScale = 1.4;   // heading size as a factor of `size`
+    double paraSpacing = 0.45;   // space before a paragraph, as a factor of size × lineHeight
+    Align align = Align::center;
+    TextColor color;
+
+    bool operator==(const Params &) const = default;
+};
+
+// The horizontal room for one line.
+struct Band {
+    double left = 0;
+    double right = 0;
+
+    bool operator==(const Band &) const = default;
+};
+
+// Given a line's top and its advance, the room for it, or nothing when no
+// line can be set at that height.
+using BandFunction = std::function<std::optional<Band>(double top, double advance)>;
+
+struct Flow {
+    std::vector<LaidLine> lines;
+    // After success the bottom of the last unit; after an overflow the top at
+    // which the first line that did not fit was tried last.
+    double bottom = 0;
+    std::optional<std::size_t> overflowUnit; // first unit that did not fit completely
+    std::size_t overflowOffset = 0;          // UTF-16 offset into it of the first character not set
+
+    bool operator==(const Flow &) const = default;
+};
+
+Flow flow(const std::vector<TextUnit> &units, const Params &p, double top, double bottom,
+          bool balance, double minWidth, const BandFunction &band);
+
+// The text that fits and the rest, in block-text markup; the rest is cut at
+// whole units and, inside the unit that overflowed, at whole sentences.
+std::pair<std::string, std::string> splitText(const std::vector<TextUnit> &units, const Flow &flow);
+
+// Points per character of the units' text (of a sample when they have none).
+double averageCharWidth(const std::vector<TextUnit> &units, const Params &p);
+
+// The union of the lines' bounds; absent for no lines.
+std::optional<Rect> textBounds(const std::vector<LaidLine> &lines);
+
+} // namespace LineFlow
+
+} // namespace plumet

@@ -1,0 +1,310 @@
+#include "Layout/Fonts.hpp"
+#include "Layout/LineFlow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace plumet {
+namespace {
+
+using LineFlow::Band;
+using LineFlow::Flow;
+using LineFlow::Params;
+
+// Size 10 with line height 1: every body line advances 10 points.
+Params tenPoint() {
+    Params p;
+    p.size = 10;
+    p.lineHeight = 1;
+    p.headingScale = 2;
+    p.paraSpacing = 0.5;
+    return p;
+}
+
+LineFlow::BandFunction constantBand(double left, double right) {
+    return [=](double, double) { return std::optional<Band>(Band{left, right}); };
+}
+
+// The top of the advance a line was set in, recovered from its baseline.
+double lineTop(const LaidLine &line, double advance) {
+    return line.baseline - (advance + line.ascent - line.descent) / 2;
+}
+
+Flow flowText(const std::string &text, const Params &p, double top, double bottom, bool balance,
+              const LineFlow::BandFunction &band) {
+    return LineFlow::flow(TextUnits::parse(text), p, top, bottom, balance, 0, band);
+}
+
+TEST(LineFlow, UnitsStackWithParagraphGapsBasedOnTheBodySize) {
+    Params p = tenPoint();
+    const double gap = 10 * 1 * 0.5;
+    // Two lines of one paragraph, a heading, a paragraph after it.
+    Flow f = flowText("One\nTwo\n# Head\nThree", p, 100, 1000, false, constantBand(0, 400));
+    ASSERT_EQ(f.lines.size(), 4u);
+    EXPECT_FALSE(f.overflowUnit);
+    EXPECT_NEAR(lineTop(f.lines[0], 10), 100, 1e-9);
+    EXPECT_NEAR(lineTop(f.lines[1], 10), 110, 1e-9);           // same paragraph: no gap
+    EXPECT_NEAR(lineTop(f.lines[2], 20), 120 + gap, 1e-9);     // heading: gap, then 20 points
+    EXPECT_NEAR(lineTop(f.lines[3], 10), 140 + 2 * gap, 1e-9); // after the heading: gap again
+    EXPECT_NEAR(f.bottom, 150 + 2 * gap, 1e-9);
+    EXPECT_TRUE(f.lines[2].heading);
+    EXPECT_FALSE(f.lines[3].heading);
+    EXPECT_EQ(f.lines[2].ctLine->runs.front().face->postScriptName(), "Andika-Bold");
+    EXPECT_NEAR(f.lines[2].ctLine->runs.front().size, 20, 1e-9);
+}
+
+TEST(LineFlow, AnEmptyHeadingSetsNoLineButKeepsItsGap) {
+    Flow f = flowText("#\nText", tenPoint(), 0, 1000, false, constantBand(0, 400));
+    ASSERT_EQ(f.lines.size(), 1u);
+    EXPECT_NEAR(lineTop(f.lines[0], 10), 5, 1e-9);
+    EXPECT_EQ(f.lines[0].text, "Text");
+}
+
+TEST(LineFlow, ALineMayReachHalfAPointPastTheBottom) {
+    struct Case {
+        double bottom;
+        bool fits;
+    };
+    for (Case c : {Case{9.5, true}, Case{9.49, false}, Case{10, true}}) {
+        Flow f = flowText("Fox", tenPoint(), 0, c.bottom, false, constantBand(0, 400));
+        EXPECT_EQ(!f.overflowUnit.has_value(), c.fits) << c.bottom;
+        EXPECT_EQ(f.lines.size(), c.fits ? 1u : 0u) << c.bottom;
+    }
+}
+
+TEST(LineFlow, AWordWiderThanTheBandOverflowsWhereItStands) {
+    // Lines are tried every quarter advance: 0, 2.5, ... 90 is the last top
+    // whose line ends within 100.5, so 92.5 is where the word was tried last.
+    Flow f = flowText("Supercalifragilistic", tenPoint(), 0, 100, false, constantBand(0, 40));
+    EXPECT_TRUE(f.lines.empty());
+    EXPECT_EQ(f.overflowUnit, 0u);
+    EXPECT_EQ(f.overflowOffset, 0u);
+    EXPECT_NEAR(f.bottom, 92.5, 1e-9);
+
+    // After a word that fits, the overflow offset points at the long word.
+    Flow second =
+        flowText("Go Supercalifragilistic", tenPoint(), 0, 100, false, constantBand(0, 40));
+    ASSERT_EQ(second.lines.size(), 1u);
+    EXPECT_EQ(second.lines[0].text, "Go ");
+    EXPECT_EQ(second.overflowOffset, 3u);
+}
+
+TEST(LineFlow, HeightsWithoutRoomAreSkippedInQuarterLines) {
+    auto shaped = [](double top, double) -> std::optional<Band> {
+        if (top < 20)
+            return std::nullopt;
+        if (top < 30)
+            return Band{0, 20}; // narrower than three text sizes
+        return Band{0, 400};
+    };
+    Flow f = flowText("Fox", tenPoint(), 0, 1000, false, shaped);
+    ASSERT_EQ(f.lines.size(), 1u);
+    EXPECT_NEAR(lineTop(f.lines[0], 10), 30, 1e-9);
+}
+
+TEST(LineFlow, LinesAreAlignedInTheirBand) {
+    Params p = tenPoint();
+    Flow centred = flowText("Fox", p, 0, 100, false, constantBand(100, 300));
+    ASSERT_EQ(centred.lines.size(), 1u);
+    const LaidLine &line = centred.lines[0];
+    EXPECT_NEAR(line.x + line.width / 2, 200, 1e-9);
+    EXPECT_GT(line.width, 0);
+    EXPECT_EQ(line.ascent, line.ctLine->ascent);
+    p.align = Align::left;
+    Flow left = flowText("Fox", p, 0, 100, false, constantBand(100, 300));
+    EXPECT_NEAR(left.lines[0].x, 100, 1e-9);
+}
+
+const char *kUnequal = "The little fox ran all the way home through the tall grass and then slept.";
+
+// Widths of the lines of a paragraph that would break as one full line and a
+// short rest without balancing.
+TEST(LineFlow, BalancingEvensOutAParagraphsLines) {
+    Params p = tenPoint();
+    Flow plain = flowText(kUnequal, p, 0, 1000, false, constantBand(0, 330));
+    Flow balanced = flowText(kUnequal, p, 0, 1000, true, constantBand(0, 330));
+    ASSERT_EQ(plain.lines.size(), 2u);
+    ASSERT_EQ(balanced.lines.size(), 2u);
+    EXPECT_LT(plain.lines[1].width, 0.4 * plain.lines[0].width);
+    EXPECT_GT(balanced.lines[1].width, 0.75 * balanced.lines[0].width);
+    for (const LaidLine &line : balanced.lines)
+        EXPECT_NEAR(line.x + line.width / 2, 165, 1e-9);
+    EXPECT_NEAR(balanced.bottom, plain.bottom, 1e-9);
+}
+
+TEST(LineFlow, BalancingLeavesHeadingsAndSingleLinesAlone) {
+    Params p = tenPoint();
+    p.headingScale = 1;
+    std::string headingText = std::string("# ") + kUnequal;
+    Flow heading = flowText(headingText, p, 0, 1000, true, constantBand(0, 330));
+    Flow unbalanced = flowText(headingText, p, 0, 1000, false, constantBand(0, 330));
+    EXPECT_EQ(heading, unbalanced);
+    Flow single = flowText("A short line.", p, 0, 1000, true, constantBand(0, 330));
+    Flow singlePlain = flowText("A short line.", p, 0, 1000, false, constantBand(0, 330));
+    EXPECT_EQ(single, singlePlain);
+}
+
+TEST(LineFlow, LeftAlignedBalancedTextStartsAtTheNarrowedBandsEdge) {
+    Params p = tenPoint();
+    p.align = Align::left;
+    Flow f = flowText(kUnequal, p, 0, 1000, true, constantBand(0, 330));
+    ASSERT_EQ(f.lines.size(), 2u);
+    EXPECT_GT(f.lines[0].x, 1);
+    EXPECT_NEAR(f.lines[0].x, f.lines[1].x, 1e-9);
+    EXPECT_LE(f.lines[0].x + f.lines[0].width, 330 - f.lines[0].x + 1e-6);
+}
+
+TEST(LineFlow, BreaksUnicodeAllowsStandInsideScriptsWithoutSpaces) {
+    // Japanese has no spaces; every break between its characters is allowed.
+    std::string japanese =
+        "\u3080\u304B\u3057\u3080\u304B\u3057\u3042\u308B\u3068\u3053\u308D\u306B"
+        "\u304A\u3058\u3044\u3055\u3093\u3068\u304A\u3070\u3042\u3055\u3093";
+    Flow f = flowText(japanese, tenPoint(), 0, 1000, true, constantBand(0, 60));
+    EXPECT_FALSE(f.overflowUnit);
+    EXPECT_GE(f.lines.size(), 2u);
+    std::string joined;
+    for (const auto &line : f.lines)
+        joined += line.text;
+    EXPECT_EQ(joined, japanese);
+}
+
+TEST(LineFlow, ABreakNextToASurrogatePairStands) {
+    // Mathematical letters outside the basic plane inside one word: the word
+    // must be cut somewhere, and cuts beside the pairs are kept.
+    Flow f = flowText("\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404\U0001D405", tenPoint(), 0,
+                      1000, false, constantBand(0, 30));
+    EXPECT_FALSE(f.overflowUnit);
+    EXPECT_GE(f.lines.size(), 2u);
+}
+
+TEST(LineFlow, UnusableStyleNumbersOverflowEverythingInsteadOfLooping) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *what;
+        double size, lineHeight, headingScale;
+    };
+    const Case cases[] = {
+        {"size 0", 0, 1.3, 1.4},         {"negative size", -3, 1.3, 1.4},
+        {"size NaN", nan, 1.3, 1.4},     {"infinite size", inf, 1.3, 1.4},
+        {"line height 0", 18, 0, 1.4},   {"line height NaN", 18, nan, 1.4},
+        {"heading scale 0", 18, 1.3, 0}, {"heading scale below 0", 18, 1.3, -1},
+    };
+    auto units = TextUnits::parse("# Title\nSome text.");
+    for (const Case &c : cases) {
+        Params p;
+        p.size = c.size;
+        p.lineHeight = c.lineHeight;
+        p.headingScale = c.headingScale;
+        Flow f = LineFlow::flow(units, p, 0, 500, true, 0, constantBand(0, 300));
+        EXPECT_TRUE(f.lines.empty()) << c.what;
+        EXPECT_EQ(f.overflowUnit, 0u) << c.what;
+        auto [fitted, rest] = LineFlow::splitText(units, f);
+        EXPECT_EQ(fitted, "") << c.what;
+        EXPECT_EQ(rest, "# Title\n\nSome text.") << c.what;
+    }
+    Params nanSpacing = tenPoint();
+    nanSpacing.paraSpacing = nan;
+    Flow f = flowText("A\n\nB", nanSpacing, 0, 100, false, constantBand(0, 300));
+    EXPECT_EQ(f.lines.size(), 2u);
+    EXPECT_TRUE(std::isfinite(f.bottom));
+}
+
+TEST(LineFlow, SplitTextCutsAtUnitsAndWholeSentences) {
+    auto units = TextUnits::parse("Intro.\n\nOne two. Three four. Five.");
+    struct Case {
+        const char *what;
+        std::optional<std::size_t> unit;
+        std::size_t offset;
+        const char *fitted;
+        const char *rest;
+    };
+    const Case cases[] = {
+        {"nothing overflows", std::nullopt, 0, "Intro.\n\nOne two. Three four. Five.", ""},
+        {"a whole unit", 1, 0, "Intro.", "One two. Three four. Five."},
+        {"inside the first sentence", 1, 4, "Intro.", "One two. Three four. Five."},
+        {"at the second sentence", 1, 9, "Intro.\n\nOne two.", "Three four. Five."},
+        {"inside the second sentence", 1, 14, "Intro.\n\nOne two.", "Three four. Five."},
+        {"inside the last sentence", 1, 23, "Intro.\n\nOne two. Three four.", "Five."},
+        {"the first unit", 0, 0, "", "Intro.\n\nOne two. Three four. Five."},
+    };
+    for (const Case &c : cases) {
+        Flow f;
+        f.overflowUnit = c.unit;
+        f.overflowOffset = c.offset;
+        auto [fitted, rest] = LineFlow::splitText(units, f);
+        EXPECT_EQ(fitted, c.fitted) << c.what;
+        EXPECT_EQ(rest, c.rest) << c.what;
+    }
+    // The rest of a cut unit starts a paragraph even when the unit did not.
+    auto lines = TextUnits::parse("Top\nA b. C d.");
+    Flow f;
+    f.overflowUnit = 1;
+    f.overflowOffset = 6;
+    EXPECT_EQ(LineFlow::splitText(lines, f),
+              std::make_pair(std::string("Top\nA b."), std::string("C d.")));
+}
+
+TEST(LineFlow, AnOverflowInTheSecondSentenceKeepsTheFirst) {
+    auto units =
+        TextUnits::parse("The fox ran. The owl flew over the hill and far away into the night.");
+    // Room for two lines of about twenty characters.
+    Flow f = LineFlow::flow(units, tenPoint(), 0, 20, false, 0, constantBand(0, 110));
+    ASSERT_TRUE(f.overflowUnit);
+    EXPECT_EQ(f.lines.size(), 2u);
+    auto [fitted, rest] = LineFlow::splitText(units, f);
+    EXPECT_EQ(fitted, "The fox ran.");
+    EXPECT_EQ(rest, "The owl flew over the hill and far away into the night.");
+}
+
+TEST(LineFlow, AverageCharacterWidthMeasuresASample) {
+    Params p = tenPoint();
+    double sample = LineFlow::averageCharWidth({}, p);
+    EXPECT_GT(sample, 2);
+    EXPECT_LT(sample, 10);
+    EXPECT_NEAR(LineFlow::averageCharWidth({{"the quick brown fox jumps", false, true}}, p), sample,
+                1e-9);
+    // Only the first 400 characters count.
+    std::string many(400, 'i');
+    EXPECT_NEAR(LineFlow::averageCharWidth({{many + std::string(300, 'W'), false, true}}, p),
+                LineFlow::averageCharWidth({{many, false, true}}, p), 1e-9);
+}
+
+TEST(LineFlow, TextBoundsAreTheUnionOfTheLines) {
+    EXPECT_FALSE(LineFlow::textBounds({}));
+    LaidLine a;
+    a.x = 10;
+    a.baseline = 20;
+    a.width = 50;
+    a.ascent = 8;
+    a.descent = 2;
+    LaidLine b = a;
+    b.x = 5;
+    b.baseline = 40;
+    b.width = 30;
+    EXPECT_EQ(a.bounds(), (Rect{10, 12, 50, 10}));
+    EXPECT_EQ(LineFlow::textBounds({a, b}), (Rect{5, 12, 55, 30}));
+}
+
+TEST(Fonts, MissingCharactersAreWhatTheRegularFaceCannotDraw) {
+    struct Case {
+        const char *text;
+        std::set<std::string> missing;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"Hello world\nnew line\r\n\t", {}},
+        {"caf\u00E9 cafe\u0301", {}},
+        {"\u4E16\u754C \u4E16", {"\u4E16", "\u754C"}},
+        {"a\u2028b\u2029c\u0085", {}},
+        // Precomposed and decomposed forms of one character count once.
+        {"\uFB2A\u05E9\u05C1", {"\uFB2A"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Fonts::missingCharacters(c.text, "Andika"), c.missing) << c.text;
+}
+
+} // namespace
+} // namespace plumet
