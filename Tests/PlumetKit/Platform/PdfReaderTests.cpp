@@ -172,6 +172,7 @@ struct StreamCase {
     std::uint64_t cap;
     std::optional<std::string> expected;
     PdfStreamEncoding encoding;
+    std::uint64_t pictureCap = 0; // 0: the same as cap
 };
 
 TEST(PdfReader, StreamDataDecodedOrPictureBytesKept) {
@@ -206,6 +207,12 @@ TEST(PdfReader, StreamDataDecodedOrPictureBytesKept) {
          zeros, PdfStreamEncoding::raw},
         {"jpeg longer than the cap", "/Filter /DCTDecode", jpeg, 4, std::nullopt,
          PdfStreamEncoding::jpeg},
+        {"jpeg within its own cap", "/Filter /DCTDecode", jpeg, 4, jpeg, PdfStreamEncoding::jpeg,
+         100},
+        {"jpeg in flate past its own cap", "/Filter [/FlateDecode /DCTDecode]",
+         testing::flate(jpeg), 100, std::nullopt, PdfStreamEncoding::jpeg, 5},
+        {"samples do not get the picture cap", "/Filter /FlateDecode", testing::flate(zeros), 4096,
+         std::nullopt, PdfStreamEncoding::raw, zeros.size()},
     };
     TempFolder folder;
     for (const auto& c : cases) {
@@ -221,7 +228,7 @@ TEST(PdfReader, StreamDataDecodedOrPictureBytesKept) {
         ASSERT_TRUE(document);
         PdfObject stream = PdfContent::page(*document->page(1)).resource("XObject", "S");
         ::testing::internal::CaptureStderr();
-        auto data = stream.streamData(c.cap);
+        auto data = stream.streamData(c.cap, c.pictureCap ? c.pictureCap : c.cap);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         if (!c.expected) {
             EXPECT_FALSE(data);

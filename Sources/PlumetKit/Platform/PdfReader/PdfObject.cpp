@@ -130,7 +130,8 @@ PdfObject PdfObject::streamDictionary() const {
     return makePdfObject(handle_->document, handle_->object.getDict());
 }
 
-std::optional<PdfStreamData> PdfObject::streamData(std::uint64_t maxBytes) const {
+std::optional<PdfStreamData> PdfObject::streamData(std::uint64_t maxBytes,
+                                                   std::uint64_t maxPictureBytes) const {
     if (!isStream())
         return std::nullopt;
     try {
@@ -150,7 +151,7 @@ std::optional<PdfStreamData> PdfObject::streamData(std::uint64_t maxBytes) const
             last == "/DCTDecode" ? PdfStreamEncoding::jpeg : PdfStreamEncoding::jpeg2000;
         std::shared_ptr<Buffer> raw = stream.getRawStreamData();
         if (filters.size() == 1) {
-            if (raw->getSize() > maxBytes)
+            if (raw->getSize() > maxPictureBytes)
                 return std::nullopt;
             const unsigned char* begin = raw->getBuffer();
             return PdfStreamData{std::vector<std::uint8_t>(begin, begin + raw->getSize()),
@@ -169,7 +170,7 @@ std::optional<PdfStreamData> PdfObject::streamData(std::uint64_t maxBytes) const
         }
         front.getDict().replaceKey("/Filter", frontFilters);
         front.getDict().replaceKey("/DecodeParms", frontParms);
-        auto bytes = decodedData(front, true, maxBytes);
+        auto bytes = decodedData(front, true, maxPictureBytes);
         if (!bytes)
             return std::nullopt;
         return PdfStreamData{std::move(*bytes), encoding};

@@ -58,9 +58,15 @@ public:
     // A stream's data: decoded through every filter, or the encoded bytes of a
     // DCT (JPEG) or JPX (JPEG 2000) picture with the filters before it decoded.
     // Nothing when a filter cannot be decoded, when the data is damaged, or
-    // when the result would be longer than maxBytes (decoding stops there, so
-    // a small stream cannot inflate into a huge one).
-    std::optional<PdfStreamData> streamData(std::uint64_t maxBytes) const;
+    // when the result would be longer than its limit: `maxBytes` for decoded
+    // data, `maxPictureBytes` for the bytes of a JPEG or JPEG 2000 picture
+    // (whose headers alone may outweigh a tiny picture's samples). Decoding
+    // stops at the limit, so a small stream cannot inflate into a huge one.
+    std::optional<PdfStreamData> streamData(std::uint64_t maxBytes,
+                                            std::uint64_t maxPictureBytes) const;
+    std::optional<PdfStreamData> streamData(std::uint64_t maxBytes) const {
+        return streamData(maxBytes, maxBytes);
+    }
 
     const std::shared_ptr<Handle>& handle() const { return handle_; }
 

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Model/Book.hpp"
+#include "Model/Geometry.hpp"
+#include "Model/TrimSize.hpp"
+#include "Platform/PdfReader/PdfContentScanner.hpp"
+#include "Platform/PdfReader/PdfObject.hpp"
+#include "Platform/PdfReader/PdfRect.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plumet {
+class PdfDocument;
+class PdfTextDocument;
+} // namespace plumet
+
+// Turning a finished picture-book PDF into a book project: its trim size, one
+// picture per page written into the book folder's "images" folder, its text
+// lines grouped into text blocks, and its language. Coordinates taken from the
+// PDF are in the page's user space (points, origin at the lower left, y up).
+namespace plumet::PDFImporter {
+
+// An affine transform (a, b, c, d, e, f) as PDF writes it: a point (x, y)
+// maps to (a x + c y + e, b x + d y + f).
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    // This matrix applied first, then `then`: the "cm" product this × then.
+    Matrix concatenated(const Matrix& then) const;
+    // The bounding box of the unit square mapped by this matrix.
+    PdfRect unitSquareBounds() const;
+
+    bool operator==(const Matrix&) const = default;
+};
+
+// One picture drawn on a page.
+struct PlacedImage {
+    std::vector<std::uint8_t> data; // the bytes of the picture file; empty once out-sized
+    bool isJPEG = false;            // data is a JPEG file (else PNG)
+    PdfRect rect;                   // where it is drawn, in user space
+    long long pixelsWidth = 0;      // the image's Width and Height in samples
+    long long pixelsHeight = 0;
+
+    double area() const { return rect.width() * rect.height(); }
+    bool operator==(const PlacedImage&) const = default;
+};
+
+// The state of the scan of one page, shared by its operator handlers and by
+// the scans of the forms it draws.
+struct ScanState {
+    std::vector<Matrix> ctm{Matrix{}}; // the graphics-state stack
+    std::vector<PlacedImage> found;    // in painting order
+    int depth = 0;                     // how many forms deep the scan is
+    int drawCount = 0;                 // "Do" operators seen on this page, forms included
+    // Only the largest picture so far keeps its bytes, so a page drawing
+    // many big images holds one at a time.
+    std::optional<std::size_t> largest;
+
+    Matrix top() const { return ctm.empty() ? Matrix{} : ctm.back(); }
+};
+
+// At most this many "Do" operators are followed on one page; forms that draw
+// forms many times over could otherwise multiply without end.
+inline constexpr int maxDrawsPerPage = 10000;
+// Forms nested deeper than this are not entered (depth counts from 0).
+inline constexpr int maxFormDepth = 5;
+
+// Where a trim lies on a page: the trim and its top-left corner measured from
+// the page's left and top edges, in points.
+struct TrimDetection {
+    TrimSize trim;
+    double offsetX = 0;
+    double offsetY = 0;
+    bool operator==(const TrimDetection&) const = default;
+};
+
+// A line of a page's text, in reading order once sorted.
+struct TextLine {
+    std::string text; // without U+FFFC, trimmed, never empty
+    PdfRect rect;
+    double size = 0; // font size in points
+    bool bold = false;
+    bool operator==(const TextLine&) const = default;
+};
+
+// One text block: the union of its rows' rects and its block text (paragraphs
+// separated by an empty line, headings starting with "# ").
+struct Group {
+    PdfRect rect;
+    std::string text;
+    bool operator==(const Group&) const = default;
+};
+
+// Picture key (16 hexadecimal digits) → the book-relative file written for it.
+using PictureIndex = std::map<std::string, std::string>;
+
+// The trim of a page of the given size (points).
+TrimDetection detectTrim(Size pageSize);
+// The first note of an import: the first page's size, its trim and the
+// number of pages.
+std::string trimNote(Size pageSize, const TrimSize& trim, int pageCount);
+
+// The four content-operator handlers of the picture scan: "q", "Q", "cm", "Do".
+void pdfOpSave(PdfContentScanner& scanner, ScanState& state);
+void pdfOpRestore(PdfContentScanner& scanner, ScanState& state);
+void pdfOpConcat(PdfContentScanner& scanner, ScanState& state);
+void pdfOpDo(PdfContentScanner& scanner, ScanState& state);
+void handleDo(PdfContentScanner& scanner, ScanState& state);
+
+// Scans page k of the document (counted from 1) for the pictures it draws.
+// An unavailable page draws nothing.
+std::vector<PlacedImage> scanPictures(const PdfDocument& document, int k);
+
+// Raw 8-bit samples as PNG file bytes; nothing when they do not make a picture.
+std::optional<std::vector<std::uint8_t>> rawToPNG(std::span<const std::uint8_t> samples,
+                                                  const PdfObject& dict, long long w, long long h);
+
+// Builds page k (id "p%02d") from the pictures found on it: keeps the largest,
+// writes it under "images" in `root` unless its bytes were written already,
+// and appends the page's notes. Throws the file system's error when a file
+// cannot be written.
+Page picturePage(int k, const std::vector<PlacedImage>& found, const PdfRect& mediaBox,
+                 const std::filesystem::path& root, PictureIndex& index,
+                 std::vector<std::string>& notes);
+
+// The text lines of the text layer's page `index` (from 0) in reading order;
+// empty when there is no such page or it has no text.
+std::vector<TextLine> textLines(const PdfTextDocument& document, int index);
+// Sorts lines into reading order, keeping the order of lines that compare
+// equal.
+void sortReadingOrder(std::vector<TextLine>& lines);
+// A page's lines merged into rows and grouped into text blocks.
+std::vector<Group> blocks(const std::vector<TextLine>& lines);
+
+// The book's language from the text of all its pages' lines: one of the
+// eighteen languages the import tells apart, else "en".
+std::string recogniseLanguage(const std::vector<std::vector<TextLine>>& pages);
+// The text size the original mostly used for body text, rounded down to a
+// half point and at least 14; nothing when no line counts as body text.
+std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>>& pages);
+
+// The note on the recognised language, the note on the text size and the
+// closing notes of a finished import.
+std::string languageNote(const std::string& code);
+std::string textSizeNote(double size);
+std::vector<std::string> closingNotes(const Book& book, std::size_t distinctPictures);
+
+} // namespace plumet::PDFImporter
