@@ -64,7 +64,7 @@ inline std::vector<std::uint8_t> writeJpeg2000(const RGBAImage& picture, bool gr
     }
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);
-    parameters.numresolution = 2;
+    parameters.numresolution = 1;
     parameters.tcp_numlayers = 1;
     parameters.tcp_rates[0] = 0; // lossless
     parameters.cp_disto_alloc = 1;
