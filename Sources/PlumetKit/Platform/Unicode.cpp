@@ -171,13 +171,9 @@ std::string lowercased(std::string_view text) {
     CaseMapPtr map(ucasemap_open("", 0, &status));
     if (U_FAILURE(status))
         return std::string(text);
-    std::string valid;
-    if (!isValidUTF8(text)) {
-        // ICU refuses ill-formed input; read bad bytes as U+FFFD like elsewhere.
-        for (std::size_t offset = 0; offset < text.size();)
-            appendUTF8(valid, decodeUTF8(text, offset));
-        text = valid;
-    }
+    // ICU refuses ill-formed input; read bad bytes as U+FFFD like elsewhere.
+    std::string valid = validUTF8(text);
+    text = valid;
     std::string out(text.size() + 16, '\0');
     int32_t length =
         ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
@@ -224,6 +220,35 @@ std::string_view trimHorizontalSpace(std::string_view text) {
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+std::string_view trimTrailingSpace(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        std::size_t start = previousStart(text, end);
+        std::size_t cursor = start;
+        char32_t c = decodeUTF8(text, cursor);
+        if (cursor != end)
+            break;
+        int8_t type = u_charType(static_cast<UChar32>(c));
+        bool space = c == U' ' || c == U'\t' || c == U'\f' || c == U'\r' ||
+                     type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR ||
+                     type == U_PARAGRAPH_SEPARATOR;
+        if (!space)
+            break;
+        end = start;
+    }
+    return text.substr(0, end);
+}
+
+std::string validUTF8(std::string_view bytes) {
+    if (isValidUTF8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t offset = 0; offset < bytes.size();)
+        appendUTF8(out, decodeUTF8(bytes, offset));
+    return out;
 }
 
 bool isBlank(std::string_view text) {

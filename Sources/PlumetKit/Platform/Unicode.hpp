@@ -48,6 +48,13 @@ bool isHorizontalSpace(char32_t c);
 // The text without horizontal space at either end.
 std::string_view trimHorizontalSpace(std::string_view text);
 
+// The text without its trailing run of spaces, tabs, form feeds, carriage
+// returns and Unicode space, line or paragraph separators (Zs, Zl, Zp).
+std::string_view trimTrailingSpace(std::string_view text);
+
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string validUTF8(std::string_view bytes);
+
 // True when every character of the text is white space or a line break
 // (also for the empty text).
 bool isBlank(std::string_view text);

@@ -1,0 +1,349 @@
+#include "Storage/BookIO.hpp"
+#include "Storage/FolderSource.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BookIOTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "bookio-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void write(const fs::path& relative, const std::string& text) {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative, std::ios::binary) << text;
+    }
+    std::string read(const fs::path& relative) {
+        std::ifstream in(root / relative, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // Inode and modification time: what "left untouched" means.
+    std::pair<ino_t, timespec> identity(const fs::path& relative) {
+        struct stat info {};
+        EXPECT_EQ(::stat((root / relative).c_str(), &info), 0) << relative;
+        return {info.st_ino, info.st_mtim};
+    }
+    static bool same(const std::pair<ino_t, timespec>& a, const std::pair<ino_t, timespec>& b) {
+        return a.first == b.first && a.second.tv_sec == b.second.tv_sec &&
+               a.second.tv_nsec == b.second.tv_nsec;
+    }
+    std::vector<std::string> folderNames(const fs::path& relative) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root / relative))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void expectBadFile(const std::string& file, const std::string& messageStart) {
+        try {
+            BookIO::load(root);
+            ADD_FAILURE() << "loaded";
+        } catch (const BookIOError& error) {
+            EXPECT_EQ(error.kind(), BookIOError::Kind::badFile);
+            EXPECT_EQ(error.path(), file);
+            EXPECT_EQ(std::string(error.what()).rfind(file + ": " + messageStart, 0), 0u)
+                << error.what();
+        }
+    }
+    fs::path root;
+};
+
+Book richBook() {
+    Book book;
+    book.title = {{"en", "The Fox"}, {"no", "Reven"}, {"on", "x"}, {"#k", "hash"}};
+    book.languages = {"en", "no", "y"};
+    book.sizes = {{"en", 17.5}, {"no", 16}};
+    book.cover.back = "images/back.png";
+    book.cover.backText = {{"en", "Lone\rCR and \u2028 separator"}};
+    book.artStyle = "Ink\nand wash";
+    book.characters = {CharacterSpec{.id = "fox", .names = {{"null", "Fox"}}, .look = "Red\u0085"}};
+    Page p01{.id = "p01", .pageTemplate = Template::cloud, .image = "images/01.jpg"};
+    p01.images = {{"no", "images/01-no.jpg"}};
+    p01.blocks = {TextBlock{.id = "text1",
+                            .fit = Fit::bubble,
+                            .zone = {0.1, 0.2, 0.5, 0.25},
+                            .text = {{"en", "One\n\nTwo\x7F"}, {"no", "En\ntre"}}}};
+    Page p02{.id = "p02", .pageTemplate = Template::picture};
+    p02.spread = SpreadSide::right;
+    p02.spreadSuggested = true;
+    p02.picture = "  two lines\nof picture";
+    book.pages = {{"p01", p01}, {"p02", p02}};
+    book.order = {"p01", "p02"};
+    return book;
+}
+
+TEST_F(BookIOTest, SavedBookLoadsBackEqualIncludingAwkwardKeysAndCharacters) {
+    Book book = richBook();
+    BookIO::save(book, root);
+    EXPECT_EQ(BookIO::load(root), book);
+    EXPECT_EQ(folderNames(""), (std::vector<std::string>{".gitignore", "book.yaml",
+                                                         "characters.yaml", "images", "pages"}));
+    EXPECT_EQ(folderNames("pages"), (std::vector<std::string>{"p01.yaml", "p02.yaml"}));
+    EXPECT_EQ(read(".gitignore"), ".cache/\nexports/\n.DS_Store\n");
+}
+
+TEST_F(BookIOTest, SavingAnUnchangedBookTouchesNoFile) {
+    Book book = richBook();
+    BookIO::save(book, root);
+    const char* files[] = {"book.yaml", "characters.yaml", "pages/p01.yaml", "pages/p02.yaml",
+                           ".gitignore"};
+    std::vector<std::pair<ino_t, timespec>> before;
+    for (const char* file : files)
+        before.push_back(identity(file));
+    BookIO::save(BookIO::load(root), root);
+    for (std::size_t i = 0; i < std::size(files); ++i)
+        EXPECT_TRUE(same(identity(files[i]), before[i])) << files[i];
+
+    // A one-page edit rewrites that page's file only.
+    book.pages["p02"].picture = "changed";
+    BookIO::save(book, root);
+    EXPECT_FALSE(same(identity("pages/p02.yaml"), before[3]));
+    EXPECT_TRUE(same(identity("pages/p01.yaml"), before[2]));
+    EXPECT_TRUE(same(identity("book.yaml"), before[0]));
+}
+
+TEST_F(BookIOTest, WriteIfChangedComparesUnderCanonicalEquivalenceAndKeepsPermissions) {
+    write("note.yaml", "title: cafe\u0301\n");
+    ::chmod((root / "note.yaml").c_str(), 0640);
+    auto before = identity("note.yaml");
+    BookIO::writeIfChanged("title: caf\u00E9\n", root / "note.yaml");
+    EXPECT_TRUE(same(identity("note.yaml"), before));
+    EXPECT_EQ(read("note.yaml"), "title: cafe\u0301\n");
+
+    BookIO::writeIfChanged("title: tea\n", root / "note.yaml");
+    EXPECT_EQ(read("note.yaml"), "title: tea\n");
+    EXPECT_NE(identity("note.yaml").first, before.first); // replaced, not rewritten in place
+    EXPECT_EQ(fs::status(root / "note.yaml").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // No temporary file stays behind.
+    EXPECT_EQ(folderNames(""), std::vector<std::string>{"note.yaml"});
+}
+
+TEST_F(BookIOTest, FailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
+    // A folder standing where the file should go: the final rename fails.
+    write("book.yaml/inside", "old\n");
+    EXPECT_THROW(BookIO::writeIfChanged("new\n", root / "book.yaml"), fs::filesystem_error);
+    EXPECT_EQ(read("book.yaml/inside"), "old\n");
+    EXPECT_EQ(folderNames(""), std::vector<std::string>{"book.yaml"});
+    EXPECT_THROW(BookIO::writeIfChanged("new\n", root / "missing-folder" / "book.yaml"),
+                 fs::filesystem_error);
+}
+
+TEST_F(BookIOTest, PageOrderIsCompletedAndMissingPagesLeaveIt) {
+    write("book.yaml", "pages:\n  - p01\n  - p02\n  - p03\n  - p02\n  - ../notes\n");
+    write("notes.yaml", "template: top\n");
+    for (const char* id : {"p02", "p03", "p10", "p2"})
+        write(std::string("pages/") + id + ".yaml", "template: top\n");
+    write("pages/notes.txt", "keep me");
+    write("pages/P04.YAML", "keep me");
+    Book book = BookIO::load(root);
+    EXPECT_EQ(book.order, (std::vector<std::string>{"p02", "p03", "p02", "p10", "p2"}));
+    EXPECT_EQ(book.pages.size(), 4u);
+    EXPECT_FALSE(book.pages.contains("../notes"));
+    EXPECT_EQ(book.pages.get("p2")->pageTemplate, Template::top);
+
+    BookIO::save(book, root);
+    EXPECT_EQ(read("pages/notes.txt"), "keep me");
+    EXPECT_EQ(read("pages/P04.YAML"), "keep me");
+    EXPECT_EQ(read("notes.yaml"), "template: top\n");
+}
+
+TEST_F(BookIOTest, WithoutAStoredOrderPagesComeInAscendingOrder) {
+    write("book.yaml", "title: My book\n");
+    write("pages/p2.yaml", "");
+    write("pages/p10.yaml", "");
+    Book book = BookIO::load(root);
+    EXPECT_EQ(book.order, (std::vector<std::string>{"p10", "p2"}));
+    EXPECT_EQ(book.title, (TextMap{{"en", "My book"}}));
+    EXPECT_TRUE(book.artStyle.empty() && book.characters.empty()); // no characters.yaml
+}
+
+TEST_F(BookIOTest, BookFileReadingFallsBackKeyByKey) {
+    write("book.yaml", "languages: []\n"
+                       "trim: Letter\n"
+                       "style: {align: right, size: \"17\", minSize: big, lineHeight: .inf}\n"
+                       "sizes: {en: 18, de: big}\n"
+                       "cover: {front: images/f.png, backColor: 12}\n"
+                       "pages: not-a-list\n");
+    Book book = BookIO::load(root);
+    EXPECT_TRUE(book.languages.empty());
+    EXPECT_EQ(book.trim.id, "square-8.5");
+    EXPECT_EQ(book.style.align, Align::center);
+    EXPECT_EQ(book.style.size, 17);
+    EXPECT_EQ(book.style.minSize, 14);
+    EXPECT_EQ(book.style.lineHeight, 1.32);
+    EXPECT_EQ(book.sizes, (TextKeyedMap<double>{{"en", 18}}));
+    EXPECT_EQ(book.cover.front, "images/f.png");
+    EXPECT_EQ(book.cover.back, std::nullopt);
+    EXPECT_EQ(book.cover.backColor, "12");
+    EXPECT_TRUE(book.order.empty());
+
+    write("book.yaml", "style: [1]\ncover: text\nlanguages: notalist\n");
+    Book fallback = BookIO::load(root);
+    EXPECT_EQ(fallback.style, BookStyle());
+    EXPECT_EQ(fallback.cover, CoverSpec());
+    EXPECT_EQ(fallback.languages, std::vector<std::string>{"en"});
+
+    write("book.yaml", "");
+    EXPECT_EQ(BookIO::load(root), Book());
+}
+
+TEST_F(BookIOTest, CharactersFileReading) {
+    write("book.yaml", "languages: [en]\n");
+    write("characters.yaml", "style: 42\ncharacters:\n  - names: Fox\n    look: 7\n  - plain\n"
+                             "  - id: owl\n    look: |-\n      Big\n      eyes\n");
+    Book book = BookIO::load(root);
+    EXPECT_EQ(book.artStyle, "");
+    ASSERT_EQ(book.characters.size(), 2u);
+    EXPECT_EQ(book.characters[0].id, "character");
+    EXPECT_EQ(book.characters[0].names, (TextMap{{"en", "Fox"}}));
+    EXPECT_EQ(book.characters[0].look, "");
+    EXPECT_EQ(book.characters[1].look, "Big\neyes");
+}
+
+TEST_F(BookIOTest, LoadErrorsNameTheFile) {
+    try {
+        BookIO::load(root / "Fox Story.twik");
+        ADD_FAILURE();
+    } catch (const BookIOError& error) {
+        EXPECT_EQ(error.kind(), BookIOError::Kind::notABook);
+        EXPECT_STREQ(error.what(), "Fox Story.twik is not a book folder (book.yaml is missing).");
+    }
+
+    fs::create_directories(root / "book.yaml");
+    EXPECT_TRUE(BookIO::isBook(root));
+    expectBadFile("book.yaml", "missing");
+    fs::remove(root / "book.yaml");
+
+    write("book.yaml", "title: \xFF\n");
+    expectBadFile("book.yaml", "missing");
+
+    write("book.yaml", "# only comments\n");
+    expectBadFile("book.yaml", "not a map");
+
+    write("book.yaml", "title: x\n");
+    write("pages/p03.yaml", "blocks: [\n");
+    expectBadFile("pages/p03.yaml", "2:1: error: ");
+
+    // A file that is not UTF-8 fails the load instead of being dropped and
+    // then deleted or reset by the next save.
+    write("pages/p03.yaml", "picture: caf\xE9\n");
+    expectBadFile("pages/p03.yaml", "not UTF-8");
+    fs::remove(root / "pages/p03.yaml");
+    write("characters.yaml", "style: caf\xE9\n");
+    expectBadFile("characters.yaml", "not UTF-8");
+
+    write("characters.yaml", "- a list\n");
+    expectBadFile("characters.yaml", "not a map");
+}
+
+TEST_F(BookIOTest, LoadReadsThroughAnySource) {
+    struct MemorySource : BookSource {
+        std::map<std::string, std::string> files;
+        std::optional<std::string> data(const std::string& path) const override {
+            auto it = files.find(path);
+            if (it == files.end())
+                return std::nullopt;
+            return it->second;
+        }
+        std::vector<std::string> list(const std::string& path) const override {
+            std::vector<std::string> names;
+            for (const auto& [name, bytes] : files) {
+                if (name.rfind(path + "/", 0) == 0)
+                    names.push_back(name.substr(path.size() + 1));
+            }
+            return names;
+        }
+    };
+    MemorySource source;
+    EXPECT_THROW(BookIO::load(source), BookIOError);
+    Book book = richBook();
+    source.files = {{"book.yaml", BookIO::bookYAML(book)},
+                    {"characters.yaml", BookIO::charactersYAML(book)},
+                    {"pages/p01.yaml", BookIO::pageYAML(*book.pages.get("p01"))},
+                    {"pages/p02.yaml", BookIO::pageYAML(*book.pages.get("p02"))}};
+    EXPECT_EQ(BookIO::load(source), book);
+}
+
+TEST_F(BookIOTest, SaveRemovesStalePageFilesOnly) {
+    Book book = richBook();
+    BookIO::save(book, root);
+    write("pages/old.yaml", "template: top\n");
+    write("pages/readme.txt", "x");
+    write("images/01.jpg", "jpeg");
+    book.pages.erase("p02");
+    book.order = {"p01", "p02"}; // an id without a page is not written
+    BookIO::save(book, root);
+    EXPECT_EQ(folderNames("pages"), (std::vector<std::string>{"p01.yaml", "readme.txt"}));
+    EXPECT_EQ(read("images/01.jpg"), "jpeg");
+    EXPECT_EQ(BookIO::load(root).order, std::vector<std::string>{"p01"});
+}
+
+TEST_F(BookIOTest, GitignoreIsWrittenOnlyWhenMissing) {
+    BookIO::save(Book(), root);
+    write(".gitignore", "mine\n");
+    BookIO::save(Book(), root);
+    EXPECT_EQ(read(".gitignore"), "mine\n");
+    fs::remove(root / ".gitignore");
+    BookIO::save(Book(), root);
+    EXPECT_EQ(read(".gitignore"), ".cache/\nexports/\n.DS_Store\n");
+}
+
+TEST_F(BookIOTest, SaveCreatesTheFolderAndFailsEarlyOnAFileNamedPages) {
+    BookIO::save(Book(), root / "new" / "Book.twik");
+    EXPECT_EQ(folderNames("new/Book.twik"),
+              (std::vector<std::string>{".gitignore", "book.yaml", "characters.yaml", "images",
+                                        "pages"}));
+
+    fs::create_directories(root / "blocked");
+    write("blocked/pages", "a file");
+    EXPECT_THROW(BookIO::save(Book(), root / "blocked"), fs::filesystem_error);
+    EXPECT_EQ(folderNames("blocked"), std::vector<std::string>{"pages"});
+}
+
+TEST_F(BookIOTest, WritingAHandMadeBookReachesAFixedPoint) {
+    write("book.yaml", "title: {en: Hand made}\nlanguages: [en, fr]\nstyle: {size: 17.00001}\n"
+                       "pages: [b, a]\n");
+    write("characters.yaml", "style: \"Ink   \"\ncharacters: [{id: fox, look: \"Sly \\n\"}]\n");
+    write("pages/a.yaml", "template: top\nblocks:\n  - zone: [0.9, 0.9, 0.5, 0.5]\n"
+                          "    text: {en: \"Trailing  \\nspaces  \\n\\n\"}\nunknown: key\n");
+    write("pages/b.yaml", "# hand comment\ntemplate: left\n");
+    const char* files[] = {"book.yaml", "characters.yaml", "pages/a.yaml", "pages/b.yaml"};
+    auto writeAndRead = [&] {
+        BookIO::save(BookIO::load(root), root);
+        std::vector<std::string> texts;
+        for (const char* file : files)
+            texts.push_back(read(file));
+        return texts;
+    };
+    std::vector<std::string> first = writeAndRead();
+    // The first writing drops comments and unknown keys and clamps zones.
+    EXPECT_EQ(first[3], "template: left\nblocks: []\n");
+    EXPECT_NE(first[2].find("zone: [0.5, 0.5, 0.5, 0.5]"), std::string::npos);
+    // A text ending in a line break and a number just off a whole one read
+    // back changed after the first writing ("|-" strips the last breaks,
+    // "17." reads as 17); from the second writing on the texts stay.
+    std::vector<std::string> second = writeAndRead();
+    EXPECT_NE(first[2], second[2]);
+    EXPECT_EQ(writeAndRead(), second);
+}
+
+TEST_F(BookIOTest, ExampleBookFoldersAreNotBooks) {
+    EXPECT_FALSE(BookIO::isBook(fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed"));
+}
+
+} // namespace
+} // namespace plumet
