@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Layout/BubbleShape.hpp"
+#include "Model/Geometry.hpp"
+#include "Platform/Graphics/Canvas.hpp"
+#include "Platform/Graphics/Path.hpp"
+#include "Platform/ImageCodec/Image.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace plumet {
+
+// Paints laid-out pages: the picture (or a white page), the soft clouds and
+// plates behind text blocks, and the typeset lines. The screen and the
+// exports draw with the same steps. Everything here keeps no state and may
+// run on several threads at once, each with its own canvas.
+namespace PageRenderer {
+
+// What `draw` paints.
+enum class Layer { all, background, text };
+
+// The closed outline of a cloud or plate in page space. A cloud's wobble
+// comes from the shape's seed alone, so a block keeps its cloud everywhere.
+Path bubblePath(const BubbleShape& shape);
+
+// The three wobble phases of a cloud, in radians, drawn from `seed`.
+struct CloudPhases {
+    double p3 = 0;
+    double p5 = 0;
+    double p7 = 0;
+};
+CloudPhases cloudPhases(std::uint64_t seed);
+
+// Paints one cloud or plate in page space: the outline filled into a mask at
+// device resolution (`pointsToPixels` device pixels a point, limited to 0.5 …
+// 4), blurred, and the shape's colour painted through it. A shape whose mask
+// would be empty or 20000 pixels or more on a side is left out.
+void drawBubble(const BubbleShape& shape, Canvas& canvas, double pointsToPixels);
+
+// Draws a picture into `rect`, upright, with high-quality interpolation.
+void drawImage(std::shared_ptr<const RGBAImage> image, Rect rect, Canvas& canvas);
+
+} // namespace PageRenderer
+} // namespace plumet
