@@ -6,7 +6,7 @@
 
 namespace plumet {
 
-static std::vector<std::string_view> splitLines(const std::string &text) {
+static std::vector<std::string_view> splitLines(const std::string& text) {
     std::vector<std::string_view> lines;
     std::string_view rest(text);
     while (true) {
@@ -20,7 +20,7 @@ static std::vector<std::string_view> splitLines(const std::string &text) {
     }
 }
 
-std::vector<TextUnit> TextUnits::parse(const std::string &text) {
+std::vector<TextUnit> TextUnits::parse(const std::string& text) {
     std::string normal;
     normal.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -53,7 +53,7 @@ static bool endsSentence(std::string_view character) {
     return character == "." || character == "!" || character == "?" || character == "\u2026";
 }
 
-std::vector<TextUnit> TextUnits::sentences(const TextUnit &unit) {
+std::vector<TextUnit> TextUnits::sentences(const TextUnit& unit) {
     std::vector<std::string> pieces;
     std::string current;
     auto characters = Unicode::graphemes(unit.text);
@@ -74,12 +74,12 @@ std::vector<TextUnit> TextUnits::sentences(const TextUnit &unit) {
     return result;
 }
 
-std::string TextUnits::join(const std::vector<TextUnit> &units) {
+std::string TextUnits::join(const std::vector<TextUnit>& units) {
     std::string text;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const TextUnit &unit = units[i];
+        const TextUnit& unit = units[i];
         if (i > 0) {
-            const TextUnit &before = units[i - 1];
+            const TextUnit& before = units[i - 1];
             text += unit.paragraphStart || unit.heading || before.heading ? "\n\n" : "\n";
         }
         if (unit.heading)

@@ -43,6 +43,9 @@ TEST(Typesetter, RunningSumsAgreeWithTheShapedLine) {
     auto rest = setter.createLine(5, n - 5);
     EXPECT_NEAR(first->width + rest->width, whole->width, 1e-6);
     EXPECT_NEAR(first->width, setter.width(0, 5), 1e-9);
+    EXPECT_EQ(rest->textStart, 5u);
+    EXPECT_EQ(rest->textLength, n - 5);
+    EXPECT_EQ(rest->runs.front().glyphs.front().cluster, 5u);
     EXPECT_EQ(whole->color, ink);
     EXPECT_NEAR(whole->ascent, andika().ascent(), 1e-9);
     EXPECT_NEAR(whole->descent, andika().descent(), 1e-9);
@@ -61,7 +64,7 @@ TEST(Typesetter, SuggestsBreaksAfterTheLastWordThatFits) {
     Typesetter setter("aaa bbb ccc", andika(), ink);
     double twoWords = setter.width(0, 7); // "aaa bbb" without its space
     struct Case {
-        const char *what;
+        const char* what;
         std::size_t start;
         double width;
         std::size_t count;
@@ -75,7 +78,7 @@ TEST(Typesetter, SuggestsBreaksAfterTheLastWordThatFits) {
         {"narrower than one letter: one character", 0, 1, 1},
         {"a word wider than the room: the letters that fit", 0, setter.width(0, 2) + 0.01, 2},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(setter.suggestLineBreak(c.start, c.width), c.count) << c.what;
     EXPECT_EQ(setter.suggestLineBreak(11, 100), 0u);
 }
@@ -114,10 +117,10 @@ TEST(Typesetter, CharactersTheFontLacksComeFromAFallbackFace) {
     auto line = greek.createLine(0, greek.length());
     ASSERT_GE(line->runs.size(), 2u);
     EXPECT_EQ(line->runs.front().face, andika().face);
-    const GlyphRun &last = line->runs.back();
+    const GlyphRun& last = line->runs.back();
     EXPECT_NE(last.face, andika().face);
     EXPECT_TRUE(last.face->hasGlyph(U'\u03B6'));
-    for (const PositionedGlyph &glyph : last.glyphs)
+    for (const PositionedGlyph& glyph : last.glyphs)
         EXPECT_NE(glyph.id, 0u) << "a missing-glyph box in the fallback run";
     EXPECT_GT(greek.width(4, 7), 0);
 }
@@ -131,14 +134,14 @@ TEST(Typesetter, RightToLeftRunsAreOrderedForDisplay) {
     EXPECT_FALSE(line->runs[0].rightToLeft);
     EXPECT_TRUE(line->runs[1].rightToLeft);
     EXPECT_FALSE(line->runs[2].rightToLeft);
-    const auto &hebrew = line->runs[1].glyphs;
+    const auto& hebrew = line->runs[1].glyphs;
     ASSERT_EQ(hebrew.size(), 4u);
     // The first letter in reading order is the right-most glyph.
     EXPECT_EQ(hebrew.back().cluster, 3u);
     EXPECT_EQ(hebrew.front().cluster, 6u);
     double previousX = -1;
-    for (const auto &run : line->runs)
-        for (const auto &glyph : run.glyphs) {
+    for (const auto& run : line->runs)
+        for (const auto& glyph : run.glyphs) {
             EXPECT_GT(glyph.x, previousX);
             previousX = glyph.x;
         }
@@ -147,7 +150,7 @@ TEST(Typesetter, RightToLeftRunsAreOrderedForDisplay) {
 TEST(Typesetter, ACutThatChangesTheGlyphsIsShapedAgain) {
     // Arabic letters join: cut after the second letter, that letter takes its
     // final form, exactly as when the two letters are set alone.
-    const char *word = "\u0633\u0644\u0627\u0645";
+    const char* word = "\u0633\u0644\u0627\u0645";
     Typesetter whole(word, andika(), ink);
     Typesetter alone("\u0633\u0644", andika(), ink);
     auto cut = whole.createLine(0, 2);
@@ -165,6 +168,27 @@ TEST(Typesetter, EmptyTextAndMissingFaceMeasureNothing) {
     EXPECT_EQ(faceless.width(0, 3), 0);
     EXPECT_EQ(faceless.suggestLineBreak(0, 10), 3u);
     EXPECT_TRUE(faceless.createLine(0, 3)->runs.empty());
+}
+
+} // namespace
+} // namespace plumet
+
+#include "Platform/TextEngine/FontRegistry.hpp"
+
+namespace plumet {
+namespace {
+
+// Fonts relies on the registry answering every look-up with some face and
+// checks the name it got; an unknown name must come back as a substitute.
+TEST(FontRegistry, UnknownNamesGetSubstitutesWhoseNamesDiffer) {
+    auto byName = FontRegistry::faceByPostScriptName("NoSuchFace-Regular");
+    ASSERT_TRUE(byName);
+    EXPECT_NE(byName->postScriptName(), "NoSuchFace-Regular");
+    auto byFamily = FontRegistry::faceByFamily("No Such Family", true);
+    ASSERT_TRUE(byFamily);
+    EXPECT_NE(byFamily->familyName(), "No Such Family");
+    EXPECT_EQ(FontRegistry::faceForFile("/nonexistent/font.ttf"), nullptr);
+    EXPECT_EQ(FontRegistry::registerFile("/nonexistent/font.ttf"), 0);
 }
 
 } // namespace
