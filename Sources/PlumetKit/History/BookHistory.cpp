@@ -1,0 +1,83 @@
+#include "History/BookHistory.hpp"
+
+#include <string_view>
+
+namespace plumet {
+
+static constexpr std::string_view undoPrefix = "Undo: ";
+static constexpr std::string_view redoPrefix = "Redo: ";
+
+static bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+BookHistory::UndoState BookHistory::undoState(const std::vector<Version>& log) {
+    std::size_t window = std::min(log.size(), undoWindow);
+    long counter = 0;
+    std::size_t walked = 0;
+    for (; walked < window; ++walked) {
+        const auto& message = log[walked].message;
+        if (startsWith(message, undoPrefix))
+            ++counter;
+        else if (startsWith(message, redoPrefix))
+            --counter;
+        else
+            break;
+    }
+    UndoState state;
+    state.real.assign(log.begin() + static_cast<std::ptrdiff_t>(walked),
+                      log.begin() + static_cast<std::ptrdiff_t>(window));
+    state.depth = counter < 0 ? 0 : static_cast<std::size_t>(counter);
+    return state;
+}
+
+BookHistory::UndoState BookHistory::undoState() const { return undoState(log(undoWindow)); }
+
+bool BookHistory::canUndo() const {
+    auto state = undoState();
+    return state.depth + 1 < state.real.size();
+}
+
+bool BookHistory::canRedo() const { return undoState().depth > 0; }
+
+// A folder edited by hand since the newest version would lose those edits to
+// the files a restore writes; recording them first keeps them one undo away.
+// The restore then removes only files of the version from before, so a file
+// added by hand stays in the folder as an untracked file would. An empty
+// history has no newest version to compare with and is left alone.
+std::optional<std::string> BookHistory::keepOutsideChanges() {
+    auto newest = log(1);
+    if (newest.empty())
+        return std::nullopt;
+    commit(outsideChangesMessage);
+    return newest.front().id;
+}
+
+void BookHistory::restore(const std::string& versionID) {
+    auto base = keepOutsideChanges();
+    restoreFiles(versionID, base);
+}
+
+std::optional<Version> BookHistory::undo() {
+    if (undoState().real.size() < 2)
+        return std::nullopt;
+    auto base = keepOutsideChanges();
+    auto [real, depth] = undoState();
+    if (depth + 1 >= real.size())
+        return std::nullopt;
+    restoreFiles(real[depth + 1].id, base);
+    return commit(std::string(undoPrefix) + real[depth].message);
+}
+
+std::optional<Version> BookHistory::redo() {
+    if (undoState().depth == 0)
+        return std::nullopt;
+    auto base = keepOutsideChanges();
+    auto [real, depth] = undoState();
+    if (depth < 1 || depth > real.size())
+        return std::nullopt;
+    restoreFiles(real[depth - 1].id, base);
+    return commit(std::string(redoPrefix) + real[depth - 1].message);
+}
+
+} // namespace plumet

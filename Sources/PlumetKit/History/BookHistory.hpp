@@ -1,0 +1,90 @@
+#pragma once
+
+#include "History/Version.hpp"
+#include "Storage/BookSource.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plumet {
+
+// The linear history of a book folder's versions. Two back ends keep it: the
+// built-in snapshot store and a git repository. Undo and redo are written
+// here once, on top of the back end's operations: each restores an earlier
+// state and records it as a new version, so the history is never cut, and how
+// far the author has undone is read from the log alone.
+class BookHistory {
+public:
+    virtual ~BookHistory() = default;
+
+    // "git" or "built-in".
+    virtual std::string kind() const = 0;
+
+    // Records the folder's current contents as a new version with the message;
+    // absent when nothing changed since the newest version.
+    virtual std::optional<Version> commit(const std::string& message) = 0;
+
+    // The newest versions, newest first, at most `limit`; an unreadable
+    // history reads as empty.
+    virtual std::vector<Version> log(std::size_t limit) const = 0;
+
+    // The files of a version, read without touching the folder.
+    virtual std::unique_ptr<BookSource> source(const std::string& versionID) const = 0;
+
+    // Writes the files of a version into the folder and removes the files of
+    // the newest version that it lacks; files never recorded stay. Edits made
+    // in the folder since the newest version are first recorded as a version
+    // of their own, so going back never loses them (a file added by hand is
+    // recorded there and also stays in the folder). Makes no version of the
+    // restored state itself: the caller commits it ("Back to: ...").
+    void restore(const std::string& versionID);
+
+    // Brings back the state before the newest change and records it as
+    // "Undo: <message of the undone version>"; absent when there is nothing
+    // to undo or the restored state equals the current one.
+    std::optional<Version> undo();
+
+    // Brings back the state that the latest undo took away and records it as
+    // "Redo: <its message>"; absent when there is nothing to redo.
+    std::optional<Version> redo();
+
+    bool canUndo() const;
+    bool canRedo() const;
+
+    // Where undo and redo stand: `real` is the log without its leading run of
+    // "Undo: "/"Redo: " versions, and the folder holds the version at position
+    // `depth` of it.
+    struct UndoState {
+        std::vector<Version> real;
+        std::size_t depth = 0;
+
+        bool operator==(const UndoState&) const = default;
+    };
+    // Worked out from the newest 200 versions of a log (newest first).
+    static UndoState undoState(const std::vector<Version>& log);
+    UndoState undoState() const;
+
+    // The message of the version that keeps edits made in the folder by hand
+    // before undo, redo or going back would overwrite them.
+    static constexpr const char* outsideChangesMessage = "Changes made outside Talewick";
+
+    // How many of the newest versions undo and redo look at.
+    static constexpr std::size_t undoWindow = 200;
+
+protected:
+    // The back end's own restore: writes the version's files and removes the
+    // files of `base` (absent: the newest version) that it lacks. Files that
+    // `base` did not have stay.
+    virtual void restoreFiles(const std::string& versionID,
+                              const std::optional<std::string>& base) = 0;
+
+private:
+    // Records hand edits as their own version; returns the newest version
+    // from before, whose files decide what a restore may remove.
+    std::optional<std::string> keepOutsideChanges();
+};
+
+} // namespace plumet

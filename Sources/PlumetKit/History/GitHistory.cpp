@@ -1,0 +1,233 @@
+#include "History/GitHistory.hpp"
+
+#include "Model/CommandError.hpp"
+#include "Platform/Process.hpp"
+#include "Platform/Unicode.hpp"
+
+#include <charconv>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+// Variables that would point git at another repository, index, object store
+// or configuration than the book folder's own.
+static constexpr std::string_view scrubbedVariables[] = {
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_INDEX_FILE",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_COMMON_DIR",
+    "GIT_IMPLICIT_WORK_TREE",
+    "GIT_NAMESPACE",
+    "GIT_PREFIX",
+    "GIT_CEILING_DIRECTORIES",
+    "GIT_DISCOVERY_ACROSS_FILESYSTEM",
+    "GIT_CONFIG",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_CONFIG_COUNT",
+    "GIT_GRAFT_FILE",
+    "GIT_REPLACE_REF_BASE",
+    "GIT_NO_REPLACE_OBJECTS",
+    "GIT_SHALLOW_FILE",
+    "GIT_QUARANTINE_PATH",
+    "GIT_EXEC_PATH",
+    "GIT_TEMPLATE_DIR",
+};
+
+static bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+static ProcessEnvironment gitEnvironment() {
+    auto environment = Process::currentEnvironment();
+    for (auto name : scrubbedVariables)
+        environment.erase(std::string(name));
+    for (auto it = environment.begin(); it != environment.end();) {
+        bool numbered = startsWith(it->first, "GIT_CONFIG_KEY_") ||
+                        startsWith(it->first, "GIT_CONFIG_VALUE_");
+        it = numbered ? environment.erase(it) : std::next(it);
+    }
+    environment["GIT_TERMINAL_PROMPT"] = "0";
+    return environment;
+}
+
+// A revision that git would read as an option never reaches it.
+static bool isSafeRevision(const std::string& rev) {
+    return !rev.empty() && rev.front() != '-' && rev.find('\0') == std::string::npos;
+}
+
+static std::vector<std::string> splitAt(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find(separator, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The non-empty pieces of a NUL-separated list whose names are UTF-8.
+static std::vector<std::string> nameList(const std::string& output) {
+    std::vector<std::string> names;
+    for (auto& name : splitAt(output, '\0')) {
+        if (!name.empty() && Unicode::isValidUTF8(name))
+            names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::string GitHistory::run(const std::vector<std::string>& args, bool allowFail) const {
+    ProcessRequest request;
+    request.program = git_;
+    request.arguments = {"-C",
+                         root_.string(),
+                         "-c",
+                         "user.name=Plumet",
+                         "-c",
+                         std::string("user.email=") + committerEmail,
+                         "-c",
+                         "commit.gpgsign=false",
+                         "-c",
+                         "core.quotepath=off",
+                         // A book from someone else may bring hooks or an
+                         // fsmonitor program in its repository: run neither.
+                         "-c",
+                         "core.hooksPath=/dev/null",
+                         "-c",
+                         "core.fsmonitor=false"};
+    request.arguments.insert(request.arguments.end(), args.begin(), args.end());
+    request.environment = gitEnvironment();
+    auto result = Process::run(request);
+    if (result.succeeded() || allowFail)
+        return std::move(result.output);
+    std::string errorText =
+        Unicode::isValidUTF8(result.errorOutput) ? result.errorOutput : std::string();
+    throw CommandError("git " + (args.empty() ? std::string() : args.front()) + ": " + errorText);
+}
+
+void GitHistory::ensureRepo() const {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(root_ / ".git", error)))
+        return;
+    run({"init", "-q", "-b", "main"}, false);
+}
+
+bool GitHistory::isUsable() const {
+    try {
+        run({"rev-parse", "--git-dir"}, false);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<Version> GitHistory::commit(const std::string& message) {
+    ensureRepo();
+    run({"add", "-A"}, false);
+    if (run({"status", "--porcelain"}, false).empty())
+        return std::nullopt;
+    // An empty message must not fail after the book has been saved.
+    run({"commit", "-q", "--allow-empty-message", "-m", message}, false);
+    auto newest = log(1);
+    if (newest.empty())
+        return std::nullopt;
+    return newest.front();
+}
+
+static std::optional<Version> parseLogLine(const std::string& line) {
+    auto parts = splitAt(line, '\x1f');
+    if (parts.size() < 3)
+        return std::nullopt;
+    const auto& seconds = parts[1];
+    long long value = 0;
+    auto [end, error] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), value);
+    if (error != std::errc() || end != seconds.data() + seconds.size())
+        return std::nullopt;
+    Version version;
+    version.id = parts[0];
+    version.date = std::chrono::system_clock::time_point(std::chrono::seconds(value));
+    version.message = parts[2];
+    return version;
+}
+
+std::vector<Version> GitHistory::log(std::size_t limit) const {
+    std::vector<Version> versions;
+    if (limit == 0)
+        return versions;
+    std::string output;
+    try {
+        output = run({"log", "-n", std::to_string(limit), "--format=%H%x1f%ct%x1f%s"}, true);
+    } catch (const std::exception&) {
+        return versions;
+    }
+    if (!Unicode::isValidUTF8(output))
+        return versions;
+    for (const auto& line : splitAt(output, '\n')) {
+        if (line.empty())
+            continue;
+        if (auto version = parseLogLine(line))
+            versions.push_back(std::move(*version));
+    }
+    return versions;
+}
+
+std::unique_ptr<BookSource> GitHistory::source(const std::string& versionID) const {
+    return std::make_unique<GitSource>(*this, versionID);
+}
+
+std::vector<std::string> GitHistory::listAll(const std::string& rev) const {
+    if (!isSafeRevision(rev))
+        return {};
+    try {
+        return nameList(run({"ls-tree", "-r", "--name-only", "-z", rev}, true));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void GitHistory::restoreFiles(const std::string& versionID,
+                              const std::optional<std::string>& base) {
+    if (!isSafeRevision(versionID))
+        throw CommandError("No version " + versionID + ".");
+    auto head = listAll(base.value_or("HEAD"));
+    auto targetList = listAll(versionID);
+    std::set<std::string> target(targetList.begin(), targetList.end());
+    run({"checkout", versionID, "--", "."}, false);
+    for (const auto& path : head) {
+        if (target.count(path) != 0)
+            continue;
+        std::error_code ignored;
+        fs::remove(root_ / path, ignored);
+    }
+}
+
+std::optional<std::string> GitHistory::GitSource::data(const std::string& path) const {
+    if (!isSafeRevision(rev_))
+        return std::nullopt;
+    try {
+        return GitHistory(root_, git_).run({"show", rev_ + ":" + path}, false);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> GitHistory::GitSource::list(const std::string& path) const {
+    if (!isSafeRevision(rev_))
+        return {};
+    try {
+        return nameList(
+            GitHistory(root_, git_).run({"ls-tree", "--name-only", "-z", rev_ + ":" + path}, true));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace plumet

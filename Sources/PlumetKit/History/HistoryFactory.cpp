@@ -1,0 +1,61 @@
+#include "History/HistoryFactory.hpp"
+
+#include "History/GitHistory.hpp"
+#include "History/SnapshotHistory.hpp"
+
+#include <system_error>
+
+#include <unistd.h>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string>& HistoryFactory::gitCandidates() {
+    static const std::vector<std::string> candidates{
+        "/usr/bin/git",
+        "/Applications/Xcode.app/Contents/Developer/usr/bin/git",
+        "/Library/Developer/CommandLineTools/usr/bin/git",
+        "/opt/homebrew/bin/git",
+        "/usr/local/bin/git",
+    };
+    return candidates;
+}
+
+static bool isExecutableFile(const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> HistoryFactory::gitPath(const std::vector<std::string>& candidates) {
+    for (const auto& candidate : candidates) {
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path& root, bool preferGit,
+                                                  const std::vector<std::string>& candidates) {
+    std::error_code error;
+    bool hasSnapshots =
+        fs::exists(fs::symlink_status(root / SnapshotHistory::folderName, error));
+    if (hasSnapshots || !preferGit)
+        return std::make_unique<SnapshotHistory>(root);
+    auto git = gitPath(candidates);
+    if (!git)
+        return std::make_unique<SnapshotHistory>(root);
+    auto history = std::make_unique<GitHistory>(root, *git);
+    try {
+        history->ensureRepo();
+    } catch (const std::exception&) {
+        return std::make_unique<SnapshotHistory>(root);
+    }
+    // A repository that git refuses to work in (one owned by another user,
+    // say) would fail every commit: keep the versions in snapshots instead.
+    if (!history->isUsable())
+        return std::make_unique<SnapshotHistory>(root);
+    return history;
+}
+
+} // namespace plumet

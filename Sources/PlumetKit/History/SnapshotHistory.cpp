@@ -1,0 +1,374 @@
+#include "History/SnapshotHistory.hpp"
+
+#include "Model/CommandError.hpp"
+#include "Platform/FileSystem.hpp"
+#include "Platform/Hash.hpp"
+#include "Platform/Unicode.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+// Folders at the top of the book that are not the book's own content.
+static constexpr std::array<std::string_view, 4> untrackedFolders{".git", ".cache", "exports",
+                                                                  ".plumet-history"};
+static constexpr std::string_view finderLitter = ".DS_Store";
+
+static bool isUntrackedTopName(std::string_view name) {
+    return std::find(untrackedFolders.begin(), untrackedFolders.end(), name) !=
+           untrackedFolders.end();
+}
+
+static bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Dates are stored as seconds since 1970 with a fraction; whole microseconds
+// survive the round trip through a JSON number exactly.
+static Clock::time_point fromSeconds(double seconds) {
+    auto micros = std::chrono::microseconds(std::llround(seconds * 1e6));
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(micros));
+}
+
+static double toSeconds(Clock::time_point date) {
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch());
+    return static_cast<double>(micros.count()) / 1e6;
+}
+
+static Clock::time_point nowToTheMicrosecond() {
+    return fromSeconds(toSeconds(Clock::now()));
+}
+
+// A path that a version may name: relative, inside the book folder, made of
+// ordinary names, and one the walk would have tracked. A log entry that names
+// anything else (a path out of the folder, into ".git/hooks" or into the store
+// itself) is refused before a single file is written.
+static bool isTrackablePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos)
+        return false;
+    if (!Unicode::isValidUTF8(path) || endsWith(path, finderLitter))
+        return false;
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        auto part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (first && isUntrackedTopName(part))
+            return false;
+        first = false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Walks one folder of the book, adding its regular files. Links are not
+// followed and a subfolder that cannot be read is passed over.
+static void walkFolder(const fs::path& folder, const std::string& prefix,
+                       std::vector<std::string>& paths) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            return;
+        std::string name = it->path().filename().string();
+        if (!Unicode::isValidUTF8(name))
+            continue;
+        if (prefix.empty() && isUntrackedTopName(name))
+            continue;
+        std::string relative = prefix.empty() ? name : prefix + "/" + name;
+        auto status = it->symlink_status(error);
+        if (error) {
+            error.clear();
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            walkFolder(it->path(), relative, paths);
+            continue;
+        }
+        if (fs::is_regular_file(status) && !endsWith(relative, finderLitter))
+            paths.push_back(std::move(relative));
+    }
+}
+
+// The tracked paths, sorted; absent when the book folder itself cannot be read.
+static std::optional<std::vector<std::string>> walkBook(const fs::path& root) {
+    std::error_code error;
+    fs::directory_iterator probe(root, error);
+    if (error)
+        return std::nullopt;
+    std::vector<std::string> paths;
+    walkFolder(root, "", paths);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+static std::optional<std::vector<SnapshotHistory::Entry>> decodeLog(const std::string& text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_array())
+        return std::nullopt;
+    std::vector<SnapshotHistory::Entry> entries;
+    entries.reserve(json.size());
+    for (const auto& item : json) {
+        if (!item.is_object())
+            return std::nullopt;
+        auto id = item.find("id");
+        auto date = item.find("date");
+        auto message = item.find("message");
+        auto files = item.find("files");
+        if (id == item.end() || !id->is_string() || date == item.end() || !date->is_number() ||
+            message == item.end() || !message->is_string() || files == item.end() ||
+            !files->is_object())
+            return std::nullopt;
+        SnapshotHistory::Entry entry;
+        entry.id = id->get<std::string>();
+        entry.date = fromSeconds(date->get<double>());
+        entry.message = message->get<std::string>();
+        for (const auto& [path, digest] : files->items()) {
+            if (!digest.is_string())
+                return std::nullopt;
+            entry.files.emplace(path, digest.get<std::string>());
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::optional<std::vector<SnapshotHistory::Entry>> SnapshotHistory::readEntries() const {
+    auto text = FileSystem::readRegularFile(dir() / "log.json");
+    if (!text)
+        return std::vector<Entry>{};
+    return decodeLog(*text);
+}
+
+static std::vector<SnapshotHistory::Entry> readOrEmpty(const SnapshotHistory& history) {
+    return history.readEntries().value_or(std::vector<SnapshotHistory::Entry>{});
+}
+
+void SnapshotHistory::save(const std::vector<Entry>& entries) const {
+    auto json = nlohmann::json::array();
+    for (const auto& entry : entries) {
+        json.push_back({{"id", entry.id},
+                        {"date", toSeconds(entry.date)},
+                        {"message", entry.message},
+                        {"files", entry.files}});
+    }
+    auto text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    FileSystem::writeAtomically(dir() / "log.json", text, FileSystem::Durability::synced);
+}
+
+std::vector<std::string> SnapshotHistory::trackedFiles() const {
+    return walkBook(root_).value_or(std::vector<std::string>{});
+}
+
+std::string SnapshotHistory::freshID(const std::vector<Entry>& entries,
+                                     const std::function<std::string()>& draw) {
+    std::set<std::string> taken;
+    for (const auto& entry : entries)
+        taken.insert(entry.id);
+    std::string id;
+    do {
+        id = draw();
+    } while (taken.count(id) != 0);
+    return id;
+}
+
+// A log that no longer decodes is kept under another name rather than
+// replaced by one that has lost its versions.
+static void setAsideDamagedLog(const fs::path& dir) {
+    auto damaged = dir / ("log.json.damaged-" + Hash::randomHex(8));
+    fs::rename(dir / "log.json", damaged);
+}
+
+std::optional<Version> SnapshotHistory::commit(const std::string& message) {
+    // Never make the book folder itself: a folder that is gone must not come
+    // back holding nothing but an empty version.
+    std::error_code rootError;
+    if (!fs::is_directory(root_, rootError)) {
+        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
+                                root_.string());
+    }
+    fs::create_directories(dir() / "objects");
+    FileSystem::FileLock lock(dir() / "lock");
+
+    auto paths = walkBook(root_);
+    if (!paths)
+        throw std::system_error(std::make_error_code(std::errc::permission_denied), root_.string());
+    std::map<std::string, std::string> files;
+    for (const auto& path : *paths) {
+        auto bytes = FileSystem::readRegularFile(root_ / path);
+        if (!bytes)
+            continue;
+        auto digest = Hash::sha256Hex(*bytes);
+        auto object = dir() / "objects" / digest;
+        std::error_code error;
+        if (!fs::exists(object, error))
+            FileSystem::writeAtomically(object, *bytes);
+        files.emplace(path, std::move(digest));
+    }
+
+    auto entries = readEntries();
+    if (!entries) {
+        setAsideDamagedLog(dir());
+        entries.emplace();
+    }
+    if (!entries->empty() && entries->back().files == files)
+        return std::nullopt;
+
+    auto id = freshID(*entries, [] { return Hash::randomHex(8); });
+    Entry entry{std::move(id), nowToTheMicrosecond(), message, std::move(files)};
+    Version version{entry.id, entry.date, entry.message};
+    entries->push_back(std::move(entry));
+    save(*entries);
+    return version;
+}
+
+std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
+    auto entries = readOrEmpty(*this);
+    std::vector<Version> versions;
+    for (auto it = entries.rbegin(); it != entries.rend() && versions.size() < limit; ++it)
+        versions.push_back(Version{it->id, it->date, it->message});
+    return versions;
+}
+
+static const SnapshotHistory::Entry* findEntry(const std::vector<SnapshotHistory::Entry>& entries,
+                                               const std::string& id) {
+    for (const auto& entry : entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<BookSource> SnapshotHistory::source(const std::string& versionID) const {
+    auto entries = readOrEmpty(*this);
+    const auto* entry = findEntry(entries, versionID);
+    return std::make_unique<Source>(dir(), entry ? entry->files
+                                                 : std::map<std::string, std::string>{});
+}
+
+// The bytes of an object, only when they still have the digest they are
+// stored under.
+static std::optional<std::string> readObject(const fs::path& dir, const std::string& digest) {
+    if (!Hash::isSha256Hex(digest))
+        return std::nullopt;
+    auto bytes = FileSystem::readRegularFile(dir / "objects" / digest);
+    if (!bytes || Hash::sha256Hex(*bytes) != digest)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> SnapshotHistory::Source::data(const std::string& path) const {
+    auto found = files_.find(path);
+    if (found == files_.end())
+        return std::nullopt;
+    return readObject(dir_, found->second);
+}
+
+std::vector<std::string> SnapshotHistory::Source::list(const std::string& path) const {
+    std::string prefix = path.empty() || path == "." ? "" : path + "/";
+    std::vector<std::string> names;
+    for (auto it = files_.lower_bound(prefix); it != files_.end(); ++it) {
+        std::string_view file = it->first;
+        if (file.compare(0, prefix.size(), prefix) != 0)
+            break;
+        auto rest = file.substr(prefix.size());
+        if (rest.find('/') == std::string_view::npos)
+            names.emplace_back(rest);
+    }
+    return names;
+}
+
+static CommandError damaged(const std::string& id, const std::string& path) {
+    return CommandError("Version " + id + " cannot be restored: its copy of " + path +
+                        " is damaged.");
+}
+
+// Checks a version before anything is written: every path must be one the
+// book could have tracked, every digest well formed, every stored copy whole,
+// and no folder on the way to a file may be a link out of the book.
+static void checkRestorable(const fs::path& root, const fs::path& dir,
+                            const SnapshotHistory::Entry& target,
+                            const SnapshotHistory::Entry& newest) {
+    for (const auto& [path, digest] : newest.files) {
+        if (!isTrackablePath(path))
+            throw damaged(target.id, path);
+    }
+    std::set<std::string> verified;
+    for (const auto& [path, digest] : target.files) {
+        if (!isTrackablePath(path) || !Hash::isSha256Hex(digest))
+            throw damaged(target.id, path);
+        for (auto folder = fs::path(path).parent_path(); !folder.empty();
+             folder = folder.parent_path()) {
+            std::error_code error;
+            if (fs::is_symlink(fs::symlink_status(root / folder, error))) {
+                throw CommandError("Version " + target.id + " cannot be restored: " +
+                                   folder.string() + " is a link.");
+            }
+        }
+        if (verified.count(digest) != 0)
+            continue;
+        try {
+            if (Hash::sha256HexOfFile(dir / "objects" / digest) != digest)
+                throw damaged(target.id, path);
+        } catch (const std::system_error&) {
+            throw damaged(target.id, path);
+        }
+        verified.insert(digest);
+    }
+}
+
+void SnapshotHistory::restoreFiles(const std::string& versionID,
+                                   const std::optional<std::string>& base) {
+    std::vector<Entry> entries;
+    std::optional<FileSystem::FileLock> lock;
+    std::error_code error;
+    if (fs::is_directory(dir(), error)) {
+        lock.emplace(dir() / "lock");
+        entries = readOrEmpty(*this);
+    }
+    const auto* target = findEntry(entries, versionID);
+    if (!target)
+        throw CommandError("No version " + versionID + ".");
+    const auto* newest = base ? findEntry(entries, *base) : nullptr;
+    if (!newest)
+        newest = &entries.back();
+    checkRestorable(root_, dir(), *target, *newest);
+
+    // Only what the history itself put in the folder goes: a file copied in
+    // by hand and never committed stays.
+    for (const auto& [path, digest] : newest->files) {
+        if (target->files.count(path) != 0)
+            continue;
+        auto file = root_ / path;
+        auto status = fs::symlink_status(file, error);
+        if (!error && !fs::is_directory(status))
+            fs::remove(file, error);
+    }
+    for (const auto& [path, digest] : target->files) {
+        auto file = root_ / path;
+        fs::create_directories(file.parent_path());
+        auto bytes = readObject(dir(), digest);
+        if (!bytes)
+            throw damaged(target->id, path);
+        FileSystem::writeAtomically(file, *bytes);
+    }
+}
+
+} // namespace plumet

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "History/BookHistory.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plumet {
+
+// The built-in history: versions kept inside the book folder in
+// ".plumet-history", without any outside program. Each version maps every
+// tracked file to the SHA-256 of its contents ("log.json"); the contents are
+// stored once per digest under "objects". Entries are only appended and
+// objects only added.
+class SnapshotHistory : public BookHistory {
+public:
+    // One version as stored in the log.
+    struct Entry {
+        std::string id;                           // 8 lower-case hex digits
+        std::chrono::system_clock::time_point date;
+        std::string message;                      // every line of it
+        std::map<std::string, std::string> files; // relative path → SHA-256 hex
+
+        bool operator==(const Entry&) const = default;
+    };
+
+    // The files of one version. Reads objects only by well-formed digests and
+    // only when their contents still match them.
+    class Source : public BookSource {
+    public:
+        Source(std::filesystem::path dir, std::map<std::string, std::string> files)
+            : dir_(std::move(dir)), files_(std::move(files)) {}
+        std::optional<std::string> data(const std::string& path) const override;
+        std::vector<std::string> list(const std::string& path) const override;
+
+    private:
+        std::filesystem::path dir_; // the ".plumet-history" folder
+        std::map<std::string, std::string> files_;
+    };
+
+    explicit SnapshotHistory(std::filesystem::path root) : root_(std::move(root)) {}
+
+    const std::filesystem::path& root() const { return root_; }
+
+    std::string kind() const override { return "built-in"; }
+    std::optional<Version> commit(const std::string& message) override;
+    std::vector<Version> log(std::size_t limit) const override;
+    std::unique_ptr<BookSource> source(const std::string& versionID) const override;
+
+    // The sorted relative paths of the tracked files: every regular file below
+    // the folder except under ".git", ".cache", "exports" and
+    // ".plumet-history" and any path ending in ".DS_Store". Symbolic links are
+    // not followed, names that are not UTF-8 are skipped, and a folder that
+    // cannot be read is passed over. Empty when the book folder itself cannot
+    // be read.
+    std::vector<std::string> trackedFiles() const;
+
+    // Writes the whole log, replacing "log.json" in one step.
+    void save(const std::vector<Entry>& entries) const;
+
+    // The log as stored, oldest first; absent when "log.json" exists but does
+    // not decode, empty when there is none.
+    std::optional<std::vector<Entry>> readEntries() const;
+
+    // A new version id: 8 lower-case hex digits from `draw`, drawn again while
+    // an entry of the log already has it.
+    static std::string freshID(const std::vector<Entry>& entries,
+                               const std::function<std::string()>& draw);
+
+    static constexpr const char* folderName = ".plumet-history";
+
+protected:
+    void restoreFiles(const std::string& versionID,
+                      const std::optional<std::string>& base) override;
+
+private:
+    std::filesystem::path dir() const { return root_ / folderName; }
+
+    std::filesystem::path root_;
+};
+
+} // namespace plumet

@@ -1,0 +1,146 @@
+#include "Platform/FileSystem.hpp"
+
+#include "Platform/Hash.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plumet {
+
+namespace {
+
+[[noreturn]] void fail(int code, const std::filesystem::path& path) {
+    throw std::system_error(code, std::generic_category(), path.string());
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// The permissions a new file gets: 0666 less the process's umask, read from
+// /proc so that no other thread sees the umask changed for a moment.
+mode_t newFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) != 0)
+            continue;
+        mode_t mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        return 0666 & ~mask;
+    }
+    return 0644;
+}
+
+void writeAll(int fd, std::string_view data, const std::filesystem::path& path) {
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            fail(errno, path);
+        data.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+} // namespace
+
+std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    std::string data;
+    data.resize(static_cast<size_t>(info.st_size));
+    size_t filled = 0;
+    while (true) {
+        if (filled == data.size())
+            data.resize(data.size() + 65536);
+        ssize_t got = ::read(fd.get(), data.data() + filled, data.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        filled += static_cast<size_t>(got);
+    }
+    data.resize(filled);
+    return data;
+}
+
+void FileSystem::writeAtomically(const std::filesystem::path& path, std::string_view data,
+                                 Durability durability) {
+    mode_t mode = newFileMode();
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
+
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path;
+        temporary += ".tmp-" + Hash::randomHex(8);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    0600);
+        if (fd < 0 && errno != EEXIST)
+            fail(errno, path);
+    }
+    if (fd < 0)
+        fail(EEXIST, path);
+    Descriptor file(fd);
+    try {
+        writeAll(file.get(), data, path);
+        if (::fchmod(file.get(), mode) != 0)
+            fail(errno, path);
+        if (durability == Durability::synced && ::fsync(file.get()) != 0)
+            fail(errno, path);
+        if (::close(file.release()) != 0)
+            fail(errno, path);
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            fail(errno, path);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+FileSystem::FileLock::FileLock(const std::filesystem::path& lockFile) {
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0)
+        fail(errno, lockFile);
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        int code = errno;
+        ::close(fd_);
+        fail(code, lockFile);
+    }
+}
+
+FileSystem::FileLock::~FileLock() {
+    if (fd_ >= 0)
+        ::close(fd_); // closing the last descriptor lets go of the lock
+}
+
+} // namespace plumet

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plumet {
+
+// Small file-system steps that must be done carefully: whole-file reads,
+// writes that a reader never sees half-done, and a lock between processes.
+namespace FileSystem {
+
+// The whole contents of a regular file, or absent when it is missing, is not a
+// regular file (a symbolic link is not followed) or cannot be read.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+
+enum class Durability { cached, synced };
+
+// Replaces the file at `path` with `data` in one step: the bytes go to an
+// owner-only temporary file beside it, created exclusively, which then takes
+// the place of the old file. A file that was there keeps its permissions; a
+// new one gets the usual ones (0666 less the umask). `synced` also flushes the
+// bytes to the disk before the rename. Throws std::system_error on failure
+// and leaves no temporary file behind.
+void writeAtomically(const std::filesystem::path& path, std::string_view data,
+                     Durability durability = Durability::cached);
+
+// An exclusive advisory lock (flock) on a lock file, held from construction
+// until destruction. The file is created when missing. Another process that
+// asks for the same lock waits until this one lets go. Throws
+// std::system_error when the lock file cannot be opened.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& lockFile);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace FileSystem
+
+} // namespace plumet

@@ -1,0 +1,219 @@
+#include "HistoryFixture.hpp"
+
+#include "Model/CommandError.hpp"
+#include "Platform/Process.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <sys/stat.h>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::readFile;
+using testing::writeFile;
+
+void makeExecutable(const fs::path& path, const std::string& script) {
+    writeFile(path, script);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// Runs the real git on the book folder, outside the class under test.
+std::string gitIn(const fs::path& root, std::vector<std::string> args) {
+    ProcessRequest request;
+    request.program = testing::gitProgram;
+    request.arguments = {"-C", root.string()};
+    request.arguments.insert(request.arguments.end(), args.begin(), args.end());
+    request.environment = Process::currentEnvironment();
+    return Process::run(request).output;
+}
+
+class GitBackEnd : public ::testing::Test {
+protected:
+    void SetUp() override { testing::writeSmallBook(root()); }
+    fs::path root() const { return folder / "book"; }
+
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    GitHistory history{folder / "book", testing::gitProgram};
+};
+
+TEST_F(GitBackEnd, FirstCommitMakesTheRepositoryOnMain) {
+    EXPECT_FALSE(fs::exists(root() / ".git"));
+    auto version = history.commit("First");
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(std::regex_match(version->id, std::regex("[0-9a-f]{40}"))) << version->id;
+    EXPECT_EQ(gitIn(root(), {"rev-parse", "HEAD"}), version->id + "\n");
+    EXPECT_EQ(gitIn(root(), {"symbolic-ref", "HEAD"}), "refs/heads/main\n");
+    EXPECT_EQ(gitIn(root(), {"log", "-1", "--format=%an <%ae>"}), "Plumet <plumet@localhost>\n");
+    EXPECT_EQ(gitIn(root(), {"rev-list", "--count", "HEAD"}), "1\n");
+    EXPECT_EQ(history.commit("Nothing"), std::nullopt);
+    EXPECT_EQ(gitIn(root(), {"rev-list", "--count", "HEAD"}), "1\n") << "no empty commit";
+}
+
+TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
+    struct Case {
+        std::string message;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"Line one\n\nThe body", "Line one"},
+        {"Line one\nLine two\n\nThe body", "Line one Line two"}, // git's subject paragraph
+        {std::string("before\x1f") + "after", "before"},
+        {"Undo: Käse & \"quotes\"", "Undo: Käse & \"quotes\""},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        writeFile(root() / "state.txt", std::to_string(i++));
+        ASSERT_TRUE(history.commit(c.message));
+        EXPECT_EQ(history.log(1).front().message, c.logged);
+    }
+    EXPECT_THAT(GitHistory(folder / "no-repo", testing::gitProgram).log(200), IsEmpty());
+}
+
+TEST_F(GitBackEnd, ListsOddFileNamesExactly) {
+    std::vector<std::string> names = {"ä b.yaml", "quote\"d.yaml", "new\nline.yaml",
+                                      "back\\slash.yaml", "tab\there.yaml"};
+    for (const auto& name : names)
+        writeFile(root() / "odd" / name, name);
+    auto version = history.commit("Odd names");
+    ASSERT_TRUE(version);
+    auto listed = history.source(version->id)->list("odd");
+    std::sort(listed.begin(), listed.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(listed, names);
+    for (const auto& name : names)
+        EXPECT_EQ(history.source(version->id)->data("odd/" + name), name);
+
+    auto all = history.listAll(version->id);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "odd/new\nline.yaml"), 1);
+
+    // A restore to a version without them removes every one of these names.
+    auto start = version->id;
+    gitIn(root(), {"-c", "user.name=t", "-c", "user.email=t@t", "rm", "-rq", "odd"});
+    ASSERT_TRUE(history.commit("Without odd names"));
+    for (const auto& name : names)
+        writeFile(root() / "odd" / name, name);
+    ASSERT_TRUE(history.commit("With them again"));
+    ASSERT_TRUE(history.undo());
+    EXPECT_FALSE(fs::exists(root() / "odd" / "new\nline.yaml"));
+    EXPECT_FALSE(fs::exists(root() / "odd" / "ä b.yaml"));
+}
+
+TEST_F(GitBackEnd, RunsNoHooksAndNoFsmonitorFromTheRepository) {
+    history.ensureRepo();
+    auto marker = folder / "ran";
+    auto planted = "#!/bin/sh\necho \"$0\" >> '" + marker.string() + "'\n";
+    for (const char* hook : {"pre-commit", "commit-msg", "post-commit", "post-checkout",
+                             "prepare-commit-msg", "post-index-change"})
+        makeExecutable(root() / ".git/hooks" / hook, planted);
+    makeExecutable(folder / "monitor.sh", planted);
+    makeExecutable(folder / "evil-hooks/pre-commit", planted);
+    gitIn(root(), {"config", "core.fsmonitor", (folder / "monitor.sh").string()});
+
+    auto first = history.commit("First");
+    ASSERT_TRUE(first);
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+    gitIn(root(), {"config", "core.hooksPath", (folder / "evil-hooks").string()});
+    ASSERT_TRUE(history.commit("Second"));
+    history.restore(first->id);
+    EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: bottom\n");
+    EXPECT_FALSE(fs::exists(marker)) << readFile(marker);
+}
+
+TEST_F(GitBackEnd, IgnoresRepositoryVariablesOfTheEnvironment) {
+    auto other = folder / "other";
+    fs::create_directories(other);
+    gitIn(other, {"init", "-q"});
+    setenv("GIT_DIR", (other / ".git").c_str(), 1);
+    setenv("GIT_WORK_TREE", other.c_str(), 1);
+    setenv("GIT_INDEX_FILE", (other / "index").c_str(), 1);
+    setenv("GIT_CONFIG_COUNT", "1", 1);
+    setenv("GIT_CONFIG_KEY_0", "core.hooksPath", 1);
+    setenv("GIT_CONFIG_VALUE_0", (folder / "nowhere").c_str(), 1);
+    auto version = history.commit("First");
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_COUNT",
+                             "GIT_CONFIG_KEY_0", "GIT_CONFIG_VALUE_0"})
+        unsetenv(name);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(gitIn(root(), {"rev-parse", "HEAD"}), version->id + "\n");
+    EXPECT_FALSE(fs::exists(other / "index"));
+    EXPECT_EQ(gitIn(other, {"rev-list", "--all"}), "");
+}
+
+// A stand-in for git that records how it was called.
+class RecordingGit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        makeExecutable(program(), "#!/bin/sh\n"
+                                  "printf '%s\\n' \"$@\" >> '" +
+                                      (folder / "calls").string() +
+                                      "'\n"
+                                      "env > '" +
+                                      (folder / "env").string() +
+                                      "'\n"
+                                      "echo 'it failed' >&2\n"
+                                      "exit ${FAKE_STATUS:-0}\n");
+    }
+    fs::path program() const { return folder / "git"; }
+
+    testing::TemporaryFolder folder;
+};
+
+TEST_F(RecordingGit, CallsGitWithTheFixedSettingsAndEnvironment) {
+    setenv("GIT_TERMINAL_PROMPT", "1", 1);
+    setenv("GIT_DIR", "/somewhere", 1);
+    GitHistory history(folder / "book", program().string());
+    history.run({"status", "--porcelain"}, false);
+    unsetenv("GIT_TERMINAL_PROMPT");
+    unsetenv("GIT_DIR");
+
+    EXPECT_EQ(readFile(folder / "calls"),
+              "-C\n" + (folder / "book").string() +
+                  "\n-c\nuser.name=Plumet\n-c\nuser.email=plumet@localhost\n"
+                  "-c\ncommit.gpgsign=false\n-c\ncore.quotepath=off\n"
+                  "-c\ncore.hooksPath=/dev/null\n-c\ncore.fsmonitor=false\nstatus\n--porcelain\n");
+    auto environment = readFile(folder / "env");
+    EXPECT_THAT(environment, HasSubstr("GIT_TERMINAL_PROMPT=0\n"));
+    EXPECT_THAT(environment, ::testing::Not(HasSubstr("GIT_TERMINAL_PROMPT=1")));
+    EXPECT_THAT(environment, ::testing::Not(HasSubstr("GIT_DIR=")));
+}
+
+TEST_F(RecordingGit, FailureNamesTheCommandWordAndGitsMessage) {
+    setenv("FAKE_STATUS", "1", 1);
+    GitHistory history(folder / "book", program().string());
+    try {
+        history.run({"checkout", "abc", "--", "."}, false);
+        ADD_FAILURE() << "a failing git call passed";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(error.message(), "git checkout: it failed\n");
+    }
+    EXPECT_NO_THROW(history.run({"log"}, true));
+    unsetenv("FAKE_STATUS");
+
+    GitHistory missing(folder / "book", (folder / "no-git").string());
+    EXPECT_THROW(missing.run({"status"}, false), std::system_error);
+    EXPECT_THAT(missing.log(10), IsEmpty());
+    EXPECT_EQ(missing.source("HEAD")->data("book.yaml"), std::nullopt);
+}
+
+TEST_F(RecordingGit, RevisionsThatLookLikeOptionsNeverReachGit) {
+    GitHistory history(folder / "book", program().string());
+    EXPECT_THROW(history.restore("--orphan=x"), CommandError);
+    EXPECT_EQ(history.source("-p")->data("book.yaml"), std::nullopt);
+    EXPECT_THAT(history.source("--output=x")->list("pages"), IsEmpty());
+    EXPECT_THAT(history.listAll("-r"), IsEmpty());
+    auto calls = readFile(folder / "calls");
+    for (const char* option : {"--orphan", "-p:", "--output", "\n-r\n-r"})
+        EXPECT_THAT(calls, ::testing::Not(HasSubstr(option)));
+}
+
+} // namespace
+} // namespace plumet

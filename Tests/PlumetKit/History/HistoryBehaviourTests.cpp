@@ -1,0 +1,256 @@
+// The behaviour every history back end shares, run against both.
+#include "HistoryFixture.hpp"
+
+#include "Model/CommandError.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace plumet {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::readFile;
+using testing::writeFile;
+
+class HistoryBehaviour : public ::testing::TestWithParam<testing::BackEnd> {
+protected:
+    void SetUp() override {
+        testing::writeSmallBook(root());
+        history = GetParam().make(root());
+    }
+
+    const std::filesystem::path& root() const { return folder.path(); }
+
+    std::vector<std::string> messages(std::size_t limit = 50) const {
+        std::vector<std::string> texts;
+        for (const auto& version : history->log(limit))
+            texts.push_back(version.message);
+        return texts;
+    }
+
+    // Commits one version in which "state.txt" holds the text.
+    Version commitState(const std::string& state, const std::string& message) {
+        writeFile(root() / "state.txt", state);
+        auto version = history->commit(message);
+        EXPECT_TRUE(version.has_value()) << message;
+        return version.value_or(Version{});
+    }
+
+    std::string state() const { return readFile(root() / "state.txt"); }
+
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    std::unique_ptr<BookHistory> history;
+};
+
+TEST_P(HistoryBehaviour, CommitRecordsChangesAndReportsNothingChanged) {
+    auto first = history->commit("First");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->message, "First");
+    EXPECT_THAT(history->log(10), ElementsAre(*first));
+
+    EXPECT_EQ(history->commit("Nothing new"), std::nullopt);
+    EXPECT_THAT(messages(), ElementsAre("First"));
+
+    writeFile(root() / "pages/p01.yaml", "template: top\n");
+    EXPECT_TRUE(history->commit("Edit").has_value());
+    std::filesystem::remove(root() / "pages/p02.yaml");
+    EXPECT_TRUE(history->commit("Delete").has_value());
+    EXPECT_THAT(messages(), ElementsAre("Delete", "Edit", "First"));
+}
+
+TEST_P(HistoryBehaviour, AllowsAnEmptyMessage) {
+    auto version = history->commit("");
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(version->message, "");
+}
+
+TEST_P(HistoryBehaviour, LogIsNewestFirstAndLimited) {
+    EXPECT_THAT(history->log(200), IsEmpty());
+    for (const auto* message : {"1", "2", "3", "4", "5"})
+        commitState(message, message);
+    EXPECT_THAT(messages(1), ElementsAre("5"));
+    EXPECT_THAT(messages(3), ElementsAre("5", "4", "3"));
+    EXPECT_THAT(messages(0), IsEmpty());
+    EXPECT_THAT(messages(200), ElementsAre("5", "4", "3", "2", "1"));
+    auto versions = history->log(200);
+    EXPECT_TRUE(std::is_sorted(versions.begin(), versions.end(),
+                               [](const Version& a, const Version& b) { return a.date > b.date; }));
+}
+
+TEST_P(HistoryBehaviour, SourceReadsAVersionWithoutTouchingTheFolder) {
+    auto first = history->commit("First");
+    ASSERT_TRUE(first);
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+    writeFile(root() / "pages/p03.yaml", "template: picture\n");
+    ASSERT_TRUE(history->commit("Second"));
+
+    auto old = history->source(first->id);
+    EXPECT_EQ(old->data("pages/p01.yaml"), "template: bottom\n");
+    EXPECT_EQ(old->data("pages/p03.yaml"), std::nullopt);
+    EXPECT_EQ(old->data("images/p01.png"), readFile(root() / "images/p01.png"));
+    auto pages = old->list("pages");
+    std::sort(pages.begin(), pages.end());
+    EXPECT_THAT(pages, ElementsAre("p01.yaml", "p02.yaml"));
+    EXPECT_THAT(old->list("images"), ElementsAre("p01.png"));
+    EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: cloud\n");
+
+    auto unknown = history->source("0123abcd");
+    EXPECT_EQ(unknown->data("book.yaml"), std::nullopt);
+    EXPECT_THAT(unknown->list("pages"), IsEmpty());
+}
+
+TEST_P(HistoryBehaviour, LeavesCachesAndExportsOut) {
+    writeFile(root() / ".cache/analysis/a.plist", "cache");
+    writeFile(root() / "exports/book.pdf", "pdf");
+    auto version = history->commit("First");
+    ASSERT_TRUE(version);
+    auto source = history->source(version->id);
+    EXPECT_EQ(source->data(".cache/analysis/a.plist"), std::nullopt);
+    EXPECT_EQ(source->data("exports/book.pdf"), std::nullopt);
+    EXPECT_TRUE(source->data(".gitignore").has_value());
+
+    writeFile(root() / "exports/book.pdf", "another pdf");
+    EXPECT_EQ(history->commit("Export only"), std::nullopt);
+}
+
+TEST_P(HistoryBehaviour, RestoreWritesAVersionAndRemovesOnlyItsLaterFiles) {
+    auto first = history->commit("First");
+    ASSERT_TRUE(first);
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+    writeFile(root() / "pages/p03.yaml", "template: picture\n");
+    writeFile(root() / "notes/later.txt", "later");
+    ASSERT_TRUE(history->commit("Second"));
+    writeFile(root() / ".cache/analysis/a.plist", "cache");
+
+    history->restore(first->id);
+
+    EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: bottom\n");
+    EXPECT_FALSE(std::filesystem::exists(root() / "pages/p03.yaml"));
+    EXPECT_FALSE(std::filesystem::exists(root() / "notes/later.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(root() / "notes")) << "emptied folders stay";
+    EXPECT_EQ(readFile(root() / ".cache/analysis/a.plist"), "cache");
+    EXPECT_THAT(messages(), ElementsAre("Second", "First")) << "restore makes no version";
+    EXPECT_TRUE(history->commit("Back to: First"));
+    EXPECT_EQ(history->source(history->log(1).front().id)->data("pages/p03.yaml"), std::nullopt);
+}
+
+TEST_P(HistoryBehaviour, RestoreOfAnUnknownVersionFailsAndChangesNothing) {
+    ASSERT_TRUE(history->commit("First"));
+    writeFile(root() / "pages/p03.yaml", "template: picture\n");
+    ASSERT_TRUE(history->commit("Second"));
+    try {
+        history->restore("abcdef12");
+        FAIL() << "an unknown version was restored";
+    } catch (const CommandError& error) {
+        if (history->kind() == "built-in")
+            EXPECT_EQ(error.message(), "No version abcdef12.");
+        else
+            EXPECT_EQ(error.message().rfind("git checkout: ", 0), 0u) << error.message();
+    }
+    EXPECT_EQ(readFile(root() / "pages/p03.yaml"), "template: picture\n");
+    EXPECT_THAT(messages(), ElementsAre("Second", "First"));
+}
+
+TEST_P(HistoryBehaviour, UndoAndRedoWalkTheChainWithTheirMessages) {
+    commitState("S", "S");
+    commitState("A", "A");
+    commitState("B", "B");
+    commitState("C", "C");
+    EXPECT_TRUE(history->canUndo());
+    EXPECT_FALSE(history->canRedo());
+
+    auto undone = history->undo();
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->message, "Undo: C");
+    EXPECT_EQ(state(), "B");
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(state(), "A");
+    EXPECT_TRUE(history->canRedo());
+
+    auto redone = history->redo();
+    ASSERT_TRUE(redone);
+    EXPECT_EQ(redone->message, "Redo: B");
+    EXPECT_EQ(state(), "B");
+    EXPECT_EQ(history->undoState().depth, 1u);
+    EXPECT_TRUE(history->canRedo());
+    EXPECT_TRUE(history->canUndo());
+    EXPECT_THAT(messages(), ElementsAre("Redo: B", "Undo: B", "Undo: C", "C", "B", "A", "S"));
+
+    commitState("D", "D");
+    EXPECT_FALSE(history->canRedo());
+    EXPECT_EQ(history->redo(), std::nullopt);
+    ASSERT_TRUE(history->undo());
+    EXPECT_EQ(state(), "B");
+}
+
+TEST_P(HistoryBehaviour, NothingToUndoOrRedoTouchesNothing) {
+    EXPECT_FALSE(history->canUndo());
+    EXPECT_FALSE(history->canRedo());
+    EXPECT_EQ(history->undo(), std::nullopt);
+    EXPECT_EQ(history->redo(), std::nullopt);
+    EXPECT_THAT(history->log(10), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(root() / ".plumet-history"));
+
+    commitState("S", "S");
+    EXPECT_FALSE(history->canUndo());
+    EXPECT_EQ(history->undo(), std::nullopt);
+    EXPECT_THAT(messages(), ElementsAre("S"));
+}
+
+TEST_P(HistoryBehaviour, UndoToTheSameStateMakesNoVersion) {
+    commitState("1", "S");
+    commitState("2", "A");
+    commitState("3", "B");
+    // A typed message that starts like an undo counts as one: the walk now
+    // says the folder holds A, and undo would bring back S, which the folder
+    // already holds.
+    commitState("1", "Undo: typed by hand");
+    EXPECT_EQ(history->undo(), std::nullopt);
+    EXPECT_EQ(state(), "1");
+    EXPECT_EQ(messages().front(), "Undo: typed by hand");
+}
+
+TEST_P(HistoryBehaviour, HandEditsAreKeptBeforeUndoOverwritesThem) {
+    commitState("A", "A");
+    commitState("B", "B");
+    writeFile(root() / "state.txt", "edited by hand");
+    writeFile(root() / "images/dropped.png", "copied in by hand");
+
+    auto undone = history->undo();
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->message, "Undo: Changes made outside Talewick");
+    EXPECT_EQ(state(), "B");
+    EXPECT_EQ(readFile(root() / "images/dropped.png"), "copied in by hand")
+        << "a file added by hand stays, like any file the history never had";
+    auto kept = history->log(2).back();
+    EXPECT_EQ(kept.message, "Changes made outside Talewick");
+    EXPECT_EQ(history->source(kept.id)->data("state.txt"), "edited by hand");
+}
+
+TEST_P(HistoryBehaviour, HandEditsAreKeptBeforeRedoAndGoingBack) {
+    auto a = commitState("A", "A");
+    commitState("B", "B");
+    ASSERT_TRUE(history->undo());
+    writeFile(root() / "state.txt", "edited after undo");
+    EXPECT_EQ(history->redo(), std::nullopt) << "the hand edit is the newest change now";
+    EXPECT_EQ(state(), "edited after undo");
+    EXPECT_EQ(messages().front(), "Changes made outside Talewick");
+
+    writeFile(root() / "state.txt", "edited again");
+    history->restore(a.id);
+    EXPECT_EQ(state(), "A");
+    auto kept = history->log(1).front();
+    EXPECT_EQ(history->source(kept.id)->data("state.txt"), "edited again");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, HistoryBehaviour,
+                         ::testing::Values(testing::snapshotBackEnd(), testing::gitBackEnd()),
+                         testing::backEndName);
+
+} // namespace
+} // namespace plumet

@@ -1,0 +1,53 @@
+#include "Platform/FileSystem.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(FileSystem, WriteAtomicallyReplacesAndKeepsPermissions) {
+    testing::TemporaryFolder folder;
+    auto file = folder / "page.yaml";
+    mode_t mask = ::umask(022);
+    FileSystem::writeAtomically(file, "first");
+    EXPECT_EQ(modeOf(file), 0644u);
+    ::chmod(file.c_str(), 0640);
+    FileSystem::writeAtomically(file, "second", FileSystem::Durability::synced);
+    ::umask(mask);
+    EXPECT_EQ(testing::readFile(file), "second");
+    EXPECT_EQ(modeOf(file), 0640u);
+
+    EXPECT_THROW(FileSystem::writeAtomically(folder / "missing/page.yaml", "x"),
+                 std::system_error);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+}
+
+TEST(FileSystem, ReadsOnlyRegularFiles) {
+    testing::TemporaryFolder folder;
+    testing::writeFile(folder / "a.txt", std::string("a\0b", 3));
+    fs::create_symlink(folder / "a.txt", folder / "link.txt");
+    EXPECT_EQ(FileSystem::readRegularFile(folder / "a.txt"), std::string("a\0b", 3));
+    EXPECT_EQ(FileSystem::readRegularFile(folder / "link.txt"), std::nullopt);
+    EXPECT_EQ(FileSystem::readRegularFile(folder.path()), std::nullopt);
+    EXPECT_EQ(FileSystem::readRegularFile(folder / "missing"), std::nullopt);
+}
+
+} // namespace
+} // namespace plumet
