@@ -55,6 +55,22 @@ std::optional<double> parse(std::string_view word) {
     return value;
 }
 
+std::optional<long long> parseInteger(std::string_view word) {
+    std::string_view digits = word;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || skipDigits(digits, 0) != digits.size())
+        return std::nullopt;
+    // from_chars reads no leading plus sign.
+    if (word.front() == '+')
+        word.remove_prefix(1);
+    long long value = 0;
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size())
+        return std::nullopt;
+    return value;
+}
+
 std::string format(double value) {
     char buffer[64];
     double magnitude = std::fabs(value);

@@ -14,6 +14,10 @@ namespace plumet::CommandNumbers {
 // grouping, and no value too large for a double. Absent otherwise.
 std::optional<double> parse(std::string_view word);
 
+// A whole number: an optional sign and decimal digits, nothing else. Absent
+// otherwise, and for a value too large for a 64-bit integer.
+std::optional<long long> parseInteger(std::string_view word);
+
 // The shortest decimal form that reads back as the same number, always with a
 // fractional part ("18.0", "17.5"); very large and very small magnitudes are
 // written with an exponent ("1e+20").

@@ -11,9 +11,9 @@
 namespace plumet {
 
 CommandRunner::CommandRunner(Book book_, std::filesystem::path root_,
-                             std::optional<std::string> lang_)
+                             std::optional<std::string> lang_, CommandOrigin origin_)
     : book(std::move(book_)), root(std::move(root_)),
-      lang(lang_ ? std::move(*lang_) : book.mainLanguage()) {}
+      lang(lang_ ? std::move(*lang_) : book.mainLanguage()), origin(origin_) {}
 
 void CommandRunner::run(std::string_view script) {
     for (const ParsedCommand &command : CommandParser::parse(script))
@@ -54,11 +54,6 @@ bool CommandRunner::isLang(std::string_view word) const {
                                [&](const std::string &code) { return sameText(code, word); });
     return edition || std::any_of(LanguageNames::common.begin(), LanguageNames::common.end(),
                                   [&](const auto &entry) { return sameText(entry.first, word); });
-}
-
-std::string CommandRunner::importImage(std::string_view path) {
-    throw CommandError("Bringing the picture file \"" + std::string(path) +
-                       "\" into the book is not built yet.");
 }
 
 } // namespace plumet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Commands/CommandOrigin.hpp"
 #include "Commands/ParsedCommand.hpp"
 #include "Model/Book.hpp"
 #include "Platform/Unicode.hpp"
@@ -19,9 +20,12 @@ namespace plumet {
 // A value: copying a runner copies its book.
 struct CommandRunner {
     // Over a copy of `book`. Without a language, the runner addresses the
-    // book's first language, or "en" when the book has none.
+    // book's first language, or "en" when the book has none. The origin says
+    // whose script it runs; it defaults to the narrower rights of an AI reply,
+    // so only a caller that runs the author's own script widens them.
     CommandRunner(Book book, std::filesystem::path root,
-                  std::optional<std::string> lang = std::nullopt);
+                  std::optional<std::string> lang = std::nullopt,
+                  CommandOrigin origin = CommandOrigin::ai);
 
     // The book being edited; changed by every successful command.
     Book book;
@@ -29,6 +33,9 @@ struct CommandRunner {
     std::filesystem::path root;
     // The edition that commands address when they name none.
     std::string lang;
+    // Whose script this is: an AI reply may only bring in pictures from inside
+    // the book folder, the author's own script any regular file.
+    CommandOrigin origin = CommandOrigin::ai;
     // One line per change, in the order made. Holders only read it.
     std::vector<std::string> log;
     // The pages that commands changed, created, moved or deleted. Holders only
@@ -59,9 +66,23 @@ struct CommandRunner {
     // True for one of the book's languages or one of the common edition codes.
     bool isLang(std::string_view word) const;
 
-    // Copies a picture file into the book's "images" folder and returns its
-    // book-relative path.
-    std::string importImage(std::string_view path);
+    // Brings a picture file named in a command into the book and returns its
+    // book-relative path, "images/" and a file name. A file already directly in
+    // the book's "images" folder is used where it lies; any other is copied
+    // there under its name with "-" for spaces, or with "-2", "-3"… before the
+    // extension when that name is taken, never replacing a file. A path is
+    // looked for as written ("/…", "~/…"), else inside the book folder, else
+    // in the current directory. Only regular files count, and for a script
+    // from an AI reply only files inside the book folder; anything else fails
+    // with CommandError "No picture file <path>.". A failing copy throws the
+    // file system's error. Changes nothing in the runner.
+    std::string importImage(std::string_view path) const;
+
+    // The page nearest in the reading order to the given one (itself
+    // included) whose picture can carry a text page: a cloud page with its own
+    // picture that is not half of a two-page picture. Of two at the same
+    // distance, the earlier; none for a page outside the reading order.
+    std::optional<Page> nearestCloudPage(std::string_view pageID) const;
 };
 
 } // namespace plumet

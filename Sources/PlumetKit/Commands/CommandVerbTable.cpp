@@ -10,30 +10,30 @@ namespace plumet::CommandVerbs {
 // Every verb of the language, in the order in which the language is
 // published; two names of one command share a function.
 static constexpr std::array<std::pair<std::string_view, Verb>, 36> table{{
-    {"text", notBuilt},
-    {"set-text", notBuilt},
+    {"text", text},
+    {"set-text", text},
     {"split", notBuilt},
     {"move-text", notBuilt},
-    {"insert-page", notBuilt},
-    {"add-page", notBuilt},
-    {"delete-page", notBuilt},
-    {"remove-page", notBuilt},
-    {"move-page", notBuilt},
-    {"image", notBuilt},
-    {"swap-image", notBuilt},
-    {"zone", notBuilt},
-    {"fit", notBuilt},
-    {"template", notBuilt},
-    {"add-block", notBuilt},
-    {"remove-block", notBuilt},
-    {"picture", notBuilt},
-    {"describe", notBuilt},
+    {"insert-page", insertPage},
+    {"add-page", insertPage},
+    {"delete-page", deletePage},
+    {"remove-page", deletePage},
+    {"move-page", movePage},
+    {"image", image},
+    {"swap-image", image},
+    {"zone", zone},
+    {"fit", fit},
+    {"template", setTemplate},
+    {"add-block", addBlock},
+    {"remove-block", removeBlock},
+    {"picture", picture},
+    {"describe", picture},
     {"character", character},
     {"art-style", artStyle},
     {"title", title},
     {"back-text", backText},
     {"cover", cover},
-    {"spread", notBuilt},
+    {"spread", spread},
     {"size", size},
     {"min-size", minSize},
     {"font", font},
@@ -68,6 +68,24 @@ std::string joinedArgs(const ParsedCommand &command, std::size_t first) {
 
 std::string bodyOrWords(const ParsedCommand &command, std::size_t first) {
     return command.body ? *command.body : joinedArgs(command, first);
+}
+
+std::optional<std::string_view> argument(const ParsedCommand &command, std::size_t index) {
+    if (index >= command.args.size())
+        return std::nullopt;
+    return command.args[index];
+}
+
+std::string pageLine(int number, std::string_view what) {
+    return "Page " + std::to_string(number) + ": " + std::string(what);
+}
+
+NRect textPlace(Template pageTemplate) {
+    return defaultZone(pageTemplate).value_or(*defaultZone(Template::bottom));
+}
+
+TextBlock emptyTextBlock(const NRect &zone) {
+    return TextBlock{.id = "text", .fit = Fit::automatic, .zone = zone, .text = {}};
 }
 
 void notBuilt(CommandRunner &, const ParsedCommand &command) {

@@ -2,8 +2,12 @@
 
 #include "Commands/CommandRunner.hpp"
 #include "Commands/ParsedCommand.hpp"
+#include "Model/NRect.hpp"
+#include "Model/Template.hpp"
+#include "Model/TextBlock.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +21,22 @@ using Verb = void (*)(CommandRunner &, const ParsedCommand &);
 // The verb table in its published order, aliases next to their commands;
 // nullptr when the verb is not one of the language's.
 Verb find(std::string_view verb);
+
+// Text blocks of one page.
+void text(CommandRunner &runner, const ParsedCommand &command);
+void zone(CommandRunner &runner, const ParsedCommand &command);
+void fit(CommandRunner &runner, const ParsedCommand &command);
+void addBlock(CommandRunner &runner, const ParsedCommand &command);
+void removeBlock(CommandRunner &runner, const ParsedCommand &command);
+
+// Pages as wholes.
+void insertPage(CommandRunner &runner, const ParsedCommand &command);
+void deletePage(CommandRunner &runner, const ParsedCommand &command);
+void movePage(CommandRunner &runner, const ParsedCommand &command);
+void setTemplate(CommandRunner &runner, const ParsedCommand &command);
+void image(CommandRunner &runner, const ParsedCommand &command);
+void picture(CommandRunner &runner, const ParsedCommand &command);
+void spread(CommandRunner &runner, const ParsedCommand &command);
 
 // Book content.
 void character(CommandRunner &runner, const ParsedCommand &command);
@@ -43,5 +63,19 @@ std::string joinedArgs(const ParsedCommand &command, std::size_t first);
 
 // The body, else the arguments from `first` on joined with single spaces.
 std::string bodyOrWords(const ParsedCommand &command, std::size_t first);
+
+// The argument at `index`, absent when the command has fewer.
+std::optional<std::string_view> argument(const ParsedCommand &command, std::size_t index);
+
+// "Page <number>: " followed by `what`: the form of most page log lines.
+std::string pageLine(int number, std::string_view what);
+
+// A template's place for text; for a picture-only page, which has none, the
+// place of a bottom page.
+NRect textPlace(Template pageTemplate);
+
+// The block a page gets when text arrives and it has none: "text", fitting
+// automatically in `zone`, without text.
+TextBlock emptyTextBlock(const NRect &zone);
 
 } // namespace plumet::CommandVerbs

@@ -48,6 +48,33 @@ TEST(CommandNumbers, ReadsOnlyPlainDecimalNumbers) {
         EXPECT_EQ(CommandNumbers::parse(c.word), c.value) << '"' << c.word << '"';
 }
 
+TEST(CommandNumbers, ReadsOnlyPlainWholeNumbers) {
+    const struct {
+        const char *word;
+        std::optional<long long> value;
+    } cases[] = {
+        {"3", 3},
+        {"+3", 3},
+        {"-3", -3},
+        {"007", 7},
+        {"9223372036854775807", 9223372036854775807LL},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e2", std::nullopt},
+        {"two", std::nullopt},
+        {"0x10", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"--1", std::nullopt},
+        {"١٢", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CommandNumbers::parseInteger(c.word), c.value) << '"' << c.word << '"';
+}
+
 TEST(CommandNumbers, WritesTheShortestFormWithAFractionalPart) {
     const struct {
         double value;

@@ -270,28 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Verbs, VerbErrorTest, ::testing::ValuesIn(errorCases));
 // silently, and must leave the book alone.
 TEST(CommandRunner, VerbsNotBuiltYetFailAndChangeNothing) {
     const char *scripts[] = {
-        "text 1 <<< Hi >>>",
-        "set-text 1 <<< Hi >>>",
-        "split 1",
-        "move-text 1 first 1 to 2",
-        "insert-page after 1",
-        "add-page after 1",
-        "delete-page 1",
-        "remove-page 1",
-        "move-page 1 to 2",
-        "image 1 fox.jpg",
-        "swap-image 1 fox.jpg",
-        "zone 1 text auto",
-        "fit 1 text box",
-        "template 1 cloud",
-        "add-block 1",
-        "remove-block 1 text",
-        "picture 1 a fox",
-        "describe 1 a fox",
-        "spread 2 on",
-        "fit-sizes",
-        "autofix",
-        "fix en",
+        "split 1", "move-text 1 first 1 to 2", "zone 1 text auto", "fit-sizes", "autofix", "fix en",
     };
     for (const char *script : scripts) {
         CommandRunner runner = sampleRunner();
@@ -305,14 +284,6 @@ TEST(CommandRunner, VerbsNotBuiltYetFailAndChangeNothing) {
         EXPECT_TRUE(runner.book == sampleBook()) << script;
         EXPECT_TRUE(runner.log.empty()) << script;
     }
-}
-
-TEST(CommandRunner, CoverFromAFileFailsUntilPicturesCanBeBroughtIn) {
-    // Page 1 has no picture, so "1" names a picture file to copy.
-    CommandRunner runner = sampleRunner();
-    EXPECT_THROW(runner.run("cover front 1"), CommandError);
-    EXPECT_TRUE(runner.book == sampleBook());
-    EXPECT_TRUE(runner.log.empty());
 }
 
 TEST(CommandRunner, StopsAtTheFirstFailureKeepingTheChangesBeforeIt) {

@@ -1,0 +1,113 @@
+// How a picture file named in a command reaches the book's "images" folder.
+#include "Commands/CommandRunner.hpp"
+
+#include "Model/CommandError.hpp"
+#include "Platform/FileCopy.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+// A leading "~" (alone or before "/") stands for the home folder.
+static fs::path expandHome(const std::string &path) {
+    const char *home = std::getenv("HOME");
+    if (!home || !*home || (path != "~" && !path.starts_with("~/")))
+        return path;
+    return fs::path(home + path.substr(1));
+}
+
+// Where the file named in a command is: the path as written when it is
+// absolute or starts at home, else inside the book folder; failing that, in
+// the current directory. Only a regular file counts as found.
+static std::optional<fs::path> locate(const std::string &path, const fs::path &root) {
+    bool fromTop = path.starts_with('/') || path.starts_with('~');
+    fs::path candidate = fromTop ? expandHome(path) : root / path;
+    if (FileCopy::isRegularFile(candidate))
+        return candidate;
+    if (path.starts_with('/'))
+        return std::nullopt;
+    std::error_code error;
+    fs::path here = fs::current_path(error);
+    if (error)
+        return std::nullopt;
+    candidate = (here / path).lexically_normal();
+    if (FileCopy::isRegularFile(candidate))
+        return candidate;
+    return std::nullopt;
+}
+
+// The file's real place (links followed) when it lies inside the folder's
+// real place, else none.
+static std::optional<fs::path> realPlaceInside(const fs::path &file, const fs::path &folder) {
+    std::error_code error;
+    fs::path realFile = fs::canonical(file, error);
+    if (error)
+        return std::nullopt;
+    fs::path realFolder = fs::canonical(folder, error);
+    if (error)
+        return std::nullopt;
+    auto [folderEnd, fileAt] =
+        std::mismatch(realFolder.begin(), realFolder.end(), realFile.begin(), realFile.end());
+    if (folderEnd != realFolder.end() || fileAt == realFile.end())
+        return std::nullopt;
+    return realFile;
+}
+
+static fs::path standardized(const fs::path &path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal();
+}
+
+static std::string withHyphens(std::string name) {
+    std::replace(name.begin(), name.end(), ' ', '-');
+    return name;
+}
+
+// The n-th name tried for a copy of `fileName`: its name itself first, then
+// its stem, "-", n and its extension.
+static std::string copyName(const fs::path &fileName, int n) {
+    if (n == 1)
+        return withHyphens(fileName.string());
+    return withHyphens(fileName.stem().string()) + "-" + std::to_string(n) +
+           fileName.extension().string();
+}
+
+std::string CommandRunner::importImage(std::string_view written) const {
+    std::string path(written);
+    auto noFile = [&] { return CommandError("No picture file " + path + "."); };
+
+    std::optional<fs::path> found = locate(path, root);
+    // What an AI reply names is read from its real place, once that is known
+    // to be inside the book.
+    std::optional<fs::path> file = found;
+    if (found && origin == CommandOrigin::ai)
+        file = realPlaceInside(*found, root);
+    if (!file)
+        throw noFile();
+
+    fs::path images = root / "images";
+    fs::path fileName = found->filename();
+    if (standardized(found->parent_path()) == standardized(images))
+        return "images/" + fileName.string();
+
+    fs::create_directories(images);
+    for (int n = 1;; ++n) {
+        std::string name = copyName(fileName, n);
+        switch (FileCopy::copyNew(*file, images / name)) {
+        case FileCopy::Outcome::copied:
+            return "images/" + name;
+        case FileCopy::Outcome::targetTaken:
+            continue;
+        case FileCopy::Outcome::notRegular:
+            throw noFile();
+        }
+    }
+}
+
+} // namespace plumet

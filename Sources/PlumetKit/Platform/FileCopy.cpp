@@ -1,0 +1,113 @@
+#include "Platform/FileCopy.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plumet::FileCopy {
+
+namespace {
+
+// Closes a file descriptor when it goes out of scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return fd_; }
+    // Closes now, reporting the error a delayed write may only show here.
+    int close() {
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+  private:
+    int fd_;
+};
+
+[[noreturn]] void fail(const char *what, const std::filesystem::path &from,
+                       const std::filesystem::path &to, int error) {
+    throw std::filesystem::filesystem_error(what, from, to,
+                                            std::error_code(error, std::generic_category()));
+}
+
+bool writeAll(int fd, const char *data, ssize_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Copies the bytes; on failure the errno of the failing call.
+int copyBytes(int in, int out) {
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        if (!writeAll(out, buffer, got))
+            return errno;
+    }
+}
+
+} // namespace
+
+bool isRegularFile(const std::filesystem::path &path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &to) {
+    // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+    Descriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Outcome::notRegular;
+        fail("cannot open", from, to, errno);
+    }
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0)
+        fail("cannot read", from, to, errno);
+    if (!S_ISREG(info.st_mode))
+        return Outcome::notRegular;
+    // Reads of a regular file never block; the flag only mattered for the open.
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.get() < 0) {
+        if (errno == EEXIST)
+            return Outcome::targetTaken;
+        fail("cannot create", from, to, errno);
+    }
+    int error = copyBytes(in.get(), out.get());
+    if (out.close() != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(to.c_str());
+        fail("cannot copy", from, to, error);
+    }
+    return Outcome::copied;
+}
+
+} // namespace plumet::FileCopy
