@@ -78,6 +78,15 @@ struct CommandRunner {
     // file system's error. Changes nothing in the runner.
     std::string importImage(std::string_view path) const;
 
+    // Moves `count` whole paragraphs from the start (`first`) or the end of
+    // the text of `from`'s first block to `to`'s first block, in every edition
+    // at once: after the target's text when they come from the start, before
+    // it when they come from the end. A target without blocks gets one; an
+    // edition without text on the source is left alone. Throws CommandError
+    // "Page <n> has no text." for a source without blocks. Stores both pages
+    // and logs one line.
+    void moveText(const Page &from, bool first, long long count, const Page &to);
+
     // The page nearest in the reading order to the given one (itself
     // included) whose picture can carry a text page: a cloud page with its own
     // picture that is not half of a two-page picture. Of two at the same

@@ -13,7 +13,7 @@ static constexpr std::array<std::pair<std::string_view, Verb>, 36> table{{
     {"text", text},
     {"set-text", text},
     {"split", notBuilt},
-    {"move-text", notBuilt},
+    {"move-text", moveText},
     {"insert-page", insertPage},
     {"add-page", insertPage},
     {"delete-page", deletePage},

@@ -28,6 +28,7 @@ void zone(CommandRunner &runner, const ParsedCommand &command);
 void fit(CommandRunner &runner, const ParsedCommand &command);
 void addBlock(CommandRunner &runner, const ParsedCommand &command);
 void removeBlock(CommandRunner &runner, const ParsedCommand &command);
+void moveText(CommandRunner &runner, const ParsedCommand &command);
 
 // Pages as wholes.
 void insertPage(CommandRunner &runner, const ParsedCommand &command);

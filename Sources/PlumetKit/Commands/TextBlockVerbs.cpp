@@ -6,6 +6,7 @@
 #include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -153,6 +154,21 @@ void removeBlock(CommandRunner &runner, const ParsedCommand &command) {
     runner.put(std::move(page));
     // Logged even when no block had that name: the page has none now.
     runner.log.push_back(pageLine(number, "removed text block " + blockID + "."));
+}
+
+void moveText(CommandRunner &runner, const ParsedCommand &command) {
+    // The whole shape is checked before any page is looked up. A negative
+    // count has no meaning and is refused with the rest.
+    const auto &args = command.args;
+    auto to = std::find(args.begin(), args.end(), "to");
+    std::optional<long long> count;
+    if (args.size() >= 4)
+        count = CommandNumbers::parseInteger(args[2]);
+    if (!count || *count < 0 || to == args.end() || to + 1 == args.end())
+        throw CommandError("move-text: use  move-text <page> first|last <n> to <page>");
+    Page source = runner.page(args[0]);
+    Page target = runner.page(*(to + 1));
+    runner.moveText(source, args[1] == "first", *count, target);
 }
 
 } // namespace plumet::CommandVerbs

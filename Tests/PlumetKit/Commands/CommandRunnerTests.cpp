@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Verbs, VerbErrorTest, ::testing::ValuesIn(errorCases));
 // silently, and must leave the book alone.
 TEST(CommandRunner, VerbsNotBuiltYetFailAndChangeNothing) {
     const char *scripts[] = {
-        "split 1", "move-text 1 first 1 to 2", "zone 1 text auto", "fit-sizes", "autofix", "fix en",
+        "split 1", "zone 1 text auto", "fit-sizes", "autofix", "fix en",
     };
     for (const char *script : scripts) {
         CommandRunner runner = sampleRunner();

@@ -84,10 +84,10 @@ struct PageVerbCase {
     friend void PrintTo(const PageVerbCase &c, std::ostream *out) { *out << c.script; }
 };
 
-inline void expectRun(const PageVerbCase &c) {
-    CommandRunner runner(pageBook(), "/nonexistent/book");
+inline void expectRun(const PageVerbCase &c, Book (*makeBook)() = pageBook) {
+    CommandRunner runner(makeBook(), "/nonexistent/book");
     runner.run(c.script);
-    Book expected = pageBook();
+    Book expected = makeBook();
     c.change(expected);
     EXPECT_TRUE(runner.book == expected);
     EXPECT_EQ(runner.log, c.log);
@@ -101,15 +101,15 @@ struct PageErrorCase {
     friend void PrintTo(const PageErrorCase &c, std::ostream *out) { *out << c.script; }
 };
 
-inline void expectFailure(const PageErrorCase &c) {
-    CommandRunner runner(pageBook(), "/nonexistent/book");
+inline void expectFailure(const PageErrorCase &c, Book (*makeBook)() = pageBook) {
+    CommandRunner runner(makeBook(), "/nonexistent/book");
     try {
         runner.run(c.script);
         ADD_FAILURE() << "no error";
     } catch (const CommandError &error) {
         EXPECT_EQ(error.message(), c.message);
     }
-    EXPECT_TRUE(runner.book == pageBook());
+    EXPECT_TRUE(runner.book == makeBook());
     EXPECT_TRUE(runner.log.empty());
     EXPECT_TRUE(runner.touched.empty());
 }
