@@ -30,9 +30,7 @@ void BM_FlowBalancedParagraph(benchmark::State& state) {
     Fonts::registerBundled();
     auto units = TextUnits::parse(kParagraph);
     auto p = bookStyle();
-    auto band = [](double, double) {
-        return std::optional<LineFlow::Band>(LineFlow::Band{0, 300});
-    };
+    LineFlow::Band band{0, 300};
     std::size_t lines = 0;
     for (auto _ : state) {
         auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, band);
@@ -54,29 +52,31 @@ void BM_CloudSearchTenBalancedFlows(benchmark::State& state) {
     for (auto _ : state) {
         for (int j = 0; j < 10; ++j) {
             double w = maxW - (maxW - minW) * j / 9;
-            auto band = [w](double, double) {
-                return std::optional<LineFlow::Band>(LineFlow::Band{0, w});
-            };
-            auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, band);
+            auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, LineFlow::Band{0, w});
             benchmark::DoNotOptimize(flow);
         }
     }
 }
 BENCHMARK(BM_CloudSearchTenBalancedFlows)->Unit(benchmark::kMicrosecond);
 
-// What a trial width narrower than a word costs: the flow moves down quarter
-// line by quarter line to the far bottom the cloud search gives.
+// What a trial width narrower than a word costs: moving down to the cloud
+// search's far bottom, with one band for all lines (the cloud search) and
+// with a band function (text on the picture's light area).
 void BM_FlowWordWiderThanBand(benchmark::State& state) {
     Fonts::registerBundled();
     auto units = TextUnits::parse("Supercalifragilisticexpialidocious");
     auto p = bookStyle();
-    auto band = [](double, double) { return std::optional<LineFlow::Band>(LineFlow::Band{0, 60}); };
+    LineFlow::Band band{0, 60};
+    auto function = [band](double, double) { return std::optional<LineFlow::Band>(band); };
+    const bool constant = state.range(0) == 1;
     for (auto _ : state) {
-        auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, band);
+        auto flow = constant ? LineFlow::flow(units, p, 0, 100000, true, 0, band)
+                             : LineFlow::flow(units, p, 0, 100000, true, 0, function);
         benchmark::DoNotOptimize(flow);
     }
+    state.SetLabel(constant ? "one band" : "band function");
 }
-BENCHMARK(BM_FlowWordWiderThanBand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlowWordWiderThanBand)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

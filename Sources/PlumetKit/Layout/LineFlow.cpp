@@ -29,12 +29,26 @@ struct UnitPlan {
     double overflowTop = 0;
 };
 
+// Where the room for each line comes from: a function of the line's
+// height, or one band for all lines.
+struct BandSource {
+    const LineFlow::BandFunction* function = nullptr;
+    LineFlow::Band constant;
+
+    std::optional<LineFlow::Band> at(double top, double advance) const {
+        if (function)
+            return (*function)(top, advance);
+        return constant;
+    }
+    bool isConstant() const { return function == nullptr; }
+};
+
 // What stays the same for every attempt at one unit.
 struct UnitSetting {
     const Typesetter& setter;
     double advance;
     double bottom;
-    const LineFlow::BandFunction& band;
+    const BandSource& band;
 };
 
 } // namespace
@@ -81,11 +95,22 @@ static UnitPlan planUnit(const UnitSetting& s, double top, double need, double f
             plan.overflowTop = lineTop;
             return plan;
         }
-        auto room = s.band(lineTop, s.advance);
+        auto room = s.band.at(lineTop, s.advance);
         if (room && fraction < 1)
             room = narrowed(*room, fraction);
         if (!room || room->right - room->left < need || room == tooNarrow) {
-            lineTop += step;
+            // One band for all lines: every lower try fails alike, so step
+            // straight down to where the unit overflows.
+            if (!s.band.isConstant()) {
+                lineTop += step;
+                continue;
+            }
+            // Jump by whole quarter lines to the first top past the bottom.
+            double steps = std::floor((s.bottom + 0.5 - s.advance - lineTop) / step);
+            if (steps > 1)
+                lineTop += (steps - 1) * step;
+            while (lineTop + s.advance <= s.bottom + 0.5)
+                lineTop += step;
             continue;
         }
         std::size_t count =
@@ -147,9 +172,10 @@ static void makeLines(const Typesetter& setter, const std::vector<PlannedLine>& 
     }
 }
 
-LineFlow::Flow LineFlow::flow(const std::vector<TextUnit>& units, const Params& p, double top,
-                              double bottom, bool balance, double minWidth,
-                              const BandFunction& band) {
+static LineFlow::Flow flowWith(const std::vector<TextUnit>& units, const LineFlow::Params& p,
+                               double top, double bottom, bool balance, double minWidth,
+                               const BandSource& band) {
+    using LineFlow::Flow;
     Flow result;
     result.bottom = top;
     if (units.empty())
@@ -193,6 +219,17 @@ LineFlow::Flow LineFlow::flow(const std::vector<TextUnit>& units, const Params& 
     }
     result.bottom = y;
     return result;
+}
+
+LineFlow::Flow LineFlow::flow(const std::vector<TextUnit>& units, const Params& p, double top,
+                              double bottom, bool balance, double minWidth,
+                              const BandFunction& band) {
+    return flowWith(units, p, top, bottom, balance, minWidth, BandSource{&band, {}});
+}
+
+LineFlow::Flow LineFlow::flow(const std::vector<TextUnit>& units, const Params& p, double top,
+                              double bottom, bool balance, double minWidth, Band band) {
+    return flowWith(units, p, top, bottom, balance, minWidth, BandSource{nullptr, band});
 }
 
 static std::string joinTexts(const std::vector<TextUnit>& units, std::size_t from, std::size_t to) {

@@ -61,6 +61,12 @@ struct Flow {
 Flow flow(const std::vector<TextUnit>& units, const Params& p, double top, double bottom,
           bool balance, double minWidth, const BandFunction& band);
 
+// The same flow with one band for every line, as boxes, clouds and the back
+// cover use it. A line that cannot be set in the band cannot be set lower
+// down either, so the flow moves straight to its overflow.
+Flow flow(const std::vector<TextUnit>& units, const Params& p, double top, double bottom,
+          bool balance, double minWidth, Band band);
+
 // The text that fits and the rest, in block-text markup; the rest is cut at
 // whole units and, inside the unit that overflowed, at whole sentences.
 std::pair<std::string, std::string> splitText(const std::vector<TextUnit>& units, const Flow& flow);

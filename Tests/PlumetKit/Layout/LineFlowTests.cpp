@@ -341,3 +341,38 @@ TEST(LineFlow, FlowsOnSeveralThreadsAgreeWithOneThread) {
 
 } // namespace
 } // namespace plumet
+
+namespace plumet {
+namespace {
+
+TEST(LineFlow, OneBandForAllLinesFlowsLikeTheSameBandAsAFunction) {
+    struct Case {
+        const char* what;
+        const char* text;
+        double right;
+        double bottom;
+    };
+    const Case cases[] = {
+        {"fits", "The fox ran home.", 300, 1000},
+        {"balanced paragraph", "The little fox ran all the way home through the tall grass.", 200,
+         1000},
+        {"word wider than the band", "Go Supercalifragilistic", 40, 100},
+        {"band narrower than three sizes", "Fox", 25, 100},
+        {"overflow in the middle", "One two three four five six seven eight nine ten.", 60, 25},
+        {"far bottom", "Supercalifragilistic", 40, 100000},
+    };
+    for (const Case& c : cases) {
+        auto units = TextUnits::parse(c.text);
+        Params p = tenPoint();
+        Flow byFunction = LineFlow::flow(units, p, 0, c.bottom, true, 0, constantBand(0, c.right));
+        Flow byBand = LineFlow::flow(units, p, 0, c.bottom, true, 0, Band{0, c.right});
+        EXPECT_EQ(byBand.lines, byFunction.lines) << c.what;
+        EXPECT_EQ(byBand.overflowUnit, byFunction.overflowUnit) << c.what;
+        EXPECT_EQ(byBand.overflowOffset, byFunction.overflowOffset) << c.what;
+        // Quarter lines added one by one or jumped over: the same top.
+        EXPECT_NEAR(byBand.bottom, byFunction.bottom, 1e-6) << c.what;
+    }
+}
+
+} // namespace
+} // namespace plumet

@@ -193,3 +193,34 @@ TEST(FontRegistry, UnknownNamesGetSubstitutesWhoseNamesDiffer) {
 
 } // namespace
 } // namespace plumet
+
+namespace plumet {
+namespace {
+
+TEST(Typesetter, InARightToLeftParagraphTrailingSpaceHangsOffTheLeft) {
+    // Hebrew "shalom olam " cut after the space: the visible words start at
+    // the line's origin and the space lies left of it.
+    Typesetter hebrew("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ", andika(), ink);
+    auto line = hebrew.createLine(0, 5);
+    ASSERT_GT(line->trailingWhitespaceWidth, 0);
+    double visibleLeft = 1e9, visibleRight = -1e9;
+    for (const GlyphRun& run : line->runs)
+        for (const PositionedGlyph& glyph : run.glyphs) {
+            if (glyph.cluster == 4) {
+                EXPECT_LT(glyph.x, 0) << "the space";
+                continue;
+            }
+            visibleLeft = std::min(visibleLeft, glyph.x);
+            visibleRight = std::max(visibleRight, glyph.x);
+        }
+    EXPECT_NEAR(visibleLeft, 0, 1.0);
+    EXPECT_LT(visibleRight, line->width - line->trailingWhitespaceWidth);
+
+    // In a left-to-right paragraph the space stays at the right end.
+    Typesetter latin("ab \u05E9\u05DC cd", andika(), ink);
+    auto first = latin.createLine(0, 3);
+    EXPECT_GT(first->runs.back().glyphs.back().x, 0);
+}
+
+} // namespace
+} // namespace plumet

@@ -71,6 +71,7 @@ struct Typesetter::Data {
     mutable std::vector<std::uint8_t> flags;
     mutable bool graphemesKnown = false;
     bool mixedDirections = false;
+    UBiDiLevel paragraphLevel = 0; // 1 for a right-to-left paragraph
 };
 
 // ICU's break iterators are costly to make, so each thread keeps one of each
@@ -164,9 +165,11 @@ static bool followsNeighbourFace(UChar32 c) {
     return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
-static std::vector<UBiDiLevel> bidiLevels(const std::u16string& text, bool& mixed) {
+static std::vector<UBiDiLevel> bidiLevels(const std::u16string& text, bool& mixed,
+                                          UBiDiLevel& paragraphLevel) {
     std::vector<UBiDiLevel> levels(text.size(), 0);
     mixed = false;
+    paragraphLevel = 0;
     // Right-to-left scripts and the bidi controls all lie at U+0590 and above.
     if (std::none_of(text.begin(), text.end(), [](char16_t u) { return u >= 0x0590; }))
         return levels;
@@ -184,6 +187,7 @@ static std::vector<UBiDiLevel> bidiLevels(const std::u16string& text, bool& mixe
         return levels;
     levels.assign(computed, computed + text.size());
     mixed = ubidi_getDirection(bidi.get()) != UBIDI_LTR;
+    paragraphLevel = ubidi_getParaLevel(bidi.get()) % 2;
     return levels;
 }
 
@@ -252,7 +256,7 @@ Typesetter::Typesetter(std::string_view utf8, Font font, TextColor color)
     d.flags.assign(n + 1, 0);
     d.sums.assign(n + 1, 0.0);
 
-    auto levels = bidiLevels(d.text, d.mixedDirections);
+    auto levels = bidiLevels(d.text, d.mixedDirections, d.paragraphLevel);
     d.runs = itemize(d.text, d.font, levels);
 
     std::vector<double> advances(n + 1, 0.0);
@@ -364,17 +368,20 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
     start = std::min(start, n);
     std::size_t end = std::min(n, start + count);
 
+    // White space at the line's end takes the paragraph's direction, so
+    // that in a right-to-left paragraph it hangs off the line's left end.
+    std::size_t trailingStart = end;
+    while (trailingStart > start && (d.flags[trailingStart - 1] & WhiteSpace))
+        --trailingStart;
+
     struct Piece {
         const Run* run;
+        UBiDiLevel level;
         std::vector<ShapedGlyph> glyphs;
     };
     std::vector<Piece> pieces;
-    for (const Run& run : d.runs) {
-        std::size_t a = std::max(run.start, start);
-        std::size_t b = std::min(run.end, end);
-        if (a >= b)
-            continue;
-        Piece piece{&run, {}};
+    auto addPiece = [&](const Run& run, std::size_t a, std::size_t b, UBiDiLevel level) {
+        Piece piece{&run, level, {}};
         if (a == run.start && b == run.end) {
             piece.glyphs = run.glyphs;
         } else if ((a == run.start || safeCut(d.flags, a)) &&
@@ -389,6 +396,19 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
                 shape(d.text, start, end, a, b, *run.face, run.level % 2 == 1, run.script);
         }
         pieces.push_back(std::move(piece));
+    };
+    for (const Run& run : d.runs) {
+        std::size_t a = std::max(run.start, start);
+        std::size_t b = std::min(run.end, end);
+        if (a >= b)
+            continue;
+        if (!d.mixedDirections || b <= trailingStart) {
+            addPiece(run, a, b, run.level);
+            continue;
+        }
+        if (a < trailingStart)
+            addPiece(run, a, trailingStart, run.level);
+        addPiece(run, std::max(a, trailingStart), b, d.paragraphLevel);
     }
 
     // Display order of the pieces by their bidi levels.
@@ -398,13 +418,9 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
     if (d.mixedDirections && pieces.size() > 1) {
         std::vector<UBiDiLevel> levels;
         for (const Piece& piece : pieces)
-            levels.push_back(piece.run->level);
+            levels.push_back(piece.level);
         ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), order.data());
     }
-
-    std::size_t trailingStart = end;
-    while (trailingStart > start && (d.flags[trailingStart - 1] & WhiteSpace))
-        --trailingStart;
 
     auto line = std::make_shared<ShapedLine>();
     line->color = d.color;
@@ -416,7 +432,7 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
         GlyphRun glyphRun;
         glyphRun.face = run.face;
         glyphRun.size = d.font.size;
-        glyphRun.rightToLeft = run.level % 2 == 1;
+        glyphRun.rightToLeft = run.level % 2 == 1; // the direction it was shaped in
         glyphRun.glyphs.reserve(piece.glyphs.size());
         for (const ShapedGlyph& glyph : piece.glyphs) {
             double advance = glyph.xAdvance * run.scale;
@@ -434,6 +450,11 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
         line->ascent = d.font.ascent();
         line->descent = d.font.descent();
     }
+    // The line's origin is where its visible text begins.
+    if (d.paragraphLevel % 2 == 1 && trailing > 0)
+        for (GlyphRun& run : line->runs)
+            for (PositionedGlyph& glyph : run.glyphs)
+                glyph.x -= trailing;
     line->width = pen;
     line->trailingWhitespaceWidth = trailing;
     line->textStart = static_cast<std::uint32_t>(start);
