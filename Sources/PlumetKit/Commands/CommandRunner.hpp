@@ -2,6 +2,7 @@
 
 #include "Commands/CommandOrigin.hpp"
 #include "Commands/ParsedCommand.hpp"
+#include "Layout/TextUnits.hpp"
 #include "Model/Book.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plumet {
@@ -86,6 +88,22 @@ struct CommandRunner {
     // "Page <n> has no text." for a source without blocks. Stores both pages
     // and logs one line.
     void moveText(const Page &from, bool first, long long count, const Page &to);
+
+    // A cut of text units into a kept and a moved text whose kept part is as
+    // near as possible to `target` characters (a unit counting its characters
+    // plus one for its line break). A single unit is cut between sentences,
+    // the parts joined with spaces; several units are cut between units,
+    // keeping at most `maxKeep` and never cutting right after a heading (one
+    // unit is kept when no cut is allowed). Ties go to the shorter kept part.
+    // None without units, or for one unit of fewer than two sentences.
+    static std::optional<std::pair<std::string, std::string>>
+    balancedCut(const std::vector<TextUnit> &units, long long target, long long maxKeep);
+
+    // Cuts a text so that about `fraction` (0 to 1) of its characters are
+    // kept, between lines, or between sentences when it has at most two lines
+    // (each sentence then standing on its own line). A text of fewer than two
+    // pieces is kept whole and nothing moves.
+    static std::pair<std::string, std::string> cut(const std::string &text, double fraction);
 
     // The page nearest in the reading order to the given one (itself
     // included) whose picture can carry a text page: a cloud page with its own
