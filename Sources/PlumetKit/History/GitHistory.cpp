@@ -52,7 +52,7 @@ static ProcessEnvironment gitEnvironment() {
                         startsWith(it->first, "GIT_CONFIG_VALUE_");
         it = numbered ? environment.erase(it) : std::next(it);
     }
-    environment["GIT_TERMINAL_PROMPT"] = "0";
+    environment.insert_or_assign("GIT_TERMINAL_PROMPT", std::string(1, '0'));
     return environment;
 }
 

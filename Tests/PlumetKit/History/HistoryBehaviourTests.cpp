@@ -1,7 +1,9 @@
 // The behaviour every history back end shares, run against both.
 #include "HistoryFixture.hpp"
 
+#include "History/BookDiff.hpp"
 #include "Model/CommandError.hpp"
+#include "Storage/BookIO.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -246,6 +248,37 @@ TEST_P(HistoryBehaviour, HandEditsAreKeptBeforeRedoAndGoingBack) {
     EXPECT_EQ(state(), "A");
     auto kept = history->log(1).front();
     EXPECT_EQ(history->source(kept.id)->data("state.txt"), "edited again");
+}
+
+TEST_P(HistoryBehaviour, OldVersionsLoadAsBooksAndCompare) {
+    Book book;
+    book.title.emplace("en", "Fox");
+    book.order = {"p01", "p02"};
+    for (const auto* id : {"p01", "p02"}) {
+        Page page{.id = id, .pageTemplate = Template::bottom};
+        page.blocks.push_back(TextBlock{.id = "b1", .zone = NRect{0.1, 0.65, 0.8, 0.3}});
+        page.blocks[0].text.emplace("en", std::string("The fox on ") + id);
+        book.pages.emplace(id, page);
+    }
+    BookIO::save(book, root());
+    auto first = history->commit("First");
+    ASSERT_TRUE(first);
+
+    Book edited = book;
+    edited.pages.get("p02")->blocks[0].text["en"] = "The red fox";
+    edited.order.push_back("p03");
+    edited.pages.emplace("p03", Page{.id = "p03"});
+    BookIO::save(edited, root());
+    auto second = history->commit("Second");
+    ASSERT_TRUE(second);
+
+    auto old = BookIO::load(*history->source(first->id));
+    EXPECT_EQ(old, book);
+    EXPECT_EQ(BookIO::load(*history->source(second->id)), edited);
+    EXPECT_EQ(BookDiff::changes(old, BookIO::load(root())),
+              (std::vector<Change>{Change{"", "p03", "New page 3", std::nullopt, std::nullopt},
+                                   Change{"", "p02", "Page 2: text (en)", "The fox on p02",
+                                          "The red fox"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, HistoryBehaviour,
