@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Layout/BubbleShape.hpp"
+#include "Layout/PageLayout.hpp"
 #include "Model/Geometry.hpp"
 #include "Platform/Graphics/Canvas.hpp"
 #include "Platform/Graphics/Path.hpp"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace plumet {
 
@@ -19,6 +21,14 @@ namespace PageRenderer {
 
 // What `draw` paints.
 enum class Layer { all, background, text };
+
+// Paints `layout` so that the trimmed page (`trim`, in points) fills `dest`
+// of the canvas: page space is mapped onto `dest` by a translation and a
+// scale. `maxImagePixels` bounds the longer side of the decoded picture
+// (absent: full resolution). Without `clipToTrim` the white page and a
+// picture reaching into the bleed paint outside `dest`.
+void draw(const PageLayout& layout, Size trim, Canvas& canvas, Rect dest, Layer layer,
+          std::optional<int> maxImagePixels, bool clipToTrim);
 
 // The closed outline of a cloud or plate in page space. A cloud's wobble
 // comes from the shape's seed alone, so a block keeps its cloud everywhere.

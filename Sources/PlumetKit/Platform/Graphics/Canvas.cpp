@@ -230,9 +230,12 @@ static std::optional<LineText> lineText(const ShapedLine& line, std::string_view
             clusters.insert(glyph.cluster);
     if (clusters.empty())
         return std::nullopt;
-    result.start = *clusters.begin();
-    result.starts.assign(clusters.begin(), clusters.end());
     std::u16string units = Utf16::fromUtf8(text);
+    // The line's own range when the typesetter recorded it, else its first cluster.
+    result.start = line.textLength == units.size() ? line.textStart : *clusters.begin();
+    if (*clusters.begin() < result.start)
+        return std::nullopt;
+    result.starts.assign(clusters.begin(), clusters.end());
     result.byteAt.reserve(units.size() + 1);
     std::size_t byte = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {

@@ -1,0 +1,68 @@
+#pragma once
+
+// The steps the export kinds share, and the kinds themselves over any way of
+// laying a page out (the export entry point hands them a layout engine's).
+
+#include "Export/ExportError.hpp"
+#include "Export/ExportKind.hpp"
+#include "Export/ExportResult.hpp"
+#include "Layout/PageLayout.hpp"
+#include "Model/Book.hpp"
+#include "Platform/Graphics/Bitmap.hpp"
+#include "Platform/Graphics/PdfWriter.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plumet::Exporter {
+
+inline constexpr double jpegQuality = 0.92;
+inline constexpr double homeDPI = 200;
+inline constexpr double imagesMaxDPI = 200;
+
+// Lays one page out for the edition being exported.
+using PageLayouter = std::function<PageLayout(const Page&)>;
+
+// Runs the export of `kind` with pages laid out by `layout`: checks the
+// resolution, then hands over to the kind's writer.
+Result exportWith(const Book& book, const std::filesystem::path& root, std::string_view lang,
+                  Kind kind, const std::filesystem::path& to, double dpi,
+                  const PageLayouter& layout);
+
+// Opens the PDF, creating its folder first; fails with code 1.
+PdfWriter pdfContext(const std::filesystem::path& file, Size box, const std::string& title);
+// Finishes the PDF; fails with code 1 when any part of it could not be written.
+void finishPDF(PdfWriter& writer, const std::filesystem::path& file);
+
+// The error of a PNG file that cannot be created (4) or completed (5).
+ExportError pngError(int code, const std::filesystem::path& file);
+
+// JPEG bytes of the picture at `quality` (0 to 1); absent when encoding fails.
+std::optional<std::vector<std::uint8_t>> jpegData(const RGBAImage& image, double quality);
+
+// A bitmap as the PDF carries it: its JPEG bytes and those bytes decoded again.
+struct Flattened {
+    std::vector<std::uint8_t> jpeg;
+    std::shared_ptr<const RGBAImage> decoded;
+};
+std::optional<Flattened> flatten(const Bitmap& bitmap);
+
+// How many pages to flatten at once: a few threads, so memory stays flat.
+int flattenThreads();
+
+Result interior(const Book& book, const PageLayouter& layout, std::string_view lang,
+                const std::filesystem::path& file, double dpi, int threads);
+Result home(const Book& book, const PageLayouter& layout, std::string_view lang,
+            const std::filesystem::path& file, int threads);
+Result cover(const Book& book, const std::filesystem::path& root, std::string_view lang,
+             const std::filesystem::path& file, double dpi);
+Result images(const Book& book, const PageLayouter& layout, std::string_view lang,
+              const std::filesystem::path& folder, double dpi, int threads);
+
+} // namespace plumet::Exporter

@@ -1,0 +1,72 @@
+#include "Export/ExportError.hpp"
+#include "Export/ExportSteps.hpp"
+#include "Export/OrderedPipeline.hpp"
+#include "Platform/Graphics/PngFile.hpp"
+#include "Render/PageRenderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace plumet::Exporter {
+
+static constexpr TextColor white{1, 1, 1, 1};
+
+namespace {
+struct PagePicture {
+    bool drawn = false;                            // false: no bitmap, the page is skipped
+    std::optional<std::vector<std::uint8_t>> png;  // absent: it could not be encoded
+};
+} // namespace
+
+// One PNG file per page, "page-01.png" on, numbered by the page's position
+// even when an earlier page could not be made.
+Result images(const Book& book, const PageLayouter& layout, std::string_view /*lang*/,
+              const std::filesystem::path& folder, double dpi, int threads) {
+    std::filesystem::create_directories(folder); // the file system's own error when it fails
+    Size trim = book.trim.pointSize();
+    std::vector<Page> pages = book.orderedPages();
+    int width = int(dpi / 72 * trim.width);
+    int height = int(dpi / 72 * trim.height);
+
+    auto prepare = [&](int i) { return layout(pages[std::size_t(i)]); };
+    auto work = [&](PageLayout& page) -> PagePicture {
+        std::optional<Bitmap> bitmap = Bitmap::create(width, height);
+        if (!bitmap)
+            return {};
+        Canvas canvas = bitmap->canvas();
+        canvas.fill(Rect{0, 0, double(width), double(height)}, white);
+        PageRenderer::draw(page, trim, canvas, Rect{0, 0, double(width), double(height)},
+                           PageRenderer::Layer::all, 2 * std::max(width, height), true);
+        return {true, PngFile::encode(*bitmap->image())};
+    };
+    Result result;
+    int position = 0;
+    auto consume = [&](PageLayout&, PagePicture& picture) {
+        ++position;
+        if (!picture.drawn)
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%02d.png", position);
+        std::filesystem::path file = folder / name;
+        PngFile::Outcome outcome =
+            picture.png ? PngFile::write(*picture.png, file) : PngFile::Outcome::cannotComplete;
+        switch (outcome) {
+        case PngFile::Outcome::written:
+            break;
+        case PngFile::Outcome::cannotCreate:
+            throw pngError(4, file);
+        case PngFile::Outcome::cannotComplete:
+            throw pngError(5, file);
+        }
+        result.files.push_back(file);
+    };
+    runOrdered(int(pages.size()), threads, prepare, work, consume);
+
+    result.pages = int(result.files.size());
+    result.notes.push_back(std::to_string(result.files.size()) + " PNG files at " +
+                           std::to_string(int(dpi)) + " ppi.");
+    return result;
+}
+
+} // namespace plumet::Exporter
