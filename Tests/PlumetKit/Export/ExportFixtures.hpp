@@ -57,12 +57,12 @@ inline LaidLine laidLine(const std::string& text, double x, double baseline, dou
 }
 
 inline PageLayout layoutWithText(const std::string& pageID, const std::string& text, double x,
-                                 double baseline) {
+                                 double baseline, double size = 18) {
     PageLayout layout;
     layout.pageID = pageID;
     BlockLayout block;
     block.blockID = "b1";
-    block.lines.push_back(laidLine(text, x, baseline));
+    block.lines.push_back(laidLine(text, x, baseline, size));
     layout.blocks.push_back(block);
     return layout;
 }
