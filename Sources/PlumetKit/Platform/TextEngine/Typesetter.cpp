@@ -80,14 +80,15 @@ static icu::BreakIterator* breakIterator(bool lines) {
     thread_local std::unique_ptr<icu::BreakIterator> lineIterator;
     thread_local std::unique_ptr<icu::BreakIterator> characterIterator;
     auto& slot = lines ? lineIterator : characterIterator;
-    if (!slot) {
-        UErrorCode status = U_ZERO_ERROR;
-        slot.reset(
-            lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
-                  : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            slot.reset();
-    }
+    if (slot)
+        return slot.get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(
+        lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
+              : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !made)
+        return nullptr;
+    slot = std::move(made);
     return slot.get();
 }
 
