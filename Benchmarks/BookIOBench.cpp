@@ -26,7 +26,8 @@ static Book generatedBook() {
                                      .look = "A girl with short hair and a red dress."}};
     for (int i = 0; i < 40; ++i) {
         std::string id = book.newPageID();
-        Page page{.id = id, .pageTemplate = i % 3 ? Template::bottom : Template::cloud,
+        Page page{.id = id,
+                  .pageTemplate = i % 3 ? Template::bottom : Template::cloud,
                   .image = "images/" + id + ".jpg"};
         page.picture = "Wangari walks through the fields at sunset, page " + std::to_string(i);
         TextBlock block{.id = "text1", .fit = Fit::automatic, .zone = {0.07, 0.63, 0.86, 0.31}};
@@ -47,7 +48,7 @@ static Book generatedBook() {
 namespace {
 
 class BookFolder {
-public:
+  public:
     BookFolder() {
         std::string pattern = (fs::temp_directory_path() / "bookio-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -59,9 +60,9 @@ public:
     fs::path root;
 };
 
-std::size_t filesNewerThan(const fs::path& folder, const timespec& since) {
+std::size_t filesNewerThan(const fs::path &folder, const timespec &since) {
     std::size_t count = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
         struct stat info {};
         if (!entry.is_regular_file() || ::stat(entry.path().c_str(), &info) != 0)
             continue;
@@ -73,7 +74,7 @@ std::size_t filesNewerThan(const fs::path& folder, const timespec& since) {
 
 } // namespace
 
-static void BM_LoadFortyPagesThreeEditions(benchmark::State& state) {
+static void BM_LoadFortyPagesThreeEditions(benchmark::State &state) {
     BookFolder folder;
     for (auto _ : state) {
         Book book = BookIO::load(folder.root);
@@ -82,23 +83,22 @@ static void BM_LoadFortyPagesThreeEditions(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFortyPagesThreeEditions)->Unit(benchmark::kMillisecond);
 
-static void BM_SaveUnchangedFortyPagesThreeEditions(benchmark::State& state) {
+static void BM_SaveUnchangedFortyPagesThreeEditions(benchmark::State &state) {
     BookFolder folder;
     Book book = BookIO::load(folder.root);
     timespec start{};
     clock_gettime(CLOCK_REALTIME, &start);
     for (auto _ : state)
         BookIO::save(book, folder.root);
-    state.counters["filesWritten"] =
-        static_cast<double>(filesNewerThan(folder.root, start));
+    state.counters["filesWritten"] = static_cast<double>(filesNewerThan(folder.root, start));
 }
 BENCHMARK(BM_SaveUnchangedFortyPagesThreeEditions)->Unit(benchmark::kMillisecond);
 
-static void BM_WriteFortyPageTexts(benchmark::State& state) {
+static void BM_WriteFortyPageTexts(benchmark::State &state) {
     Book book = generatedBook();
     for (auto _ : state) {
         std::size_t bytes = BookIO::bookYAML(book).size() + BookIO::charactersYAML(book).size();
-        for (const auto& [id, page] : book.pages)
+        for (const auto &[id, page] : book.pages)
             bytes += BookIO::pageYAML(page).size();
         benchmark::DoNotOptimize(bytes);
     }

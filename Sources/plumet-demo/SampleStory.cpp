@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-static std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r";
+static std::string trimmed(const std::string &text) {
+    const char *blanks = " \t\r";
     std::size_t begin = text.find_first_not_of(blanks);
     if (begin == std::string::npos)
         return "";
@@ -12,7 +12,7 @@ static std::string trimmed(const std::string& text) {
 }
 
 // "![description](path/NN.jpg)" gives the description and "NN.jpg".
-static bool pictureReference(const std::string& line, SampleStory::Scene& scene) {
+static bool pictureReference(const std::string &line, SampleStory::Scene &scene) {
     if (line.rfind("![", 0) != 0)
         return false;
     std::size_t close = line.find("](");
@@ -25,7 +25,7 @@ static bool pictureReference(const std::string& line, SampleStory::Scene& scene)
     return !scene.picture.empty();
 }
 
-std::optional<SampleStory> SampleStory::read(const std::filesystem::path& markdown) {
+std::optional<SampleStory> SampleStory::read(const std::filesystem::path &markdown) {
     std::ifstream in(markdown, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<SampleStory> SampleStory::read(const std::filesystem::path& markdo
     auto endParagraph = [&] {
         if (paragraph.empty() || story.scenes.empty())
             return paragraph.clear();
-        std::string& text = story.scenes.back().text;
+        std::string &text = story.scenes.back().text;
         text += (text.empty() ? "" : "\n\n") + paragraph;
         paragraph.clear();
     };

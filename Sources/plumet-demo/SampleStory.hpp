@@ -19,5 +19,5 @@ struct SampleStory {
     std::vector<Scene> scenes;
 
     // Absent when the file cannot be read.
-    static std::optional<SampleStory> read(const std::filesystem::path& markdown);
+    static std::optional<SampleStory> read(const std::filesystem::path &markdown);
 };

@@ -8,8 +8,8 @@ namespace plumet {
 std::vector<Page> Book::orderedPages() const {
     std::vector<Page> result;
     result.reserve(order.size());
-    for (const std::string& id : order) {
-        if (const Page* page = pages.get(id))
+    for (const std::string &id : order) {
+        if (const Page *page = pages.get(id))
             result.push_back(*page);
     }
     return result;
@@ -26,15 +26,15 @@ std::optional<std::size_t> Book::number(std::string_view pageID) const {
 std::string Book::mainLanguage() const { return languages.empty() ? "en" : languages.front(); }
 
 std::string Book::titleFor(std::string_view lang) const {
-    if (const std::string* own = title.get(lang))
+    if (const std::string *own = title.get(lang))
         return *own;
-    if (const std::string* main = title.get(mainLanguage()))
+    if (const std::string *main = title.get(mainLanguage()))
         return *main;
     return "Untitled";
 }
 
 double Book::sizeFor(std::string_view lang) const {
-    if (const double* own = sizes.get(lang))
+    if (const double *own = sizes.get(lang))
         return *own;
     return style.size;
 }
@@ -81,7 +81,7 @@ std::optional<std::string> Book::pageID(std::string_view reference) const {
         return exact->first;
 
     std::string wanted = Unicode::lowercased(cleaned);
-    for (const auto& [id, page] : pages) {
+    for (const auto &[id, page] : pages) {
         if (Unicode::canonicallyEqual(Unicode::lowercased(id), wanted))
             return id;
     }
@@ -102,7 +102,7 @@ std::string Book::newPageID(std::optional<std::string_view> /*near*/) const {
     return formattedPageID(n);
 }
 
-bool Book::operator==(const Book& other) const {
+bool Book::operator==(const Book &other) const {
     return title == other.title && sameText(languages, other.languages) && trim == other.trim &&
            style == other.style && sizes == other.sizes && cover == other.cover &&
            sameText(artStyle, other.artStyle) && characters == other.characters &&

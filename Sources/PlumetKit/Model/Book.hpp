@@ -21,13 +21,13 @@ using PageMap = TextKeyedMap<Page>;
 // One picture-book project: a plain value. Editions are named by language
 // codes and every per-edition value is a map keyed by language code.
 struct Book {
-    TextMap title;                                     // per edition
-    std::vector<std::string> languages{"en"};          // the first is the main language
+    TextMap title;                            // per edition
+    std::vector<std::string> languages{"en"}; // the first is the main language
     TrimSize trim = TrimSize::named("square-8.5");
     BookStyle style;
-    TextKeyedMap<double> sizes;                        // text size per edition, points
+    TextKeyedMap<double> sizes; // text size per edition, points
     CoverSpec cover;
-    std::string artStyle;                              // the pictures' art style
+    std::string artStyle; // the pictures' art style
     std::vector<CharacterSpec> characters;
     // The reading order. Editing keeps it in step with `pages`; the operations
     // below tolerate an id without a page (skipped) and a page it does not name.
@@ -59,7 +59,7 @@ struct Book {
     // neighbour does not change the result.
     std::string newPageID(std::optional<std::string_view> near = std::nullopt) const;
 
-    bool operator==(const Book& other) const;
+    bool operator==(const Book &other) const;
 };
 
 } // namespace plumet

@@ -2,7 +2,7 @@
 
 namespace plumet {
 
-bool CharacterSpec::operator==(const CharacterSpec& other) const {
+bool CharacterSpec::operator==(const CharacterSpec &other) const {
     return sameText(id, other.id) && names == other.names && sameText(look, other.look);
 }
 

@@ -12,7 +12,7 @@ struct CharacterSpec {
     TextMap names;    // the character's name in each edition
     std::string look; // every picture prompt includes it, to keep pictures consistent
 
-    bool operator==(const CharacterSpec& other) const;
+    bool operator==(const CharacterSpec &other) const;
 };
 
 } // namespace plumet

@@ -17,7 +17,7 @@ struct CoverSpec {
     std::string backColor = "#F4EBD9"; // hex colour text
     TextMap backText;                  // per edition
 
-    bool operator==(const CoverSpec& other) const;
+    bool operator==(const CoverSpec &other) const;
 };
 
 } // namespace plumet

@@ -7,7 +7,7 @@ struct Size {
     double width = 0;
     double height = 0;
 
-    bool operator==(const Size&) const = default;
+    bool operator==(const Size &) const = default;
 };
 
 // A rectangle in points, origin at the top-left corner, y growing downwards.
@@ -20,7 +20,7 @@ struct Rect {
 
     double minX() const { return width < 0 ? x + width : x; }
     double minY() const { return height < 0 ? y + height : y; }
-    bool operator==(const Rect&) const = default;
+    bool operator==(const Rect &) const = default;
 };
 
 } // namespace plumet

@@ -4,7 +4,7 @@
 
 namespace plumet::LanguageNames {
 
-const std::set<std::string, std::less<>>& kdpPrint() {
+const std::set<std::string, std::less<>> &kdpPrint() {
     static const std::set<std::string, std::less<>> codes{
         "en", "es", "pt", "fr", "de", "it", "nl", "pl", "uk", "sv", "da", "nb", "nn",
         "fi", "ca", "gl", "eu", "ja", "la", "ga", "cy", "af", "is", "lb", "he"};
@@ -12,7 +12,7 @@ const std::set<std::string, std::less<>>& kdpPrint() {
 }
 
 std::string name(std::string_view code) {
-    for (const auto& [known, display] : common) {
+    for (const auto &[known, display] : common) {
         if (known == code)
             return std::string(display);
     }

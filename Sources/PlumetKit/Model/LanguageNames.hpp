@@ -12,15 +12,15 @@ namespace plumet::LanguageNames {
 
 // The twenty (code, name) pairs offered for new editions, in this order.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 20> common{{
-    {"en", "English"},  {"es", "Spanish"},   {"pt", "Portuguese"}, {"fr", "French"},
-    {"de", "German"},   {"it", "Italian"},   {"nl", "Dutch"},      {"pl", "Polish"},
-    {"ru", "Russian"},  {"uk", "Ukrainian"}, {"sv", "Swedish"},    {"da", "Danish"},
-    {"nb", "Norwegian"}, {"fi", "Finnish"},  {"ca", "Catalan"},    {"ja", "Japanese"},
-    {"tr", "Turkish"},  {"cs", "Czech"},     {"ro", "Romanian"},   {"el", "Greek"},
+    {"en", "English"},   {"es", "Spanish"},   {"pt", "Portuguese"}, {"fr", "French"},
+    {"de", "German"},    {"it", "Italian"},   {"nl", "Dutch"},      {"pl", "Polish"},
+    {"ru", "Russian"},   {"uk", "Ukrainian"}, {"sv", "Swedish"},    {"da", "Danish"},
+    {"nb", "Norwegian"}, {"fi", "Finnish"},   {"ca", "Catalan"},    {"ja", "Japanese"},
+    {"tr", "Turkish"},   {"cs", "Czech"},     {"ro", "Romanian"},   {"el", "Greek"},
 }};
 
 // The 25 language codes that Amazon KDP prints. Built once, never changed.
-const std::set<std::string, std::less<>>& kdpPrint();
+const std::set<std::string, std::less<>> &kdpPrint();
 
 // The name from `common`, else the English name from the locale data, else the
 // code itself.

@@ -5,11 +5,11 @@
 
 namespace plumet {
 
-bool NRect::intersects(const NRect& other) const {
+bool NRect::intersects(const NRect &other) const {
     return other.x < maxX() && x < other.maxX() && other.y < maxY() && y < other.maxY();
 }
 
-std::optional<NRect> NRect::intersection(const NRect& other) const {
+std::optional<NRect> NRect::intersection(const NRect &other) const {
     double left = std::max(x, other.x);
     double top = std::max(y, other.y);
     double right = std::min(maxX(), other.maxX());
@@ -58,14 +58,14 @@ Rect NRect::cgRect(Size pageSize) const {
     return Rect{x * pageSize.width, y * pageSize.height, w * pageSize.width, h * pageSize.height};
 }
 
-NRect NRect::from(const Rect& rect, Size pageSize) {
+NRect NRect::from(const Rect &rect, Size pageSize) {
     return NRect{rect.minX() / pageSize.width, rect.minY() / pageSize.height,
                  std::abs(rect.width) / pageSize.width, std::abs(rect.height) / pageSize.height};
 }
 
 } // namespace plumet
 
-std::size_t std::hash<plumet::NRect>::operator()(const plumet::NRect& r) const noexcept {
+std::size_t std::hash<plumet::NRect>::operator()(const plumet::NRect &r) const noexcept {
     std::size_t seed = 0;
     for (double value : {r.x, r.y, r.w, r.h}) {
         std::size_t h = std::hash<double>{}(value);

@@ -23,8 +23,8 @@ struct NRect {
     double midY() const { return y + h * 0.5; }
 
     // Rectangles that only touch along an edge do not intersect.
-    bool intersects(const NRect& other) const;
-    std::optional<NRect> intersection(const NRect& other) const;
+    bool intersects(const NRect &other) const;
+    std::optional<NRect> intersection(const NRect &other) const;
 
     // Moves every edge inwards by dx, dy (negative values grow it); a width or
     // height that comes out 0 or less becomes 0.
@@ -41,13 +41,13 @@ struct NRect {
     Rect cgRect(Size pageSize) const;
 
     // A rectangle in points (normalised first) as fractions of the page size.
-    static NRect from(const Rect& rect, Size pageSize);
+    static NRect from(const Rect &rect, Size pageSize);
 
-    bool operator==(const NRect&) const = default;
+    bool operator==(const NRect &) const = default;
 };
 
 } // namespace plumet
 
 template <> struct std::hash<plumet::NRect> {
-    std::size_t operator()(const plumet::NRect& r) const noexcept;
+    std::size_t operator()(const plumet::NRect &r) const noexcept;
 };

@@ -36,10 +36,10 @@ struct Page {
     std::optional<std::string> imagePath(std::string_view lang) const;
 
     // The first block with that id, or nullptr.
-    const TextBlock* block(std::string_view blockID) const;
-    TextBlock* block(std::string_view blockID);
+    const TextBlock *block(std::string_view blockID) const;
+    TextBlock *block(std::string_view blockID);
 
-    bool operator==(const Page& other) const;
+    bool operator==(const Page &other) const;
 };
 
 } // namespace plumet

@@ -52,7 +52,8 @@ std::string_view promptSpace(Template value) {
         return "Full-page illustration. No text, no letters, no speech bubbles, no empty panels.";
     case Template::cloud:
         return "Leave a large calm, softly lit empty area in the centre of the picture (about two "
-               "thirds of the page) for text, with the scene forming a frame around it. No text, no "
+               "thirds of the page) for text, with the scene forming a frame around it. No text, "
+               "no "
                "letters, no speech bubbles, no drawn panels or clouds for text.";
     case Template::bottom:
         return "Keep the lower third of the picture calm and free of characters and important "

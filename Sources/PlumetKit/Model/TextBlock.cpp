@@ -2,7 +2,7 @@
 
 namespace plumet {
 
-bool TextBlock::operator==(const TextBlock& other) const {
+bool TextBlock::operator==(const TextBlock &other) const {
     return sameText(id, other.id) && fit == other.fit && zone == other.zone && text == other.text;
 }
 

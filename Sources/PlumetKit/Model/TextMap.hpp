@@ -18,21 +18,21 @@ namespace plumet {
 // values compare under canonical equivalence too.
 template <class Value>
 class TextKeyedMap : public std::map<std::string, Value, Unicode::CanonicalLess> {
-public:
+  public:
     using Base = std::map<std::string, Value, Unicode::CanonicalLess>;
     using Base::Base;
 
     // The value stored under the key, or nullptr.
-    const Value* get(std::string_view key) const {
+    const Value *get(std::string_view key) const {
         auto it = this->find(key);
         return it == this->end() ? nullptr : &it->second;
     }
-    Value* get(std::string_view key) {
+    Value *get(std::string_view key) {
         auto it = this->find(key);
         return it == this->end() ? nullptr : &it->second;
     }
 
-    bool operator==(const TextKeyedMap& other) const {
+    bool operator==(const TextKeyedMap &other) const {
         if (this->size() != other.size())
             return false;
         // Both maps order their keys the same way, so equal maps line up.
@@ -57,10 +57,10 @@ using TextMap = TextKeyedMap<std::string>;
 inline bool sameText(std::string_view a, std::string_view b) {
     return Unicode::canonicallyEqual(a, b);
 }
-inline bool sameText(const std::string& a, const std::string& b) {
+inline bool sameText(const std::string &a, const std::string &b) {
     return Unicode::canonicallyEqual(a, b);
 }
-bool sameText(const std::optional<std::string>& a, const std::optional<std::string>& b);
-bool sameText(const std::vector<std::string>& a, const std::vector<std::string>& b);
+bool sameText(const std::optional<std::string> &a, const std::optional<std::string> &b);
+bool sameText(const std::vector<std::string> &a, const std::vector<std::string> &b);
 
 } // namespace plumet

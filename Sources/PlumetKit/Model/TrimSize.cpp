@@ -2,7 +2,7 @@
 
 namespace plumet {
 
-const std::vector<TrimSize>& TrimSize::all() {
+const std::vector<TrimSize> &TrimSize::all() {
     static const std::vector<TrimSize> rows{
         {"square-8.5", "8.5 \u00D7 8.5 in (square)", 8.5, 8.5},
         {"square-8.25", "8.25 \u00D7 8.25 in (square)", 8.25, 8.25},
@@ -14,8 +14,8 @@ const std::vector<TrimSize>& TrimSize::all() {
     return rows;
 }
 
-const TrimSize& TrimSize::named(std::string_view id) {
-    for (const TrimSize& row : all()) {
+const TrimSize &TrimSize::named(std::string_view id) {
+    for (const TrimSize &row : all()) {
         if (row.id == id)
             return row;
     }

@@ -19,12 +19,12 @@ struct TrimSize {
     Size pointSize() const { return Size{width * 72, height * 72}; }
 
     // The six rows; the first ("square-8.5") is the default of a new book.
-    static const std::vector<TrimSize>& all();
+    static const std::vector<TrimSize> &all();
 
     // The row whose id equals `id` exactly, else the first row.
-    static const TrimSize& named(std::string_view id);
+    static const TrimSize &named(std::string_view id);
 
-    bool operator==(const TrimSize&) const = default;
+    bool operator==(const TrimSize &) const = default;
 };
 
 } // namespace plumet

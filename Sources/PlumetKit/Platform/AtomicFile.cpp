@@ -14,10 +14,10 @@ namespace {
 
 // Closes the descriptor and removes the temporary file unless it was renamed.
 class TemporaryFile {
-public:
+  public:
     TemporaryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
     ~TemporaryFile() {
         if (fd_ >= 0)
             ::close(fd_);
@@ -25,7 +25,7 @@ public:
             ::unlink(path_.c_str());
     }
     int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
+    const std::string &path() const { return path_; }
     int close() {
         int result = ::close(fd_);
         fd_ = -1;
@@ -33,7 +33,7 @@ public:
     }
     void markRenamed() { renamed_ = true; }
 
-private:
+  private:
     int fd_;
     std::string path_;
     bool renamed_ = false;
@@ -41,7 +41,7 @@ private:
 
 } // namespace
 
-[[noreturn]] static void fail(const std::string& what, const std::filesystem::path& path,
+[[noreturn]] static void fail(const std::string &what, const std::filesystem::path &path,
                               int error) {
     throw std::filesystem::filesystem_error(what, path,
                                             std::error_code(error, std::generic_category()));
@@ -64,7 +64,7 @@ static mode_t currentUmask() {
     return 022;
 }
 
-void write(const std::filesystem::path& path, std::string_view bytes) {
+void write(const std::filesystem::path &path, std::string_view bytes) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty())
         folder = ".";
@@ -84,7 +84,7 @@ void write(const std::filesystem::path& path, std::string_view bytes) {
     if (::fchmod(temporary.fd(), mode) != 0)
         fail("cannot set the permissions of a temporary file", path, errno);
 
-    const char* data = bytes.data();
+    const char *data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         ssize_t written = ::write(temporary.fd(), data, left);

@@ -12,6 +12,6 @@ namespace plumet::AtomicFile {
 // flushes it to disk and renames it over `path`. An existing file keeps its
 // permission bits; a new one gets the usual ones (0666 less the umask).
 // Throws std::filesystem::filesystem_error; the temporary file never stays.
-void write(const std::filesystem::path& path, std::string_view bytes);
+void write(const std::filesystem::path &path, std::string_view bytes);
 
 } // namespace plumet::AtomicFile

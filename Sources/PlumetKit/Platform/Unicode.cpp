@@ -1,8 +1,8 @@
 #include "Platform/Unicode.hpp"
 
 #include <unicode/ubrk.h>
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -16,13 +16,13 @@ namespace plumet::Unicode {
 namespace {
 
 struct BreakIteratorCloser {
-    void operator()(UBreakIterator* it) const { ubrk_close(it); }
+    void operator()(UBreakIterator *it) const { ubrk_close(it); }
 };
 struct UTextCloser {
-    void operator()(UText* text) const { utext_close(text); }
+    void operator()(UText *text) const { utext_close(text); }
 };
 struct CaseMapCloser {
-    void operator()(UCaseMap* map) const { ucasemap_close(map); }
+    void operator()(UCaseMap *map) const { ucasemap_close(map); }
 };
 
 using BreakIteratorPtr = std::unique_ptr<UBreakIterator, BreakIteratorCloser>;
@@ -70,7 +70,7 @@ static std::string toUTF8(std::u16string_view text) {
     return out;
 }
 
-static const UNormalizer2* nfcNormalizer() {
+static const UNormalizer2 *nfcNormalizer() {
     UErrorCode status = U_ZERO_ERROR;
     // ICU owns this instance; it must not be closed.
     return unorm2_getNFCInstance(&status);
@@ -79,25 +79,25 @@ static const UNormalizer2* nfcNormalizer() {
 std::string nfc(std::string_view text) {
     if (isASCII(text))
         return std::string(text);
-    const UNormalizer2* normalizer = nfcNormalizer();
+    const UNormalizer2 *normalizer = nfcNormalizer();
     std::u16string source = toUTF16(text);
     UErrorCode status = U_ZERO_ERROR;
-    if (unorm2_isNormalized(normalizer, reinterpret_cast<const UChar*>(source.data()),
+    if (unorm2_isNormalized(normalizer, reinterpret_cast<const UChar *>(source.data()),
                             static_cast<int32_t>(source.size()), &status) &&
         U_SUCCESS(status) && isValidUTF8(text))
         return std::string(text);
     status = U_ZERO_ERROR;
     std::u16string result(source.size() + 16, u'\0');
-    int32_t length = unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(source.data()),
+    int32_t length = unorm2_normalize(normalizer, reinterpret_cast<const UChar *>(source.data()),
                                       static_cast<int32_t>(source.size()),
-                                      reinterpret_cast<UChar*>(result.data()),
+                                      reinterpret_cast<UChar *>(result.data()),
                                       static_cast<int32_t>(result.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         result.assign(static_cast<std::size_t>(length), u'\0');
         status = U_ZERO_ERROR;
-        length = unorm2_normalize(normalizer, reinterpret_cast<const UChar*>(source.data()),
+        length = unorm2_normalize(normalizer, reinterpret_cast<const UChar *>(source.data()),
                                   static_cast<int32_t>(source.size()),
-                                  reinterpret_cast<UChar*>(result.data()),
+                                  reinterpret_cast<UChar *>(result.data()),
                                   static_cast<int32_t>(result.size()), &status);
     }
     if (U_FAILURE(status))
@@ -122,7 +122,7 @@ int canonicalCompare(std::string_view a, std::string_view b) {
     return std::string_view(nfc(a)).compare(nfc(b));
 }
 
-static BreakIteratorPtr characterBreaks(std::string_view text, UTextPtr& utext) {
+static BreakIteratorPtr characterBreaks(std::string_view text, UTextPtr &utext) {
     UErrorCode status = U_ZERO_ERROR;
     utext.reset(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
     if (U_FAILURE(status))
@@ -148,8 +148,8 @@ std::vector<std::string_view> graphemes(std::string_view text) {
     }
     int32_t start = ubrk_first(it.get());
     for (int32_t end = ubrk_next(it.get()); end != UBRK_DONE; end = ubrk_next(it.get())) {
-        result.push_back(text.substr(static_cast<std::size_t>(start),
-                                     static_cast<std::size_t>(end - start)));
+        result.push_back(
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
         start = end;
     }
     return result;
@@ -175,9 +175,8 @@ std::string lowercased(std::string_view text) {
     std::string valid = validUTF8(text);
     text = valid;
     std::string out(text.size() + 16, '\0');
-    int32_t length =
-        ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
-                             static_cast<int32_t>(text.size()), &status);
+    int32_t length = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                          text.data(), static_cast<int32_t>(text.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         status = U_ZERO_ERROR;
         out.assign(static_cast<std::size_t>(length), '\0');
@@ -259,7 +258,7 @@ bool isBlank(std::string_view text) {
     return true;
 }
 
-char32_t decodeUTF8(std::string_view text, std::size_t& offset) {
+char32_t decodeUTF8(std::string_view text, std::size_t &offset) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(offset);
     if (lead < 0x80) {
@@ -320,7 +319,7 @@ bool isValidUTF8(std::string_view bytes) {
     return true;
 }
 
-void appendUTF8(std::string& out, char32_t c) {
+void appendUTF8(std::string &out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -355,7 +354,7 @@ std::optional<std::string> englishLanguageName(std::string_view code) {
     int32_t length = uloc_getDisplayLanguage(id.c_str(), "en", buffer, 128, &status);
     if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || length <= 0 || length > 128)
         return std::nullopt;
-    std::string name = toUTF8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer),
+    std::string name = toUTF8(std::u16string_view(reinterpret_cast<const char16_t *>(buffer),
                                                   static_cast<std::size_t>(length)));
     // Without a name of its own the locale data echoes the code back.
     std::string language = id.substr(0, id.find_first_of("-_"));

@@ -65,10 +65,10 @@ bool isValidUTF8(std::string_view bytes);
 
 // Decodes the code point starting at `offset` and moves `offset` past it.
 // An invalid sequence gives U+FFFD and moves one byte on.
-char32_t decodeUTF8(std::string_view text, std::size_t& offset);
+char32_t decodeUTF8(std::string_view text, std::size_t &offset);
 
 // Appends the UTF-8 form of a code point.
-void appendUTF8(std::string& out, char32_t c);
+void appendUTF8(std::string &out, char32_t c);
 
 // The English display name of a language code from the locale data, or
 // absent when the locale data does not know the code.

@@ -16,14 +16,14 @@ namespace plumet {
 bool YamlNode::isTextKeyedMap() const {
     if (kind != Kind::map)
         return false;
-    for (const YamlEntry& entry : entries) {
+    for (const YamlEntry &entry : entries) {
         if (!entry.key.isText())
             return false;
     }
     return true;
 }
 
-const YamlNode* YamlNode::find(std::string_view key) const {
+const YamlNode *YamlNode::find(std::string_view key) const {
     if (kind != Kind::map)
         return nullptr;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -36,7 +36,7 @@ const YamlNode* YamlNode::find(std::string_view key) const {
 namespace {
 
 struct ParserDeleter {
-    void operator()(yaml_parser_t* parser) const {
+    void operator()(yaml_parser_t *parser) const {
         yaml_parser_delete(parser);
         delete parser;
     }
@@ -45,21 +45,21 @@ using ParserPtr = std::unique_ptr<yaml_parser_t, ParserDeleter>;
 
 // An event that frees itself.
 class Event {
-public:
+  public:
     Event() = default;
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
+    Event(const Event &) = delete;
+    Event &operator=(const Event &) = delete;
     ~Event() {
         if (filled_)
             yaml_event_delete(&event_);
     }
-    yaml_event_t* fill() {
+    yaml_event_t *fill() {
         filled_ = true;
         return &event_;
     }
-    const yaml_event_t& get() const { return event_; }
+    const yaml_event_t &get() const { return event_; }
 
-private:
+  private:
     yaml_event_t event_{};
     bool filled_ = false;
 };
@@ -118,7 +118,7 @@ static Position positionOfOffset(std::string_view text, std::size_t byteOffset) 
 }
 
 static std::string describe(std::string_view text, Position problem, std::string_view stage,
-                            const std::optional<std::pair<std::string, Position>>& context,
+                            const std::optional<std::pair<std::string, Position>> &context,
                             std::string_view problemText) {
     std::string out = std::to_string(problem.line + 1) + ":" + std::to_string(problem.column + 1) +
                       ": error: " + std::string(stage) + ": ";
@@ -132,9 +132,9 @@ static std::string describe(std::string_view text, Position problem, std::string
     return out;
 }
 
-static Position positionOf(const yaml_mark_t& mark) { return Position{mark.line, mark.column}; }
+static Position positionOf(const yaml_mark_t &mark) { return Position{mark.line, mark.column}; }
 
-[[noreturn]] static void throwParserError(std::string_view text, const yaml_parser_t& parser) {
+[[noreturn]] static void throwParserError(std::string_view text, const yaml_parser_t &parser) {
     std::string_view stage = "parser";
     Position problem = positionOf(parser.problem_mark);
     switch (parser.error) {
@@ -158,7 +158,7 @@ static Position positionOf(const yaml_mark_t& mark) { return Position{mark.line,
     throw YamlError(describe(text, problem, stage, context, problemText));
 }
 
-[[noreturn]] static void throwComposerError(std::string_view text, const yaml_mark_t& mark,
+[[noreturn]] static void throwComposerError(std::string_view text, const yaml_mark_t &mark,
                                             std::string_view problem) {
     throw YamlError(describe(text, positionOf(mark), "composer", std::nullopt, problem));
 }
@@ -170,13 +170,15 @@ static bool isNull(std::string_view s) {
 }
 
 static std::optional<bool> asBoolean(std::string_view s) {
-    static const char* const yes[] = {"yes", "Yes", "YES", "true", "True", "TRUE", "on", "On", "ON"};
-    static const char* const no[] = {"no", "No", "NO", "false", "False", "FALSE", "off", "Off", "OFF"};
-    for (const char* word : yes) {
+    static const char *const yes[] = {"yes",  "Yes", "YES", "true", "True",
+                                      "TRUE", "on",  "On",  "ON"};
+    static const char *const no[] = {"no",    "No",  "NO",  "false", "False",
+                                     "FALSE", "off", "Off", "OFF"};
+    for (const char *word : yes) {
         if (s == word)
             return true;
     }
-    for (const char* word : no) {
+    for (const char *word : no) {
         if (s == word)
             return false;
     }
@@ -224,9 +226,8 @@ static bool sexagesimalTail(std::string_view tail) {
         if (tail[start] != ':')
             return false;
         std::size_t end = tail.find(':', start + 1);
-        std::string_view part = tail.substr(start + 1, end == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : end - start - 1);
+        std::string_view part = tail.substr(
+            start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
         if (part.empty() || part.size() > 2 || !allOf(part, "0123456789"))
             return false;
         if (part.size() == 2 && part[0] > '5')
@@ -241,9 +242,8 @@ static std::optional<double> sexagesimalValue(std::string_view body) {
     std::size_t start = 0;
     while (start <= body.size()) {
         std::size_t end = body.find(':', start);
-        std::string clean = withoutUnderscores(body.substr(start, end == std::string_view::npos
-                                                                      ? std::string_view::npos
-                                                                      : end - start));
+        std::string clean = withoutUnderscores(body.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start));
         double part = 0;
         auto [ptr, error] = std::from_chars(clean.data(), clean.data() + clean.size(), part);
         if (error != std::errc() || ptr != clean.data() + clean.size())
@@ -442,10 +442,10 @@ static YamlNode resolveTagged(std::string value, std::string_view tag) {
     return YamlNode{.kind = YamlNode::Kind::text, .text = std::move(value)};
 }
 
-static YamlNode scalarNode(const yaml_event_t& event) {
-    const auto& scalar = event.data.scalar;
-    std::string value(reinterpret_cast<const char*>(scalar.value), scalar.length);
-    std::string_view tag = scalar.tag ? reinterpret_cast<const char*>(scalar.tag) : "";
+static YamlNode scalarNode(const yaml_event_t &event) {
+    const auto &scalar = event.data.scalar;
+    std::string value(reinterpret_cast<const char *>(scalar.value), scalar.length);
+    std::string_view tag = scalar.tag ? reinterpret_cast<const char *>(scalar.tag) : "";
     if (!tag.empty() && tag != "!")
         return resolveTagged(std::move(value), tag);
     if (scalar.style == YAML_PLAIN_SCALAR_STYLE && scalar.plain_implicit)
@@ -458,16 +458,16 @@ namespace {
 // Builds the tree from libyaml's events with an explicit stack, so nesting
 // depth costs no native stack.
 class Composer {
-public:
+  public:
     explicit Composer(std::string_view text) : text_(text) {}
 
-    std::optional<YamlNode> run(yaml_parser_t& parser) {
+    std::optional<YamlNode> run(yaml_parser_t &parser) {
         bool documentSeen = false;
         while (true) {
             Event event;
             if (!yaml_parser_parse(&parser, event.fill()))
                 throwParserError(text_, parser);
-            const yaml_event_t& e = event.get();
+            const yaml_event_t &e = event.get();
             switch (e.type) {
             case YAML_STREAM_END_EVENT:
                 return std::move(result_);
@@ -500,7 +500,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Open {
         YamlNode node;
         std::string anchor;
@@ -508,17 +508,17 @@ private:
         std::size_t firstCount = 0;
     };
 
-    static std::string anchorOf(const yaml_char_t* anchor) {
-        return anchor ? reinterpret_cast<const char*>(anchor) : "";
+    static std::string anchorOf(const yaml_char_t *anchor) {
+        return anchor ? reinterpret_cast<const char *>(anchor) : "";
     }
 
-    void count(std::size_t nodes, const yaml_mark_t& mark) {
+    void count(std::size_t nodes, const yaml_mark_t &mark) {
         nodes_ += nodes;
         if (nodes_ > maxNodes)
             throwComposerError(text_, mark, "the document is too large after expanding aliases");
     }
 
-    void open(YamlNode::Kind kind, std::string anchor, const yaml_mark_t& mark) {
+    void open(YamlNode::Kind kind, std::string anchor, const yaml_mark_t &mark) {
         count(1, mark);
         if (stack_.size() >= maxDepth)
             throwComposerError(text_, mark, "the document is nested too deeply");
@@ -529,7 +529,7 @@ private:
         stack_.push_back(std::move(frame));
     }
 
-    void close(const yaml_mark_t& mark) {
+    void close(const yaml_mark_t &mark) {
         Open frame = std::move(stack_.back());
         stack_.pop_back();
         std::size_t size = nodes_ - frame.firstCount + 1;
@@ -538,14 +538,14 @@ private:
         attach(std::move(frame.node), mark);
     }
 
-    void add(YamlNode node, const std::string& anchor, const yaml_mark_t& mark) {
+    void add(YamlNode node, const std::string &anchor, const yaml_mark_t &mark) {
         count(1, mark);
         if (!anchor.empty())
             anchors_[anchor] = {node, 1};
         attach(std::move(node), mark);
     }
 
-    void alias(const yaml_event_t& e) {
+    void alias(const yaml_event_t &e) {
         std::string name = anchorOf(e.data.alias.anchor);
         auto found = anchors_.find(name);
         if (found == anchors_.end())
@@ -554,12 +554,12 @@ private:
         attach(found->second.first, e.start_mark);
     }
 
-    void attach(YamlNode node, const yaml_mark_t& /*mark*/) {
+    void attach(YamlNode node, const yaml_mark_t & /*mark*/) {
         if (stack_.empty()) {
             result_ = std::move(node);
             return;
         }
-        Open& parent = stack_.back();
+        Open &parent = stack_.back();
         if (parent.node.kind == YamlNode::Kind::list) {
             parent.node.items.push_back(std::move(node));
             return;
@@ -589,7 +589,7 @@ std::optional<YamlNode> load(std::string_view text) {
         delete parser.release();
         throw YamlError("1:1: error: reader: out of memory:\n\n^");
     }
-    yaml_parser_set_input_string(parser.get(), reinterpret_cast<const unsigned char*>(text.data()),
+    yaml_parser_set_input_string(parser.get(), reinterpret_cast<const unsigned char *>(text.data()),
                                  text.size());
     yaml_parser_set_encoding(parser.get(), YAML_UTF8_ENCODING);
     Composer composer(text);

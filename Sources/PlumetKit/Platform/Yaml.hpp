@@ -39,7 +39,7 @@ struct YamlNode {
 
     // The value under a text key (canonically equal); with a key given twice,
     // the later one. Nullptr when absent or when this is not a map.
-    const YamlNode* find(std::string_view key) const;
+    const YamlNode *find(std::string_view key) const;
 };
 
 struct YamlEntry {
@@ -52,7 +52,7 @@ struct YamlEntry {
 // "composer"), ": ", the context with its position when there is one, the
 // problem, then the source line and a caret under the column.
 class YamlError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 
 static constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\n";
 
-bool isBook(const fs::path& folder) {
+bool isBook(const fs::path &folder) {
     std::error_code error;
     return fs::exists(fs::symlink_status(folder / bookFile, error));
 }
 
-Book load(const fs::path& folder) {
+Book load(const fs::path &folder) {
     if (!isBook(folder))
         throw BookIOError::notABook(folder);
     return load(FolderSource(folder));
@@ -28,80 +28,80 @@ Book load(const fs::path& folder) {
 
 // ---- book.yaml, key by key ----
 
-static bool isTextKeyedMap(const YamlNode* node) { return node && node->isTextKeyedMap(); }
+static bool isTextKeyedMap(const YamlNode *node) { return node && node->isTextKeyedMap(); }
 
-static BookStyle styleOf(const YamlNode* node) {
+static BookStyle styleOf(const YamlNode *node) {
     BookStyle style;
     if (!isTextKeyedMap(node))
         return style;
-    if (const YamlNode* v = node->find("font"))
+    if (const YamlNode *v = node->find("font"))
         style.font = textOf(*v);
     style.size = num(node->find("size")).value_or(style.size);
     style.minSize = num(node->find("minSize")).value_or(style.minSize);
     style.lineHeight = num(node->find("lineHeight")).value_or(style.lineHeight);
     style.headingScale = num(node->find("headingScale")).value_or(style.headingScale);
-    if (const YamlNode* v = node->find("color"))
+    if (const YamlNode *v = node->find("color"))
         style.color = textOf(*v);
-    if (const YamlNode* v = node->find("align"))
+    if (const YamlNode *v = node->find("align"))
         style.align = fromString<Align>(textOf(*v)).value_or(Align::center);
     style.padding = num(node->find("padding")).value_or(style.padding);
     style.paragraphSpacing = num(node->find("paragraphSpacing")).value_or(style.paragraphSpacing);
     return style;
 }
 
-static CoverSpec coverOf(const YamlNode* node) {
+static CoverSpec coverOf(const YamlNode *node) {
     CoverSpec cover;
     if (!isTextKeyedMap(node))
         return cover;
-    if (const YamlNode* v = node->find("front"))
+    if (const YamlNode *v = node->find("front"))
         cover.front = textOf(*v);
-    if (const YamlNode* v = node->find("back"))
+    if (const YamlNode *v = node->find("back"))
         cover.back = textOf(*v);
-    if (const YamlNode* v = node->find("backColor"))
+    if (const YamlNode *v = node->find("backColor"))
         cover.backColor = textOf(*v);
     cover.backText = strings(node->find("backText"));
     return cover;
 }
 
-static std::vector<std::string> textList(const YamlNode& list) {
+static std::vector<std::string> textList(const YamlNode &list) {
     std::vector<std::string> result;
-    for (const YamlNode& item : list.items)
+    for (const YamlNode &item : list.items)
         result.push_back(textOf(item));
     return result;
 }
 
-static void applyBookFile(Book& book, const YamlNode& top) {
+static void applyBookFile(Book &book, const YamlNode &top) {
     book.title = strings(top.find("title"));
-    if (const YamlNode* languages = top.find("languages"); languages && languages->isList())
+    if (const YamlNode *languages = top.find("languages"); languages && languages->isList())
         book.languages = textList(*languages);
-    if (const YamlNode* trim = top.find("trim"))
+    if (const YamlNode *trim = top.find("trim"))
         book.trim = TrimSize::named(textOf(*trim));
     book.style = styleOf(top.find("style"));
-    if (const YamlNode* sizes = top.find("sizes"); isTextKeyedMap(sizes)) {
-        for (const YamlEntry& entry : sizes->entries) {
+    if (const YamlNode *sizes = top.find("sizes"); isTextKeyedMap(sizes)) {
+        for (const YamlEntry &entry : sizes->entries) {
             if (std::optional<double> size = num(&entry.value))
                 book.sizes.insert_or_assign(entry.key.text, *size);
         }
     }
     book.cover = coverOf(top.find("cover"));
-    if (const YamlNode* pages = top.find("pages"); pages && pages->isList())
+    if (const YamlNode *pages = top.find("pages"); pages && pages->isList())
         book.order = textList(*pages);
 }
 
-static void applyCharactersFile(Book& book, const YamlNode& top) {
-    if (const YamlNode* style = top.find("style"); style && style->isText())
+static void applyCharactersFile(Book &book, const YamlNode &top) {
+    if (const YamlNode *style = top.find("style"); style && style->isText())
         book.artStyle = style->text;
-    const YamlNode* characters = top.find("characters");
+    const YamlNode *characters = top.find("characters");
     if (!characters || !characters->isList())
         return;
-    for (const YamlNode& item : characters->items) {
+    for (const YamlNode &item : characters->items) {
         if (!item.isTextKeyedMap())
             continue;
         CharacterSpec character;
-        const YamlNode* id = item.find("id");
+        const YamlNode *id = item.find("id");
         character.id = id ? textOf(*id) : "character";
         character.names = strings(item.find("names"));
-        if (const YamlNode* look = item.find("look"); look && look->isText())
+        if (const YamlNode *look = item.find("look"); look && look->isText())
             character.look = look->text;
         book.characters.push_back(std::move(character));
     }
@@ -117,14 +117,15 @@ static bool namesPageFile(std::string_view id) {
     return id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
-static bool containsText(const std::vector<std::string>& list, std::string_view id) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const std::string& entry) { return Unicode::canonicallyEqual(entry, id); });
+static bool containsText(const std::vector<std::string> &list, std::string_view id) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string &entry) {
+        return Unicode::canonicallyEqual(entry, id);
+    });
 }
 
-static std::vector<std::string> pageFileIDs(const BookSource& source) {
+static std::vector<std::string> pageFileIDs(const BookSource &source) {
     std::vector<std::string> ids;
-    for (const std::string& name : source.list("pages")) {
+    for (const std::string &name : source.list("pages")) {
         if (endsWithYaml(name))
             ids.push_back(name.substr(0, name.size() - 5));
     }
@@ -133,13 +134,13 @@ static std::vector<std::string> pageFileIDs(const BookSource& source) {
     return ids;
 }
 
-static void loadPages(Book& book, const BookSource& source) {
-    for (const std::string& id : pageFileIDs(source)) {
+static void loadPages(Book &book, const BookSource &source) {
+    for (const std::string &id : pageFileIDs(source)) {
         if (!containsText(book.order, id))
             book.order.push_back(id);
     }
     std::vector<std::string> missing;
-    for (const std::string& id : book.order) {
+    for (const std::string &id : book.order) {
         if (book.pages.contains(id))
             continue; // listed twice: read once, kept in the order twice
         if (!namesPageFile(id)) {
@@ -157,10 +158,10 @@ static void loadPages(Book& book, const BookSource& source) {
             throw BookIOError::badFile(name, "not UTF-8");
         book.pages.insert_or_assign(id, page(id, yaml(*bytes, name)));
     }
-    std::erase_if(book.order, [&](const std::string& id) { return containsText(missing, id); });
+    std::erase_if(book.order, [&](const std::string &id) { return containsText(missing, id); });
 }
 
-Book load(const BookSource& source) {
+Book load(const BookSource &source) {
     Book book;
     std::optional<std::string> bookBytes = source.data(std::string(bookFile));
     if (!bookBytes || !Unicode::isValidUTF8(*bookBytes))
@@ -180,7 +181,7 @@ Book load(const BookSource& source) {
 
 // ---- Saving ----
 
-static std::optional<std::string> readFile(const fs::path& file) {
+static std::optional<std::string> readFile(const fs::path &file) {
     std::error_code error;
     if (!fs::is_regular_file(file, error))
         return std::nullopt;
@@ -193,14 +194,14 @@ static std::optional<std::string> readFile(const fs::path& file) {
     return bytes;
 }
 
-void writeIfChanged(std::string_view text, const fs::path& file) {
+void writeIfChanged(std::string_view text, const fs::path &file) {
     std::optional<std::string> current = readFile(file);
     if (current && Unicode::isValidUTF8(*current) && Unicode::canonicallyEqual(*current, text))
         return;
     AtomicFile::write(file, text);
 }
 
-static void removeStalePageFiles(const Book& book, const fs::path& pagesFolder) {
+static void removeStalePageFiles(const Book &book, const fs::path &pagesFolder) {
     std::error_code error;
     fs::directory_iterator it(pagesFolder, error);
     if (error)
@@ -217,24 +218,25 @@ static void removeStalePageFiles(const Book& book, const fs::path& pagesFolder) 
             continue;
         // A page kept under another key is still written under its own id:
         // never delete the file just written.
-        bool writtenAsID = std::any_of(book.pages.begin(), book.pages.end(), [&](const auto& entry) {
-            return Unicode::canonicallyEqual(entry.second.id, id);
-        });
+        bool writtenAsID =
+            std::any_of(book.pages.begin(), book.pages.end(), [&](const auto &entry) {
+                return Unicode::canonicallyEqual(entry.second.id, id);
+            });
         if (!writtenAsID)
             stale.push_back(it->path());
     }
-    for (const fs::path& path : stale) {
+    for (const fs::path &path : stale) {
         std::error_code ignored;
         fs::remove(path, ignored);
     }
 }
 
-void save(const Book& book, const fs::path& folder) {
+void save(const Book &book, const fs::path &folder) {
     fs::create_directories(folder / "pages");
     fs::create_directories(folder / "images");
     writeIfChanged(bookYAML(book), folder / bookFile);
     writeIfChanged(charactersYAML(book), folder / charactersFile);
-    for (const auto& [key, page] : book.pages) {
+    for (const auto &[key, page] : book.pages) {
         if (!namesPageFile(page.id))
             continue;
         writeIfChanged(pageYAML(page), folder / "pages" / (page.id + ".yaml"));

@@ -23,33 +23,33 @@ inline constexpr std::string_view charactersFile = "characters.yaml";
 // ---- Folder level ----
 
 // True when an entry named "book.yaml" (of any kind) is in the folder.
-bool isBook(const std::filesystem::path& folder);
+bool isBook(const std::filesystem::path &folder);
 
 // The book stored in the folder. Throws BookIOError (notABook, badFile).
-Book load(const std::filesystem::path& folder);
+Book load(const std::filesystem::path &folder);
 
 // The book of one version of a folder: the folder itself or a past version.
 // Throws BookIOError::badFile naming the file: "book.yaml: missing", a file
 // that does not parse or is not a map, or a page or characters file that is
 // not UTF-8 ("not UTF-8"). Nothing is returned partly.
-Book load(const BookSource& source);
+Book load(const BookSource &source);
 
 // Writes the book into the folder (created when missing, with "pages" and
 // "images"), leaving every file whose text is unchanged untouched, removing
 // page files of pages the book no longer has, and writing ".gitignore" when
 // the folder has none. Throws std::filesystem::filesystem_error; files
 // written before a failure stay written, each one whole.
-void save(const Book& book, const std::filesystem::path& folder);
+void save(const Book &book, const std::filesystem::path &folder);
 
 // Replaces the file with the text atomically, unless its current text is
 // canonically equal (then the file and its modification time stay as they are).
-void writeIfChanged(std::string_view text, const std::filesystem::path& file);
+void writeIfChanged(std::string_view text, const std::filesystem::path &file);
 
 // ---- File texts ----
 
-std::string bookYAML(const Book& book);
-std::string charactersYAML(const Book& book);
-std::string pageYAML(const Page& page);
+std::string bookYAML(const Book &book);
+std::string charactersYAML(const Book &book);
+std::string pageYAML(const Page &page);
 
 // A number as the book files write it: whole numbers without a point, else
 // at most three decimals without trailing zeros ("1.32", "1." for 1.0004).
@@ -65,24 +65,24 @@ std::string fmt(double value);
 YamlNode yaml(std::string_view text, std::string_view name);
 
 // The page of a page file's mapping. Never fails.
-Page page(const std::string& id, const YamlNode& yaml);
+Page page(const std::string &id, const YamlNode &yaml);
 
 // The language map reading: a mapping with text keys gives the text of each
 // value; a single text gives {"en": text}; anything else an empty map.
-TextMap strings(const YamlNode* value);
+TextMap strings(const YamlNode *value);
 
 // The number reading: a finite double, an integer, or a text that is wholly a
 // decimal number; anything else (infinities and NaN included) is absent.
-std::optional<double> num(const YamlNode* value);
+std::optional<double> num(const YamlNode *value);
 
 // Any present value as text: text as is, an integer's decimal digits, a
 // boolean's "true" or "false", other scalars as written; lists, maps and null
 // give the empty text.
-std::string textOf(const YamlNode& value);
+std::string textOf(const YamlNode &value);
 
 // The keys of a size map in writing order: the languages that have a size in
 // their order, then every other key ascending.
-std::vector<std::string> ordered(const std::vector<std::string>& keys,
-                                 const std::vector<std::string>& languages);
+std::vector<std::string> ordered(const std::vector<std::string> &keys,
+                                 const std::vector<std::string> &languages);
 
 } // namespace plumet::BookIO

@@ -2,10 +2,10 @@
 
 namespace plumet {
 
-BookIOError BookIOError::notABook(const std::filesystem::path& folder) {
+BookIOError BookIOError::notABook(const std::filesystem::path &folder) {
     // "Fox Story.twik/" names the same folder as "Fox Story.twik".
-    std::filesystem::path name = folder.has_filename() ? folder.filename()
-                                                       : folder.parent_path().filename();
+    std::filesystem::path name =
+        folder.has_filename() ? folder.filename() : folder.parent_path().filename();
     return BookIOError(Kind::notABook, folder.string(), "",
                        name.string() + " is not a book folder (book.yaml is missing).");
 }

@@ -13,21 +13,21 @@ namespace plumet {
 //   message is "missing", "not a map", "not UTF-8" or the YAML loader's
 //   description of a parse error.
 class BookIOError : public std::runtime_error {
-public:
+  public:
     enum class Kind { notABook, badFile };
 
-    static BookIOError notABook(const std::filesystem::path& folder);
+    static BookIOError notABook(const std::filesystem::path &folder);
     static BookIOError badFile(std::string file, std::string message);
 
     Kind kind() const noexcept { return kind_; }
     // notABook: the folder's path; badFile: the file name relative to the book folder.
-    const std::string& path() const noexcept { return path_; }
+    const std::string &path() const noexcept { return path_; }
     // badFile: the message after the file name; empty for notABook.
-    const std::string& detail() const noexcept { return detail_; }
-    const char* errorDescription() const noexcept { return what(); }
+    const std::string &detail() const noexcept { return detail_; }
+    const char *errorDescription() const noexcept { return what(); }
 
-private:
-    BookIOError(Kind kind, std::string path, std::string detail, const std::string& description)
+  private:
+    BookIOError(Kind kind, std::string path, std::string detail, const std::string &description)
         : std::runtime_error(description), kind_(kind), path_(std::move(path)),
           detail_(std::move(detail)) {}
 

@@ -10,16 +10,16 @@ namespace plumet {
 // itself (`FolderSource`) or a past version kept by a history back end.
 // Paths are relative to the book folder and use "/" as separator.
 class BookSource {
-public:
+  public:
     virtual ~BookSource() = default;
 
     // The bytes of the file, or absent when this version has no such file or
     // it cannot be read.
-    virtual std::optional<std::string> data(const std::string& path) const = 0;
+    virtual std::optional<std::string> data(const std::string &path) const = 0;
 
     // The bare names of the entries directly inside the folder, in any order;
     // empty when the folder is missing or cannot be read. Never fails.
-    virtual std::vector<std::string> list(const std::string& path) const = 0;
+    virtual std::vector<std::string> list(const std::string &path) const = 0;
 };
 
 } // namespace plumet

@@ -33,25 +33,25 @@ std::string fmt(double value) {
     return text;
 }
 
-std::vector<std::string> ordered(const std::vector<std::string>& keys,
-                                 const std::vector<std::string>& languages) {
+std::vector<std::string> ordered(const std::vector<std::string> &keys,
+                                 const std::vector<std::string> &languages) {
     TextKeyedMap<bool> remaining;
-    for (const std::string& key : keys)
+    for (const std::string &key : keys)
         remaining.emplace(key, true);
     std::vector<std::string> result;
-    for (const std::string& language : languages) {
+    for (const std::string &language : languages) {
         auto it = remaining.find(language);
         if (it == remaining.end())
             continue;
         result.push_back(it->first);
         remaining.erase(it);
     }
-    for (const auto& [key, unused] : remaining)
+    for (const auto &[key, unused] : remaining)
         result.push_back(key);
     return result;
 }
 
-std::string bookYAML(const Book& book) {
+std::string bookYAML(const Book &book) {
     YAMLWriter w;
     w.line("# A Talewick picture book. Plain text: edit by hand or with the app; the layout is "
            "re-checked on every change.");
@@ -69,7 +69,7 @@ std::string bookYAML(const Book& book) {
 
     w.line("style:");
     w.nested(2, [&] {
-        const BookStyle& s = book.style;
+        const BookStyle &s = book.style;
         w.kv("font", s.font);
         w.num("size", fmt(s.size));
         w.num("minSize", fmt(s.minSize));
@@ -85,10 +85,10 @@ std::string bookYAML(const Book& book) {
         w.line("# One text size per language edition, on every page (set by the fitter).");
         w.line("sizes:");
         std::vector<std::string> keys;
-        for (const auto& [language, size] : book.sizes)
+        for (const auto &[language, size] : book.sizes)
             keys.push_back(language);
         w.nested(2, [&] {
-            for (const std::string& language : ordered(keys, book.languages))
+            for (const std::string &language : ordered(keys, book.languages))
                 w.num(language, fmt(*book.sizes.get(language)));
         });
     }
@@ -104,12 +104,12 @@ std::string bookYAML(const Book& book) {
     });
 
     w.line("pages:");
-    for (const std::string& id : book.order)
+    for (const std::string &id : book.order)
         w.line("  - " + YAMLWriter::scalar(id));
     return std::move(w.out);
 }
 
-std::string charactersYAML(const Book& book) {
+std::string charactersYAML(const Book &book) {
     YAMLWriter w;
     w.line("# The art style and the characters. Every picture prompt includes these descriptions, "
            "so the pictures stay consistent.");
@@ -119,7 +119,7 @@ std::string charactersYAML(const Book& book) {
         w.line("  []");
         return std::move(w.out);
     }
-    for (const CharacterSpec& character : book.characters) {
+    for (const CharacterSpec &character : book.characters) {
         w.line("  - id: " + YAMLWriter::scalar(character.id));
         w.nested(4, [&] {
             w.map("names", character.names, &book.languages);
@@ -129,12 +129,12 @@ std::string charactersYAML(const Book& book) {
     return std::move(w.out);
 }
 
-static std::string zoneLine(const NRect& zone) {
+static std::string zoneLine(const NRect &zone) {
     NRect r = zone.rounded();
     return "zone: [" + fmt(r.x) + ", " + fmt(r.y) + ", " + fmt(r.w) + ", " + fmt(r.h) + "]";
 }
 
-std::string pageYAML(const Page& page) {
+std::string pageYAML(const Page &page) {
     YAMLWriter w;
     w.kv("template", toString(page.pageTemplate));
     if (page.image)
@@ -152,7 +152,7 @@ std::string pageYAML(const Page& page) {
         return std::move(w.out);
     }
     w.line("blocks:");
-    for (const TextBlock& block : page.blocks) {
+    for (const TextBlock &block : page.blocks) {
         w.line("  - id: " + YAMLWriter::scalar(block.id));
         w.nested(4, [&] {
             w.kv("fit", toString(block.fit));

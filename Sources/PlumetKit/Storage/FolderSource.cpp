@@ -8,17 +8,17 @@ namespace plumet {
 
 // A relative path that stays inside the folder. Sources answer for the book
 // folder only; a path from a book file must not reach anything outside it.
-static bool staysInside(const std::filesystem::path& relative) {
+static bool staysInside(const std::filesystem::path &relative) {
     if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
         return false;
-    for (const auto& part : relative) {
+    for (const auto &part : relative) {
         if (part == "..")
             return false;
     }
     return true;
 }
 
-std::optional<std::string> FolderSource::data(const std::string& path) const {
+std::optional<std::string> FolderSource::data(const std::string &path) const {
     std::filesystem::path relative(path);
     if (!staysInside(relative))
         return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<std::string> FolderSource::data(const std::string& path) const {
     return bytes;
 }
 
-std::vector<std::string> FolderSource::list(const std::string& path) const {
+std::vector<std::string> FolderSource::list(const std::string &path) const {
     std::vector<std::string> names;
     std::filesystem::path relative(path);
     if (!staysInside(relative))

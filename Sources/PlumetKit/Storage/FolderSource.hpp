@@ -9,19 +9,19 @@ namespace plumet {
 // A `BookSource` over a book folder on disk. It holds only the path and reads
 // the disk at every call, so it sees the folder as it is at that moment.
 class FolderSource : public BookSource {
-public:
+  public:
     explicit FolderSource(std::filesystem::path root) : root_(std::move(root)) {}
 
-    const std::filesystem::path& root() const noexcept { return root_; }
+    const std::filesystem::path &root() const noexcept { return root_; }
 
     // Absent when the file is missing, unreadable or not a regular file, and
     // for a path that is absolute or steps out with "..".
-    std::optional<std::string> data(const std::string& path) const override;
+    std::optional<std::string> data(const std::string &path) const override;
 
     // Hidden entries included; empty on any failure.
-    std::vector<std::string> list(const std::string& path) const override;
+    std::vector<std::string> list(const std::string &path) const override;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

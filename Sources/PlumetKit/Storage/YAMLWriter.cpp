@@ -9,8 +9,8 @@ namespace plumet {
 
 // Words a YAML 1.1 reader takes for booleans or null in some spelling.
 static bool isReservedWord(std::string_view text) {
-    static constexpr std::array<std::string_view, 10> reserved{
-        "true", "false", "yes", "no", "on", "off", "null", "~", "y", "n"};
+    static constexpr std::array<std::string_view, 10> reserved{"true", "false", "yes", "no", "on",
+                                                               "off",  "null",  "~",   "y",  "n"};
     if (text.size() > 5)
         return false;
     std::string lower;
@@ -37,7 +37,7 @@ static bool needsEscape(char32_t c) {
            c == 0xFFFE || c == 0xFFFF;
 }
 
-static void appendEscape(std::string& out, char32_t c) {
+static void appendEscape(std::string &out, char32_t c) {
     static constexpr char hex[] = "0123456789abcdef";
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4)
@@ -155,8 +155,8 @@ void YAMLWriter::block(std::string_view key, std::string_view value) {
             break;
         rest.remove_prefix(feed + 1);
     }
-    auto firstFilled = std::find_if(lines.begin(), lines.end(),
-                                    [](std::string_view l) { return !l.empty(); });
+    auto firstFilled =
+        std::find_if(lines.begin(), lines.end(), [](std::string_view l) { return !l.empty(); });
     bool indented = firstFilled != lines.end() && firstFilled->front() == ' ';
     out += indent;
     out += scalar(key);
@@ -174,8 +174,8 @@ void YAMLWriter::block(std::string_view key, std::string_view value) {
     }
 }
 
-void YAMLWriter::map(std::string_view key, const TextMap& values,
-                     const std::vector<std::string>* order) {
+void YAMLWriter::map(std::string_view key, const TextMap &values,
+                     const std::vector<std::string> *order) {
     if (values.empty()) {
         out += indent;
         out += scalar(key);
@@ -189,7 +189,7 @@ void YAMLWriter::map(std::string_view key, const TextMap& values,
             return std::find(written.begin(), written.end(), it) != written.end();
         };
         if (order) {
-            for (const std::string& preferred : *order) {
+            for (const std::string &preferred : *order) {
                 auto it = values.find(preferred);
                 if (it == values.end() || wasWritten(it))
                     continue;

@@ -22,7 +22,7 @@ struct YAMLWriter {
     void line(std::string_view text);
 
     // Runs the body with the indentation lengthened by `spaces`.
-    template <class Body> void nested(std::size_t spaces, Body&& body) {
+    template <class Body> void nested(std::size_t spaces, Body &&body) {
         std::string saved = indent;
         indent.append(spaces, ' ');
         body();
@@ -45,8 +45,8 @@ struct YAMLWriter {
     // A nested mapping of texts: "key: {}" when empty; else the keys of the
     // preferred order that the map holds, then the others in ascending order,
     // each through `block`.
-    void map(std::string_view key, const TextMap& values,
-             const std::vector<std::string>* order = nullptr);
+    void map(std::string_view key, const TextMap &values,
+             const std::vector<std::string> *order = nullptr);
 
     // The text as a plain scalar when that reads back as the same text, else
     // as a double-quoted JSON string literal.

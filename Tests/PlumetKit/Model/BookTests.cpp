@@ -8,7 +8,7 @@ namespace {
 Book bookWithOrder(std::vector<std::string> order, std::vector<std::string> pageIDs) {
     Book book;
     book.order = std::move(order);
-    for (const std::string& id : pageIDs)
+    for (const std::string &id : pageIDs)
         book.pages[id] = Page{.id = id};
     return book;
 }
@@ -64,19 +64,26 @@ TEST(Book, SizeFallsBackToStyle) {
 TEST(Book, PageReferencesByNumber) {
     Book book = bookWithOrder({"p01", "p02", "p03"}, {"p01", "p02", "p03", "4", " 2"});
     struct Case {
-        const char* reference;
+        const char *reference;
         std::optional<std::string> id;
     };
     const Case cases[] = {
-        {"2", "p02"},      {" #2 ", "p02"},     {"##2##", "p02"},  {"+2", "p02"},
+        {"2", "p02"},
+        {" #2 ", "p02"},
+        {"##2##", "p02"},
+        {"+2", "p02"},
         {"\t3\u00A0", "p03"},
-        {"0", std::nullopt}, {"-1", std::nullopt}, {"4", std::nullopt}, // numbers never find ids
-        {"99999999999999999999", std::nullopt},                        // beyond 64 bits: an id
-        {"# 2", " 2"},                                                 // inner blank stays
-        {"2\n", std::nullopt},                                         // line breaks stay
-        {"", std::nullopt},  {"   ", std::nullopt}, {"#", std::nullopt},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"4", std::nullopt},                    // numbers never find ids
+        {"99999999999999999999", std::nullopt}, // beyond 64 bits: an id
+        {"# 2", " 2"},                          // inner blank stays
+        {"2\n", std::nullopt},                  // line breaks stay
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"#", std::nullopt},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(book.pageID(c.reference), c.id) << '"' << c.reference << '"';
 }
 
@@ -99,14 +106,10 @@ TEST(Book, NewPageIDCountsPagesThenSkipsTakenIds) {
     for (int i = 1; i <= 99; ++i)
         ninetyNine.push_back((i < 10 ? "p0" : "p") + std::to_string(i));
     const Case cases[] = {
-        {{"p01", "p02", "p03"}, "p04"},
-        {{"p02", "p04"}, "p03"},
-        {{"p03"}, "p02"},
-        {{"p02", "p03"}, "p04"},
-        {ninetyNine, "p100"},
-        {{}, "p01"},
+        {{"p01", "p02", "p03"}, "p04"}, {{"p02", "p04"}, "p03"}, {{"p03"}, "p02"},
+        {{"p02", "p03"}, "p04"},        {ninetyNine, "p100"},    {{}, "p01"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Book book = bookWithOrder({}, c.pages);
         EXPECT_EQ(book.newPageID(), c.expected);
         EXPECT_EQ(book.newPageID("p01"), c.expected);
@@ -116,7 +119,7 @@ TEST(Book, NewPageIDCountsPagesThenSkipsTakenIds) {
 TEST(Book, OrderedPagesAndNumbersFollowTheOrder) {
     Book book = bookWithOrder({"p01", "p03", "gone", "p03"}, {"p01", "p02", "p03"});
     std::vector<std::string> ids;
-    for (const Page& page : book.orderedPages())
+    for (const Page &page : book.orderedPages())
         ids.push_back(page.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"p01", "p03", "p03"}));
     EXPECT_EQ(book.number("p03"), 2u);

@@ -5,7 +5,7 @@
 namespace plumet {
 namespace {
 
-void expectNear(const NRect& actual, const NRect& expected) {
+void expectNear(const NRect &actual, const NRect &expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-12);
     EXPECT_NEAR(actual.y, expected.y, 1e-12);
     EXPECT_NEAR(actual.w, expected.w, 1e-12);
@@ -23,7 +23,7 @@ TEST(NRect, ClampedFixesSizeThenPushesInside) {
         {{0.9, 0.9, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}},
         {{-0.1, 0, 0.01, 2}, {0, 0, 0.02, 1}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         expectNear(c.in.clamped(), c.out);
 }
 

@@ -21,7 +21,7 @@ TEST(Vocabulary, CaseTextsReadBackExactlyAndNothingElse) {
     EXPECT_EQ(fromString<SpreadSide>("right"), SpreadSide::right);
 
     EXPECT_EQ(toString(Fit::automatic), "auto");
-    for (const char* text : {"Bottom", " bottom", "bottom ", "", "fullbleed"})
+    for (const char *text : {"Bottom", " bottom", "bottom ", "", "fullbleed"})
         EXPECT_EQ(fromString<Template>(text), std::nullopt) << text;
     EXPECT_EQ(fromString<Fit>("Bubble"), std::nullopt);
     EXPECT_EQ(fromString<Align>("right"), std::nullopt);
@@ -43,7 +43,7 @@ TEST(Vocabulary, TemplatesCarryTitlesSentencesAndDefaultZones) {
 TEST(TrimSize, NamedMatchesExactlyElseFirstRow) {
     EXPECT_EQ(TrimSize::named("letter").width, 8.5);
     EXPECT_EQ(TrimSize::named("letter").height, 11);
-    for (const char* id : {"Letter", " letter", "", "b5"})
+    for (const char *id : {"Letter", " letter", "", "b5"})
         EXPECT_EQ(TrimSize::named(id).id, "square-8.5") << id;
     EXPECT_EQ(TrimSize::all().size(), 6u);
     EXPECT_EQ(TrimSize::all().front().name, "8.5 \xC3\x97 8.5 in (square)");

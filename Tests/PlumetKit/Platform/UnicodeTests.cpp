@@ -8,8 +8,8 @@
 namespace plumet {
 namespace {
 
-const std::string precomposed = "caf\u00E9";  // é as one character
-const std::string decomposed = "cafe\u0301";  // e + combining acute
+const std::string precomposed = "caf\u00E9"; // é as one character
+const std::string decomposed = "cafe\u0301"; // e + combining acute
 
 TEST(Unicode, CanonicalEquivalenceDrivesEqualityOrderAndMapKeys) {
     EXPECT_TRUE(Unicode::canonicallyEqual(precomposed, decomposed));
@@ -34,13 +34,13 @@ TEST(Unicode, GraphemesCountUserPerceivedCharacters) {
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {decomposed, 4},                             // e + mark is one character
-        {"\r\n", 1},                                 // CR LF is one character
-        {"\U0001F469\u200D\U0001F467", 1},           // a family emoji sequence
-        {"\U0001F1FF\U0001F1E6", 1},                 // a flag from two regional indicators
-        {"\u0915\u094D\u0937", 1},                   // a Devanagari conjunct
+        {decomposed, 4},                   // e + mark is one character
+        {"\r\n", 1},                       // CR LF is one character
+        {"\U0001F469\u200D\U0001F467", 1}, // a family emoji sequence
+        {"\U0001F1FF\U0001F1E6", 1},       // a flag from two regional indicators
+        {"\u0915\u094D\u0937", 1},         // a Devanagari conjunct
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(Unicode::graphemeCount(c.text), c.count) << c.text;
         std::string joined;
         for (std::string_view g : Unicode::graphemes(c.text))
@@ -69,12 +69,12 @@ TEST(Unicode, TrimsHorizontalSpaceButNotLineBreaks) {
 TEST(Unicode, ValidatesUTF8Strictly) {
     EXPECT_TRUE(Unicode::isValidUTF8("plain"));
     EXPECT_TRUE(Unicode::isValidUTF8(precomposed));
-    EXPECT_TRUE(Unicode::isValidUTF8("\xEF\xBF\xBD"));  // a real U+FFFD
-    EXPECT_FALSE(Unicode::isValidUTF8("\xC3"));          // cut short
-    EXPECT_FALSE(Unicode::isValidUTF8("\xC0\xAF"));      // overlong
-    EXPECT_FALSE(Unicode::isValidUTF8("\xED\xA0\x80"));  // a surrogate
+    EXPECT_TRUE(Unicode::isValidUTF8("\xEF\xBF\xBD"));      // a real U+FFFD
+    EXPECT_FALSE(Unicode::isValidUTF8("\xC3"));             // cut short
+    EXPECT_FALSE(Unicode::isValidUTF8("\xC0\xAF"));         // overlong
+    EXPECT_FALSE(Unicode::isValidUTF8("\xED\xA0\x80"));     // a surrogate
     EXPECT_FALSE(Unicode::isValidUTF8("\xF4\x90\x80\x80")); // past U+10FFFF
-    EXPECT_FALSE(Unicode::isValidUTF8("caf\xE9"));       // Latin-1
+    EXPECT_FALSE(Unicode::isValidUTF8("caf\xE9"));          // Latin-1
 }
 
 TEST(Unicode, EnglishLanguageNamesComeFromLocaleData) {

@@ -10,7 +10,7 @@ namespace {
 
 using Kind = YamlNode::Kind;
 
-YamlNode valueOf(const std::string& scalar) {
+YamlNode valueOf(const std::string &scalar) {
     std::optional<YamlNode> document = Yaml::load("v: " + scalar + "\n");
     EXPECT_TRUE(document && document->find("v")) << scalar;
     return document && document->find("v") ? *document->find("v") : YamlNode{};
@@ -18,26 +18,53 @@ YamlNode valueOf(const std::string& scalar) {
 
 TEST(Yaml, PlainScalarsResolveTheYaml11Way) {
     struct Case {
-        const char* scalar;
+        const char *scalar;
         Kind kind;
     };
     const Case cases[] = {
-        {"~", Kind::null},           {"null", Kind::null},         {"Null", Kind::null},
-        {"NULL", Kind::null},        {"", Kind::null},             {"nULL", Kind::text},
-        {"yes", Kind::boolean},      {"No", Kind::boolean},        {"OFF", Kind::boolean},
-        {"on", Kind::boolean},       {"True", Kind::boolean},      {"yEs", Kind::text},
-        {"y", Kind::text},           {"n", Kind::text},            {"0x1F", Kind::integer},
-        {"0o17", Kind::integer},     {"017", Kind::integer},       {"0b101", Kind::integer},
-        {"1_000", Kind::integer},    {"-42", Kind::integer},       {"1:30", Kind::integer},
-        {"08", Kind::text},          {"1.5", Kind::floating},      {"1.", Kind::floating},
-        {".5", Kind::floating},      {"-1.5e+3", Kind::floating},  {".inf", Kind::floating},
-        {"-.Inf", Kind::floating},   {".NaN", Kind::floating},     {"1:30.5", Kind::floating},
-        {"2024-01-01", Kind::timestamp},                          {"2001-12-14t21:59:43.10-05:00", Kind::timestamp},
-        {"square-8.5", Kind::text},  {"p01", Kind::text},          {"\"yes\"", Kind::text},
-        {"'12'", Kind::text},        {"!!str 12", Kind::text},     {"!!int \"12\"", Kind::integer},
-        {"nb", Kind::text},          {"inf", Kind::text},          {"1.2.3", Kind::text},
+        {"~", Kind::null},
+        {"null", Kind::null},
+        {"Null", Kind::null},
+        {"NULL", Kind::null},
+        {"", Kind::null},
+        {"nULL", Kind::text},
+        {"yes", Kind::boolean},
+        {"No", Kind::boolean},
+        {"OFF", Kind::boolean},
+        {"on", Kind::boolean},
+        {"True", Kind::boolean},
+        {"yEs", Kind::text},
+        {"y", Kind::text},
+        {"n", Kind::text},
+        {"0x1F", Kind::integer},
+        {"0o17", Kind::integer},
+        {"017", Kind::integer},
+        {"0b101", Kind::integer},
+        {"1_000", Kind::integer},
+        {"-42", Kind::integer},
+        {"1:30", Kind::integer},
+        {"08", Kind::text},
+        {"1.5", Kind::floating},
+        {"1.", Kind::floating},
+        {".5", Kind::floating},
+        {"-1.5e+3", Kind::floating},
+        {".inf", Kind::floating},
+        {"-.Inf", Kind::floating},
+        {".NaN", Kind::floating},
+        {"1:30.5", Kind::floating},
+        {"2024-01-01", Kind::timestamp},
+        {"2001-12-14t21:59:43.10-05:00", Kind::timestamp},
+        {"square-8.5", Kind::text},
+        {"p01", Kind::text},
+        {"\"yes\"", Kind::text},
+        {"'12'", Kind::text},
+        {"!!str 12", Kind::text},
+        {"!!int \"12\"", Kind::integer},
+        {"nb", Kind::text},
+        {"inf", Kind::text},
+        {"1.2.3", Kind::text},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(valueOf(c.scalar).kind, c.kind) << c.scalar;
 }
 
@@ -64,9 +91,10 @@ TEST(Yaml, ResolvedValues) {
 }
 
 TEST(Yaml, MapsListsAndKeys) {
-    std::optional<YamlNode> doc = Yaml::load("a: [1, two]\nb:\n  c: |-\n    x\n    y\nno: 3\na: again\n");
+    std::optional<YamlNode> doc =
+        Yaml::load("a: [1, two]\nb:\n  c: |-\n    x\n    y\nno: 3\na: again\n");
     ASSERT_TRUE(doc);
-    EXPECT_FALSE(doc->isTextKeyedMap()); // "no" is a boolean key
+    EXPECT_FALSE(doc->isTextKeyedMap());      // "no" is a boolean key
     EXPECT_EQ(doc->find("a")->text, "again"); // a key given twice: the later one
     EXPECT_EQ(doc->find("b")->find("c")->text, "x\ny");
     EXPECT_EQ(doc->find("missing"), nullptr);
@@ -94,7 +122,7 @@ TEST(Yaml, AliasesExpandButAreBounded) {
     try {
         Yaml::load(laughs);
         FAIL() << "expanded without bound";
-    } catch (const YamlError& error) {
+    } catch (const YamlError &error) {
         EXPECT_NE(std::string(error.what()).find("composer"), std::string::npos);
     }
 
@@ -105,8 +133,8 @@ TEST(Yaml, AliasesExpandButAreBounded) {
 
 TEST(Yaml, ErrorsNameLineColumnStageAndShowACaret) {
     struct Case {
-        const char* text;
-        const char* description;
+        const char *text;
+        const char *description;
     };
     const Case cases[] = {
         {"a: b\n  c: d\n",
@@ -118,11 +146,11 @@ TEST(Yaml, ErrorsNameLineColumnStageAndShowACaret) {
                               "but found another document:\n---\n^"},
         {"a: \x7F\n", "1:4: error: reader: control characters are not allowed:\na: \x7F\n   ^"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         try {
             Yaml::load(c.text);
             ADD_FAILURE() << "parsed: " << c.text;
-        } catch (const YamlError& error) {
+        } catch (const YamlError &error) {
             EXPECT_EQ(std::string(error.what()), c.description);
         }
     }

@@ -16,8 +16,8 @@ Book sampleBook() {
     book.cover.front = "images/cover.png";
     book.cover.backText = {{"de", "Hinten"}, {"en", "Back\ntext"}};
     book.artStyle = "Soft watercolour";
-    book.characters = {CharacterSpec{.id = "fox", .names = {{"en", "Fox"}, {"de", "Fuchs"}},
-                                     .look = "Red fur"}};
+    book.characters = {
+        CharacterSpec{.id = "fox", .names = {{"en", "Fox"}, {"de", "Fuchs"}}, .look = "Red fur"}};
     book.order = {"p01", "p02"};
     return book;
 }
@@ -109,11 +109,11 @@ TEST(BookFormat, PageFileIsWrittenByteForByte) {
     Page page{.id = "p01", .pageTemplate = Template::bottom, .image = "images/p01.png"};
     page.spread = SpreadSide::left;
     page.picture = "A fox in deep snow";
-    page.blocks = {TextBlock{.id = "text1",
-                             .fit = Fit::automatic,
-                             .zone = {0.07, 0.63, 0.86, 0.31},
-                             .text = {{"en", "Once upon a time."},
-                                      {"de", "Es war einmal\nein Fuchs."}}}};
+    page.blocks = {
+        TextBlock{.id = "text1",
+                  .fit = Fit::automatic,
+                  .zone = {0.07, 0.63, 0.86, 0.31},
+                  .text = {{"en", "Once upon a time."}, {"de", "Es war einmal\nein Fuchs."}}}};
     EXPECT_EQ(BookIO::pageYAML(page), "template: bottom\n"
                                       "image: images/p01.png\n"
                                       "spread: left\n"
@@ -150,8 +150,8 @@ TEST(BookFormat, DocumentLoadErrors) {
     EXPECT_TRUE(BookIO::yaml("", "book.yaml").entries.empty());
     EXPECT_TRUE(BookIO::yaml(" \n\t\n", "book.yaml").entries.empty());
     struct Case {
-        const char* text;
-        const char* message;
+        const char *text;
+        const char *message;
     };
     const Case cases[] = {
         {"# only a comment\n", "book.yaml: not a map"},
@@ -161,11 +161,11 @@ TEST(BookFormat, DocumentLoadErrors) {
         {"a: [1\n", "book.yaml: 2:1: error: parser: while parsing a flow sequence in line 1, "
                     "column 4\ndid not find expected ',' or ']':\n\n^"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         try {
             BookIO::yaml(c.text, "book.yaml");
             ADD_FAILURE() << c.text;
-        } catch (const BookIOError& error) {
+        } catch (const BookIOError &error) {
             EXPECT_EQ(std::string(error.what()), c.message);
             EXPECT_EQ(error.kind(), BookIOError::Kind::badFile);
         }
@@ -173,9 +173,11 @@ TEST(BookFormat, DocumentLoadErrors) {
 }
 
 TEST(BookFormat, ValueReadings) {
-    auto node = [](const char* text) { return *BookIO::yaml(std::string("v: ") + text, "x").find("v"); };
+    auto node = [](const char *text) {
+        return *BookIO::yaml(std::string("v: ") + text, "x").find("v");
+    };
     EXPECT_EQ(BookIO::strings(nullptr), TextMap{});
-    EXPECT_EQ(BookIO::strings(&static_cast<const YamlNode&>(node("My book"))),
+    EXPECT_EQ(BookIO::strings(&static_cast<const YamlNode &>(node("My book"))),
               (TextMap{{"en", "My book"}}));
     YamlNode map = node("{en: 12, de: yes, fr: ~}");
     EXPECT_EQ(BookIO::strings(&map), (TextMap{{"en", "12"}, {"de", "true"}, {"fr", ""}}));
@@ -183,17 +185,28 @@ TEST(BookFormat, ValueReadings) {
     EXPECT_EQ(BookIO::strings(&list), TextMap{});
 
     struct Case {
-        const char* text;
+        const char *text;
         std::optional<double> number;
     };
     const Case cases[] = {
-        {"17", 17},       {"\"17\"", 17},      {"17.5", 17.5},    {"'-1.5e2'", -150},
-        {"0x10", 16},     {"big", std::nullopt}, {"\"1,5\"", std::nullopt},
-        {".inf", std::nullopt}, {".nan", std::nullopt}, {"\"inf\"", std::nullopt},
-        {"\"1e999\"", std::nullopt}, {"\" 17\"", std::nullopt}, {"true", std::nullopt},
-        {"[1]", std::nullopt}, {"~", std::nullopt}, {"\"+2.\"", 2},
+        {"17", 17},
+        {"\"17\"", 17},
+        {"17.5", 17.5},
+        {"'-1.5e2'", -150},
+        {"0x10", 16},
+        {"big", std::nullopt},
+        {"\"1,5\"", std::nullopt},
+        {".inf", std::nullopt},
+        {".nan", std::nullopt},
+        {"\"inf\"", std::nullopt},
+        {"\"1e999\"", std::nullopt},
+        {"\" 17\"", std::nullopt},
+        {"true", std::nullopt},
+        {"[1]", std::nullopt},
+        {"~", std::nullopt},
+        {"\"+2.\"", 2},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         YamlNode value = node(c.text);
         EXPECT_EQ(BookIO::num(&value), c.number) << c.text;
     }

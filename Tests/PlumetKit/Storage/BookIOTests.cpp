@@ -15,43 +15,43 @@ namespace {
 namespace fs = std::filesystem;
 
 class BookIOTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "bookio-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
     }
     void TearDown() override { fs::remove_all(root); }
-    void write(const fs::path& relative, const std::string& text) {
+    void write(const fs::path &relative, const std::string &text) {
         fs::create_directories((root / relative).parent_path());
         std::ofstream(root / relative, std::ios::binary) << text;
     }
-    std::string read(const fs::path& relative) {
+    std::string read(const fs::path &relative) {
         std::ifstream in(root / relative, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     // Inode and modification time: what "left untouched" means.
-    std::pair<ino_t, timespec> identity(const fs::path& relative) {
+    std::pair<ino_t, timespec> identity(const fs::path &relative) {
         struct stat info {};
         EXPECT_EQ(::stat((root / relative).c_str(), &info), 0) << relative;
         return {info.st_ino, info.st_mtim};
     }
-    static bool same(const std::pair<ino_t, timespec>& a, const std::pair<ino_t, timespec>& b) {
+    static bool same(const std::pair<ino_t, timespec> &a, const std::pair<ino_t, timespec> &b) {
         return a.first == b.first && a.second.tv_sec == b.second.tv_sec &&
                a.second.tv_nsec == b.second.tv_nsec;
     }
-    std::vector<std::string> folderNames(const fs::path& relative) {
+    std::vector<std::string> folderNames(const fs::path &relative) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(root / relative))
+        for (const auto &entry : fs::directory_iterator(root / relative))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-    void expectBadFile(const std::string& file, const std::string& messageStart) {
+    void expectBadFile(const std::string &file, const std::string &messageStart) {
         try {
             BookIO::load(root);
             ADD_FAILURE() << "loaded";
-        } catch (const BookIOError& error) {
+        } catch (const BookIOError &error) {
             EXPECT_EQ(error.kind(), BookIOError::Kind::badFile);
             EXPECT_EQ(error.path(), file);
             EXPECT_EQ(std::string(error.what()).rfind(file + ": " + messageStart, 0), 0u)
@@ -98,10 +98,10 @@ TEST_F(BookIOTest, SavedBookLoadsBackEqualIncludingAwkwardKeysAndCharacters) {
 TEST_F(BookIOTest, SavingAnUnchangedBookTouchesNoFile) {
     Book book = richBook();
     BookIO::save(book, root);
-    const char* files[] = {"book.yaml", "characters.yaml", "pages/p01.yaml", "pages/p02.yaml",
+    const char *files[] = {"book.yaml", "characters.yaml", "pages/p01.yaml", "pages/p02.yaml",
                            ".gitignore"};
     std::vector<std::pair<ino_t, timespec>> before;
-    for (const char* file : files)
+    for (const char *file : files)
         before.push_back(identity(file));
     BookIO::save(BookIO::load(root), root);
     for (std::size_t i = 0; i < std::size(files); ++i)
@@ -145,7 +145,7 @@ TEST_F(BookIOTest, FailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
 TEST_F(BookIOTest, PageOrderIsCompletedAndMissingPagesLeaveIt) {
     write("book.yaml", "pages:\n  - p01\n  - p02\n  - p03\n  - p02\n  - ../notes\n");
     write("notes.yaml", "template: top\n");
-    for (const char* id : {"p02", "p03", "p10", "p2"})
+    for (const char *id : {"p02", "p03", "p10", "p2"})
         write(std::string("pages/") + id + ".yaml", "template: top\n");
     write("pages/notes.txt", "keep me");
     write("pages/P04.YAML", "keep me");
@@ -218,7 +218,7 @@ TEST_F(BookIOTest, LoadErrorsNameTheFile) {
     try {
         BookIO::load(root / "Fox Story.twik");
         ADD_FAILURE();
-    } catch (const BookIOError& error) {
+    } catch (const BookIOError &error) {
         EXPECT_EQ(error.kind(), BookIOError::Kind::notABook);
         EXPECT_STREQ(error.what(), "Fox Story.twik is not a book folder (book.yaml is missing).");
     }
@@ -253,15 +253,15 @@ TEST_F(BookIOTest, LoadErrorsNameTheFile) {
 TEST_F(BookIOTest, LoadReadsThroughAnySource) {
     struct MemorySource : BookSource {
         std::map<std::string, std::string> files;
-        std::optional<std::string> data(const std::string& path) const override {
+        std::optional<std::string> data(const std::string &path) const override {
             auto it = files.find(path);
             if (it == files.end())
                 return std::nullopt;
             return it->second;
         }
-        std::vector<std::string> list(const std::string& path) const override {
+        std::vector<std::string> list(const std::string &path) const override {
             std::vector<std::string> names;
-            for (const auto& [name, bytes] : files) {
+            for (const auto &[name, bytes] : files) {
                 if (name.rfind(path + "/", 0) == 0)
                     names.push_back(name.substr(path.size() + 1));
             }
@@ -321,11 +321,11 @@ TEST_F(BookIOTest, WritingAHandMadeBookReachesAFixedPoint) {
     write("pages/a.yaml", "template: top\nblocks:\n  - zone: [0.9, 0.9, 0.5, 0.5]\n"
                           "    text: {en: \"Trailing  \\nspaces  \\n\\n\"}\nunknown: key\n");
     write("pages/b.yaml", "# hand comment\ntemplate: left\n");
-    const char* files[] = {"book.yaml", "characters.yaml", "pages/a.yaml", "pages/b.yaml"};
+    const char *files[] = {"book.yaml", "characters.yaml", "pages/a.yaml", "pages/b.yaml"};
     auto writeAndRead = [&] {
         BookIO::save(BookIO::load(root), root);
         std::vector<std::string> texts;
-        for (const char* file : files)
+        for (const char *file : files)
             texts.push_back(read(file));
         return texts;
     };

@@ -14,14 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 class FolderSourceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "folder-source-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = pattern;
     }
     void TearDown() override { fs::remove_all(root); }
-    void write(const fs::path& relative, const std::string& text) {
+    void write(const fs::path &relative, const std::string &text) {
         fs::create_directories((root / relative).parent_path());
         std::ofstream(root / relative, std::ios::binary) << text;
     }

@@ -11,43 +11,59 @@ namespace plumet {
 namespace {
 
 // What a YAML reader gives back for a value written by the writer.
-YamlNode readBack(const std::string& written, const char* key = "en") {
+YamlNode readBack(const std::string &written, const char *key = "en") {
     std::optional<YamlNode> doc = Yaml::load(written);
     EXPECT_TRUE(doc && doc->isTextKeyedMap()) << written;
-    const YamlNode* value = doc ? doc->find(key) : nullptr;
+    const YamlNode *value = doc ? doc->find(key) : nullptr;
     EXPECT_NE(value, nullptr) << written;
     return value ? *value : YamlNode{};
 }
 
 TEST(YAMLWriter, ScalarsArePlainOnlyWhenTheyReadBackAsText) {
     struct Case {
-        const char* text;
-        const char* written;
+        const char *text;
+        const char *written;
     };
     const Case cases[] = {
         {"", "\"\""},
-        {"no", "\"no\""},           {"No", "\"No\""},       {"n", "\"n\""},
-        {"Y", "\"Y\""},             {"off", "\"off\""},     {"~", "\"~\""},
-        {"NULL", "\"NULL\""},       {"nb", "nb"},           {"bottom", "bottom"},
-        {"_cover", "_cover"},       {"a/b.c#1-2", "a/b.c#1-2"},
-        {"images/p01.png", "images/p01.png"},              {"square-8.5", "square-8.5"},
-        {"2024-01-01", "\"2024-01-01\""},                  {".inf", "\".inf\""},
-        {"key: value", "\"key: value\""},                  {"#FFFFFF", "\"#FFFFFF\""},
-        {"01", "\"01\""},           {"8.5", "\"8.5\""},     {"hello world", "\"hello world\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},              {"a\\b", "\"a\\\\b\""},
-        {"a/b c", "\"a/b c\""},     {"caf\u00E9", "\"caf\u00E9\""},
-        {"tab\there", "\"tab\\there\""},                   {"bell\a", "\"bell\\u0007\""},
+        {"no", "\"no\""},
+        {"No", "\"No\""},
+        {"n", "\"n\""},
+        {"Y", "\"Y\""},
+        {"off", "\"off\""},
+        {"~", "\"~\""},
+        {"NULL", "\"NULL\""},
+        {"nb", "nb"},
+        {"bottom", "bottom"},
+        {"_cover", "_cover"},
+        {"a/b.c#1-2", "a/b.c#1-2"},
+        {"images/p01.png", "images/p01.png"},
+        {"square-8.5", "square-8.5"},
+        {"2024-01-01", "\"2024-01-01\""},
+        {".inf", "\".inf\""},
+        {"key: value", "\"key: value\""},
+        {"#FFFFFF", "\"#FFFFFF\""},
+        {"01", "\"01\""},
+        {"8.5", "\"8.5\""},
+        {"hello world", "\"hello world\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"a\\b", "\"a\\\\b\""},
+        {"a/b c", "\"a/b c\""},
+        {"caf\u00E9", "\"caf\u00E9\""},
+        {"tab\there", "\"tab\\there\""},
+        {"bell\a", "\"bell\\u0007\""},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(YAMLWriter::scalar(c.text), c.written) << c.text;
 }
 
 TEST(YAMLWriter, EveryScalarReadsBackAsTheSameText) {
-    const char* texts[] = {"", "no", "On", "y", "~", "null", "12", "0x1F", "1:30", ".nan",
-                           "2024-01-01", "- item", "[a]", "{a: b}", "a: b", "#x", "&a", "*a",
-                           "!tag", "|", ">", "'q'", "\"q\"", " lead", "trail ", "%x", "@x",
-                           "`x", "caf\u00E9", "\u00E9t\u00E9"};
-    for (const char* text : texts) {
+    const char *texts[] = {"",       "no",     "On",   "y",    "~",          "null",
+                           "12",     "0x1F",   "1:30", ".nan", "2024-01-01", "- item",
+                           "[a]",    "{a: b}", "a: b", "#x",   "&a",         "*a",
+                           "!tag",   "|",      ">",    "'q'",  "\"q\"",      " lead",
+                           "trail ", "%x",     "@x",   "`x",   "caf\u00E9",  "\u00E9t\u00E9"};
+    for (const char *text : texts) {
         YAMLWriter w;
         w.kv("en", text);
         YamlNode value = readBack(w.out);
@@ -59,10 +75,20 @@ TEST(YAMLWriter, EveryScalarReadsBackAsTheSameText) {
 TEST(YAMLWriter, CharactersAReaderRefusesOrBreaksOnAreEscaped) {
     // A lone CR, NEL, LS, PS, DEL, a C1 control, U+FFFE/U+FFFF: without escapes
     // the file would not read back (or read back changed).
-    const std::string texts[] = {"a\rb", "a\u0085b", "a\u2028b", "a\u2029b", "a\x7F" "b",
-                                 "a\u0090b", "a\uFFFEb", "a\uFFFFb", "a\x01z",
-                                 "line one\nline\rtwo", "first\n\u2028second", "x\ny\u0085"};
-    for (const std::string& text : texts) {
+    const std::string texts[] = {"a\rb",
+                                 "a\u0085b",
+                                 "a\u2028b",
+                                 "a\u2029b",
+                                 "a\x7F"
+                                 "b",
+                                 "a\u0090b",
+                                 "a\uFFFEb",
+                                 "a\uFFFFb",
+                                 "a\x01z",
+                                 "line one\nline\rtwo",
+                                 "first\n\u2028second",
+                                 "x\ny\u0085"};
+    for (const std::string &text : texts) {
         YAMLWriter w;
         w.block("en", text);
         EXPECT_EQ(w.out.find('\n'), w.out.size() - 1) << "written on one line: " << w.out;
@@ -89,7 +115,7 @@ TEST(YAMLWriter, KeysAreQuotedLikeValuesWhenNeeded) {
     EXPECT_EQ(w.out, "title:\n  \"#x\": z\n  en: English\n  \"no\": Norsk\n  \"on\": x\n");
     std::optional<YamlNode> doc = Yaml::load(w.out);
     ASSERT_TRUE(doc);
-    const YamlNode* title = doc->find("title");
+    const YamlNode *title = doc->find("title");
     ASSERT_TRUE(title && title->isTextKeyedMap());
     EXPECT_EQ(title->find("no")->text, "Norsk");
 }
@@ -110,7 +136,7 @@ TEST(YAMLWriter, BlocksWriteOneLineOrALiteral) {
         {"a \nb\u3000\n \n# c", "en: |-\n  a\n  b\n\n  # c\n", "a\nb\n\n# c"},
         {"\n", "en: |-\n\n\n", ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         YAMLWriter w;
         w.block("en", c.value);
         EXPECT_EQ(w.out, c.written);
@@ -141,18 +167,19 @@ TEST(YAMLWriter, MapsFollowThePreferredOrderThenAscending) {
 TEST(BookIOFormat, NumbersHaveAtMostThreeDecimalsWhateverTheLocale) {
     struct Case {
         double value;
-        const char* text;
+        const char *text;
     };
     const Case cases[] = {
-        {18.0, "18"},   {0, "0"},        {-0.0, "0"},        {-3, "-3"},      {1.32, "1.32"},
-        {0.45, "0.45"}, {2.0 / 3, "0.667"}, {-0.5, "-0.5"}, {0.07, "0.07"},  {1.0004, "1."},
-        {0.0002, "0."}, {1e15, "1000000000000000"},          {12.5, "12.5"},
+        {18.0, "18"},   {0, "0"},       {-0.0, "0"},        {-3, "-3"},
+        {1.32, "1.32"}, {0.45, "0.45"}, {2.0 / 3, "0.667"}, {-0.5, "-0.5"},
+        {0.07, "0.07"}, {1.0004, "1."}, {0.0002, "0."},     {1e15, "1000000000000000"},
+        {12.5, "12.5"},
     };
     // A GUI toolkit may switch the process to a locale with a decimal comma.
-    const char* saved = std::setlocale(LC_ALL, nullptr);
+    const char *saved = std::setlocale(LC_ALL, nullptr);
     std::string savedLocale = saved ? saved : "C";
     std::setlocale(LC_ALL, "de_DE.UTF-8");
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(BookIO::fmt(c.value), c.text) << c.value;
     std::setlocale(LC_ALL, savedLocale.c_str());
 
