@@ -224,3 +224,24 @@ TEST(Typesetter, InARightToLeftParagraphTrailingSpaceHangsOffTheLeft) {
 
 } // namespace
 } // namespace plumet
+
+namespace plumet {
+namespace {
+
+TEST(Typesetter, MeasuresScaleExactlyWithTheSize) {
+    // Unhinted metrics: what is measured at one size is what is drawn at any
+    // scale, so every measure is proportional to the size.
+    const char* text = "Kavya tried a WAVE of 17 jumps.";
+    Typesetter small(text, andika(9), ink);
+    Typesetter large(text, andika(36), ink);
+    auto a = small.createLine(0, small.length());
+    auto b = large.createLine(0, large.length());
+    EXPECT_NEAR(b->width, 4 * a->width, 1e-9);
+    EXPECT_NEAR(b->ascent, 4 * a->ascent, 1e-9);
+    EXPECT_NEAR(b->descent, 4 * a->descent, 1e-9);
+    for (std::size_t i = 0; i < a->runs.front().glyphs.size(); ++i)
+        EXPECT_NEAR(b->runs.front().glyphs[i].x, 4 * a->runs.front().glyphs[i].x, 1e-9);
+}
+
+} // namespace
+} // namespace plumet
