@@ -533,15 +533,21 @@ class Composer {
         Open frame = std::move(stack_.back());
         stack_.pop_back();
         std::size_t size = nodes_ - frame.firstCount + 1;
-        if (!frame.anchor.empty())
+        if (!frame.anchor.empty()) {
+            // The kept copy counts too: anchors nested in anchors would
+            // otherwise copy a large subtree once per level.
+            count(size, mark);
             anchors_[frame.anchor] = {frame.node, size};
+        }
         attach(std::move(frame.node), mark);
     }
 
     void add(YamlNode node, const std::string &anchor, const yaml_mark_t &mark) {
         count(1, mark);
-        if (!anchor.empty())
+        if (!anchor.empty()) {
+            count(1, mark);
             anchors_[anchor] = {node, 1};
+        }
         attach(std::move(node), mark);
     }
 

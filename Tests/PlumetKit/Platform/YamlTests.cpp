@@ -126,6 +126,15 @@ TEST(Yaml, AliasesExpandButAreBounded) {
         EXPECT_NE(std::string(error.what()).find("composer"), std::string::npos);
     }
 
+    // Anchors nested in anchors keep one copy per level: bounded as well.
+    std::string nested;
+    for (int level = 0; level < 150; ++level)
+        nested += "&l" + std::to_string(level) + " [";
+    for (int i = 0; i < 2000; ++i)
+        nested += "x, ";
+    nested += "x" + std::string(150, ']');
+    EXPECT_THROW(Yaml::load(nested), YamlError);
+
     std::string deep(5000, '[');
     deep += std::string(5000, ']');
     EXPECT_THROW(Yaml::load(deep), YamlError);
