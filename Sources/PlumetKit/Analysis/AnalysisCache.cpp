@@ -1,0 +1,271 @@
+#include "Analysis/ImageAnalyzer.hpp"
+#include "Platform/Hash.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/Plist/Plist.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace plumet::ImageAnalyzer {
+
+namespace {
+
+// The process-wide memory of analyses. `computeLock` lets one analysis be
+// computed at a time and is always taken before `lock`.
+struct Memory {
+    std::mutex lock;
+    std::mutex computeLock;
+    std::unordered_map<std::string, Analysis> analyses;
+};
+
+Memory& memory() {
+    static Memory shared;
+    return shared;
+}
+
+// Cache files outside these sizes are not ours (or are damaged): a grid has
+// at most `ImageAnalysis::side` cells a side, and no grid is empty.
+constexpr std::int64_t maxGridSide = ImageAnalysis::side;
+
+} // namespace
+
+std::string cacheKey(std::span<const std::uint8_t> bytes) {
+    Hash::Digest digest = Hash::sha256({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    return Hash::hex(digest.data(), 12) + "-v" + std::to_string(ImageAnalysis::version);
+}
+
+static std::filesystem::path cacheFile(const std::filesystem::path& cacheDir, const std::string& key) {
+    return cacheDir / "analysis" / (key + ".plist");
+}
+
+static Analysis remembered(const std::string& key) {
+    std::lock_guard guard(memory().lock);
+    auto found = memory().analyses.find(key);
+    return found == memory().analyses.end() ? nullptr : found->second;
+}
+
+static void remember(const std::string& key, const Analysis& analysis) {
+    std::lock_guard guard(memory().lock);
+    memory().analyses[key] = analysis;
+}
+
+Analysis analysis(const std::filesystem::path& picture, const std::optional<std::filesystem::path>& cacheDir) {
+    auto bytes = ImageCodec::readFile(picture);
+    if (!bytes)
+        return nullptr;
+    std::string key = cacheKey(*bytes);
+    if (Analysis found = remembered(key))
+        return found;
+
+    std::optional<std::filesystem::path> file;
+    if (cacheDir)
+        file = cacheFile(*cacheDir, key);
+    if (file) {
+        if (auto cached = readCache(*file)) {
+            auto shared = std::make_shared<const ImageAnalysis>(std::move(*cached));
+            remember(key, shared);
+            return shared;
+        }
+    }
+
+    std::lock_guard computing(memory().computeLock);
+    // Another thread may have computed it while this one waited.
+    if (Analysis found = remembered(key))
+        return found;
+    auto computed = compute(*bytes);
+    if (!computed)
+        return nullptr;
+    if (file)
+        writeCache(*computed, *file);
+    auto shared = std::make_shared<const ImageAnalysis>(std::move(*computed));
+    remember(key, shared);
+    return shared;
+}
+
+bool isReady(const std::filesystem::path& picture, const std::optional<std::filesystem::path>& cacheDir) {
+    auto bytes = ImageCodec::readFile(picture);
+    if (!bytes)
+        return true;
+    std::string key = cacheKey(*bytes);
+    if (remembered(key))
+        return true;
+    if (!cacheDir)
+        return false;
+    std::error_code ec;
+    return std::filesystem::exists(cacheFile(*cacheDir, key), ec);
+}
+
+void prewarm(std::vector<std::filesystem::path> pictures, std::optional<std::filesystem::path> cacheDir,
+             std::function<void(const std::filesystem::path&)> each) {
+    std::thread([pictures = std::move(pictures), cacheDir = std::move(cacheDir), each = std::move(each)] {
+        for (const auto& picture : pictures) {
+            analysis(picture, cacheDir);
+            if (each)
+                each(picture);
+        }
+    }).detach();
+}
+
+// --- Cache files ---
+
+static PlistValue::Data floatData(const std::vector<float>& values) {
+    PlistValue::Data data;
+    data.reserve(values.size() * 4);
+    for (float v : values) {
+        auto bits = std::bit_cast<std::uint32_t>(v);
+        for (int shift : {0, 8, 16, 24})
+            data.push_back(std::uint8_t(bits >> shift));
+    }
+    return data;
+}
+
+static std::optional<std::vector<float>> floatsFrom(const PlistValue* value, std::size_t count) {
+    const auto* data = value ? value->get<PlistValue::Data>() : nullptr;
+    if (!data || data->size() != count * 4)
+        return std::nullopt;
+    std::vector<float> floats(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = &(*data)[i * 4];
+        std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                             std::uint32_t(p[3]) << 24;
+        floats[i] = std::bit_cast<float>(bits);
+    }
+    return floats;
+}
+
+static std::optional<std::int64_t> integer(const PlistValue* value) {
+    if (!value)
+        return std::nullopt;
+    if (const auto* i = value->get<std::int64_t>())
+        return *i;
+    return std::nullopt;
+}
+
+static std::optional<double> number(const PlistValue& value) {
+    if (const auto* d = value.get<double>())
+        return *d;
+    if (const auto* i = value.get<std::int64_t>())
+        return double(*i);
+    return std::nullopt;
+}
+
+static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistValue* value) {
+    std::vector<ImageAnalysis::PictureWord> words;
+    const auto* array = value ? value->get<PlistValue::Array>() : nullptr;
+    if (!array)
+        return words;
+    for (const auto& element : *array)
+        if (!element.get<PlistValue::Dict>())
+            return {};
+    for (const auto& element : *array) {
+        const PlistValue* text = element.find("t");
+        const PlistValue* box = element.find("box");
+        const auto* numbers = box ? box->get<PlistValue::Array>() : nullptr;
+        if (!text || !text->get<std::string>() || !numbers || numbers->size() != 4)
+            continue;
+        std::optional<double> x = number((*numbers)[0]), y = number((*numbers)[1]), w = number((*numbers)[2]),
+                              h = number((*numbers)[3]);
+        if (!x || !y || !w || !h)
+            continue;
+        words.push_back({*text->get<std::string>(), NRect{*x, *y, *w, *h}});
+    }
+    return words;
+}
+
+std::optional<ImageAnalysis> readCache(const std::filesystem::path& file) {
+    auto bytes = ImageCodec::readFile(file);
+    if (!bytes)
+        return std::nullopt;
+    auto root = Plist::read(*bytes);
+    if (!root || !root->get<PlistValue::Dict>())
+        return std::nullopt;
+    auto cols = integer(root->find("cols"));
+    auto rows = integer(root->find("rows"));
+    if (!cols || !rows || *cols < 1 || *cols > maxGridSide || *rows < 1 || *rows > maxGridSide)
+        return std::nullopt;
+
+    ImageAnalysis a;
+    a.cols = int(*cols);
+    a.rows = int(*rows);
+    std::size_t n = std::size_t(a.cols) * std::size_t(a.rows);
+    std::pair<const char*, std::vector<float>*> floatFields[] = {{"lum", &a.lum}, {"busy", &a.busy},
+                                                                 {"subject", &a.subject}, {"r", &a.r},
+                                                                 {"g", &a.g}, {"b", &a.b}};
+    for (auto& [key, target] : floatFields) {
+        auto values = floatsFrom(root->find(key), n);
+        if (!values)
+            return std::nullopt;
+        *target = std::move(*values);
+    }
+    const PlistValue* light = root->find("light");
+    const auto* lightData = light ? light->get<PlistValue::Data>() : nullptr;
+    if (!lightData || lightData->size() != n)
+        return std::nullopt;
+    a.light = *lightData;
+    a.words = wordsFrom(root->find("words"));
+    a.pixelWidth = int(std::clamp<std::int64_t>(integer(root->find("pw")).value_or(0), INT32_MIN, INT32_MAX));
+    a.pixelHeight = int(std::clamp<std::int64_t>(integer(root->find("ph")).value_or(0), INT32_MIN, INT32_MAX));
+    return a;
+}
+
+static PlistValue cacheDictionary(const ImageAnalysis& a) {
+    PlistValue::Array words;
+    for (const auto& word : a.words)
+        words.push_back(PlistValue::Dict{
+            {"t", word.text},
+            {"box", PlistValue::Array{word.box.x, word.box.y, word.box.w, word.box.h}}});
+    return PlistValue::Dict{
+        {"cols", a.cols},           {"rows", a.rows},
+        {"pw", a.pixelWidth},       {"ph", a.pixelHeight},
+        {"lum", floatData(a.lum)},  {"busy", floatData(a.busy)},
+        {"light", PlistValue::Data(a.light)},
+        {"subject", floatData(a.subject)},
+        {"r", floatData(a.r)},      {"g", floatData(a.g)},
+        {"b", floatData(a.b)},      {"words", std::move(words)},
+    };
+}
+
+// Writes to a fresh file beside the target and renames it over the target,
+// so that readers see the old file or the new one, never half of one.
+static bool writeAtomically(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::string pattern = (file.parent_path() / ".analysis-XXXXXX").string();
+    int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    std::size_t written = 0;
+    while (ok && written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += std::size_t(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    std::error_code ec;
+    if (ok)
+        std::filesystem::rename(pattern, file, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(pattern, ec);
+        return false;
+    }
+    return true;
+}
+
+void writeCache(const ImageAnalysis& analysis, const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    auto bytes = Plist::writeBinary(cacheDictionary(analysis));
+    if (bytes.empty())
+        return;
+    writeAtomically(file, bytes);
+}
+
+} // namespace plumet::ImageAnalyzer

@@ -1,0 +1,245 @@
+#include "Analysis/ImageAnalyzer.hpp"
+#include "Platform/Hash.hpp"
+#include "Platform/Plist/Plist.hpp"
+
+#include "Support/PictureFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+using namespace plumet;
+using namespace plumet::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small picture of its own for every test, so that the process-wide memory
+// of one test never answers another: stripes whose colours depend on `seed`.
+std::vector<std::uint8_t> pictureBytes(int seed) {
+    RGBAImage picture = solidImage(64, 48, opaqueWhite);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            if ((x / 8 + y / 8) % 2 == 0)
+                picture.pixels[std::size_t(y) * 64 + x] =
+                    RGBAImage::pack(255, std::uint8_t(seed * 37), std::uint8_t(seed * 91), std::uint8_t(x * 4));
+    return ImageCodec::encodeJPEG(picture);
+}
+
+std::vector<fs::path> cacheFiles(const fs::path& cacheDir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(cacheDir / "analysis", ec))
+        files.push_back(entry.path());
+    return files;
+}
+
+// The dictionary of a valid cache file, to be spoilt one entry at a time.
+PlistValue::Dict validDictionary(const ImageAnalysis& analysis, const fs::path& scratch) {
+    ImageAnalyzer::writeCache(analysis, scratch);
+    auto bytes = ImageCodec::readFile(scratch);
+    return *Plist::read(*bytes)->get<PlistValue::Dict>();
+}
+
+void set(PlistValue::Dict& dict, const std::string& key, std::optional<PlistValue> value) {
+    std::erase_if(dict, [&](const auto& entry) { return entry.first == key; });
+    if (value)
+        dict.emplace_back(key, std::move(*value));
+}
+
+} // namespace
+
+TEST(AnalysisCache, KeyNamesTheCacheFileAndTheFileHoldsTheAnalysis) {
+    TempDir dir;
+    auto bytes = pictureBytes(1);
+    writeBytes(dir / "page.jpg", bytes);
+
+    std::string key = ImageAnalyzer::cacheKey(bytes);
+    EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{24}-v6")));
+    auto digest = Hash::sha256({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    EXPECT_EQ(key, Hash::hex(digest).substr(0, 24) + "-v6");
+
+    auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", dir / ".cache");
+    ASSERT_TRUE(analysis);
+    EXPECT_EQ(analysis->pixelWidth, 64);
+    fs::path file = dir / ".cache" / "analysis" / (key + ".plist");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(cacheFiles(dir / ".cache").size(), 1u) << "no temporary file is left behind";
+    auto head = ImageCodec::readFile(file);
+    EXPECT_EQ(std::string(head->begin(), head->begin() + 8), "bplist00");
+    auto back = ImageAnalyzer::readCache(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, *analysis);
+
+    // Words go through the file too.
+    ImageAnalysis withWords = *analysis;
+    withWords.words = {{"Молоко", NRect{0.125, 0.25, 0.5, 0.0625}}, {"Graine", NRect{0.5, 0.5, 0.25, 0.25}}};
+    ImageAnalyzer::writeCache(withWords, dir / "words.plist");
+    EXPECT_EQ(ImageAnalyzer::readCache(dir / "words.plist"), withWords);
+}
+
+TEST(AnalysisCache, ContentNotNameIsTheKey) {
+    TempDir dir;
+    auto bytes = pictureBytes(2);
+    writeBytes(dir / "a.jpg", bytes);
+    writeBytes(dir / "b.jpg", bytes);
+    auto a = ImageAnalyzer::analysis(dir / "a.jpg", dir / ".cache");
+    auto b = ImageAnalyzer::analysis(dir / "b.jpg", dir / ".cache");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a, b) << "the same content is analysed once";
+    EXPECT_EQ(cacheFiles(dir / ".cache").size(), 1u);
+
+    // One byte changed (the JFIF density, harmless to the picture).
+    ASSERT_EQ(std::string(bytes.begin() + 6, bytes.begin() + 10), "JFIF");
+    bytes[15] ^= 1;
+    writeBytes(dir / "a.jpg", bytes);
+    auto changed = ImageAnalyzer::analysis(dir / "a.jpg", dir / ".cache");
+    ASSERT_TRUE(changed);
+    EXPECT_NE(changed, a);
+    EXPECT_EQ(cacheFiles(dir / ".cache").size(), 2u);
+}
+
+TEST(AnalysisCache, ReadingChecksEverySize) {
+    TempDir dir;
+    writeBytes(dir / "page.jpg", pictureBytes(3));
+    auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", std::nullopt);
+    ASSERT_TRUE(analysis);
+    const PlistValue::Dict valid = validDictionary(*analysis, dir / "valid.plist");
+    const std::size_t cells = std::size_t(analysis->cols) * analysis->rows;
+
+    struct Case {
+        const char* name;
+        std::function<void(PlistValue::Dict&)> spoil;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"busy one byte short", [&](auto& d) { set(d, "busy", PlistValue::Data(cells * 4 - 1)); }, false},
+        {"light one byte long", [&](auto& d) { set(d, "light", PlistValue::Data(cells + 1)); }, false},
+        {"no rows", [](auto& d) { set(d, "rows", std::nullopt); }, false},
+        {"cols a real", [](auto& d) { set(d, "cols", PlistValue(256.0)); }, false},
+        {"cols 0 and rows 0", [](auto& d) { set(d, "cols", 0), set(d, "rows", 0); }, false},
+        {"negative cols", [](auto& d) { set(d, "cols", -256); }, false},
+        {"huge cols", [](auto& d) { set(d, "cols", std::int64_t(1) << 62); }, false},
+        {"cols 257", [](auto& d) { set(d, "cols", 257); }, false},
+        {"no pw and ph", [](auto& d) { set(d, "pw", std::nullopt), set(d, "ph", std::nullopt); }, true},
+        {"no words", [](auto& d) { set(d, "words", std::nullopt); }, true},
+        {"words not an array", [](auto& d) { set(d, "words", "Graine"); }, true},
+        {"a word that is no dictionary", [](auto& d) { set(d, "words", PlistValue::Array{PlistValue(1)}); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlistValue::Dict dict = valid;
+        c.spoil(dict);
+        writeBytes(dir / "spoilt.plist", Plist::writeBinary(dict));
+        auto read = ImageAnalyzer::readCache(dir / "spoilt.plist");
+        ASSERT_EQ(bool(read), c.accepted);
+        if (read) {
+            EXPECT_TRUE(read->words.empty());
+        }
+    }
+    PlistValue::Dict noSize = valid;
+    set(noSize, "pw", std::nullopt);
+    set(noSize, "ph", std::nullopt);
+    writeBytes(dir / "nosize.plist", Plist::writeBinary(noSize));
+    EXPECT_EQ(ImageAnalyzer::readCache(dir / "nosize.plist")->pixelWidth, 0);
+
+    // Of a list of words, those with a text and four numbers stand; the rest are skipped.
+    PlistValue::Dict mixed = valid;
+    set(mixed, "words",
+        PlistValue::Array{PlistValue(PlistValue::Dict{{"t", "Graine"}, {"box", PlistValue::Array{0, 0.5, 1, 0.25}}}),
+                          PlistValue(PlistValue::Dict{{"t", "Trois"}, {"box", PlistValue::Array{0.0, 0.5}}}),
+                          PlistValue(PlistValue::Dict{{"box", PlistValue::Array{0.0, 0.5, 1.0, 0.25}}})});
+    writeBytes(dir / "mixed.plist", Plist::writeBinary(mixed));
+    auto read = ImageAnalyzer::readCache(dir / "mixed.plist");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->words, (std::vector<ImageAnalysis::PictureWord>{{"Graine", NRect{0, 0.5, 1, 0.25}}}));
+
+    writeBytes(dir / "empty.plist", {});
+    EXPECT_FALSE(ImageAnalyzer::readCache(dir / "empty.plist"));
+    EXPECT_FALSE(ImageAnalyzer::readCache(dir / "missing.plist"));
+    writeBytes(dir / "array.plist", Plist::writeBinary(PlistValue::Array{PlistValue(1)}));
+    EXPECT_FALSE(ImageAnalyzer::readCache(dir / "array.plist"));
+}
+
+TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
+    for (const char* spoilt : {"busy", "cols"}) {
+        SCOPED_TRACE(spoilt);
+        TempDir dir;
+        auto bytes = pictureBytes(spoilt[0] == 'b' ? 4 : 5);
+        writeBytes(dir / "page.jpg", bytes);
+        auto reference = ImageAnalyzer::compute(bytes);
+        ASSERT_TRUE(reference);
+        PlistValue::Dict dict = validDictionary(*reference, dir / "valid.plist");
+        if (std::string(spoilt) == "busy")
+            set(dict, "busy", PlistValue::Data(3));
+        else
+            set(dict, "cols", 0), set(dict, "rows", 0);
+        fs::path file = dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(bytes) + ".plist");
+        fs::create_directories(file.parent_path());
+        writeBytes(file, Plist::writeBinary(dict));
+
+        auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", dir / ".cache");
+        ASSERT_TRUE(analysis);
+        EXPECT_EQ(*analysis, *reference);
+        EXPECT_EQ(ImageAnalyzer::readCache(file), *reference) << "the file was replaced";
+    }
+}
+
+TEST(AnalysisCache, Readiness) {
+    TempDir dir;
+    EXPECT_TRUE(ImageAnalyzer::isReady(dir / "missing.jpg", dir / ".cache"));
+
+    auto bytes = pictureBytes(6);
+    writeBytes(dir / "page.jpg", bytes);
+    EXPECT_FALSE(ImageAnalyzer::isReady(dir / "page.jpg", std::nullopt));
+    EXPECT_FALSE(ImageAnalyzer::isReady(dir / "page.jpg", dir / ".cache"));
+    // A cache file counts as ready without being read, even when empty.
+    fs::path file = dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(bytes) + ".plist");
+    fs::create_directories(file.parent_path());
+    writeBytes(file, {});
+    EXPECT_TRUE(ImageAnalyzer::isReady(dir / "page.jpg", dir / ".cache"));
+    EXPECT_FALSE(ImageAnalyzer::isReady(dir / "page.jpg", std::nullopt));
+    ASSERT_TRUE(ImageAnalyzer::analysis(dir / "page.jpg", std::nullopt));
+    EXPECT_TRUE(ImageAnalyzer::isReady(dir / "page.jpg", std::nullopt));
+
+    // A file that is no picture: nothing, every time, and no cache file.
+    const std::string text = "not a picture";
+    writeBytes(dir / "notes.jpg", {text.begin(), text.end()});
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_FALSE(ImageAnalyzer::analysis(dir / "notes.jpg", dir / "other-cache"));
+    EXPECT_FALSE(fs::exists(dir / "other-cache" / "analysis"));
+    EXPECT_FALSE(ImageAnalyzer::isReady(dir / "notes.jpg", dir / "other-cache"));
+}
+
+TEST(AnalysisCache, TwoThreadsAskingAtOnceShareOneComputation) {
+    TempDir dir;
+    writeBytes(dir / "page.jpg", pictureBytes(7));
+    ImageAnalyzer::Analysis first, second;
+    std::thread one([&] { first = ImageAnalyzer::analysis(dir / "page.jpg", std::nullopt); });
+    std::thread two([&] { second = ImageAnalyzer::analysis(dir / "page.jpg", std::nullopt); });
+    one.join();
+    two.join();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second) << "a second computation would have made a second object";
+}
+
+TEST(AnalysisCache, PrewarmAnalysesInTheBackground) {
+    TempDir dir;
+    std::vector<fs::path> pictures = {dir / "p1.jpg", dir / "p2.jpg"};
+    writeBytes(pictures[0], pictureBytes(8));
+    writeBytes(pictures[1], pictureBytes(9));
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<fs::path> seen;
+    ImageAnalyzer::prewarm(pictures, dir / ".cache", [&](const fs::path& p) {
+        std::lock_guard lock(mutex);
+        seen.push_back(p);
+        done.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(120), [&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, pictures);
+    EXPECT_TRUE(ImageAnalyzer::isReady(pictures[0], std::nullopt));
+    EXPECT_EQ(cacheFiles(dir / ".cache").size(), 2u);
+}
