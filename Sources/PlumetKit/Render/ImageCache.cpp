@@ -1,0 +1,72 @@
+#include "Render/ImageCache.hpp"
+
+#include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Render/FifoCache.hpp"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <mutex>
+
+namespace plumet::ImageCache {
+
+namespace {
+struct Shared {
+    std::mutex lock;
+    FifoCache<RGBAImage> pictures{maxEntries, maxBytes};
+};
+
+Shared& shared() {
+    static Shared cache;
+    return cache;
+}
+} // namespace
+
+// Seconds since 1970 with the file system's sub-second part; 0 when unknown.
+static double modificationTime(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return 0;
+    return double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9;
+}
+
+// The shortest fixed-point text that reads back to the same value, always
+// with a decimal point ("0.0" for 0).
+static std::string shortestReal(double value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    if (text.find('.') == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+std::string key(const std::filesystem::path& file, std::optional<int> maxPixels) {
+    return file.string() + "|" + std::to_string(maxPixels.value_or(0)) + "|" +
+           shortestReal(modificationTime(file));
+}
+
+std::shared_ptr<const RGBAImage> image(const std::filesystem::path& file, std::optional<int> maxPixels) {
+    std::string entry = key(file, maxPixels);
+    {
+        std::lock_guard guard(shared().lock);
+        if (auto found = shared().pictures.find(entry))
+            return found;
+    }
+    auto decoded = ImageCodec::decodeFile(file, maxPixels);
+    if (!decoded)
+        return nullptr;
+    auto picture = std::make_shared<const RGBAImage>(std::move(*decoded));
+    std::lock_guard guard(shared().lock);
+    shared().pictures.store(entry, picture, picture->byteSize());
+    return picture;
+}
+
+std::optional<Size> pixelSize(const std::filesystem::path& file) {
+    auto info = ImageCodec::probeFile(file);
+    if (!info)
+        return std::nullopt;
+    return Size{double(info->orientedWidth()), double(info->orientedHeight())};
+}
+
+} // namespace plumet::ImageCache
