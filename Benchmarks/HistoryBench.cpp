@@ -108,7 +108,10 @@ void snapshotCommitUnchanged(benchmark::State& state) {
 BENCHMARK(snapshotCommitUnchanged)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A store of 1,000 versions of a 40-page book, written directly as its log.
+// Warm: the log was read before (after every commit, the version list and the
+// undo button read it again). Cold: the log changed on disk since.
 void snapshotLogAndCanUndo(benchmark::State& state) {
+    bool cold = state.range(0) != 0;
     BookFolder book;
     SnapshotHistory history(book.root);
     history.commit("First");
@@ -123,14 +126,20 @@ void snapshotLogAndCanUndo(benchmark::State& state) {
         entries.push_back(entry);
     }
     history.save(entries);
+    auto logFile = book.root / ".plumet-history/log.json";
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            fs::last_write_time(logFile, fs::file_time_type::clock::now());
+            state.ResumeTiming();
+        }
         auto log = history.log(200);
         bool canUndo = history.canUndo();
         benchmark::DoNotOptimize(log);
         benchmark::DoNotOptimize(canUndo);
     }
 }
-BENCHMARK(snapshotLogAndCanUndo)->Unit(benchmark::kMillisecond);
+BENCHMARK(snapshotLogAndCanUndo)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<GitHistory> gitHistory(const fs::path& root) {
     auto git = HistoryFactory::gitPath();

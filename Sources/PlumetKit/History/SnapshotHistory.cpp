@@ -5,10 +5,12 @@
 #include "Platform/Hash.hpp"
 #include "Platform/Unicode.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <set>
 #include <string_view>
@@ -34,20 +36,8 @@ static bool endsWith(std::string_view text, std::string_view suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Dates are stored as seconds since 1970 with a fraction; whole microseconds
-// survive the round trip through a JSON number exactly.
-static Clock::time_point fromSeconds(double seconds) {
-    auto micros = std::chrono::microseconds(std::llround(seconds * 1e6));
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(micros));
-}
-
-static double toSeconds(Clock::time_point date) {
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch());
-    return static_cast<double>(micros.count()) / 1e6;
-}
-
 static Clock::time_point nowToTheMicrosecond() {
-    return fromSeconds(toSeconds(Clock::now()));
+    return SnapshotLog::fromSeconds(SnapshotLog::toSeconds(Clock::now()));
 }
 
 // A path that a version may name: relative, inside the book folder, made of
@@ -119,58 +109,29 @@ static std::optional<std::vector<std::string>> walkBook(const fs::path& root) {
     return paths;
 }
 
-static std::optional<std::vector<SnapshotHistory::Entry>> decodeLog(const std::string& text) {
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_array())
-        return std::nullopt;
-    std::vector<SnapshotHistory::Entry> entries;
-    entries.reserve(json.size());
-    for (const auto& item : json) {
-        if (!item.is_object())
-            return std::nullopt;
-        auto id = item.find("id");
-        auto date = item.find("date");
-        auto message = item.find("message");
-        auto files = item.find("files");
-        if (id == item.end() || !id->is_string() || date == item.end() || !date->is_number() ||
-            message == item.end() || !message->is_string() || files == item.end() ||
-            !files->is_object())
-            return std::nullopt;
-        SnapshotHistory::Entry entry;
-        entry.id = id->get<std::string>();
-        entry.date = fromSeconds(date->get<double>());
-        entry.message = message->get<std::string>();
-        for (const auto& [path, digest] : files->items()) {
-            if (!digest.is_string())
-                return std::nullopt;
-            entry.files.emplace(path, digest.get<std::string>());
-        }
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
 std::optional<std::vector<SnapshotHistory::Entry>> SnapshotHistory::readEntries() const {
-    auto text = FileSystem::readRegularFile(dir() / "log.json");
-    if (!text)
+    auto result = SnapshotLog::read(dir() / "log.json");
+    switch (result.status) {
+    case SnapshotLog::ReadResult::Status::missing:
         return std::vector<Entry>{};
-    return decodeLog(*text);
+    case SnapshotLog::ReadResult::Status::damaged:
+        return std::nullopt;
+    case SnapshotLog::ReadResult::Status::read:
+        break;
+    }
+    return *result.entries;
 }
 
-static std::vector<SnapshotHistory::Entry> readOrEmpty(const SnapshotHistory& history) {
-    return history.readEntries().value_or(std::vector<SnapshotHistory::Entry>{});
+// The log as stored, shared and not copied; empty when missing or damaged.
+static std::shared_ptr<const SnapshotLog::Entries> readShared(const fs::path& dir) {
+    auto result = SnapshotLog::read(dir / "log.json");
+    if (result.entries)
+        return result.entries;
+    return std::make_shared<const SnapshotLog::Entries>();
 }
 
 void SnapshotHistory::save(const std::vector<Entry>& entries) const {
-    auto json = nlohmann::json::array();
-    for (const auto& entry : entries) {
-        json.push_back({{"id", entry.id},
-                        {"date", toSeconds(entry.date)},
-                        {"message", entry.message},
-                        {"files", entry.files}});
-    }
-    auto text = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    FileSystem::writeAtomically(dir() / "log.json", text, FileSystem::Durability::synced);
+    SnapshotLog::write(dir() / "log.json", entries);
 }
 
 std::vector<std::string> SnapshotHistory::trackedFiles() const {
@@ -187,6 +148,73 @@ std::string SnapshotHistory::freshID(const std::vector<Entry>& entries,
         id = draw();
     } while (taken.count(id) != 0);
     return id;
+}
+
+// Runs `work` for every index below `count` on a few threads of the caller's
+// own, joined before it returns; the first failure is passed on.
+static void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::size_t threads = std::min<std::size_t>({4, std::thread::hardware_concurrency(), count});
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto worker = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (auto& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The digest of every file, storing each content the store lacks. A file
+// that cannot be read has no digest and stays out of the version. Hashing a
+// book's pictures is the whole cost of a commit, so files are hashed on a few
+// threads at once; only contents not yet stored are read into memory.
+static std::vector<std::optional<std::string>>
+storeContents(const fs::path& root, const fs::path& objects, const std::vector<std::string>& paths) {
+    std::vector<std::optional<std::string>> digests(paths.size());
+    forEachIndex(paths.size(), [&](std::size_t i) {
+        auto file = root / paths[i];
+        std::string digest;
+        try {
+            digest = Hash::sha256HexOfFile(file);
+        } catch (const std::system_error&) {
+            return;
+        }
+        std::error_code error;
+        if (fs::exists(objects / digest, error)) {
+            digests[i] = std::move(digest);
+            return;
+        }
+        // Read it whole now, and name it by what was read: the file may have
+        // changed since it was hashed.
+        auto bytes = FileSystem::readRegularFile(file);
+        if (!bytes)
+            return;
+        digest = Hash::sha256Hex(*bytes);
+        if (!fs::exists(objects / digest, error))
+            FileSystem::writeAtomically(objects / digest, *bytes);
+        digests[i] = std::move(digest);
+    });
+    return digests;
 }
 
 // A log that no longer decodes is kept under another name rather than
@@ -210,17 +238,11 @@ std::optional<Version> SnapshotHistory::commit(const std::string& message) {
     auto paths = walkBook(root_);
     if (!paths)
         throw std::system_error(std::make_error_code(std::errc::permission_denied), root_.string());
+    auto digests = storeContents(root_, dir() / "objects", *paths);
     std::map<std::string, std::string> files;
-    for (const auto& path : *paths) {
-        auto bytes = FileSystem::readRegularFile(root_ / path);
-        if (!bytes)
-            continue;
-        auto digest = Hash::sha256Hex(*bytes);
-        auto object = dir() / "objects" / digest;
-        std::error_code error;
-        if (!fs::exists(object, error))
-            FileSystem::writeAtomically(object, *bytes);
-        files.emplace(path, std::move(digest));
+    for (std::size_t i = 0; i < paths->size(); ++i) {
+        if (digests[i])
+            files.emplace((*paths)[i], std::move(*digests[i]));
     }
 
     auto entries = readEntries();
@@ -240,9 +262,9 @@ std::optional<Version> SnapshotHistory::commit(const std::string& message) {
 }
 
 std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
-    auto entries = readOrEmpty(*this);
+    auto entries = readShared(dir());
     std::vector<Version> versions;
-    for (auto it = entries.rbegin(); it != entries.rend() && versions.size() < limit; ++it)
+    for (auto it = entries->rbegin(); it != entries->rend() && versions.size() < limit; ++it)
         versions.push_back(Version{it->id, it->date, it->message});
     return versions;
 }
@@ -257,8 +279,8 @@ static const SnapshotHistory::Entry* findEntry(const std::vector<SnapshotHistory
 }
 
 std::unique_ptr<BookSource> SnapshotHistory::source(const std::string& versionID) const {
-    auto entries = readOrEmpty(*this);
-    const auto* entry = findEntry(entries, versionID);
+    auto entries = readShared(dir());
+    const auto* entry = findEntry(*entries, versionID);
     return std::make_unique<Source>(dir(), entry ? entry->files
                                                  : std::map<std::string, std::string>{});
 }
@@ -336,19 +358,19 @@ static void checkRestorable(const fs::path& root, const fs::path& dir,
 
 void SnapshotHistory::restoreFiles(const std::string& versionID,
                                    const std::optional<std::string>& base) {
-    std::vector<Entry> entries;
+    auto entries = std::make_shared<const SnapshotLog::Entries>();
     std::optional<FileSystem::FileLock> lock;
     std::error_code error;
     if (fs::is_directory(dir(), error)) {
         lock.emplace(dir() / "lock");
-        entries = readOrEmpty(*this);
+        entries = readShared(dir());
     }
-    const auto* target = findEntry(entries, versionID);
+    const auto* target = findEntry(*entries, versionID);
     if (!target)
         throw CommandError("No version " + versionID + ".");
-    const auto* newest = base ? findEntry(entries, *base) : nullptr;
+    const auto* newest = base ? findEntry(*entries, *base) : nullptr;
     if (!newest)
-        newest = &entries.back();
+        newest = &entries->back();
     checkRestorable(root_, dir(), *target, *newest);
 
     // Only what the history itself put in the folder goes: a file copied in

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History/BookHistory.hpp"
+#include "History/SnapshotLog.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -20,14 +21,7 @@ namespace plumet {
 class SnapshotHistory : public BookHistory {
 public:
     // One version as stored in the log.
-    struct Entry {
-        std::string id;                           // 8 lower-case hex digits
-        std::chrono::system_clock::time_point date;
-        std::string message;                      // every line of it
-        std::map<std::string, std::string> files; // relative path → SHA-256 hex
-
-        bool operator==(const Entry&) const = default;
-    };
+    using Entry = SnapshotEntry;
 
     // The files of one version. Reads objects only by well-formed digests and
     // only when their contents still match them.

@@ -63,13 +63,33 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path& path) 
 
 } // namespace
 
-std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path& path) {
+static FileSystem::FileStamp stampOf(const struct stat& info) {
+    auto nanoseconds = [](const timespec& time) {
+        return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+    };
+    return FileSystem::FileStamp{static_cast<unsigned long long>(info.st_dev),
+                                 static_cast<unsigned long long>(info.st_ino),
+                                 static_cast<long long>(info.st_size), nanoseconds(info.st_mtim),
+                                 nanoseconds(info.st_ctim)};
+}
+
+std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampOf(info);
+}
+
+std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path& path,
+                                                       FileStamp* stamp) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
+    if (stamp)
+        *stamp = stampOf(info);
     std::string data;
     data.resize(static_cast<size_t>(info.st_size));
     size_t filled = 0;

@@ -11,9 +11,28 @@ namespace plumet {
 // writes that a reader never sees half-done, and a lock between processes.
 namespace FileSystem {
 
+// What tells one state of a file from another without reading it: which file
+// it is and its size and times. A file replaced by a rename, or written to,
+// gets a different stamp.
+struct FileStamp {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modified = 0; // nanoseconds since 1970
+    long long changed = 0;  // nanoseconds since 1970
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of a regular file; absent when there is none (a symbolic link is
+// not followed).
+std::optional<FileStamp> stamp(const std::filesystem::path& path);
+
 // The whole contents of a regular file, or absent when it is missing, is not a
-// regular file (a symbolic link is not followed) or cannot be read.
-std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+// regular file (a symbolic link is not followed) or cannot be read. `stamp`,
+// when given, receives the stamp of the file that was read.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path,
+                                           FileStamp* stamp = nullptr);
 
 enum class Durability { cached, synced };
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plumet {
+
+// One version as the snapshot store's log keeps it.
+struct SnapshotEntry {
+    std::string id;                             // 8 lower-case hex digits
+    std::chrono::system_clock::time_point date; // whole microseconds
+    std::string message;                        // every line of it
+    std::map<std::string, std::string> files;   // relative path → SHA-256 hex
+
+    bool operator==(const SnapshotEntry&) const = default;
+};
+
+// The snapshot store's "log.json": a JSON array of entries, oldest first,
+// each an object with "id", "date" (seconds since 1970), "message" and
+// "files"; other keys are ignored.
+namespace SnapshotLog {
+
+using Entries = std::vector<SnapshotEntry>;
+
+// The entries of a log text; absent when it is not such an array.
+std::optional<Entries> decode(std::string_view text);
+
+// The log text, compact, dates with their microseconds.
+std::string encode(const Entries& entries);
+
+struct ReadResult {
+    enum class Status { missing, damaged, read } status = Status::missing;
+    std::shared_ptr<const Entries> entries; // set when read
+};
+
+// Reads a log file. A log read before and unchanged since (the same file, size
+// and times) is not decoded again: a long history is listed after every
+// change and must not be read whole each time.
+ReadResult read(const std::filesystem::path& logFile);
+
+// Writes a log file in one step (flushed to the disk) and remembers its
+// entries as its contents.
+void write(const std::filesystem::path& logFile, const Entries& entries);
+
+// Dates as the log stores them.
+std::chrono::system_clock::time_point fromSeconds(double seconds);
+double toSeconds(std::chrono::system_clock::time_point date);
+
+} // namespace SnapshotLog
+
+} // namespace plumet

@@ -1,0 +1,79 @@
+#include "History/SnapshotLog.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace plumet {
+namespace {
+
+TEST(SnapshotLog, DecodesEntriesAndIgnoresOtherKeys) {
+    auto entries = SnapshotLog::decode(
+        R"([{"id":"0a1b2c3d","date":1700000000.25,"message":"First\nline","files":{"book.yaml":"x"},)"
+        R"("extra":{"nested":[1,null,true,{"a":"b"}]}},)"
+        R"({"files":{"a":"1","a":"2"},"message":"","date":1700000001,"id":"ffffffff","more":null}])");
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].id, "0a1b2c3d");
+    EXPECT_EQ((*entries)[0].message, "First\nline");
+    EXPECT_EQ((*entries)[0].date, SnapshotLog::fromSeconds(1700000000.25));
+    EXPECT_EQ((*entries)[0].files, (std::map<std::string, std::string>{{"book.yaml", "x"}}));
+    EXPECT_EQ((*entries)[1].date, SnapshotLog::fromSeconds(1700000001));
+    EXPECT_EQ((*entries)[1].files.at("a"), "2") << "the last of repeated keys holds, as in JSON";
+    EXPECT_EQ(SnapshotLog::decode("[]"), SnapshotLog::Entries{});
+}
+
+TEST(SnapshotLog, RefusesAnythingElse) {
+    const char* cases[] = {
+        "",
+        "{}",
+        "5",
+        "[5]",
+        "[[]]",
+        R"([{"id":"a","date":1,"message":"m"}])",
+        R"([{"id":1,"date":1,"message":"m","files":{}}])",
+        R"([{"id":"a","date":"1","message":"m","files":{}}])",
+        R"([{"id":"a","date":1,"message":null,"files":{}}])",
+        R"([{"id":"a","date":1,"message":"m","files":[]}])",
+        R"([{"id":"a","date":1,"message":"m","files":{"p":5}}])",
+        R"([{"id":"a","date":1,"message":"m","files":{"p":{"q":"r"}}}])",
+        R"([{"id":"a","date":1,"message":"m","files":{}}] trailing)",
+        R"([{"id":"a","date":1,"message":"m","files":{}})",
+        "[{\"id\":\"a\",\"date\":1,\"message\":\"\xff\",\"files\":{}}]",
+    };
+    for (const char* text : cases)
+        EXPECT_EQ(SnapshotLog::decode(text), std::nullopt) << text;
+}
+
+TEST(SnapshotLog, WritesWhatItReadsBack) {
+    SnapshotLog::Entries entries(1);
+    entries[0] = SnapshotEntry{"0a1b2c3d", SnapshotLog::fromSeconds(1765700000.123456),
+                               "Quote \" and slash / and \u00e9", {{"pages/p01.yaml", "ab"}}};
+    EXPECT_EQ(SnapshotLog::decode(SnapshotLog::encode(entries)), entries);
+}
+
+TEST(SnapshotLog, RereadsALogChangedOnDisk) {
+    testing::TemporaryFolder folder;
+    auto file = folder / "log.json";
+    SnapshotLog::Entries one(1);
+    one[0] = SnapshotEntry{"11111111", SnapshotLog::fromSeconds(1), "one", {}};
+    SnapshotLog::write(file, one);
+    EXPECT_EQ(*SnapshotLog::read(file).entries, one);
+
+    // The same size, written in place by someone else.
+    auto text = SnapshotLog::encode(one);
+    auto changed = text;
+    changed.replace(changed.find("one"), 3, "two");
+    testing::writeFile(file, changed);
+    auto reread = SnapshotLog::read(file);
+    ASSERT_EQ(reread.status, SnapshotLog::ReadResult::Status::read);
+    EXPECT_EQ(reread.entries->front().message, "two");
+
+    testing::writeFile(file, "damaged");
+    EXPECT_EQ(SnapshotLog::read(file).status, SnapshotLog::ReadResult::Status::damaged);
+    std::filesystem::remove(file);
+    EXPECT_EQ(SnapshotLog::read(file).status, SnapshotLog::ReadResult::Status::missing);
+}
+
+} // namespace
+} // namespace plumet
