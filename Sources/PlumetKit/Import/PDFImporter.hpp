@@ -132,6 +132,9 @@ Page picturePage(int k, const std::vector<PlacedImage>& found, const PdfRect& me
 // The text lines of the text layer's page `index` (from 0) in reading order;
 // empty when there is no such page or it has no text.
 std::vector<TextLine> textLines(const PdfTextDocument& document, int index);
+// Whether two lines stand on one visual line: their vertical centres lie
+// within half the smaller of their heights.
+bool onSameRow(const PdfRect& a, const PdfRect& b);
 // Sorts lines into reading order, keeping the order of lines that compare
 // equal.
 void sortReadingOrder(std::vector<TextLine>& lines);
@@ -141,6 +144,10 @@ std::vector<Group> blocks(const std::vector<TextLine>& lines);
 // The book's language from the text of all its pages' lines: one of the
 // eighteen languages the import tells apart, else "en".
 std::string recogniseLanguage(const std::vector<std::vector<TextLine>>& pages);
+// Makes `code` the book's only language and gives it the title, or without
+// one the PDF's file name without its extension.
+void setLanguageAndTitle(Book& book, const std::string& code,
+                         const std::optional<std::string>& title, const std::filesystem::path& pdf);
 // The text size the original mostly used for body text, rounded down to a
 // half point and at least 14; nothing when no line counts as body text.
 std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>>& pages);
