@@ -105,7 +105,8 @@ PdfObject PdfObject::get(std::string_view key) const {
         dict = dict.getDict();
     if (!dict.isDictionary())
         return {};
-    std::string pdfKey = "/" + std::string(key);
+    std::string pdfKey(1, '/');
+    pdfKey.append(key);
     if (!dict.hasKey(pdfKey))
         return {};
     return makePdfObject(handle_->document, dict.getKey(pdfKey));
