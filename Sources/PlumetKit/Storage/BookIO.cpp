@@ -1,12 +1,10 @@
 #include "Storage/BookIO.hpp"
 
-#include "Platform/AtomicFile.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Unicode.hpp"
 #include "Storage/FolderSource.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace plumet::BookIO {
@@ -181,24 +179,11 @@ Book load(const BookSource &source) {
 
 // ---- Saving ----
 
-static std::optional<std::string> readFile(const fs::path &file) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error))
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
-}
-
 void writeIfChanged(std::string_view text, const fs::path &file) {
-    std::optional<std::string> current = readFile(file);
+    std::optional<std::string> current = FileSystem::readRegularFile(file);
     if (current && Unicode::isValidUTF8(*current) && Unicode::canonicallyEqual(*current, text))
         return;
-    AtomicFile::write(file, text);
+    FileSystem::writeAtomically(file, text, FileSystem::Durability::synced);
 }
 
 static void removeStalePageFiles(const Book &book, const fs::path &pagesFolder) {
@@ -245,7 +230,8 @@ void save(const Book &book, const fs::path &folder) {
 
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder / ".gitignore", error)))
-        AtomicFile::write(folder / ".gitignore", gitignoreText);
+        FileSystem::writeAtomically(folder / ".gitignore", gitignoreText,
+                                    FileSystem::Durability::synced);
 }
 
 } // namespace plumet::BookIO

@@ -37,12 +37,14 @@ Book load(const BookSource &source);
 // Writes the book into the folder (created when missing, with "pages" and
 // "images"), leaving every file whose text is unchanged untouched, removing
 // page files of pages the book no longer has, and writing ".gitignore" when
-// the folder has none. Throws std::filesystem::filesystem_error; files
+// the folder has none. Throws the file system's error as a std::system_error
+// (std::filesystem::filesystem_error when a folder cannot be made); files
 // written before a failure stay written, each one whole.
 void save(const Book &book, const std::filesystem::path &folder);
 
 // Replaces the file with the text atomically, unless its current text is
 // canonically equal (then the file and its modification time stay as they are).
+// Throws std::system_error when the write fails; the old file then stays.
 void writeIfChanged(std::string_view text, const std::filesystem::path &file);
 
 // ---- File texts ----

@@ -1,12 +1,11 @@
 #include "Storage/BookIO.hpp"
 #include "Storage/FolderSource.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 namespace plumet {
@@ -16,20 +15,10 @@ namespace fs = std::filesystem;
 
 class BookIOTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "bookio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
     void write(const fs::path &relative, const std::string &text) {
-        fs::create_directories((root / relative).parent_path());
-        std::ofstream(root / relative, std::ios::binary) << text;
+        testing::writeFile(root / relative, text);
     }
-    std::string read(const fs::path &relative) {
-        std::ifstream in(root / relative, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string read(const fs::path &relative) { return testing::readFile(root / relative); }
     // Inode and modification time: what "left untouched" means.
     std::pair<ino_t, timespec> identity(const fs::path &relative) {
         struct stat info {};
@@ -58,7 +47,8 @@ class BookIOTest : public ::testing::Test {
                 << error.what();
         }
     }
-    fs::path root;
+    testing::TemporaryFolder folder;
+    fs::path root = folder.path();
 };
 
 Book richBook() {
@@ -135,11 +125,11 @@ TEST_F(BookIOTest, WriteIfChangedComparesUnderCanonicalEquivalenceAndKeepsPermis
 TEST_F(BookIOTest, FailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
     // A folder standing where the file should go: the final rename fails.
     write("book.yaml/inside", "old\n");
-    EXPECT_THROW(BookIO::writeIfChanged("new\n", root / "book.yaml"), fs::filesystem_error);
+    EXPECT_THROW(BookIO::writeIfChanged("new\n", root / "book.yaml"), std::system_error);
     EXPECT_EQ(read("book.yaml/inside"), "old\n");
     EXPECT_EQ(folderNames(""), std::vector<std::string>{"book.yaml"});
     EXPECT_THROW(BookIO::writeIfChanged("new\n", root / "missing-folder" / "book.yaml"),
-                 fs::filesystem_error);
+                 std::system_error);
 }
 
 TEST_F(BookIOTest, PageOrderIsCompletedAndMissingPagesLeaveIt) {
@@ -310,7 +300,7 @@ TEST_F(BookIOTest, SaveCreatesTheFolderAndFailsEarlyOnAFileNamedPages) {
 
     fs::create_directories(root / "blocked");
     write("blocked/pages", "a file");
-    EXPECT_THROW(BookIO::save(Book(), root / "blocked"), fs::filesystem_error);
+    EXPECT_THROW(BookIO::save(Book(), root / "blocked"), std::system_error);
     EXPECT_EQ(folderNames("blocked"), std::vector<std::string>{"pages"});
 }
 

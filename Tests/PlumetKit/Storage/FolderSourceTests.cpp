@@ -1,12 +1,11 @@
 #include "Storage/BookIOError.hpp"
 #include "Storage/FolderSource.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace plumet {
 namespace {
@@ -15,17 +14,11 @@ namespace fs = std::filesystem;
 
 class FolderSourceTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "folder-source-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
     void write(const fs::path &relative, const std::string &text) {
-        fs::create_directories((root / relative).parent_path());
-        std::ofstream(root / relative, std::ios::binary) << text;
+        testing::writeFile(root / relative, text);
     }
-    fs::path root;
+    testing::TemporaryFolder folder;
+    fs::path root = folder.path();
 };
 
 TEST_F(FolderSourceTest, ReadsFilesAndListsFolders) {
