@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Analysis/PageRaster.hpp"
 #include "Model/Book.hpp"
 #include "Model/Geometry.hpp"
 #include "Model/TrimSize.hpp"
@@ -140,6 +141,15 @@ bool onSameRow(const PdfRect& a, const PdfRect& b);
 void sortReadingOrder(std::vector<TextLine>& lines);
 // A page's lines merged into rows and grouped into text blocks.
 std::vector<Group> blocks(const std::vector<TextLine>& lines);
+
+// The text place around a block's rectangle (page space: points from the
+// trim's top-left corner, y down): the block grown over the light cells of
+// the picture connected to it, at most 10 % of the trim width to each side
+// and 8 % of its height above and below; the block grown by 12 points when no
+// light cell lies under it; the block itself when the raster is too coarse.
+Rect zoneAround(const Rect& block, const PageRaster& raster, Size trim);
+// The template a page gets from its first block's zone.
+Template templateFor(const NRect& zone);
 
 // The book's language from the text of all its pages' lines: one of the
 // eighteen languages the import tells apart, else "en".
