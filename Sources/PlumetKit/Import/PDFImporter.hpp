@@ -3,6 +3,8 @@
 #include "Analysis/PageRaster.hpp"
 #include "Model/Book.hpp"
 #include "Model/Geometry.hpp"
+#include "Model/SpreadSide.hpp"
+#include "Model/TextBlock.hpp"
 #include "Model/TrimSize.hpp"
 #include "Platform/PdfReader/PdfContentScanner.hpp"
 #include "Platform/PdfReader/PdfObject.hpp"
@@ -150,6 +152,17 @@ std::vector<Group> blocks(const std::vector<TextLine>& lines);
 Rect zoneAround(const Rect& block, const PageRaster& raster, Size trim);
 // The template a page gets from its first block's zone.
 Template templateFor(const NRect& zone);
+// The text blocks of a page from its groups: each group's rectangle moved
+// from the page's user space (media box `box`) onto the trim, its zone grown
+// over the page raster's light cells, in fractions of the trim, clamped and
+// rounded; ids "text" for a lone block, else "text1", "text2", ….
+std::vector<TextBlock> pageBlocks(const std::vector<Group>& groups, const PdfRect& box,
+                                  const TrimDetection& trim, const PageRaster& raster,
+                                  const std::string& lang);
+// The side of a two-page picture a page shows: left when its picture looks
+// wide, right when the page before it in the order has the same picture and
+// looks wide, else none.
+std::optional<SpreadSide> spreadSide(const Page& page, const Page* previous);
 
 // The book's language from the text of all its pages' lines: one of the
 // eighteen languages the import tells apart, else "en".

@@ -101,3 +101,34 @@ Template templateFor(const NRect& zone) {
 }
 
 } // namespace plumet::PDFImporter
+
+namespace plumet::PDFImporter {
+
+std::vector<TextBlock> pageBlocks(const std::vector<Group>& groups, const PdfRect& box,
+                                  const TrimDetection& trim, const PageRaster& raster,
+                                  const std::string& lang) {
+    Size size = trim.trim.pointSize();
+    std::vector<TextBlock> result;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const PdfRect& g = groups[i].rect;
+        Rect onTrim{g.minX - box.minX - trim.offsetX, box.maxY - g.maxY - trim.offsetY, g.width(),
+                    g.height()};
+        NRect zone = NRect::from(zoneAround(onTrim, raster, size), size).clamped().rounded();
+        std::string id = groups.size() == 1 ? "text" : "text" + std::to_string(i + 1);
+        result.push_back(TextBlock{.id = id,
+                                   .fit = Fit::automatic,
+                                   .zone = zone,
+                                   .text = TextMap{{lang, groups[i].text}}});
+    }
+    return result;
+}
+
+std::optional<SpreadSide> spreadSide(const Page& page, const Page* previous) {
+    if (page.spreadSuggested)
+        return SpreadSide::left;
+    if (previous && previous->spreadSuggested && page.image && previous->image == page.image)
+        return SpreadSide::right;
+    return std::nullopt;
+}
+
+} // namespace plumet::PDFImporter

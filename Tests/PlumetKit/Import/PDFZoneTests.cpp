@@ -75,3 +75,53 @@ TEST(PDFZone, TemplateFromTheFirstBlocksZone) {
 
 } // namespace
 } // namespace plumet
+
+namespace plumet {
+namespace {
+
+TEST(PDFZone, BlocksOfAPageMovedOntoTheTrimWithTheirZones) {
+    // Letter with bleed on all sides: the trim starts 9 points in.
+    PDFImporter::TrimDetection letter{TrimSize::named("letter"), 9, 9};
+    PdfRect box{0, 0, 630, 810};
+    PageRaster dark(trim, nullptr, std::nullopt);
+    std::fill(dark.light.begin(), dark.light.end(), std::uint8_t(0));
+
+    // 72 pt in from the trim's left edge and 100 pt below its top.
+    PDFImporter::Group group{PdfRect{81, 810 - 9 - 100 - 30, 81 + 300, 810 - 9 - 100}, "Once."};
+    auto one = PDFImporter::pageBlocks({group}, box, letter, dark, "de");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].id, "text");
+    EXPECT_EQ(one[0].fit, Fit::automatic);
+    EXPECT_EQ(one[0].text, (TextMap{{"de", "Once."}}));
+    // Grown by 12 points on dark: (60, 88, 324, 54) on 612 × 792, 3 decimals.
+    EXPECT_EQ(one[0].zone, (NRect{0.098, 0.111, 0.529, 0.068}));
+
+    // A sliver is widened to 0.02 of the page and kept inside it.
+    PDFImporter::Group sliver{PdfRect{620, 400, 621, 401}, "x"};
+    auto three = PDFImporter::pageBlocks({group, group, sliver}, box, letter, dark, "de");
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0].id, "text1");
+    EXPECT_EQ(three[2].id, "text3");
+    EXPECT_GE(three[2].zone.w, 0.02);
+    EXPECT_LE(three[2].zone.x + three[2].zone.w, 1.0);
+}
+
+TEST(PDFZone, SpreadSidesOfATwoPagePicture) {
+    Page left{.id = "p03", .image = "images/p03-04.jpg"};
+    left.spreadSuggested = true;
+    Page right{.id = "p04", .image = "images/p03-04.jpg"};
+    Page other{.id = "p04", .image = "images/p04.jpg"};
+    Page plain{.id = "p02", .image = "images/p03-04.jpg"};
+    Page bare{.id = "p04"};
+    EXPECT_EQ(PDFImporter::spreadSide(left, nullptr), SpreadSide::left);
+    EXPECT_EQ(PDFImporter::spreadSide(right, &left), SpreadSide::right);
+    EXPECT_EQ(PDFImporter::spreadSide(other, &left), std::nullopt);
+    EXPECT_EQ(PDFImporter::spreadSide(right, &plain), std::nullopt);
+    EXPECT_EQ(PDFImporter::spreadSide(right, nullptr), std::nullopt);
+    Page leftBare = bare;
+    leftBare.spreadSuggested = true;
+    EXPECT_EQ(PDFImporter::spreadSide(bare, &leftBare), std::nullopt);
+}
+
+} // namespace
+} // namespace plumet
