@@ -1,0 +1,125 @@
+#include "Session/BookSession.hpp"
+
+#include "Commands/CommandRunner.hpp"
+#include "History/HistoryFactory.hpp"
+#include "Model/CommandError.hpp"
+#include "Model/Template.hpp"
+#include "Storage/BookIO.hpp"
+
+#include <exception>
+#include <utility>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+// An absolute path without "." and ".." steps or a trailing separator, so a
+// session names its folder the same way however it was typed.
+static fs::path standardized(const fs::path &root) {
+    auto path = fs::absolute(root).lexically_normal();
+    if (path.filename().empty() && path.has_parent_path() && path != path.root_path())
+        path = path.parent_path();
+    return path;
+}
+
+BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
+    book_ = BookIO::load(root_);
+    history_ = HistoryFactory::open(root_, true);
+    if (!history_->log(1).empty())
+        return;
+    try {
+        history_->commit(startOfHistory);
+    } catch (const std::exception &) {
+        // A history that cannot record its first version still lets the
+        // author open and edit the book; the next commit reports the problem.
+    }
+}
+
+// The new book's second page: the bottom template with its one empty block.
+static Page firstTextPage() {
+    Page page{.id = "p02", .pageTemplate = Template::bottom};
+    TextBlock block{.id = "text", .fit = Fit::automatic};
+    block.zone = defaultZone(Template::bottom).value_or(NRect{0.07, 0.63, 0.86, 0.31});
+    page.blocks.push_back(std::move(block));
+    return page;
+}
+
+BookSession BookSession::create(const fs::path &at, const std::string &title,
+                                const std::string &lang, const TrimSize &trim) {
+    // Saving rewrites "book.yaml" and removes page files the new book lacks:
+    // over an existing book that would destroy it, so refuse first.
+    if (BookIO::isBook(at))
+        throw CommandError("The folder " + standardized(at).string() + " already holds a book.");
+    Book book;
+    book.title.insert_or_assign(lang, title);
+    book.languages = {lang};
+    book.trim = trim;
+    book.order = {"p01", "p02"};
+    book.pages.insert_or_assign("p01", Page{.id = "p01", .pageTemplate = Template::picture});
+    book.pages.insert_or_assign("p02", firstTextPage());
+    BookIO::save(book, at);
+    return BookSession(at);
+}
+
+void BookSession::reload() { book_ = BookIO::load(root_); }
+
+std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
+    BookIO::save(book, root_);
+    book_ = book;
+    return history_->commit(message);
+}
+
+std::string BookSession::versionMessage(const std::vector<std::string> &log) {
+    if (log.empty())
+        return "Check";
+    if (log.size() == 1)
+        return log.front();
+    return log.front() + " (+" + std::to_string(log.size() - 1) + " more)";
+}
+
+BookSession::RunResult BookSession::run(std::string_view script,
+                                        const std::optional<std::string> &lang,
+                                        const std::optional<std::string> &message,
+                                        CommandOrigin origin) {
+    // The runner works on its own copy: a failing command throws before
+    // anything is saved, and the copy is simply dropped.
+    CommandRunner runner(book_, root_, lang, origin);
+    runner.run(script);
+    auto name = message ? *message : versionMessage(runner.log);
+    BookIO::save(runner.book, root_);
+    book_ = std::move(runner.book);
+    auto version = history_->commit(name);
+    return RunResult{std::move(runner.log), std::move(version)};
+}
+
+std::optional<Version> BookSession::undo() {
+    auto version = history_->undo();
+    reload();
+    return version;
+}
+
+std::optional<Version> BookSession::redo() {
+    auto version = history_->redo();
+    reload();
+    return version;
+}
+
+std::optional<Version> BookSession::restore(const std::string &versionID,
+                                            const std::string &message) {
+    history_->restore(versionID);
+    reload();
+    return history_->commit(message);
+}
+
+std::optional<Book> BookSession::bookAt(const std::string &versionID) const {
+    try {
+        auto source = history_->source(versionID);
+        if (!source)
+            return std::nullopt;
+        return BookIO::load(*source);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace plumet

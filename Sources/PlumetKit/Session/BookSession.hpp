@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Commands/CommandOrigin.hpp"
+#include "History/BookHistory.hpp"
+#include "History/Version.hpp"
+#include "Model/Book.hpp"
+#include "Model/TrimSize.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plumet {
+
+// The open book: one book folder, its current book and its version history.
+// It is the one road by which a script becomes a saved book and one version:
+// the script runs on a copy, and only when every command of it succeeded is
+// the copy saved, made the session's book and committed. Not for use from
+// several threads at once; git runs as a child process inside the operations.
+class BookSession {
+  public:
+    // Opens an existing book folder. Throws BookIOError when the folder holds
+    // no book or its files cannot be read. A folder whose history is empty
+    // gets the version "Start of history" (a failure to record it is ignored).
+    explicit BookSession(const std::filesystem::path &root);
+
+    // Writes a new two-page book into the folder (made when missing) and opens
+    // it: a picture-only page "p01" and a page "p02" with one empty text block
+    // at the bottom. Refuses, with CommandError and before writing anything, a
+    // folder that already holds a book, so that no book is overwritten.
+    static BookSession create(const std::filesystem::path &at, const std::string &title,
+                              const std::string &lang, const TrimSize &trim);
+
+    BookSession(BookSession &&) noexcept = default;
+    BookSession &operator=(BookSession &&) noexcept = default;
+    BookSession(const BookSession &) = delete;
+    BookSession &operator=(const BookSession &) = delete;
+
+    // The book folder as an absolute path without "." or ".." steps.
+    const std::filesystem::path &root() const noexcept { return root_; }
+    // The book as last loaded or saved.
+    const Book &book() const noexcept { return book_; }
+    // The folder's history, chosen once when the session opened (git preferred).
+    BookHistory &history() const noexcept { return *history_; }
+
+    // Re-reads the book from the folder; on failure the book stays as it was.
+    void reload();
+
+    // Saves a whole edited book, makes it the session's book and commits it.
+    // A failing save throws and changes nothing; a failing commit throws after
+    // the book was saved and taken. Absent when nothing changed on disk.
+    std::optional<Version> commit(const Book &book, const std::string &message);
+
+    struct RunResult {
+        // Every line of the run's log, in order.
+        std::vector<std::string> log;
+        // Absent when the script changed no file.
+        std::optional<Version> version;
+    };
+
+    // Runs a script as one version. The whole script is parsed first and run
+    // on a copy of the book in `lang` (else the book's first language, else
+    // "en"); any error is thrown unchanged and leaves the book, the folder and
+    // the history as they were. The version is named by `message`, else by the
+    // log: "Check" for none, its one line, or its first line and " (+N more)".
+    // The origin says whose script it is; an AI reply, the default, may bring
+    // in only pictures from inside the book folder.
+    RunResult run(std::string_view script, const std::optional<std::string> &lang = std::nullopt,
+                  const std::optional<std::string> &message = std::nullopt,
+                  CommandOrigin origin = CommandOrigin::ai);
+
+    // The version message of a run without a given message.
+    static std::string versionMessage(const std::vector<std::string> &log);
+
+    // Undo or redo through the history, then reload the book (also when there
+    // was nothing to do). Absent when nothing was undone or redone.
+    std::optional<Version> undo();
+    std::optional<Version> redo();
+
+    // Makes the folder what it was at the version, reloads the book and
+    // commits that state with the message. An unknown version is an error of
+    // the history, thrown.
+    std::optional<Version> restore(const std::string &versionID, const std::string &message);
+
+    // The book as it was at a version; absent for a version the history does
+    // not know or whose files cannot be read. Never throws.
+    std::optional<Book> bookAt(const std::string &versionID) const;
+
+    static constexpr const char *startOfHistory = "Start of history";
+
+  private:
+    std::filesystem::path root_;
+    Book book_;
+    std::unique_ptr<BookHistory> history_;
+};
+
+} // namespace plumet

@@ -1,0 +1,280 @@
+#include "Session/BookSession.hpp"
+
+#include "History/SnapshotHistory.hpp"
+#include "Model/CommandError.hpp"
+#include "Storage/BookIO.hpp"
+#include "Storage/BookIOError.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using testing::readFile;
+using testing::TemporaryFolder;
+using testing::writeFile;
+
+// Keeps git away from the machine's own configuration for one test.
+class GitIsolation {
+  public:
+    GitIsolation() {
+        setenv("HOME", home_.path().c_str(), 1);
+        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+  private:
+    TemporaryFolder home_;
+};
+
+// Every file below the folder with its bytes, history stores included, so a
+// comparison sees any change to the book, its pictures or its versions. Git's
+// index is left out: git refreshes the file times cached there whenever it
+// looks at the folder, which changes no version.
+std::map<std::string, std::string> everyFile(const fs::path &root) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path() != root / ".git" / "index")
+            files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
+    }
+    return files;
+}
+
+std::vector<std::string> messages(const BookHistory &history) {
+    std::vector<std::string> result;
+    for (const auto &version : history.log(50))
+        result.push_back(version.message);
+    return result;
+}
+
+// The session chooses git when it can; a folder that already keeps snapshots
+// stays with them. Each test runs on both.
+class BookSessionTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    // A new book folder made by `create`, on the back end under test.
+    BookSession makeBook(const std::string &lang = "en") {
+        if (GetParam() == "built-in")
+            fs::create_directories(folder_ / SnapshotHistory::folderName);
+        return BookSession::create(folder_.path(), "Fox", lang, TrimSize::named("square-8.5"));
+    }
+
+    GitIsolation isolation_;
+    TemporaryFolder folder_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, BookSessionTest, ::testing::Values("git", "built-in"),
+                         [](const auto &info) { return info.param == "git" ? "git" : "builtIn"; });
+
+TEST_P(BookSessionTest, CreateWritesTwoPagesAndStartsTheHistory) {
+    auto session = makeBook("fr");
+    EXPECT_EQ(session.history().kind(), GetParam());
+    EXPECT_EQ(session.root(), fs::absolute(folder_.path()).lexically_normal());
+
+    const Book &book = session.book();
+    EXPECT_EQ(book.titleFor("fr"), "Fox");
+    EXPECT_THAT(book.languages, ElementsAre("fr"));
+    EXPECT_THAT(book.order, ElementsAre("p01", "p02"));
+    const Page &picture = book.pages.at("p01");
+    EXPECT_EQ(picture.pageTemplate, Template::picture);
+    EXPECT_FALSE(picture.image);
+    EXPECT_TRUE(picture.blocks.empty());
+    const Page &text = book.pages.at("p02");
+    EXPECT_EQ(text.pageTemplate, Template::bottom);
+    ASSERT_EQ(text.blocks.size(), 1u);
+    EXPECT_EQ(text.blocks[0].id, "text");
+    EXPECT_EQ(text.blocks[0].fit, Fit::automatic);
+    EXPECT_EQ(text.blocks[0].zone, (NRect{0.07, 0.63, 0.86, 0.31}));
+    EXPECT_TRUE(text.blocks[0].text.empty());
+    // What was written reads back as the same book.
+    EXPECT_EQ(BookIO::load(folder_.path()), book);
+
+    EXPECT_THAT(messages(session.history()), ElementsAre("Start of history"));
+    // Opening again adds no further first version.
+    BookSession again(folder_.path());
+    EXPECT_THAT(messages(again.history()), ElementsAre("Start of history"));
+}
+
+TEST_P(BookSessionTest, CreateRefusesAFolderThatHoldsABookBeforeWritingAnything) {
+    writeFile(folder_ / "book.yaml", "title:\n  en: Mine\npages:\n- p01\n");
+    writeFile(folder_ / "pages/p01.yaml", "template: top\n");
+    auto before = everyFile(folder_.path());
+
+    EXPECT_THROW(BookSession::create(folder_.path(), "Fox", "en", TrimSize::named("square-8.5")),
+                 CommandError);
+    EXPECT_EQ(everyFile(folder_.path()), before);
+    EXPECT_FALSE(fs::exists(folder_ / ".git"));
+}
+
+TEST(BookSessionOpen, FolderWithoutABookFailsAndAnEmptyHistoryGetsOneFirstVersion) {
+    GitIsolation isolation;
+    TemporaryFolder folder;
+    EXPECT_THROW(BookSession{folder.path()}, BookIOError);
+    EXPECT_FALSE(fs::exists(folder / ".git"));
+
+    // A book written by hand, never versioned: the first open records it.
+    writeFile(folder / "book.yaml", "title:\n  en: Fox\npages:\n- p01\n");
+    writeFile(folder / "pages/p01.yaml", "template: bottom\n");
+    BookSession session(folder / "." / "");
+    EXPECT_EQ(session.root(), fs::absolute(folder.path()).lexically_normal());
+    EXPECT_THAT(messages(session.history()), ElementsAre("Start of history"));
+    BookSession again(folder.path());
+    EXPECT_THAT(messages(again.history()), ElementsAre("Start of history"));
+}
+
+TEST(BookSessionVersionMessage, MadeFromTheLog) {
+    struct Case {
+        std::vector<std::string> log;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "Check"},
+        {{"Font Andika for the whole book."}, "Font Andika for the whole book."},
+        {{"A.", "B."}, "A. (+1 more)"},
+        {{"A.", "B.", "C."}, "A. (+2 more)"},
+    };
+    for (const auto &item : cases)
+        EXPECT_EQ(BookSession::versionMessage(item.log), item.message);
+}
+
+TEST_P(BookSessionTest, AScriptBecomesOneVersionNamedByItsLogOrItsMessage) {
+    auto session = makeBook();
+    auto result = session.run("size 20\nfont Andika\nalign left\n");
+    EXPECT_THAT(result.log, ElementsAre("Text size 20.0 pt for the whole book.",
+                                        "Font Andika for the whole book.", "Text alignment left."));
+    ASSERT_TRUE(result.version);
+    EXPECT_EQ(result.version->message, "Text size 20.0 pt for the whole book. (+2 more)");
+    EXPECT_EQ(session.book().style.size, 20);
+    EXPECT_EQ(BookIO::load(folder_.path()), session.book());
+
+    auto named = session.run("size 18", std::nullopt, "Smaller text");
+    ASSERT_TRUE(named.version);
+    EXPECT_EQ(named.version->message, "Smaller text");
+    EXPECT_THAT(messages(session.history()),
+                ElementsAre("Smaller text", "Text size 20.0 pt for the whole book. (+2 more)",
+                            "Start of history"));
+}
+
+TEST_P(BookSessionTest, AScriptThatChangesNothingMakesNoVersion) {
+    auto session = makeBook();
+    session.run("size 20");
+    for (const char *script : {"check", "", "# a comment only\n", "size 20"}) {
+        auto before = everyFile(folder_.path());
+        auto result = session.run(script);
+        EXPECT_FALSE(result.version) << script;
+        EXPECT_EQ(everyFile(folder_.path()), before) << script;
+    }
+    EXPECT_EQ(messages(session.history()).size(), 2u);
+}
+
+TEST_P(BookSessionTest, AFailingScriptLeavesBookFilesAndHistoryUntouched) {
+    auto session = makeBook();
+    session.run("title en <<< Fox >>>");
+    const char *scripts[] = {
+        // The third command fails after two that succeeded.
+        "size 20\nfont Andika\ntemplate 9 top\n",
+        "size 20\nfont Andika\nfrobnicate\n",
+        // A size that is not a number is refused, never stored.
+        "size 20\nfont Andika\nsize nan\n",
+        // A body that is never closed: nothing runs at all.
+        "size 20\ntext 2 <<< Once upon a time\n",
+    };
+    for (const char *script : scripts) {
+        Book book = session.book();
+        auto files = everyFile(folder_.path());
+        auto log = messages(session.history());
+        EXPECT_THROW(session.run(script), CommandError) << script;
+        EXPECT_EQ(session.book(), book) << script;
+        EXPECT_EQ(everyFile(folder_.path()), files) << script;
+        EXPECT_EQ(messages(session.history()), log) << script;
+    }
+}
+
+TEST_P(BookSessionTest, RunWorksInTheGivenOrFirstLanguageElseEnglish) {
+    auto session = makeBook("fr");
+    session.run("text 2 <<< Bonjour >>>");
+    session.run("text 2 <<< Hallo >>>", "de");
+    const auto &text = session.book().pages.at("p02").blocks.at(0).text;
+    EXPECT_EQ(text.at("fr"), "Bonjour");
+    EXPECT_EQ(text.at("de"), "Hallo");
+
+    Book noLanguages = session.book();
+    noLanguages.languages.clear();
+    session.commit(noLanguages, "No editions");
+    session.run("text 2 <<< Hello >>>");
+    EXPECT_EQ(session.book().pages.at("p02").blocks.at(0).text.at("en"), "Hello");
+}
+
+TEST_P(BookSessionTest, CommitSavesAWholeBookAsOneVersion) {
+    auto session = makeBook();
+    Book edited = session.book();
+    edited.artStyle = "soft watercolour";
+    auto version = session.commit(edited, "Settings changed");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->message, "Settings changed");
+    EXPECT_EQ(session.book(), edited);
+    EXPECT_EQ(BookIO::load(folder_.path()), edited);
+    EXPECT_FALSE(session.commit(edited, "Again"));
+}
+
+TEST_P(BookSessionTest, UndoAndRedoReloadTheBook) {
+    auto session = makeBook();
+    Book first = session.book();
+    // Nothing to undo yet: no version, but the book is read from the folder.
+    Book edited = first;
+    edited.title.insert_or_assign("en", "Crayon Fox");
+    writeFile(folder_ / "book.yaml", BookIO::bookYAML(edited));
+    EXPECT_FALSE(session.undo());
+    EXPECT_EQ(session.book().titleFor("en"), "Crayon Fox");
+    writeFile(folder_ / "book.yaml", BookIO::bookYAML(first));
+    session.reload();
+
+    session.run("size 20");
+    Book changed = session.book();
+    auto undone = session.undo();
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->message, "Undo: Text size 20.0 pt for the whole book.");
+    EXPECT_EQ(session.book(), first);
+    EXPECT_EQ(BookIO::load(folder_.path()), first);
+
+    auto redone = session.redo();
+    ASSERT_TRUE(redone);
+    EXPECT_EQ(redone->message, "Redo: Text size 20.0 pt for the whole book.");
+    EXPECT_EQ(session.book(), changed);
+    EXPECT_FALSE(session.redo());
+    EXPECT_EQ(session.book(), changed);
+}
+
+TEST_P(BookSessionTest, RestoreAndPastBooks) {
+    auto session = makeBook();
+    Book first = session.book();
+    std::string start = session.history().log(1).at(0).id;
+    session.run("size 20");
+    session.run("font Andika");
+
+    auto past = session.bookAt(start);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(*past, first);
+    for (const char *unknown :
+         {"0000000000000000000000000000000000000000", "ffffffff", "--all", ""})
+        EXPECT_FALSE(session.bookAt(unknown)) << unknown;
+
+    auto back = session.restore(start, "Back to: Start of history");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->message, "Back to: Start of history");
+    EXPECT_EQ(session.book(), first);
+    EXPECT_EQ(BookIO::load(folder_.path()), first);
+}
+
+} // namespace
+} // namespace plumet
