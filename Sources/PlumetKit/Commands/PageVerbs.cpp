@@ -8,6 +8,7 @@
 #include "Model/LanguageNames.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace plumet::CommandVerbs {
