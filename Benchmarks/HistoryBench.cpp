@@ -120,8 +120,8 @@ void snapshotLogAndCanUndo(benchmark::State& state) {
     for (int i = 1; i < 1000; ++i) {
         auto entry = base;
         entry.id = Hash::randomHex(8);
-        entry.message = i % 10 == 0 ? "Undo: Edit " + std::to_string(i - 1)
-                                    : "Edit " + std::to_string(i);
+        entry.message =
+            i % 10 == 0 ? "Undo: Edit " + std::to_string(i - 1) : "Edit " + std::to_string(i);
         entry.files["pages/p7.yaml"] = Hash::sha256Hex(std::to_string(i));
         entries.push_back(entry);
     }

@@ -68,8 +68,7 @@ static Change makeChange(std::optional<std::string> page, std::string what,
 std::string BookDiff::zoneText(const TextBlock& block) {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "%.0f%%, %.0f%% size %.0f%% \u00d7 %.0f%%",
-                  block.zone.x * 100, block.zone.y * 100, block.zone.w * 100,
-                  block.zone.h * 100);
+                  block.zone.x * 100, block.zone.y * 100, block.zone.w * 100, block.zone.h * 100);
     return std::string(toString(block.fit)) + " at " + buffer;
 }
 
@@ -153,16 +152,15 @@ static void compareBlocks(const Page& before, const Page& after, const std::stri
     for (const auto& blockID : blockIDs) {
         const auto* oldBlock = before.block(blockID);
         const auto* newBlock = after.block(blockID);
-        bool placeDiffers = !oldBlock || !newBlock || oldBlock->fit != newBlock->fit ||
-                            oldBlock->zone.x != newBlock->zone.x ||
-                            oldBlock->zone.y != newBlock->zone.y ||
-                            oldBlock->zone.w != newBlock->zone.w ||
-                            oldBlock->zone.h != newBlock->zone.h;
+        bool placeDiffers =
+            !oldBlock || !newBlock || oldBlock->fit != newBlock->fit ||
+            oldBlock->zone.x != newBlock->zone.x || oldBlock->zone.y != newBlock->zone.y ||
+            oldBlock->zone.w != newBlock->zone.w || oldBlock->zone.h != newBlock->zone.h;
         if (placeDiffers) {
-            changes.push_back(makeChange(
-                pageID, prefix + "text place",
-                oldBlock ? std::optional(BookDiff::zoneText(*oldBlock)) : std::nullopt,
-                newBlock ? std::optional(BookDiff::zoneText(*newBlock)) : std::nullopt));
+            changes.push_back(
+                makeChange(pageID, prefix + "text place",
+                           oldBlock ? std::optional(BookDiff::zoneText(*oldBlock)) : std::nullopt,
+                           newBlock ? std::optional(BookDiff::zoneText(*newBlock)) : std::nullopt));
         }
         TextSet langs;
         if (oldBlock) {
@@ -210,8 +208,8 @@ std::vector<Change> BookDiff::changes(const Book& from, const Book& to) {
         changes.push_back(
             makeChange(std::nullopt, "Book style", styleText(from.style), styleText(to.style)));
     if (!(from.sizes == to.sizes)) {
-        changes.push_back(makeChange(std::nullopt, "Text size per edition",
-                                     sizeMapText(from.sizes), sizeMapText(to.sizes)));
+        changes.push_back(makeChange(std::nullopt, "Text size per edition", sizeMapText(from.sizes),
+                                     sizeMapText(to.sizes)));
     }
     if (!(from.trim == to.trim))
         changes.push_back(makeChange(std::nullopt, "Page size", from.trim.name, to.trim.name));

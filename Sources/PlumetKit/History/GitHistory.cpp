@@ -48,8 +48,8 @@ static ProcessEnvironment gitEnvironment() {
     for (auto name : scrubbedVariables)
         environment.erase(std::string(name));
     for (auto it = environment.begin(); it != environment.end();) {
-        bool numbered = startsWith(it->first, "GIT_CONFIG_KEY_") ||
-                        startsWith(it->first, "GIT_CONFIG_VALUE_");
+        bool numbered =
+            startsWith(it->first, "GIT_CONFIG_KEY_") || startsWith(it->first, "GIT_CONFIG_VALUE_");
         it = numbered ? environment.erase(it) : std::next(it);
     }
     environment.insert_or_assign("GIT_TERMINAL_PROMPT", std::string(1, '0'));
@@ -87,22 +87,12 @@ static std::vector<std::string> nameList(const std::string& output) {
 std::string GitHistory::run(const std::vector<std::string>& args, bool allowFail) const {
     ProcessRequest request;
     request.program = git_;
-    request.arguments = {"-C",
-                         root_.string(),
-                         "-c",
-                         "user.name=Plumet",
-                         "-c",
-                         std::string("user.email=") + committerEmail,
-                         "-c",
-                         "commit.gpgsign=false",
-                         "-c",
-                         "core.quotepath=off",
+    request.arguments = {"-C", root_.string(), "-c", "user.name=Plumet", "-c",
+                         std::string("user.email=") + committerEmail, "-c", "commit.gpgsign=false",
+                         "-c", "core.quotepath=off",
                          // A book from someone else may bring hooks or an
                          // fsmonitor program in its repository: run neither.
-                         "-c",
-                         "core.hooksPath=/dev/null",
-                         "-c",
-                         "core.fsmonitor=false"};
+                         "-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false"};
     request.arguments.insert(request.arguments.end(), args.begin(), args.end());
     request.environment = gitEnvironment();
     auto result = Process::run(request);

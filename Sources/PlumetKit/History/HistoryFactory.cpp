@@ -38,8 +38,7 @@ std::optional<std::string> HistoryFactory::gitPath(const std::vector<std::string
 std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path& root, bool preferGit,
                                                   const std::vector<std::string>& candidates) {
     std::error_code error;
-    bool hasSnapshots =
-        fs::exists(fs::symlink_status(root / SnapshotHistory::folderName, error));
+    bool hasSnapshots = fs::exists(fs::symlink_status(root / SnapshotHistory::folderName, error));
     if (hasSnapshots || !preferGit)
         return std::make_unique<SnapshotHistory>(root);
     auto git = gitPath(candidates);

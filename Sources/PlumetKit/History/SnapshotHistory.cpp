@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <mutex>
-#include <thread>
-#include <cmath>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace plumet {
 
@@ -189,7 +189,8 @@ static void forEachIndex(std::size_t count, const std::function<void(std::size_t
 // book's pictures is the whole cost of a commit, so files are hashed on a few
 // threads at once; only contents not yet stored are read into memory.
 static std::vector<std::optional<std::string>>
-storeContents(const fs::path& root, const fs::path& objects, const std::vector<std::string>& paths) {
+storeContents(const fs::path& root, const fs::path& objects,
+              const std::vector<std::string>& paths) {
     std::vector<std::optional<std::string>> digests(paths.size());
     forEachIndex(paths.size(), [&](std::size_t i) {
         auto file = root / paths[i];
@@ -281,8 +282,8 @@ static const SnapshotHistory::Entry* findEntry(const std::vector<SnapshotHistory
 std::unique_ptr<BookSource> SnapshotHistory::source(const std::string& versionID) const {
     auto entries = readShared(dir());
     const auto* entry = findEntry(*entries, versionID);
-    return std::make_unique<Source>(dir(), entry ? entry->files
-                                                 : std::map<std::string, std::string>{});
+    return std::make_unique<Source>(dir(),
+                                    entry ? entry->files : std::map<std::string, std::string>{});
 }
 
 // The bytes of an object, only when they still have the digest they are
@@ -340,8 +341,8 @@ static void checkRestorable(const fs::path& root, const fs::path& dir,
              folder = folder.parent_path()) {
             std::error_code error;
             if (fs::is_symlink(fs::symlink_status(root / folder, error))) {
-                throw CommandError("Version " + target.id + " cannot be restored: " +
-                                   folder.string() + " is a link.");
+                throw CommandError("Version " + target.id +
+                                   " cannot be restored: " + folder.string() + " is a link.");
             }
         }
         if (verified.count(digest) != 0)

@@ -67,10 +67,9 @@ static FileSystem::FileStamp stampOf(const struct stat& info) {
     auto nanoseconds = [](const timespec& time) {
         return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
     };
-    return FileSystem::FileStamp{static_cast<unsigned long long>(info.st_dev),
-                                 static_cast<unsigned long long>(info.st_ino),
-                                 static_cast<long long>(info.st_size), nanoseconds(info.st_mtim),
-                                 nanoseconds(info.st_ctim)};
+    return FileSystem::FileStamp{
+        static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+        static_cast<long long>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::path& path) {
@@ -121,8 +120,7 @@ void FileSystem::writeAtomically(const std::filesystem::path& path, std::string_
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = path;
         temporary += ".tmp-" + Hash::randomHex(8);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    0600);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0 && errno != EEXIST)
             fail(errno, path);
     }

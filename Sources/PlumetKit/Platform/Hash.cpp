@@ -68,8 +68,7 @@ Hash::Digest Hash::sha256OfFile(const std::filesystem::path& path) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw std::system_error(errno, std::generic_category(),
-                                    "Cannot read " + path.string());
+            throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
         if (got == 0)
             break;
         if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1)

@@ -15,11 +15,11 @@ using ProcessEnvironment = std::map<std::string, std::string>;
 // What to start: the program's full path and its arguments (never a shell
 // command line), where it runs, what it sees and what it is given to read.
 struct ProcessRequest {
-    std::string program;                            // full path, not searched for
-    std::vector<std::string> arguments;             // argv[1...]
-    std::optional<std::string> workingDirectory;    // absent: the caller's own
-    ProcessEnvironment environment;                 // the child's whole environment
-    std::optional<std::string> input;               // absent: the child reads /dev/null
+    std::string program;                              // full path, not searched for
+    std::vector<std::string> arguments;               // argv[1...]
+    std::optional<std::string> workingDirectory;      // absent: the caller's own
+    ProcessEnvironment environment;                   // the child's whole environment
+    std::optional<std::string> input;                 // absent: the child reads /dev/null
     std::optional<std::chrono::milliseconds> timeout; // absent: wait as long as it takes
     // How long a timed-out process group has between SIGTERM and SIGKILL.
     std::chrono::milliseconds killGrace{2000};
@@ -29,11 +29,11 @@ struct ProcessRequest {
 
 // How a child ended and everything it wrote.
 struct ProcessResult {
-    std::string output;               // standard output, whole
-    std::string errorOutput;          // standard error, whole
-    std::optional<int> exitStatus;    // set when the child exited by itself
-    std::optional<int> signal;        // set when a signal ended it
-    bool timedOut = false;            // the time-out ended it
+    std::string output;            // standard output, whole
+    std::string errorOutput;       // standard error, whole
+    std::optional<int> exitStatus; // set when the child exited by itself
+    std::optional<int> signal;     // set when a signal ended it
+    bool timedOut = false;         // the time-out ended it
 
     bool succeeded() const { return exitStatus == 0 && !timedOut; }
     bool operator==(const ProcessResult&) const = default;

@@ -9,8 +9,7 @@ namespace plumet {
 
 static void PrintTo(const Change& change, std::ostream* out) {
     *out << "{" << change.page.value_or("-") << " | " << change.what << " | "
-         << change.before.value_or("<absent>") << " | " << change.after.value_or("<absent>")
-         << "}";
+         << change.before.value_or("<absent>") << " | " << change.after.value_or("<absent>") << "}";
 }
 
 namespace BookDiff {
@@ -21,9 +20,9 @@ static void PrintTo(const Word& word, std::ostream* out) {
 
 namespace {
 
+using std::nullopt;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using std::nullopt;
 
 Change change(std::optional<std::string> page, std::string what,
               std::optional<std::string> before = nullopt,
@@ -91,7 +90,9 @@ TEST(BookDiff, BookWideChanges) {
          [](Book& b) { b.trim = TrimSize::all()[1]; },
          {change(nullopt, "Page size", TrimSize::all()[0].name, TrimSize::all()[1].name)}},
         {"editions reordered",
-         [](Book& b) { b.languages = {"fr", "en", "xh"}; },
+         [](Book& b) {
+             b.languages = {"fr", "en", "xh"};
+         },
          {change(nullopt, "Editions", "en, fr", "fr, en, xh")}},
         {"character look changed and one added",
          [](Book& b) {
@@ -153,7 +154,9 @@ TEST(BookDiff, PageChanges) {
          },
          {change("p02", "Page 2 deleted")}},
         {"block moved on the third page",
-         [](Book& b) { b.pages.get("p03")->blocks[0].zone = NRect{0.1, 0.05, 0.8, 0.3}; },
+         [](Book& b) {
+             b.pages.get("p03")->blocks[0].zone = NRect{0.1, 0.05, 0.8, 0.3};
+         },
          {change("p03", "Page 3: text place", "auto at 10%, 65% size 80% \u00d7 30%",
                  "auto at 10%, 5% size 80% \u00d7 30%")}},
         {"block removed",
@@ -238,7 +241,8 @@ TEST(BookDiff, WordDiff) {
         {"", "x", {W{"x", 1}, W{"", -1}}},
         {"a  b", "a b", {W{"a", 0}, W{"", -1}, W{"b", 0}}},
         {" lead", "lead ", {W{"lead", 1}, W{"", 0}, W{"lead", -1}}}, // a tie adds first
-        {"one\ntwo three", "one two three",
+        {"one\ntwo three",
+         "one two three",
          {W{"one", 1}, W{"two", 1}, W{"one\ntwo", -1}, W{"three", 0}}},
         {"a b c", "c", {W{"a", -1}, W{"b", -1}, W{"c", 0}}},
     };

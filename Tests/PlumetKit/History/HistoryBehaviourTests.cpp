@@ -276,9 +276,9 @@ TEST_P(HistoryBehaviour, OldVersionsLoadAsBooksAndCompare) {
     EXPECT_EQ(old, book);
     EXPECT_EQ(BookIO::load(*history->source(second->id)), edited);
     EXPECT_EQ(BookDiff::changes(old, BookIO::load(root())),
-              (std::vector<Change>{Change{"", "p03", "New page 3", std::nullopt, std::nullopt},
-                                   Change{"", "p02", "Page 2: text (en)", "The fox on p02",
-                                          "The red fox"}}));
+              (std::vector<Change>{
+                  Change{"", "p03", "New page 3", std::nullopt, std::nullopt},
+                  Change{"", "p02", "Page 2: text (en)", "The fox on p02", "The red fox"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, HistoryBehaviour,

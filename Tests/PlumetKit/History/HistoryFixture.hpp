@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plumet::testing {
 
@@ -22,13 +25,33 @@ namespace plumet::testing {
 class GitIsolation {
 public:
     GitIsolation() {
-        setenv("HOME", home_.path().c_str(), 1);
-        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        unsetenv("XDG_CONFIG_HOME");
+        set("HOME", home_.path().string());
+        set("GIT_CONFIG_NOSYSTEM", "1");
+        set("XDG_CONFIG_HOME", std::nullopt);
     }
+    ~GitIsolation() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    GitIsolation(const GitIsolation&) = delete;
+    GitIsolation& operator=(const GitIsolation&) = delete;
 
 private:
+    void set(const std::string& name, const std::optional<std::string>& value) {
+        const char* old = getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+
     TemporaryFolder home_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 inline const char* gitProgram = "/usr/bin/git";

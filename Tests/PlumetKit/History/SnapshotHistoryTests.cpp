@@ -115,7 +115,9 @@ TEST_F(SnapshotStore, CommitFailsOnlyWhenTheBookFolderIsGone) {
     EXPECT_THROW(missing.commit("First"), std::system_error);
     EXPECT_FALSE(fs::exists(folder / "no-such-book")) << "the folder is not made up";
     EXPECT_THAT(missing.trackedFiles(), IsEmpty());
+}
 
+TEST_F(SnapshotStore, PassesOverAnUnreadableSubfolder) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
     writeFile(root() / "locked/inner.txt", "x");

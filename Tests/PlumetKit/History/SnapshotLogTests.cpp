@@ -47,8 +47,10 @@ TEST(SnapshotLog, RefusesAnythingElse) {
 
 TEST(SnapshotLog, WritesWhatItReadsBack) {
     SnapshotLog::Entries entries(1);
-    entries[0] = SnapshotEntry{"0a1b2c3d", SnapshotLog::fromSeconds(1765700000.123456),
-                               "Quote \" and slash / and \u00e9", {{"pages/p01.yaml", "ab"}}};
+    entries[0] = SnapshotEntry{"0a1b2c3d",
+                               SnapshotLog::fromSeconds(1765700000.123456),
+                               "Quote \" and slash / and \u00e9",
+                               {{"pages/p01.yaml", "ab"}}};
     EXPECT_EQ(SnapshotLog::decode(SnapshotLog::encode(entries)), entries);
 }
 

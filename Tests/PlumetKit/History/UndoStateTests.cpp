@@ -45,10 +45,7 @@ TEST(UndoState, WalksTheLeadingUndosAndRedos) {
          0},
         {"a redo below zero reads as zero", {"Redo: X", "C", "B"}, {"C", "B"}, 0},
         {"typed undo message counts", {"Undo: typed", "B", "A"}, {"B", "A"}, 1},
-        {"no blank after the colon stops the walk",
-         {"Undo:C", "C", "B"},
-         {"Undo:C", "C", "B"},
-         0},
+        {"no blank after the colon stops the walk", {"Undo:C", "C", "B"}, {"Undo:C", "C", "B"}, 0},
         {"lower-case undo stops the walk", {"undo: C", "C"}, {"undo: C", "C"}, 0},
         {"only undos and redos", {"Undo: B", "Undo: A"}, {}, 2},
     };

@@ -31,8 +31,7 @@ TEST(FileSystem, WriteAtomicallyReplacesAndKeepsPermissions) {
     EXPECT_EQ(testing::readFile(file), "second");
     EXPECT_EQ(modeOf(file), 0640u);
 
-    EXPECT_THROW(FileSystem::writeAtomically(folder / "missing/page.yaml", "x"),
-                 std::system_error);
+    EXPECT_THROW(FileSystem::writeAtomically(folder / "missing/page.yaml", "x"), std::system_error);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path()))
         ++entries;

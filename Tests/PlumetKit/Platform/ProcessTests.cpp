@@ -29,7 +29,8 @@ ProcessRequest shell(std::string script, std::vector<std::string> extra = {}) {
 
 TEST(Process, PassesArgumentsVerbatimWithoutAShell) {
     std::vector<std::string> arguments = {"two words", "$HOME", "a;b", "'quoted'", "", "*", "-n"};
-    auto result = Process::run(shell("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done", arguments));
+    auto result =
+        Process::run(shell("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done", arguments));
     EXPECT_EQ(result.output, "[two words]\n[$HOME]\n[a;b]\n['quoted']\n[]\n[*]\n[-n]\n");
     EXPECT_TRUE(result.succeeded());
 }
@@ -177,8 +178,8 @@ TEST(Process, ChildInheritsNeitherStrayDescriptorsNorSignalSettings) {
     sigaddset(&blocked, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
 
-    auto result = Process::run(
-        shell("ls /proc/$$/fd; grep -E '^Sig(Ign|Blk)' /proc/$$/status", {}));
+    auto result =
+        Process::run(shell("ls /proc/$$/fd; grep -E '^Sig(Ign|Blk)' /proc/$$/status", {}));
 
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     std::signal(SIGPIPE, oldPipe);
