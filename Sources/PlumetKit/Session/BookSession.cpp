@@ -7,6 +7,8 @@
 #include "Storage/BookIO.hpp"
 
 #include <exception>
+#include <set>
+#include <system_error>
 #include <utility>
 
 namespace plumet {
@@ -77,6 +79,27 @@ std::string BookSession::versionMessage(const std::vector<std::string> &log) {
     return log.front() + " (+" + std::to_string(log.size() - 1) + " more)";
 }
 
+// The files directly in the book's "images" folder.
+static std::set<fs::path> pictureFiles(const fs::path &root) {
+    std::set<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator it(root / "images", error), end; !error && it != end;
+         it.increment(error))
+        files.insert(it->path());
+    return files;
+}
+
+// Commands copy pictures into the book as they run. When a later command of
+// the script fails, those copies belong to no version and would slip into the
+// next one unasked: remove the files that appeared during the run.
+static void removeNewPictures(const fs::path &root, const std::set<fs::path> &before) {
+    for (const auto &file : pictureFiles(root)) {
+        std::error_code ignored;
+        if (before.count(file) == 0 && fs::is_regular_file(fs::symlink_status(file, ignored)))
+            fs::remove(file, ignored);
+    }
+}
+
 BookSession::RunResult BookSession::run(std::string_view script,
                                         const std::optional<std::string> &lang,
                                         const std::optional<std::string> &message,
@@ -84,7 +107,13 @@ BookSession::RunResult BookSession::run(std::string_view script,
     // The runner works on its own copy: a failing command throws before
     // anything is saved, and the copy is simply dropped.
     CommandRunner runner(book_, root_, lang, origin);
-    runner.run(script);
+    auto picturesBefore = pictureFiles(root_);
+    try {
+        runner.run(script);
+    } catch (...) {
+        removeNewPictures(root_, picturesBefore);
+        throw;
+    }
     auto name = message ? *message : versionMessage(runner.log);
     BookIO::save(runner.book, root_);
     book_ = std::move(runner.book);

@@ -64,10 +64,10 @@ class BookSession {
     // Runs a script as one version. The whole script is parsed first and run
     // on a copy of the book in `lang` (else the book's first language, else
     // "en"); any error is thrown unchanged and leaves the book, the folder and
-    // the history as they were. The version is named by `message`, else by the
-    // log: "Check" for none, its one line, or its first line and " (+N more)".
-    // The origin says whose script it is; an AI reply, the default, may bring
-    // in only pictures from inside the book folder.
+    // the history as they were (pictures the script had copied in are removed). The version is
+    // named by `message`, else by the log: "Check" for none, its one line, or its first line and "
+    // (+N more)". The origin says whose script it is; an AI reply, the default, may bring in only
+    // pictures from inside the book folder.
     RunResult run(std::string_view script, const std::optional<std::string> &lang = std::nullopt,
                   const std::optional<std::string> &message = std::nullopt,
                   CommandOrigin origin = CommandOrigin::ai);

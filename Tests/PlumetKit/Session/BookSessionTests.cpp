@@ -5,12 +5,12 @@
 #include "Storage/BookIO.hpp"
 #include "Storage/BookIOError.hpp"
 
+#include "PlumetKit/History/HistoryFixture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,21 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using testing::readFile;
+using testing::GitIsolation;
 using testing::TemporaryFolder;
 using testing::writeFile;
-
-// Keeps git away from the machine's own configuration for one test.
-class GitIsolation {
-  public:
-    GitIsolation() {
-        setenv("HOME", home_.path().c_str(), 1);
-        setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        unsetenv("XDG_CONFIG_HOME");
-    }
-
-  private:
-    TemporaryFolder home_;
-};
 
 // Every file below the folder with its bytes, history stores included, so a
 // comparison sees any change to the book, its pictures or its versions. Git's
@@ -213,6 +201,30 @@ TEST_P(BookSessionTest, RunWorksInTheGivenOrFirstLanguageElseEnglish) {
     session.commit(noLanguages, "No editions");
     session.run("text 2 <<< Hello >>>");
     EXPECT_EQ(session.book().pages.at("p02").blocks.at(0).text.at("en"), "Hello");
+}
+
+TEST_P(BookSessionTest, OnlyTheAuthorsScriptBringsInPicturesFromOutsideTheBook) {
+    auto session = makeBook();
+    TemporaryFolder elsewhere;
+    writeFile(elsewhere / "fox.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
+    std::string script = "image 1 " + (elsewhere / "fox.png").string();
+
+    // A script of unknown origin counts as an AI reply's.
+    auto files = everyFile(folder_.path());
+    EXPECT_THROW(session.run(script), CommandError);
+    EXPECT_EQ(everyFile(folder_.path()), files);
+
+    // The author's script copies the picture in, but its failing second
+    // command takes the copy away again.
+    EXPECT_THROW(
+        session.run(script + "\nfrobnicate", std::nullopt, std::nullopt, CommandOrigin::author),
+        CommandError);
+    EXPECT_EQ(everyFile(folder_.path()), files);
+
+    auto result = session.run(script, std::nullopt, std::nullopt, CommandOrigin::author);
+    ASSERT_TRUE(result.version);
+    EXPECT_EQ(session.book().pages.at("p01").image, "images/fox.png");
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "images/fox.png"));
 }
 
 TEST_P(BookSessionTest, CommitSavesAWholeBookAsOneVersion) {
