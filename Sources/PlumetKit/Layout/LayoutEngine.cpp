@@ -1,0 +1,147 @@
+#include "Layout/LayoutEngine.hpp"
+
+#include "Analysis/ImageAnalyzer.hpp"
+#include "Layout/Fonts.hpp"
+#include "Layout/Print.hpp"
+#include "Layout/RectMath.hpp"
+
+#include <system_error>
+#include <utility>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+LayoutEngine::LayoutEngine(Book book, std::optional<fs::path> root)
+    : book_(std::move(book)), root_(std::move(root)) {
+    Fonts::registerBundled();
+}
+
+Size LayoutEngine::trim() const { return {book_.trim.width * 72, book_.trim.height * 72}; }
+
+// True when `path`, relative to the book folder, names something inside it:
+// not absolute and never climbing above the folder.
+static bool staysInside(const fs::path& path) {
+    if (path.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory())
+        return false;
+    int depth = 0;
+    for (const fs::path& part : path.lexically_normal()) {
+        if (part == "..")
+            --depth;
+        else if (part != "." && !part.empty())
+            ++depth;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> LayoutEngine::imageURL(const Page& page, std::string_view lang) const {
+    auto picture = page.imagePath(lang);
+    if (!picture || !root_)
+        return std::nullopt;
+    fs::path relative(*picture);
+    if (!staysInside(relative))
+        return std::nullopt;
+    fs::path url = *root_ / relative;
+    std::error_code error;
+    if (!fs::exists(url, error))
+        return std::nullopt;
+    // A symbolic link inside the folder may still lead out of it.
+    fs::path realRoot = fs::canonical(*root_, error);
+    if (error)
+        return std::nullopt;
+    fs::path realURL = fs::canonical(url, error);
+    if (error)
+        return std::nullopt;
+    auto rel = realURL.lexically_relative(realRoot);
+    if (rel.empty() || !staysInside(rel))
+        return std::nullopt;
+    return url;
+}
+
+const ImageAnalysis* LayoutEngine::analysis(const fs::path& file) {
+    std::string key = file.string();
+    auto found = analyses_.find(key);
+    if (found == analyses_.end()) {
+        std::optional<fs::path> cacheDir;
+        if (root_)
+            cacheDir = *root_ / ".cache";
+        found = analyses_.emplace(key, ImageAnalyzer::analysis(file, cacheDir)).first;
+    }
+    return found->second.get();
+}
+
+static Size pixelSize(const ImageAnalysis& a) {
+    return {static_cast<double>(a.pixelWidth), static_cast<double>(a.pixelHeight)};
+}
+
+std::optional<Rect> LayoutEngine::imageRect(const Page& page, std::string_view lang) {
+    auto url = imageURL(page, lang);
+    if (!url)
+        return std::nullopt;
+    const ImageAnalysis* a = analysis(*url);
+    if (!a)
+        return std::nullopt;
+    return Print::imageRect(pixelSize(*a), trim(), page.spread);
+}
+
+const PageRaster& LayoutEngine::raster(const Page& page, std::string_view lang) {
+    auto url = imageURL(page, lang);
+    std::string key = url ? url->string() : std::string("-");
+    key += "|";
+    if (page.spread)
+        key += toString(*page.spread);
+    auto found = rasters_.find(key);
+    if (found != rasters_.end())
+        return found->second;
+    const ImageAnalysis* a = url ? analysis(*url) : nullptr;
+    return rasters_.emplace(key, PageRaster(trim(), a, imageRect(page, lang))).first->second;
+}
+
+PageLayout LayoutEngine::layout(const Page& page, std::string_view lang,
+                                std::optional<double> size) {
+    double textSize = size ? *size : book_.sizeFor(lang);
+    const PageRaster& pageRaster = raster(page, lang);
+
+    PageLayout result;
+    result.pageID = page.id;
+    result.lang = std::string(lang);
+    result.size = textSize;
+    result.imageURL = imageURL(page, lang);
+    result.imageRect = imageRect(page, lang);
+    const ImageAnalysis* a = result.imageURL ? analysis(*result.imageURL) : nullptr;
+    if (a && result.imageRect) {
+        const Rect& picture = *result.imageRect;
+        Size pageSize = trim();
+        result.ppi = Print::ppi(pixelSize(*a), pageSize, page.spread);
+        for (const auto& word : a->words) {
+            Rect box{picture.x + word.box.x * picture.width,
+                     picture.y + word.box.y * picture.height, word.box.w * picture.width,
+                     word.box.h * picture.height};
+            // Words wholly in the bleed or on the other half of a spread are dropped.
+            if (RectMath::intersects(box, {0, 0, pageSize.width, pageSize.height}))
+                result.pictureWords.push_back(word.text);
+        }
+    }
+
+    std::vector<Rect> avoid;
+    for (const TextBlock& block : page.blocks) {
+        const std::string* text = block.text.get(lang);
+        BlockLayout b =
+            layoutBlock(block, text ? *text : std::string(), textSize, pageRaster, avoid);
+        // Later clouds avoid this block's cloud, or its text when it has none.
+        if (b.bubble)
+            avoid.push_back(b.bubble->core);
+        else if (!b.lines.empty())
+            avoid.push_back(b.textBounds);
+        // Taken after the avoid entry on purpose: the avoid list keeps the
+        // bounds as they came out of the layout.
+        if (b.textBounds == Rect{} && !b.lines.empty())
+            b.textBounds = b.lines.front().bounds();
+        result.blocks.push_back(std::move(b));
+    }
+    return result;
+}
+
+} // namespace plumet

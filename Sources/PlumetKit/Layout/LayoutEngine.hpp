@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Analysis/ImageAnalysis.hpp"
+#include "Analysis/ImageAnalyzer.hpp"
+#include "Analysis/PageRaster.hpp"
+#include "Layout/BlockLayout.hpp"
+#include "Layout/LightArea.hpp"
+#include "Layout/LineFlow.hpp"
+#include "Layout/PageLayout.hpp"
+#include "Model/Book.hpp"
+#include "Model/Geometry.hpp"
+#include "Model/NRect.hpp"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plumet {
+
+// Lays out the pages of one book: every text block of a page, for one
+// edition and one text size, on the page's picture. Made from a snapshot of
+// the book and its folder; keeps the analysis of every picture file and the
+// raster of every picture and spread side it has met, so that laying out
+// many pages, editions and sizes reuses the picture work.
+//
+// Not safe for concurrent use: each thread makes its own engine (the font
+// registration and the picture analyser it relies on are process-wide and
+// locked). Its results are plain values that may cross threads.
+class LayoutEngine {
+public:
+    using Params = LineFlow::Params;
+    using Flow = LineFlow::Flow;
+    using Shape = LightArea::Shape;
+
+    // `root` is the book folder; without one no picture is found.
+    LayoutEngine(Book book, std::optional<std::filesystem::path> root);
+
+    const Book& book() const { return book_; }
+    const std::optional<std::filesystem::path>& root() const { return root_; }
+
+    // The page size in points.
+    Size trim() const;
+
+    // The page's picture file for the edition when it exists. A path that is
+    // absolute or leads out of the book folder counts as no picture: page
+    // files must not make the system read files elsewhere.
+    std::optional<std::filesystem::path> imageURL(const Page& page, std::string_view lang) const;
+
+    // The file's analysis, asked once per engine (a failed one too).
+    const ImageAnalysis* analysis(const std::filesystem::path& file);
+
+    // Where the page's picture is drawn, absent without picture or analysis.
+    std::optional<Rect> imageRect(const Page& page, std::string_view lang);
+
+    // The page's raster for the edition; pages with the same picture file and
+    // spread side share it. The reference lives as long as the engine.
+    const PageRaster& raster(const Page& page, std::string_view lang);
+
+    // Every block of the page in page order at `size` (absent: the edition's
+    // size); later blocks' clouds avoid the earlier blocks.
+    PageLayout layout(const Page& page, std::string_view lang,
+                      std::optional<double> size = std::nullopt);
+
+    // One block with `text` (its text for the edition, or empty) at `size`.
+    BlockLayout layoutBlock(const TextBlock& block, const std::string& text, double size,
+                            const PageRaster& raster, const std::vector<Rect>& avoid) const;
+
+    // How many characters of the block's kind of text fit into the block.
+    int capacity(const Page& page, const TextBlock& block, std::string_view lang,
+                 std::optional<double> size = std::nullopt);
+
+    // A suggested text place where the picture is light and calm.
+    std::optional<NRect> detectTextArea(const Page& page, std::string_view lang);
+
+    // The text parameters of a block at `size`, from the book's style.
+    Params params(double size) const;
+
+    // The padding around a block's text at `size`, points: the style's
+    // padding, never less than 0.45 of the size.
+    double padding(double size) const;
+
+private:
+    Book book_;
+    std::optional<std::filesystem::path> root_;
+    std::map<std::string, PageRaster> rasters_;
+    std::map<std::string, ImageAnalyzer::Analysis> analyses_; // null: the analysis failed
+};
+
+} // namespace plumet

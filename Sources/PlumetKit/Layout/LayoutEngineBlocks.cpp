@@ -1,0 +1,180 @@
+// The layout of one text block, and the two estimators built on it: the
+// capacity of a block and the suggestion of a text place.
+
+#include "Analysis/ColorMath.hpp"
+#include "Layout/BlockMeasures.hpp"
+#include "Layout/Clouds.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Layout/LightArea.hpp"
+#include "Layout/Print.hpp"
+#include "Layout/RectMath.hpp"
+#include "Layout/TextUnits.hpp"
+#include "Platform/Unicode.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace plumet {
+
+LayoutEngine::Params LayoutEngine::params(double size) const {
+    const BookStyle& style = book_.style;
+    RGBColor color = ColorMath::parse(style.color);
+    Params p;
+    p.font = style.font;
+    p.size = size;
+    p.lineHeight = style.lineHeight;
+    p.headingScale = style.headingScale;
+    p.paraSpacing = style.paragraphSpacing;
+    p.align = style.align;
+    p.color = TextColor{color.r, color.g, color.b, 1};
+    return p;
+}
+
+double LayoutEngine::padding(double size) const {
+    // fmax passes over a padding that is not a number and keeps the floor.
+    return std::fmax(book_.style.padding * 72, 0.45 * size);
+}
+
+// Text on a plain band of the zone, with a plate behind it when the bare
+// picture there is too busy or too dark to read on.
+static void flowInBox(BlockLayout& layout, const std::vector<TextUnit>& units,
+                      const LayoutEngine::Params& p, const Rect& region, const PageRaster& raster,
+                      double pad, std::string_view seedText) {
+    Rect box = RectMath::insetBy(region, pad, pad);
+    auto band = [&box](double, double) {
+        return std::optional<LineFlow::Band>({box.x, RectMath::maxX(box)});
+    };
+    auto f = LineFlow::flow(units, p, box.y, RectMath::maxY(box), true, 0, band);
+    // Centre the text vertically in the box.
+    if (!f.overflowUnit && !f.lines.empty()) {
+        const LaidLine& last = f.lines.back();
+        double slack = (RectMath::maxY(box) - (last.baseline + last.descent)) * 0.5;
+        if (slack > 1)
+            f = LineFlow::flow(units, p, box.y + slack, RectMath::maxY(box), true, 0, band);
+    }
+
+    std::tie(layout.fittedText, layout.overflowText) = LineFlow::splitText(units, f);
+    layout.overflow = f.overflowUnit.has_value();
+    layout.lines = std::move(f.lines);
+    layout.textBounds = BlockMeasures::boundsOrZero(layout.lines);
+    layout.fill =
+        box.height > 0 && !layout.lines.empty() ? layout.textBounds.height / box.height : 0;
+    layout.maxLineChars = BlockMeasures::longestLineChars(layout.lines);
+    if (layout.lines.empty())
+        return;
+
+    Rect set = layout.textBounds;
+    auto s = raster.stats(set);
+    RGBColor text = BlockMeasures::textColor(p);
+    float textLum = ColorMath::relativeLuminance(text.r, text.g, text.b);
+    float contrast = ColorMath::contrast(textLum, s.lum);
+    // Written so that a picture value that is not a number gets a plate.
+    bool readable = contrast >= 4.5f && s.std <= 0.09f && s.busy <= 0.05f;
+    if (readable)
+        return;
+    layout.bubble =
+        Clouds::makeBubble(RectMath::grownBy(set, 0.7 * pad, 0.6 * pad, 0.7 * pad, 0.6 * pad),
+                           raster, p, BubbleShape::Style::plate, seedText);
+}
+
+BlockLayout LayoutEngine::layoutBlock(const TextBlock& block, const std::string& text, double size,
+                                      const PageRaster& raster,
+                                      const std::vector<Rect>& avoid) const {
+    Params p = params(size);
+    BlockLayout layout;
+    layout.blockID = block.id;
+    layout.fit = block.fit;
+
+    auto units = TextUnits::parse(text);
+    Size page = trim();
+    Rect zone = block.zone.cgRect(page);
+    auto usable = RectMath::intersection(zone, Print::safeRect(page));
+    layout.region = usable ? *usable : zone;
+
+    if (units.empty()) {
+        layout.fittedText = text;
+        return layout;
+    }
+    // Written so that a size that is not a number counts as too small.
+    if (!usable || !(usable->width > 3 * size) || !(usable->height > 1.5 * size)) {
+        layout.overflow = true;
+        layout.overflowText = text;
+        return layout;
+    }
+    const Rect region = *usable;
+    double pad = padding(size);
+
+    switch (block.fit) {
+    case Fit::automatic:
+        if (auto shape = LightArea::pictureShape(region, raster, pad, 6 * size, 0.3)) {
+            layout.usesPictureShape = true;
+            LightArea::flowInShape(layout, units, p, *shape, pad);
+        } else {
+            Clouds::flowInBubble(layout, units, p, region, raster, pad, avoid, block.id);
+        }
+        break;
+    case Fit::bubble:
+        Clouds::flowInBubble(layout, units, p, region, raster, pad, avoid, block.id);
+        break;
+    case Fit::box:
+        flowInBox(layout, units, p, region, raster, pad, block.id);
+        break;
+    }
+    BlockMeasures::finish(layout, raster, p);
+    return layout;
+}
+
+int LayoutEngine::capacity(const Page& page, const TextBlock& block, std::string_view lang,
+                           std::optional<double> size) {
+    double textSize = size ? *size : book_.sizeFor(lang);
+    std::string base;
+    if (const std::string* own = block.text.get(lang))
+        base = *own;
+    else if (const std::string* main = block.text.get(book_.mainLanguage()))
+        base = *main;
+    std::replace(base.begin(), base.end(), '\n', ' ');
+    if (base.empty())
+        base = "Once upon a time there was a little fox who loved to read books";
+
+    std::size_t baseCount = Unicode::graphemeCount(base);
+    std::string sample = base;
+    std::size_t count = baseCount;
+    while (count < 3000) {
+        sample += ' ';
+        sample += base;
+        count += 1 + baseCount;
+    }
+    TextBlock filled = block;
+    filled.text[std::string(lang)] = sample;
+    BlockLayout result = layoutBlock(filled, sample, textSize, raster(page, lang), {});
+    return static_cast<int>(Unicode::graphemeCount(result.fittedText));
+}
+
+std::optional<NRect> LayoutEngine::detectTextArea(const Page& page, std::string_view lang) {
+    const PageRaster& pageRaster = raster(page, lang);
+    Size pageSize = trim();
+    auto shape = LightArea::pictureShape(Print::safeRect(pageSize), pageRaster, 0, 0, 0.06);
+    if (!shape)
+        return std::nullopt;
+    std::optional<int> r0, r1, c0, c1;
+    for (std::size_t i = 0; i < shape->rows.size(); ++i) {
+        const auto& run = shape->rows[i];
+        if (!run)
+            continue;
+        int row = static_cast<int>(i);
+        if (!r0)
+            r0 = row;
+        r1 = row;
+        c0 = c0 ? std::min(*c0, run->lo) : run->lo;
+        c1 = c1 ? std::max(*c1, run->hi) : run->hi;
+    }
+    if (!r0)
+        return std::nullopt;
+    double cellW = pageRaster.trim.width / pageRaster.cols;
+    double cellH = pageRaster.trim.height / pageRaster.rows;
+    Rect area{*c0 * cellW, *r0 * cellH, (*c1 - *c0) * cellW, (*r1 + 1 - *r0) * cellH};
+    return NRect::from(area, pageSize).clamped().rounded();
+}
+
+} // namespace plumet
