@@ -2,6 +2,7 @@
 #include "Export/ExportNames.hpp"
 #include "Export/ExportSteps.hpp"
 #include "Export/Exporter.hpp"
+#include "Layout/Fonts.hpp"
 #include "Layout/LineFlow.hpp"
 #include "Layout/Print.hpp"
 #include "Layout/RectMath.hpp"
@@ -78,6 +79,7 @@ struct BackText {
 // lines no wider than about 46 characters, balanced, centred on the box.
 static BackText setBackText(const Book& book, std::string_view lang, Size trim) {
     BackText result;
+    Fonts::registerBundled();
     const std::string* text = book.cover.backText.get(lang);
     if (!text || text->empty())
         return result;
@@ -154,8 +156,7 @@ Result cover(const Book& book, const std::filesystem::path& root, std::string_vi
     bitmap.reset();
     if (!flat)
         throw ExportError(3, "Cannot make the cover's flattened picture.");
-    page.drawJPEG(std::move(flat->decoded), std::move(flat->jpeg),
-                  Rect{0, 0, wrap.width, wrap.height});
+    page.drawJPEG(std::move(flat->jpeg), Rect{0, 0, wrap.width, wrap.height});
     for (const LaidLine& line : back.lines)
         if (line.ctLine)
             page.drawLine(*line.ctLine, line.text, line.x, line.baseline);

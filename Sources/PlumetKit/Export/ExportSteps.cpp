@@ -26,30 +26,20 @@ void finishPDF(PdfWriter& writer, const std::filesystem::path& file) {
         throw ExportError(1, "Cannot write " + file.string());
 }
 
-std::optional<std::vector<std::uint8_t>> jpegData(const RGBAImage& image, double quality) {
-    int q = int(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-    try {
-        return ImageCodec::encodeJPEG(image, std::max(q, 1));
-    } catch (const ImageCodecError&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<Flattened> flatten(const Bitmap& bitmap) {
-    std::shared_ptr<RGBAImage> image = bitmap.image();
-    std::optional<std::vector<std::uint8_t>> jpeg = jpegData(*image, jpegQuality);
-    image.reset();
+    std::optional<std::vector<std::uint8_t>> jpeg = bitmap.jpeg(int(std::lround(jpegQuality * 100)));
     if (!jpeg)
         return std::nullopt;
-    std::optional<RGBAImage> decoded = ImageCodec::decode(*jpeg);
-    if (!decoded)
+    // Reading the bytes back proves them whole; a small decode reads every
+    // coefficient without making the full-size picture again.
+    if (!ImageCodec::decode(*jpeg, 64))
         return std::nullopt;
-    return Flattened{std::move(*jpeg), std::make_shared<const RGBAImage>(std::move(*decoded))};
+    return Flattened{std::move(*jpeg)};
 }
 
 int flattenThreads() {
     unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 4u));
+    return int(std::clamp(cores, 1u, 8u));
 }
 
 } // namespace plumet::Exporter

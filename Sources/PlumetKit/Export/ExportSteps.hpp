@@ -43,13 +43,10 @@ void finishPDF(PdfWriter& writer, const std::filesystem::path& file);
 // The error of a PNG file that cannot be created (4) or completed (5).
 ExportError pngError(int code, const std::filesystem::path& file);
 
-// JPEG bytes of the picture at `quality` (0 to 1); absent when encoding fails.
-std::optional<std::vector<std::uint8_t>> jpegData(const RGBAImage& image, double quality);
-
-// A bitmap as the PDF carries it: its JPEG bytes and those bytes decoded again.
+// A bitmap as the PDF carries it: JPEG bytes at the exports' quality, known
+// to decode again.
 struct Flattened {
     std::vector<std::uint8_t> jpeg;
-    std::shared_ptr<const RGBAImage> decoded;
 };
 std::optional<Flattened> flatten(const Bitmap& bitmap);
 

@@ -36,7 +36,7 @@ Result home(const Book& book, const PageLayouter& layout, std::string_view lang,
         Rect box{0, 0, trim.width, trim.height};
         canvas.fill(box, white);
         if (background)
-            canvas.drawJPEG(std::move(background->decoded), std::move(background->jpeg), box);
+            canvas.drawJPEG(std::move(background->jpeg), box);
         PageRenderer::draw(page, trim, canvas, box, PageRenderer::Layer::text, std::nullopt,
                            false);
         writer.endPage();

@@ -61,8 +61,7 @@ Result interior(const Book& book, const PageLayouter& layout, std::string_view l
         canvas.fill(Rect{0, 0, box.width, box.height}, white);
         if (page.layout) {
             if (background)
-                canvas.drawJPEG(std::move(background->decoded), std::move(background->jpeg),
-                                Rect{0, 0, box.width, box.height});
+                canvas.drawJPEG(std::move(background->jpeg), Rect{0, 0, box.width, box.height});
             Rect dest{page.trimX, bleed, trim.width, trim.height};
             PageRenderer::draw(*page.layout, trim, canvas, dest, PageRenderer::Layer::text,
                                std::nullopt, false);

@@ -9,9 +9,11 @@
 #include "PlumetKit/TestSupport/PdfFixtures.hpp"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -112,6 +114,50 @@ TEST(SoftMask, BlursInLinearLightWithExtendedEdges) {
     EXPECT_FALSE(SoftMask::blurInLinearLight(untouched, 0));
 }
 
+// The blur of wide deviations takes a shortcut through a lower resolution;
+// it must still be the Gaussian in linear light that the plain way gives.
+TEST(SoftMask, WideBlursMatchTheFullGaussian) {
+    auto exact = [](const GrayImage& mask, double sigma) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        cv::Mat in(mask.height, mask.width, CV_32F);
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x)
+                in.at<float>(y, x) = float(linear(mask.u8[std::size_t(y * mask.width + x)] / 255.0));
+        cv::Mat out;
+        cv::GaussianBlur(in, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        GrayImage result = GrayImage::bytes(mask.width, mask.height);
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x) {
+                double v = std::clamp(double(out.at<float>(y, x)), 0.0, 1.0);
+                v = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+                result.u8[std::size_t(y * mask.width + x)] = std::uint8_t(std::lround(v * 255));
+            }
+        return result;
+    };
+    // A rounded blob, its mask of sizes that block factors do not divide.
+    Path blob;
+    blob.moveTo({60, 50});
+    blob.curveTo({200, 20}, {330, 90}, {290, 180});
+    blob.curveTo({250, 260}, {90, 250}, {70, 170});
+    blob.close();
+    // As the renderer makes them: the mask reaches 3 deviations past the shape.
+    for (double sigma : {3.0, 9.5, 21.6, 40.0}) {
+        Rect box{60 - 3 * sigma, 20 - 3 * sigma, 270 + 6 * sigma + 0.7, 240 + 6 * sigma + 0.3};
+        int width = int(std::ceil(box.width));
+        int height = int(std::ceil(box.height));
+        auto mask = SoftMask::fill(blob, box, 1, width, height);
+        ASSERT_TRUE(mask);
+        GrayImage reference = exact(*mask, sigma);
+        ASSERT_TRUE(SoftMask::blurInLinearLight(*mask, sigma));
+        int worst = 0;
+        for (std::size_t i = 0; i < mask->u8.size(); ++i)
+            worst = std::max(worst, std::abs(int(mask->u8[i]) - int(reference.u8[i])));
+        EXPECT_LE(worst, 2) << sigma;
+    }
+}
+
 TEST(Canvas, FillsThroughAMaskWhereItIsWhite) {
     GrayImage mask = GrayImage::bytes(20, 10);
     for (int y = 0; y < 10; ++y)
@@ -187,16 +233,16 @@ TEST(PdfWriter, WritesPagesOfTheirOwnSizesWithSelectableTextAndMetadata) {
 
 TEST(PdfWriter, EmbedsJPEGBytesUnchanged) {
     TempFolder folder;
-    RGBAImage picture;
-    picture.width = 16;
-    picture.height = 8;
-    picture.pixels.assign(16 * 8, RGBAImage::pack(255, 200, 120, 40));
-    std::vector<std::uint8_t> jpeg = ImageCodec::encodeJPEG(picture, 92);
-    auto decoded = std::make_shared<RGBAImage>(*ImageCodec::decode(jpeg));
+    auto bitmap = Bitmap::create(16, 8);
+    ASSERT_TRUE(bitmap);
+    bitmap->canvas().fill(Rect{0, 0, 16, 8}, TextColor{200 / 255.0, 120 / 255.0, 40 / 255.0, 1});
+    auto jpeg = bitmap->jpeg(92);
+    ASSERT_TRUE(jpeg);
     auto file = folder / "jpeg.pdf";
     auto writer = PdfWriter::open(file, Size{100, 50}, "t", "Talewick");
     ASSERT_TRUE(writer);
-    writer->beginPage(Size{100, 50}).drawJPEG(decoded, jpeg, Rect{0, 0, 100, 50});
+    EXPECT_TRUE(writer->beginPage(Size{100, 50}).drawJPEG(*jpeg, Rect{0, 0, 100, 50}));
+    EXPECT_FALSE(writer->beginPage(Size{100, 50}).drawJPEG({1, 2, 3}, Rect{0, 0, 100, 50}));
     ASSERT_TRUE(writer->finish());
 
     QPDF pdf;
@@ -207,10 +253,36 @@ TEST(PdfWriter, EmbedsJPEGBytesUnchanged) {
             continue;
         auto raw = object.getRawStreamData();
         std::vector<std::uint8_t> bytes(raw->getBuffer(), raw->getBuffer() + raw->getSize());
-        EXPECT_EQ(bytes, jpeg);
+        EXPECT_EQ(bytes, *jpeg);
+        EXPECT_EQ(object.getDict().getKey("/Width").getIntValue(), 16);
         ++found;
     }
     EXPECT_EQ(found, 1);
+}
+
+TEST(Bitmap, EncodesItsPixelsAsJPEGThatOtherCanvasesDrawDecoded) {
+    auto source = Bitmap::create(32, 16);
+    ASSERT_TRUE(source);
+    {
+        Canvas canvas = source->canvas();
+        canvas.fill(Rect{0, 0, 16, 16}, red);
+        canvas.fill(Rect{16, 0, 16, 16}, TextColor{0, 0, 1, 1});
+    }
+    auto jpeg = source->jpeg(92);
+    ASSERT_TRUE(jpeg);
+    auto decoded = ImageCodec::decode(*jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 32);
+    EXPECT_NEAR(RGBAImage::red(decoded->at(4, 8)), 255, 8);
+    EXPECT_NEAR(RGBAImage::blue(decoded->at(28, 8)), 255, 8);
+    EXPECT_NEAR(RGBAImage::red(decoded->at(28, 8)), 0, 8);
+
+    auto target = Bitmap::create(64, 32);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(target->canvas().drawJPEG(*jpeg, Rect{0, 0, 64, 32}));
+    auto image = target->image();
+    EXPECT_NEAR(RGBAImage::red(image->at(8, 16)), 255, 8);
+    EXPECT_NEAR(RGBAImage::blue(image->at(56, 16)), 255, 8);
 }
 
 TEST(PdfWriter, ReportsFilesItCannotCreateOrComplete) {

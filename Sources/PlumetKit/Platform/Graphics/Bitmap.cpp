@@ -1,7 +1,11 @@
 #include "Platform/Graphics/Bitmap.hpp"
 
 #include <cairo.h>
+#include <turbojpeg.h>
 
+#include <bit>
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -40,6 +44,35 @@ std::shared_ptr<RGBAImage> Bitmap::image() const {
             row[x] |= 0xFF000000u;
     }
     return image;
+}
+
+} // namespace plumet
+
+namespace plumet {
+
+struct TurboJpegDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+struct TurboJpegBufferDeleter {
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+
+std::optional<std::vector<std::uint8_t>> Bitmap::jpeg(int quality) const {
+    cairo_surface_flush(surface_.get());
+    std::unique_ptr<void, TurboJpegDeleter> handle(tjInitCompress());
+    if (!handle)
+        return std::nullopt;
+    // An RGB24 pixel is a native-endian word 0x??RRGGBB.
+    constexpr int format = std::endian::native == std::endian::little ? TJPF_BGRX : TJPF_XRGB;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    int failed = tjCompress2(handle.get(), cairo_image_surface_get_data(surface_.get()), width_,
+                             cairo_image_surface_get_stride(surface_.get()), height_, format, &out,
+                             &size, TJSAMP_444, std::clamp(quality, 1, 100), 0);
+    std::unique_ptr<unsigned char, TurboJpegBufferDeleter> owned(out);
+    if (failed != 0 || !out)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(out, out + size);
 }
 
 } // namespace plumet

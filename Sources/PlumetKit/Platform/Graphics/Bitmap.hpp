@@ -5,7 +5,9 @@
 #include "Platform/ImageCodec/Image.hpp"
 
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace plumet {
 
@@ -24,6 +26,10 @@ class Bitmap {
 
     // A copy of the pixels as an opaque picture.
     std::shared_ptr<RGBAImage> image() const;
+
+    // The pixels as JPEG bytes at `quality` (1 to 100, full colour
+    // resolution), encoded straight from the bitmap; absent when encoding fails.
+    std::optional<std::vector<std::uint8_t>> jpeg(int quality) const;
 
   private:
     Bitmap(CairoSurfacePtr surface, int width, int height);

@@ -1,6 +1,7 @@
 #include "Platform/Graphics/Canvas.hpp"
 
 #include "Platform/ImageCodec/CairoImage.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/TextEngine/Utf16.hpp"
 
 #include <cairo-ft.h>
@@ -23,7 +24,17 @@ void CairoContextDeleter::operator()(_cairo* cr) const { cairo_destroy(cr); }
 Canvas::Canvas(CairoContextPtr context) : context_(std::move(context)) {}
 Canvas::Canvas(Canvas&&) noexcept = default;
 Canvas& Canvas::operator=(Canvas&&) noexcept = default;
-Canvas::~Canvas() = default;
+Canvas::~Canvas() {
+    // The context goes first: it may still refer to the painted pictures.
+    context_.reset();
+    painted_.clear();
+}
+
+void Canvas::keepUntilDone(CairoSurfacePtr surface) {
+    if (cairo_surface_get_type(cairo_get_target(context_.get())) == CAIRO_SURFACE_TYPE_IMAGE)
+        return; // drawn at once; nothing refers to it afterwards
+    painted_.push_back(std::move(surface));
+}
 
 void Canvas::save() { cairo_save(context_.get()); }
 void Canvas::restore() { cairo_restore(context_.get()); }
@@ -103,6 +114,7 @@ void Canvas::drawImage(std::shared_ptr<const RGBAImage> image, Rect rect) {
     if (!surface)
         return;
     paintSurface(context_.get(), surface.get(), width, height, rect);
+    keepUntilDone(std::move(surface));
 }
 
 static const cairo_user_data_key_t opaqueKeepAliveKey{};
@@ -127,23 +139,33 @@ static CairoSurfacePtr opaqueSurface(std::shared_ptr<const RGBAImage> image) {
     return surface;
 }
 
-void Canvas::drawJPEG(std::shared_ptr<const RGBAImage> decoded, std::vector<std::uint8_t> jpeg,
-                      Rect rect) {
-    if (!decoded)
-        return;
-    int width = decoded->width;
-    int height = decoded->height;
-    CairoSurfacePtr surface = opaqueSurface(std::move(decoded));
-    if (!surface)
-        return;
-    if (!jpeg.empty()) {
-        auto* bytes = new std::vector<std::uint8_t>(std::move(jpeg));
-        auto release = [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); };
-        if (cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG, bytes->data(),
-                                        bytes->size(), release, bytes) != CAIRO_STATUS_SUCCESS)
-            delete bytes;
+bool Canvas::drawJPEG(std::vector<std::uint8_t> jpeg, Rect rect) {
+    std::optional<ImageInfo> info = ImageCodec::probe(jpeg);
+    if (!info || info->format != ImageFormat::jpeg || info->orientation != 1)
+        return false;
+    cairo_t* cr = context_.get();
+    bool toPDF = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
+    CairoSurfacePtr surface;
+    if (toPDF) {
+        // The PDF takes the JPEG bytes; the surface only gives their size and
+        // is never read, so its memory is never touched.
+        surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, info->width, info->height));
+    } else if (std::optional<RGBAImage> decoded = ImageCodec::decode(jpeg)) {
+        surface = opaqueSurface(std::make_shared<const RGBAImage>(std::move(*decoded)));
     }
-    paintSurface(context_.get(), surface.get(), width, height, rect, CAIRO_EXTEND_NONE);
+    if (!surface || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return false;
+    auto* bytes = new std::vector<std::uint8_t>(std::move(jpeg));
+    auto release = [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); };
+    if (cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG, bytes->data(),
+                                    bytes->size(), release, bytes) != CAIRO_STATUS_SUCCESS) {
+        delete bytes;
+        if (toPDF)
+            return false;
+    }
+    paintSurface(cr, surface.get(), info->width, info->height, rect, CAIRO_EXTEND_NONE);
+    keepUntilDone(std::move(surface));
+    return true;
 }
 
 void Canvas::fillThroughMask(const GrayImage& mask, Rect rect, TextColor color) {

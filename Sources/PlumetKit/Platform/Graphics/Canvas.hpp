@@ -2,6 +2,7 @@
 
 #include "Model/Geometry.hpp"
 #include "Platform/Graphics/Path.hpp"
+#include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/Image.hpp"
 #include "Platform/TextEngine/ShapedLine.hpp"
 #include "Platform/TextEngine/TextColor.hpp"
@@ -44,10 +45,10 @@ class Canvas {
     // The picture scaled into `rect`, upright, with high-quality interpolation.
     void drawImage(std::shared_ptr<const RGBAImage> image, Rect rect);
 
-    // An opaque picture known by its JPEG bytes: drawn from `decoded`, and a
-    // PDF target embeds `jpeg` unchanged instead of re-encoding the pixels.
-    void drawJPEG(std::shared_ptr<const RGBAImage> decoded, std::vector<std::uint8_t> jpeg,
-                  Rect rect);
+    // A JPEG picture scaled into `rect`. A PDF target embeds the bytes
+    // unchanged (no decoding, no re-encoding); other targets draw them decoded.
+    // False, with nothing drawn, when the bytes are no JPEG picture.
+    bool drawJPEG(std::vector<std::uint8_t> jpeg, Rect rect);
 
     // Paints `color` (its alpha included) over `rect`, letting it through
     // where the one-byte mask, stretched over `rect`, is white.
@@ -63,7 +64,12 @@ class Canvas {
     _cairo* context() const { return context_.get(); }
 
   private:
+    void keepUntilDone(CairoSurfacePtr surface);
+
     CairoContextPtr context_;
+    // Pictures painted onto a recording target (a PDF page) stay alive until
+    // the page is done: released earlier, cairo would copy their pixels.
+    std::vector<CairoSurfacePtr> painted_;
 };
 
 } // namespace plumet
