@@ -1,6 +1,10 @@
 #include "Export/Exporter.hpp"
 #include "Export/ExportSteps.hpp"
 
+#include "Layout/LayoutEngine.hpp"
+#include "Platform/Graphics/Bitmap.hpp"
+#include "Render/PageRenderer.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +29,34 @@ Result exportWith(const Book& book, const std::filesystem::path& root, std::stri
         return images(book, layout, lang, to, std::min(dpi, imagesMaxDPI), threads);
     }
     return {};
+}
+
+Result exportBook(const Book& book, const std::filesystem::path& root, std::string_view lang,
+                  Kind kind, const std::filesystem::path& to, double dpi) {
+    // The engine registers the application's fonts and belongs to this call.
+    LayoutEngine engine(book, root);
+    std::string edition(lang);
+    return exportWith(book, root, lang, kind, to, dpi,
+                      [&engine, &edition](const Page& page) { return engine.layout(page, edition); });
+}
+
+std::shared_ptr<RGBAImage> renderPNG(const Page& page, LayoutEngine& engine, std::string_view lang,
+                                     double dpi, std::optional<double> size) {
+    if (!(dpi > 0) || !std::isfinite(dpi))
+        return nullptr;
+    Size trim = engine.trim();
+    double width = std::floor(dpi / 72 * trim.width);
+    double height = std::floor(dpi / 72 * trim.height);
+    if (!(width >= 1 && height >= 1 && width < 1e6 && height < 1e6))
+        return nullptr;
+    std::optional<Bitmap> bitmap = Bitmap::create(int(width), int(height));
+    if (!bitmap)
+        return nullptr;
+    PageLayout layout = engine.layout(page, lang, size);
+    Canvas canvas = bitmap->canvas();
+    PageRenderer::draw(layout, trim, canvas, Rect{0, 0, width, height}, PageRenderer::Layer::all,
+                       2 * int(std::max(width, height)), true);
+    return bitmap->image();
 }
 
 } // namespace plumet::Exporter

@@ -4,11 +4,36 @@
 #include "Export/ExportKind.hpp"
 #include "Export/ExportNames.hpp"
 #include "Export/ExportResult.hpp"
+#include "Model/Book.hpp"
 #include "Platform/ImageCodec/Image.hpp"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace plumet {
+class LayoutEngine;
+}
 
 namespace plumet::Exporter {
+
+// Writes the edition `lang` of the book as `kind` to `to` (the PDF file, or
+// the folder of page pictures). Pages are laid out by a new layout engine
+// over the book and its folder `root`. `dpi` is the resolution of the
+// flattened backgrounds (interior, cover) or of the page pictures (at most
+// 200); the home print always flattens at 200. Fails with `ExportError`
+// (code 6 for a resolution that is not a positive number) and, for the
+// page pictures' folder, with the file system's error.
+// (The entry point of every export; `export` itself is a C++ keyword.)
+Result exportBook(const Book& book, const std::filesystem::path& root, std::string_view lang,
+                  Kind kind, const std::filesystem::path& to, double dpi);
+
+// The whole trimmed page with its text as a picture, `dpi` pixels per inch
+// (whole pixels, fractions dropped), laid out at `size` (absent: the
+// edition's size). Null when the bitmap cannot be made.
+std::shared_ptr<RGBAImage> renderPNG(const Page& page, LayoutEngine& engine, std::string_view lang,
+                                     double dpi, std::optional<double> size = std::nullopt);
 
 // Writes the picture as a PNG file, replacing a file of that name; creates
 // no folders. Fails with code 4 when the file cannot be created and with

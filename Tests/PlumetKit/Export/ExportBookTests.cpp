@@ -1,0 +1,115 @@
+#include "Export/Exporter.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Platform/PdfReader/PdfTextDocument.hpp"
+
+#include "PlumetKit/Export/ExportFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace plumet {
+namespace {
+
+using namespace plumet::testing;
+namespace fs = std::filesystem;
+
+// Three pages of a sample book, its pictures copied into a temporary book
+// folder (the layout engine keeps its picture analyses in the folder).
+struct SampleBook {
+    TempFolder folder;
+    Book book;
+
+    SampleBook() {
+        fs::path images = fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed" / "images";
+        fs::create_directories(folder / "images");
+        for (const char* name : {"02.jpg", "03.jpg", "04.jpg", "cover.jpg"})
+            fs::copy_file(images / name, folder / "images" / name);
+        book.languages = {"en"};
+        book.title["en"] = "A Tiny Seed";
+        const char* texts[] = {"The seed falls to the ground.", "A bird flies by.",
+                               "Rain comes down on the seed."};
+        for (int i = 0; i < 3; ++i) {
+            std::string id = "p0" + std::to_string(i + 1);
+            Page page{.id = id, .image = "images/0" + std::to_string(i + 2) + ".jpg"};
+            TextBlock block;
+            block.id = "b1";
+            block.zone = NRect{0.1, 0.7, 0.8, 0.25};
+            block.text["en"] = texts[i];
+            page.blocks.push_back(block);
+            book.pages[id] = page;
+            book.order.push_back(id);
+        }
+        book.cover.front = "images/cover.jpg";
+        book.cover.backText["en"] = "A story about a seed that grows.";
+    }
+};
+
+TEST(ExportBook, WritesEveryKindOfARealBook) {
+    SampleBook sample;
+    fs::path out = sample.folder / "out";
+    using Kind = Exporter::Kind;
+
+    auto interior = Exporter::exportBook(sample.book, sample.folder.path(), "en",
+                                         Kind::amazonInterior, out / "interior.pdf", 72);
+    EXPECT_EQ(interior.pages, 24);
+    auto document = PdfTextDocument::open(out / "interior.pdf");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->pageCount(), 24);
+    auto lines = document->lines(1);
+    ASSERT_TRUE(lines && !lines->empty());
+    EXPECT_EQ((*lines)[0].text, "A bird flies by.");
+    // The text sits in its place: the lower part of the page.
+    EXPECT_LT((*lines)[0].rect.maxY, 630 - 9 - 612 * 0.6);
+    auto background = pageBackground(out / "interior.pdf", 0);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->width, 621);
+
+    auto cover = Exporter::exportBook(sample.book, sample.folder.path(), "en", Kind::amazonCover,
+                                      out / "cover.pdf", 72);
+    EXPECT_EQ(cover.pages, 1);
+    auto coverText = PdfTextDocument::open(out / "cover.pdf")->lines(0);
+    ASSERT_TRUE(coverText && !coverText->empty());
+    EXPECT_EQ((*coverText)[0].text, "A story about a seed that grows.");
+
+    auto home = Exporter::exportBook(sample.book, sample.folder.path(), "en", Kind::home,
+                                     out / "home.pdf", 300);
+    EXPECT_EQ(home.pages, 3);
+    EXPECT_EQ(PdfTextDocument::open(out / "home.pdf")->pageCount(), 3);
+
+    auto pictures = Exporter::exportBook(sample.book, sample.folder.path(), "en", Kind::images,
+                                         out / "pages", 36);
+    ASSERT_EQ(pictures.files.size(), 3u);
+    auto first = ImageCodec::decodeFile(out / "pages" / "page-01.png");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 306);
+
+    EXPECT_THROW(Exporter::exportBook(sample.book, sample.folder.path(), "en", Kind::home,
+                                      out / "x.pdf", std::nan("")),
+                 ExportError);
+}
+
+TEST(ExportBook, RendersOnePageAsAPicture) {
+    SampleBook sample;
+    LayoutEngine engine(sample.book, sample.folder.path());
+    const Page& page = sample.book.pages.at("p01");
+    auto picture = Exporter::renderPNG(page, engine, "en", 100);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 850); // 100 / 72 × 612
+    EXPECT_EQ(picture->height, 850);
+    // A picture, not a blank page: the colours vary.
+    std::uint32_t corner = picture->at(10, 10);
+    int different = 0;
+    for (std::uint32_t p : picture->pixels)
+        different += p != corner;
+    EXPECT_GT(different, 1000);
+    EXPECT_FALSE(Exporter::renderPNG(page, engine, "en", 0));
+    EXPECT_FALSE(Exporter::renderPNG(page, engine, "en", std::nan("")));
+
+    fs::path file = sample.folder / "page.png";
+    Exporter::writePNG(*picture, file);
+    EXPECT_EQ(ImageCodec::probeFile(file)->width, 850);
+}
+
+} // namespace
+} // namespace plumet
