@@ -40,26 +40,49 @@ inline std::vector<std::uint8_t> exifWithOrientation(int orientation, bool withE
     std::vector<std::uint8_t> block;
     if (withExifHeader)
         block = {'E', 'x', 'i', 'f', 0, 0};
-    const std::uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,            // header, IFD at 8
-                                 1, 0,                                   // one entry
-                                 0x12, 0x01, 3, 0, 1, 0, 0, 0,           // orientation, SHORT, 1
-                                 std::uint8_t(orientation), 0, 0, 0,     // value
-                                 0, 0, 0, 0};                            // no next IFD
+    const std::uint8_t tiff[] = {'I',
+                                 'I',
+                                 42,
+                                 0,
+                                 8,
+                                 0,
+                                 0,
+                                 0, // header, IFD at 8
+                                 1,
+                                 0, // one entry
+                                 0x12,
+                                 0x01,
+                                 3,
+                                 0,
+                                 1,
+                                 0,
+                                 0,
+                                 0, // orientation, SHORT, 1
+                                 std::uint8_t(orientation),
+                                 0,
+                                 0,
+                                 0, // value
+                                 0,
+                                 0,
+                                 0,
+                                 0}; // no next IFD
     block.insert(block.end(), std::begin(tiff), std::end(tiff));
     return block;
 }
 
 // The JPEG with an APP1 EXIF segment carrying the orientation inserted after SOI.
-inline std::vector<std::uint8_t> withJpegOrientation(std::vector<std::uint8_t> jpeg, int orientation) {
+inline std::vector<std::uint8_t> withJpegOrientation(std::vector<std::uint8_t> jpeg,
+                                                     int orientation) {
     auto exif = exifWithOrientation(orientation, true);
     std::size_t length = exif.size() + 2;
-    std::vector<std::uint8_t> segment = {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)};
+    std::vector<std::uint8_t> segment = {0xFF, 0xE1, std::uint8_t(length >> 8),
+                                         std::uint8_t(length)};
     segment.insert(segment.end(), exif.begin(), exif.end());
     jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
     return jpeg;
 }
 
-inline std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+inline std::uint32_t crc32(const std::uint8_t *data, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
@@ -70,7 +93,8 @@ inline std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
 }
 
 // The PNG with an eXIf chunk carrying the orientation inserted after IHDR.
-inline std::vector<std::uint8_t> withPngOrientation(std::vector<std::uint8_t> png, int orientation) {
+inline std::vector<std::uint8_t> withPngOrientation(std::vector<std::uint8_t> png,
+                                                    int orientation) {
     auto exif = exifWithOrientation(orientation, false);
     std::vector<std::uint8_t> chunk;
     auto put32 = [&](std::uint32_t v) {
@@ -85,16 +109,17 @@ inline std::vector<std::uint8_t> withPngOrientation(std::vector<std::uint8_t> pn
     return png;
 }
 
-inline void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+inline void writeBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A folder of its own under the temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plumet-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "plumet-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
@@ -103,13 +128,13 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -24,7 +24,7 @@ struct Memory {
     std::unordered_map<std::string, Analysis> analyses;
 };
 
-Memory& memory() {
+Memory &memory() {
     static Memory shared;
     return shared;
 }
@@ -36,26 +36,29 @@ constexpr std::int64_t maxGridSide = ImageAnalysis::side;
 } // namespace
 
 std::string cacheKey(std::span<const std::uint8_t> bytes) {
-    Hash::Digest digest = Hash::sha256({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    Hash::Digest digest =
+        Hash::sha256({reinterpret_cast<const char *>(bytes.data()), bytes.size()});
     return Hash::hex(digest.data(), 12) + "-v" + std::to_string(ImageAnalysis::version);
 }
 
-static std::filesystem::path cacheFile(const std::filesystem::path& cacheDir, const std::string& key) {
+static std::filesystem::path cacheFile(const std::filesystem::path &cacheDir,
+                                       const std::string &key) {
     return cacheDir / "analysis" / (key + ".plist");
 }
 
-static Analysis remembered(const std::string& key) {
+static Analysis remembered(const std::string &key) {
     std::lock_guard guard(memory().lock);
     auto found = memory().analyses.find(key);
     return found == memory().analyses.end() ? nullptr : found->second;
 }
 
-static void remember(const std::string& key, const Analysis& analysis) {
+static void remember(const std::string &key, const Analysis &analysis) {
     std::lock_guard guard(memory().lock);
     memory().analyses[key] = analysis;
 }
 
-Analysis analysis(const std::filesystem::path& picture, const std::optional<std::filesystem::path>& cacheDir) {
+Analysis analysis(const std::filesystem::path &picture,
+                  const std::optional<std::filesystem::path> &cacheDir) {
     auto bytes = ImageCodec::readFile(picture);
     if (!bytes)
         return nullptr;
@@ -88,7 +91,8 @@ Analysis analysis(const std::filesystem::path& picture, const std::optional<std:
     return shared;
 }
 
-bool isReady(const std::filesystem::path& picture, const std::optional<std::filesystem::path>& cacheDir) {
+bool isReady(const std::filesystem::path &picture,
+             const std::optional<std::filesystem::path> &cacheDir) {
     auto bytes = ImageCodec::readFile(picture);
     if (!bytes)
         return true;
@@ -101,10 +105,12 @@ bool isReady(const std::filesystem::path& picture, const std::optional<std::file
     return std::filesystem::exists(cacheFile(*cacheDir, key), ec);
 }
 
-void prewarm(std::vector<std::filesystem::path> pictures, std::optional<std::filesystem::path> cacheDir,
-             std::function<void(const std::filesystem::path&)> each) {
-    std::thread([pictures = std::move(pictures), cacheDir = std::move(cacheDir), each = std::move(each)] {
-        for (const auto& picture : pictures) {
+void prewarm(std::vector<std::filesystem::path> pictures,
+             std::optional<std::filesystem::path> cacheDir,
+             std::function<void(const std::filesystem::path &)> each) {
+    std::thread([pictures = std::move(pictures), cacheDir = std::move(cacheDir),
+                 each = std::move(each)] {
+        for (const auto &picture : pictures) {
             analysis(picture, cacheDir);
             if (each)
                 each(picture);
@@ -114,7 +120,7 @@ void prewarm(std::vector<std::filesystem::path> pictures, std::optional<std::fil
 
 // --- Cache files ---
 
-static PlistValue::Data floatData(const std::vector<float>& values) {
+static PlistValue::Data floatData(const std::vector<float> &values) {
     PlistValue::Data data;
     data.reserve(values.size() * 4);
     for (float v : values) {
@@ -125,52 +131,52 @@ static PlistValue::Data floatData(const std::vector<float>& values) {
     return data;
 }
 
-static std::optional<std::vector<float>> floatsFrom(const PlistValue* value, std::size_t count) {
-    const auto* data = value ? value->get<PlistValue::Data>() : nullptr;
+static std::optional<std::vector<float>> floatsFrom(const PlistValue *value, std::size_t count) {
+    const auto *data = value ? value->get<PlistValue::Data>() : nullptr;
     if (!data || data->size() != count * 4)
         return std::nullopt;
     std::vector<float> floats(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = &(*data)[i * 4];
-        std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                             std::uint32_t(p[3]) << 24;
+        const std::uint8_t *p = &(*data)[i * 4];
+        std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                             std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
         floats[i] = std::bit_cast<float>(bits);
     }
     return floats;
 }
 
-static std::optional<std::int64_t> integer(const PlistValue* value) {
+static std::optional<std::int64_t> integer(const PlistValue *value) {
     if (!value)
         return std::nullopt;
-    if (const auto* i = value->get<std::int64_t>())
+    if (const auto *i = value->get<std::int64_t>())
         return *i;
     return std::nullopt;
 }
 
-static std::optional<double> number(const PlistValue& value) {
-    if (const auto* d = value.get<double>())
+static std::optional<double> number(const PlistValue &value) {
+    if (const auto *d = value.get<double>())
         return *d;
-    if (const auto* i = value.get<std::int64_t>())
+    if (const auto *i = value.get<std::int64_t>())
         return double(*i);
     return std::nullopt;
 }
 
-static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistValue* value) {
+static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistValue *value) {
     std::vector<ImageAnalysis::PictureWord> words;
-    const auto* array = value ? value->get<PlistValue::Array>() : nullptr;
+    const auto *array = value ? value->get<PlistValue::Array>() : nullptr;
     if (!array)
         return words;
-    for (const auto& element : *array)
+    for (const auto &element : *array)
         if (!element.get<PlistValue::Dict>())
             return {};
-    for (const auto& element : *array) {
-        const PlistValue* text = element.find("t");
-        const PlistValue* box = element.find("box");
-        const auto* numbers = box ? box->get<PlistValue::Array>() : nullptr;
+    for (const auto &element : *array) {
+        const PlistValue *text = element.find("t");
+        const PlistValue *box = element.find("box");
+        const auto *numbers = box ? box->get<PlistValue::Array>() : nullptr;
         if (!text || !text->get<std::string>() || !numbers || numbers->size() != 4)
             continue;
-        std::optional<double> x = number((*numbers)[0]), y = number((*numbers)[1]), w = number((*numbers)[2]),
-                              h = number((*numbers)[3]);
+        std::optional<double> x = number((*numbers)[0]), y = number((*numbers)[1]),
+                              w = number((*numbers)[2]), h = number((*numbers)[3]);
         if (!x || !y || !w || !h)
             continue;
         words.push_back({*text->get<std::string>(), NRect{*x, *y, *w, *h}});
@@ -178,7 +184,7 @@ static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistValue* value
     return words;
 }
 
-std::optional<ImageAnalysis> readCache(const std::filesystem::path& file) {
+std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
     auto bytes = ImageCodec::readFile(file);
     if (!bytes)
         return std::nullopt;
@@ -194,46 +200,54 @@ std::optional<ImageAnalysis> readCache(const std::filesystem::path& file) {
     a.cols = int(*cols);
     a.rows = int(*rows);
     std::size_t n = std::size_t(a.cols) * std::size_t(a.rows);
-    std::pair<const char*, std::vector<float>*> floatFields[] = {{"lum", &a.lum}, {"busy", &a.busy},
-                                                                 {"subject", &a.subject}, {"r", &a.r},
-                                                                 {"g", &a.g}, {"b", &a.b}};
-    for (auto& [key, target] : floatFields) {
+    std::pair<const char *, std::vector<float> *> floatFields[] = {
+        {"lum", &a.lum}, {"busy", &a.busy}, {"subject", &a.subject},
+        {"r", &a.r},     {"g", &a.g},       {"b", &a.b}};
+    for (auto &[key, target] : floatFields) {
         auto values = floatsFrom(root->find(key), n);
         if (!values)
             return std::nullopt;
         *target = std::move(*values);
     }
-    const PlistValue* light = root->find("light");
-    const auto* lightData = light ? light->get<PlistValue::Data>() : nullptr;
+    const PlistValue *light = root->find("light");
+    const auto *lightData = light ? light->get<PlistValue::Data>() : nullptr;
     if (!lightData || lightData->size() != n)
         return std::nullopt;
     a.light = *lightData;
     a.words = wordsFrom(root->find("words"));
-    a.pixelWidth = int(std::clamp<std::int64_t>(integer(root->find("pw")).value_or(0), INT32_MIN, INT32_MAX));
-    a.pixelHeight = int(std::clamp<std::int64_t>(integer(root->find("ph")).value_or(0), INT32_MIN, INT32_MAX));
+    a.pixelWidth =
+        int(std::clamp<std::int64_t>(integer(root->find("pw")).value_or(0), INT32_MIN, INT32_MAX));
+    a.pixelHeight =
+        int(std::clamp<std::int64_t>(integer(root->find("ph")).value_or(0), INT32_MIN, INT32_MAX));
     return a;
 }
 
-static PlistValue cacheDictionary(const ImageAnalysis& a) {
+static PlistValue cacheDictionary(const ImageAnalysis &a) {
     PlistValue::Array words;
-    for (const auto& word : a.words)
+    for (const auto &word : a.words)
         words.push_back(PlistValue::Dict{
             {"t", word.text},
             {"box", PlistValue::Array{word.box.x, word.box.y, word.box.w, word.box.h}}});
     return PlistValue::Dict{
-        {"cols", a.cols},           {"rows", a.rows},
-        {"pw", a.pixelWidth},       {"ph", a.pixelHeight},
-        {"lum", floatData(a.lum)},  {"busy", floatData(a.busy)},
+        {"cols", a.cols},
+        {"rows", a.rows},
+        {"pw", a.pixelWidth},
+        {"ph", a.pixelHeight},
+        {"lum", floatData(a.lum)},
+        {"busy", floatData(a.busy)},
         {"light", PlistValue::Data(a.light)},
         {"subject", floatData(a.subject)},
-        {"r", floatData(a.r)},      {"g", floatData(a.g)},
-        {"b", floatData(a.b)},      {"words", std::move(words)},
+        {"r", floatData(a.r)},
+        {"g", floatData(a.g)},
+        {"b", floatData(a.b)},
+        {"words", std::move(words)},
     };
 }
 
 // Writes to a fresh file beside the target and renames it over the target,
 // so that readers see the old file or the new one, never half of one.
-static bool writeAtomically(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+static bool writeAtomically(const std::filesystem::path &file,
+                            const std::vector<std::uint8_t> &bytes) {
     std::string pattern = (file.parent_path() / ".analysis-XXXXXX").string();
     int fd = mkstemp(pattern.data());
     if (fd < 0)
@@ -259,7 +273,7 @@ static bool writeAtomically(const std::filesystem::path& file, const std::vector
     return true;
 }
 
-void writeCache(const ImageAnalysis& analysis, const std::filesystem::path& file) {
+void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     auto bytes = Plist::writeBinary(cacheDictionary(analysis));

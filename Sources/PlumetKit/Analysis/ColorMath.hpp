@@ -11,7 +11,7 @@ struct RGBColor {
     float g = 0;
     float b = 0;
 
-    bool operator==(const RGBColor&) const = default;
+    bool operator==(const RGBColor &) const = default;
 };
 
 // The colour arithmetic shared by the layout engine, the exporter and the

@@ -6,7 +6,7 @@
 
 namespace plumet::GridFilters {
 
-std::vector<float> localStdDev(const std::vector<float>& values, int cols, int rows, int radius) {
+std::vector<float> localStdDev(const std::vector<float> &values, int cols, int rows, int radius) {
     std::vector<float> out(values.size());
     for (int i = 0; i < rows; ++i) {
         int r0 = std::max(0, i - radius), r1 = std::min(rows - 1, i + radius);
@@ -29,7 +29,8 @@ std::vector<float> localStdDev(const std::vector<float>& values, int cols, int r
 }
 
 // Every cell gets `all ? every : any` of the non-zero tests over its window.
-static std::vector<std::uint8_t> morph(const std::vector<std::uint8_t>& mask, int cols, int rows, bool all) {
+static std::vector<std::uint8_t> morph(const std::vector<std::uint8_t> &mask, int cols, int rows,
+                                       bool all) {
     std::vector<std::uint8_t> out(mask.size());
     for (int i = 0; i < rows; ++i) {
         int r0 = std::max(0, i - 1), r1 = std::min(rows - 1, i + 1);
@@ -46,15 +47,15 @@ static std::vector<std::uint8_t> morph(const std::vector<std::uint8_t>& mask, in
     return out;
 }
 
-std::vector<std::uint8_t> erode(const std::vector<std::uint8_t>& mask, int cols, int rows) {
+std::vector<std::uint8_t> erode(const std::vector<std::uint8_t> &mask, int cols, int rows) {
     return morph(mask, cols, rows, true);
 }
 
-std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& mask, int cols, int rows) {
+std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t> &mask, int cols, int rows) {
     return morph(mask, cols, rows, false);
 }
 
-std::vector<std::uint8_t> openThenClose(const std::vector<std::uint8_t>& mask, int cols, int rows) {
+std::vector<std::uint8_t> openThenClose(const std::vector<std::uint8_t> &mask, int cols, int rows) {
     auto opened = dilate(erode(mask, cols, rows), cols, rows);
     return erode(dilate(opened, cols, rows), cols, rows);
 }

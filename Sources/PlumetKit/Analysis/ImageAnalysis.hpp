@@ -22,7 +22,7 @@ struct ImageAnalysis {
         // "Cyrillic" when any character lies in U+0400 to U+04FF, else "Latin".
         std::string_view script() const;
 
-        bool operator==(const PictureWord&) const = default;
+        bool operator==(const PictureWord &) const = default;
     };
 
     // Cells along the longer side of the grid.
@@ -32,23 +32,25 @@ struct ImageAnalysis {
 
     int cols = 0;
     int rows = 0;
-    int pixelWidth = 0;  // upright picture size, orientation applied
+    int pixelWidth = 0; // upright picture size, orientation applied
     int pixelHeight = 0;
-    std::vector<float> lum;           // relative luminance, 0 to 1
-    std::vector<float> busy;          // local standard deviation of lum
-    std::vector<std::uint8_t> light;  // 1 in calm, light, unsaturated areas fit for text
-    std::vector<float> subject;       // 0 to 1: 1 foreground or lettering, up to 0.45 eye-catching
+    std::vector<float> lum;          // relative luminance, 0 to 1
+    std::vector<float> busy;         // local standard deviation of lum
+    std::vector<std::uint8_t> light; // 1 in calm, light, unsaturated areas fit for text
+    std::vector<float> subject;      // 0 to 1: 1 foreground or lettering, up to 0.45 eye-catching
     std::vector<float> r;
     std::vector<float> g;
     std::vector<float> b;
     std::vector<PictureWord> words;
 
-    std::size_t idx(int c, int row) const { return std::size_t(row) * std::size_t(cols) + std::size_t(c); }
+    std::size_t idx(int c, int row) const {
+        return std::size_t(row) * std::size_t(cols) + std::size_t(c);
+    }
 
     // Whether every per-cell array has cols × rows entries.
     bool isConsistent() const;
 
-    bool operator==(const ImageAnalysis&) const = default;
+    bool operator==(const ImageAnalysis &) const = default;
 };
 
 } // namespace plumet

@@ -66,28 +66,31 @@ std::optional<ImageAnalysis> compute(std::span<const std::uint8_t> data, bool re
 
     std::vector<std::uint8_t> raw(n);
     for (std::size_t i = 0; i < n; ++i)
-        raw[i] = a.lum[i] >= lightLuminance && sat[i] <= lightSaturation && a.busy[i] <= lightBusyness;
+        raw[i] =
+            a.lum[i] >= lightLuminance && sat[i] <= lightSaturation && a.busy[i] <= lightBusyness;
     a.light = GridFilters::openThenClose(raw, a.cols, a.rows);
 
     a.subject.assign(n, 0.0f);
     subjects(*thumbnail, a.cols, a.rows, a.subject);
     if (recognizeText) {
         RecognizedWords found = recognizeWords(*thumbnail);
-        for (const auto& box : found.boxes)
+        for (const auto &box : found.boxes)
             markTextBox(box, a.cols, a.rows, a.subject);
         a.words = std::move(found.words);
     }
     return a;
 }
 
-void markTextBox(const NRect& box, int cols, int rows, std::vector<float>& subject) {
-    if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.w) || !std::isfinite(box.h))
+void markTextBox(const NRect &box, int cols, int rows, std::vector<float> &subject) {
+    if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.w) ||
+        !std::isfinite(box.h))
         return;
     // Computed in reals and clamped before they become integers, so that no
     // box, however wild, can overflow the conversion.
     auto span = [](double start, double length, int count) {
         double first = std::max(0.0, std::trunc(std::clamp(start * count, -1.0, count + 1.0)) - 1);
-        double end = std::min(double(count), std::ceil(std::clamp((start + length) * count, -1.0, count + 1.0)) + 1);
+        double end = std::min(
+            double(count), std::ceil(std::clamp((start + length) * count, -1.0, count + 1.0)) + 1);
         return std::pair<int, int>(int(first), int(end));
     };
     auto [c0, c1] = span(box.x, box.w, cols);

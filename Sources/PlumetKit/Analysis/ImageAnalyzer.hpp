@@ -27,17 +27,19 @@ using Analysis = std::shared_ptr<const ImageAnalysis>;
 // The analysis of a picture file, from memory, the cache file in `cacheDir`
 // ("analysis/<key>.plist") or computed; null when the file cannot be read or
 // is no picture.
-Analysis analysis(const std::filesystem::path& picture,
-                  const std::optional<std::filesystem::path>& cacheDir);
+Analysis analysis(const std::filesystem::path &picture,
+                  const std::optional<std::filesystem::path> &cacheDir);
 
 // Whether asking for the analysis would not have to compute it. True for a
 // file that cannot be read: there is nothing to wait for.
-bool isReady(const std::filesystem::path& picture, const std::optional<std::filesystem::path>& cacheDir);
+bool isReady(const std::filesystem::path &picture,
+             const std::optional<std::filesystem::path> &cacheDir);
 
 // Analyses the pictures one after another on a background thread and returns
 // at once; `each` runs on that thread after every picture.
-void prewarm(std::vector<std::filesystem::path> pictures, std::optional<std::filesystem::path> cacheDir,
-             std::function<void(const std::filesystem::path&)> each);
+void prewarm(std::vector<std::filesystem::path> pictures,
+             std::optional<std::filesystem::path> cacheDir,
+             std::function<void(const std::filesystem::path &)> each);
 
 // The content key of a picture's bytes: the first 12 bytes of their SHA-256 in
 // lower-case hexadecimal, "-v" and the analysis version.
@@ -47,8 +49,8 @@ std::string cacheKey(std::span<const std::uint8_t> bytes);
 // size (1 to 256 columns and rows, arrays of exactly that many cells) and gives
 // nothing for a file that fails any check; writing replaces the file whole or
 // leaves it, and reports nothing.
-std::optional<ImageAnalysis> readCache(const std::filesystem::path& file);
-void writeCache(const ImageAnalysis& analysis, const std::filesystem::path& file);
+std::optional<ImageAnalysis> readCache(const std::filesystem::path &file);
+void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file);
 
 // Computes the analysis of a picture file's bytes; nothing when they are not a
 // picture or its size is not positive. Without `recognizeText` the words step
@@ -63,37 +65,39 @@ std::pair<int, int> gridSize(int pixelWidth, int pixelHeight);
 
 // Raises `subject` (cols × rows, row 0 at the top) from the foreground mask and
 // the saliency map of the thumbnail.
-void subjects(const RGBAImage& thumbnail, int cols, int rows, std::vector<float>& subject);
+void subjects(const RGBAImage &thumbnail, int cols, int rows, std::vector<float> &subject);
 
 // The same from given maps: a cell becomes 1 where the foreground mask
 // exceeds 0.5 anywhere among its sampled pixels, else at least 0.45 × its
 // sampled saliency (at most 1). Values that are not finite count as 0.
-void raiseSubjects(const std::optional<GrayImage>& foreground, const std::optional<GrayImage>& saliency,
-                   int cols, int rows, std::vector<float>& subject);
+void raiseSubjects(const std::optional<GrayImage> &foreground,
+                   const std::optional<GrayImage> &saliency, int cols, int rows,
+                   std::vector<float> &subject);
 
 // Calls `action(cell index, value)` once per grid cell, row by row, with the
 // largest value sampled from that cell's block of the buffer.
-void sample(const GrayImage& buffer, int cols, int rows, const std::function<void(int, float)>& action);
+void sample(const GrayImage &buffer, int cols, int rows,
+            const std::function<void(int, float)> &action);
 
 // The words and the text boxes found in the thumbnail.
 struct RecognizedWords {
     std::vector<ImageAnalysis::PictureWord> words;
     std::vector<NRect> boxes;
 };
-RecognizedWords recognizeWords(const RGBAImage& thumbnail);
+RecognizedWords recognizeWords(const RGBAImage &thumbnail);
 
 // The rules applied to the recogniser's lines, pass after pass: a box for every
 // line of confidence 0.3 or more holding a letter; a word for every line of
 // confidence 0.5 or more with at least 4 letters, 3 of them different, whose
 // box overlaps no word accepted before.
-RecognizedWords acceptWords(const std::vector<std::vector<Vision::RecognizedLine>>& passes);
+RecognizedWords acceptWords(const std::vector<std::vector<Vision::RecognizedLine>> &passes);
 
 // How much the darkest and lightest parts of a box of the picture stand apart,
 // from 0 (no more than texture does) to 1 (as text meant to be read).
-float legibility(const RGBAImage& thumbnail, const Vision::RecognizedLine& box);
+float legibility(const RGBAImage &thumbnail, const Vision::RecognizedLine &box);
 
 // Sets `subject` to 1 over the cells of a text box and one more cell on every side.
-void markTextBox(const NRect& box, int cols, int rows, std::vector<float>& subject);
+void markTextBox(const NRect &box, int cols, int rows, std::vector<float> &subject);
 
 } // namespace ImageAnalyzer
 } // namespace plumet

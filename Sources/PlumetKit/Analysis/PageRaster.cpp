@@ -12,7 +12,8 @@ int PageRaster::rowsFor(Size trim) {
     double ratio = columns * trim.height / trim.width;
     if (!std::isfinite(ratio))
         return minimumRows;
-    return int(std::max<double>(minimumRows, std::round(std::min(ratio, double(std::numeric_limits<int>::max() / 2)))));
+    return int(std::max<double>(
+        minimumRows, std::round(std::min(ratio, double(std::numeric_limits<int>::max() / 2)))));
 }
 
 // Integer part of a real clamped into [low, high]; not-a-number gives `low`.
@@ -24,7 +25,7 @@ static int clampedIndex(double v, int low, int high) {
     return int(v);
 }
 
-PageRaster::PageRaster(Size trimSize, const ImageAnalysis* analysis, std::optional<Rect> imageRect)
+PageRaster::PageRaster(Size trimSize, const ImageAnalysis *analysis, std::optional<Rect> imageRect)
     : trim(trimSize), rows(rowsFor(trimSize)) {
     const std::size_t n = std::size_t(cols) * std::size_t(rows);
     lum.assign(n, 1.0f);
@@ -36,15 +37,18 @@ PageRaster::PageRaster(Size trimSize, const ImageAnalysis* analysis, std::option
     b.assign(n, 1.0f);
 
     bool hasPicture = analysis && analysis->isConsistent() && imageRect && imageRect->width > 0 &&
-                      imageRect->height > 0 && std::isfinite(imageRect->x) && std::isfinite(imageRect->y);
+                      imageRect->height > 0 && std::isfinite(imageRect->x) &&
+                      std::isfinite(imageRect->y);
     if (hasPicture) {
-        const ImageAnalysis& a = *analysis;
+        const ImageAnalysis &a = *analysis;
         for (int i = 0; i < rows; ++i) {
             double y = trim.height * (i + 0.5) / rows;
-            int pictureRow = clampedIndex((y - imageRect->y) / imageRect->height * a.rows, 0, a.rows - 1);
+            int pictureRow =
+                clampedIndex((y - imageRect->y) / imageRect->height * a.rows, 0, a.rows - 1);
             for (int j = 0; j < cols; ++j) {
                 double x = trim.width * (j + 0.5) / cols;
-                int pictureCol = clampedIndex((x - imageRect->x) / imageRect->width * a.cols, 0, a.cols - 1);
+                int pictureCol =
+                    clampedIndex((x - imageRect->x) / imageRect->width * a.cols, 0, a.cols - 1);
                 std::size_t from = a.idx(pictureCol, pictureRow);
                 std::size_t to = std::size_t(i) * cols + j;
                 lum[to] = a.lum[from];
@@ -64,14 +68,16 @@ PageRaster::PageRaster(Size trimSize, const ImageAnalysis* analysis, std::option
         double running = 0;
         for (int j = 0; j < cols; ++j) {
             running += subject[std::size_t(i) * cols + j];
-            subjectSAT[(std::size_t(i) + 1) * stride + j + 1] = running + subjectSAT[std::size_t(i) * stride + j + 1];
+            subjectSAT[(std::size_t(i) + 1) * stride + j + 1] =
+                running + subjectSAT[std::size_t(i) * stride + j + 1];
         }
     }
 }
 
 std::pair<int, int> PageRaster::cell(double x, double y) const {
     // Truncation towards zero, then the clamp: a point just left of the page is column 0.
-    return {clampedIndex(std::trunc(x / cellW()), 0, cols - 1), clampedIndex(std::trunc(y / cellH()), 0, rows - 1)};
+    return {clampedIndex(std::trunc(x / cellW()), 0, cols - 1),
+            clampedIndex(std::trunc(y / cellH()), 0, rows - 1)};
 }
 
 // floor or ceil of a real, clamped into an int's safe range first.
@@ -82,9 +88,11 @@ static int toIndex(double v) {
     return int(std::clamp(v, -limit, limit));
 }
 
-CellRange PageRaster::cellRange(const Rect& rect) const {
-    double minX = std::min(rect.x, rect.x + rect.width), maxX = std::max(rect.x, rect.x + rect.width);
-    double minY = std::min(rect.y, rect.y + rect.height), maxY = std::max(rect.y, rect.y + rect.height);
+CellRange PageRaster::cellRange(const Rect &rect) const {
+    double minX = std::min(rect.x, rect.x + rect.width),
+           maxX = std::max(rect.x, rect.x + rect.width);
+    double minY = std::min(rect.y, rect.y + rect.height),
+           maxY = std::max(rect.y, rect.y + rect.height);
     CellRange range;
     range.c0 = std::max(0, toIndex(std::floor(minX / cellW())));
     range.c1 = std::max(range.c0, std::min(cols, toIndex(std::ceil(maxX / cellW()))));
@@ -93,17 +101,19 @@ CellRange PageRaster::cellRange(const Rect& rect) const {
     return range;
 }
 
-double PageRaster::subjectShare(const Rect& rect) const {
+double PageRaster::subjectShare(const Rect &rect) const {
     CellRange c = cellRange(rect);
     double n = double(c.c1 - c.c0) * double(c.r1 - c.r0);
     if (n <= 0)
         return 0;
     const std::size_t stride = std::size_t(cols) + 1;
-    auto S = [&](int row, int col) { return subjectSAT[std::size_t(row) * stride + std::size_t(col)]; };
+    auto S = [&](int row, int col) {
+        return subjectSAT[std::size_t(row) * stride + std::size_t(col)];
+    };
     return (S(c.r1, c.c1) - S(c.r0, c.c1) - S(c.r1, c.c0) + S(c.r0, c.c0)) / n;
 }
 
-RasterStats PageRaster::stats(const Rect& rect) const {
+RasterStats PageRaster::stats(const Rect &rect) const {
     CellRange c = cellRange(rect);
     float sr = 0, sg = 0, sb = 0, sl = 0, sl2 = 0, sbusy = 0;
     int n = 0;
@@ -123,8 +133,12 @@ RasterStats PageRaster::stats(const Rect& rect) const {
         return {};
     float count = float(n);
     float meanLum = sl / count;
-    return {sr / count, sg / count, sb / count, meanLum,
-            std::sqrt(std::max(0.0f, sl2 / count - meanLum * meanLum)), sbusy / count};
+    return {sr / count,
+            sg / count,
+            sb / count,
+            meanLum,
+            std::sqrt(std::max(0.0f, sl2 / count - meanLum * meanLum)),
+            sbusy / count};
 }
 
 } // namespace plumet

@@ -19,7 +19,7 @@ struct CellRange {
     int r1 = 0;
 
     bool isEmpty() const { return c1 <= c0 || r1 <= r0; }
-    bool operator==(const CellRange&) const = default;
+    bool operator==(const CellRange &) const = default;
 };
 
 // The mean colour, luminance, luminance spread and busyness behind a rectangle.
@@ -31,7 +31,7 @@ struct RasterStats {
     float std = 0;
     float busy = 0;
 
-    bool operator==(const RasterStats&) const = default;
+    bool operator==(const RasterStats &) const = default;
 };
 
 // A picture's analysis carried over onto one page: a fixed grid over the trim,
@@ -54,22 +54,22 @@ struct PageRaster {
 
     // Without an analysis or a picture rectangle (or with one of no area) the
     // page is blank: white, light, calm and without subject.
-    PageRaster(Size trim, const ImageAnalysis* analysis, std::optional<Rect> imageRect);
+    PageRaster(Size trim, const ImageAnalysis *analysis, std::optional<Rect> imageRect);
 
     double cellW() const { return trim.width / cols; }
     double cellH() const { return trim.height / rows; }
 
     // The (column, row) of the cell holding a point, clamped to the grid.
     std::pair<int, int> cell(double x, double y) const;
-    CellRange cellRange(const Rect& rect) const;
+    CellRange cellRange(const Rect &rect) const;
     // The mean subject weight of the cells a rectangle touches; 0 for none.
-    double subjectShare(const Rect& rect) const;
-    RasterStats stats(const Rect& rect) const;
+    double subjectShare(const Rect &rect) const;
+    RasterStats stats(const Rect &rect) const;
 
     // The number of rows of a page of that trim: 200 × height ÷ width rounded, at least 40.
     static int rowsFor(Size trim);
 
-    bool operator==(const PageRaster&) const = default;
+    bool operator==(const PageRaster &) const = default;
 };
 
 } // namespace plumet

@@ -29,7 +29,8 @@ static constexpr std::size_t minimumDistinctLetters = 3;
 static constexpr float textureContrast = 2.5f;
 static constexpr float readableContrast = 4.5f;
 
-void sample(const GrayImage& buffer, int cols, int rows, const std::function<void(int, float)>& action) {
+void sample(const GrayImage &buffer, int cols, int rows,
+            const std::function<void(int, float)> &action) {
     const int width = buffer.width, height = buffer.height;
     if (width <= 0 || height <= 0 || cols <= 0 || rows <= 0)
         return;
@@ -52,8 +53,9 @@ void sample(const GrayImage& buffer, int cols, int rows, const std::function<voi
 
 static float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
-void raiseSubjects(const std::optional<GrayImage>& foreground, const std::optional<GrayImage>& saliency,
-                   int cols, int rows, std::vector<float>& subject) {
+void raiseSubjects(const std::optional<GrayImage> &foreground,
+                   const std::optional<GrayImage> &saliency, int cols, int rows,
+                   std::vector<float> &subject) {
     if (foreground) {
         sample(*foreground, cols, rows, [&](int i, float v) {
             if (finiteOrZero(v) > foregroundThreshold)
@@ -68,7 +70,7 @@ void raiseSubjects(const std::optional<GrayImage>& foreground, const std::option
     }
 }
 
-void subjects(const RGBAImage& thumbnail, int cols, int rows, std::vector<float>& subject) {
+void subjects(const RGBAImage &thumbnail, int cols, int rows, std::vector<float> &subject) {
     GrayImage heat = Vision::saliency(thumbnail);
     std::optional<GrayImage> saliencyMap;
     if (heat.width > 0 && heat.height > 0)
@@ -79,7 +81,7 @@ void subjects(const RGBAImage& thumbnail, int cols, int rows, std::vector<float>
     raiseSubjects(foreground, saliencyMap, cols, rows, subject);
 }
 
-float legibility(const RGBAImage& thumbnail, const Vision::RecognizedLine& box) {
+float legibility(const RGBAImage &thumbnail, const Vision::RecognizedLine &box) {
     if (thumbnail.width <= 0 || thumbnail.height <= 0)
         return 0;
     auto pixelRange = [](double start, double length, int size) {
@@ -97,7 +99,8 @@ float legibility(const RGBAImage& thumbnail, const Vision::RecognizedLine& box) 
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             std::uint32_t p = thumbnail.at(x, y);
-            float lum = ColorMath::relativeLuminance(RGBAImage::red(p) / 255.0f, RGBAImage::green(p) / 255.0f,
+            float lum = ColorMath::relativeLuminance(RGBAImage::red(p) / 255.0f,
+                                                     RGBAImage::green(p) / 255.0f,
                                                      RGBAImage::blue(p) / 255.0f);
             ++histogram[std::size_t(std::clamp(lum, 0.0f, 1.0f) * 255.0f + 0.5f)];
         }
@@ -114,18 +117,19 @@ float legibility(const RGBAImage& thumbnail, const Vision::RecognizedLine& box) 
         return 1.0f;
     };
     float contrast = ColorMath::contrast(percentile(0.02), percentile(0.98));
-    return std::clamp((contrast - textureContrast) / (readableContrast - textureContrast), 0.0f, 1.0f);
+    return std::clamp((contrast - textureContrast) / (readableContrast - textureContrast), 0.0f,
+                      1.0f);
 }
 
 // The confidences that the word rules apply to are ours to define; for every
 // line it is the recogniser's (its least sure word, lowered where the other
 // script's pass reads the box more surely) times how far the box stands out
 // from texture.
-RecognizedWords recognizeWords(const RGBAImage& thumbnail) {
+RecognizedWords recognizeWords(const RGBAImage &thumbnail) {
     auto passes = Vision::TextRecognizer::recognize(thumbnail);
     std::vector<std::vector<Vision::RecognizedLine>> scored(passes.begin(), passes.end());
-    for (auto& pass : scored)
-        for (auto& line : pass)
+    for (auto &pass : scored)
+        for (auto &line : pass)
             if (line.confidence >= boxConfidence)
                 line.confidence *= legibility(thumbnail, line);
     return acceptWords(scored);
@@ -165,19 +169,19 @@ static std::string_view trimWhiteSpace(std::string_view text) {
 }
 
 // Boxes overlap when each starts strictly before the other ends, on both axes.
-static bool overlaps(const NRect& a, const NRect& b) {
+static bool overlaps(const NRect &a, const NRect &b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-static bool isFinite(const Vision::RecognizedLine& line) {
+static bool isFinite(const Vision::RecognizedLine &line) {
     return std::isfinite(line.confidence) && std::isfinite(line.x) && std::isfinite(line.y) &&
            std::isfinite(line.w) && std::isfinite(line.h);
 }
 
-RecognizedWords acceptWords(const std::vector<std::vector<Vision::RecognizedLine>>& passes) {
+RecognizedWords acceptWords(const std::vector<std::vector<Vision::RecognizedLine>> &passes) {
     RecognizedWords result;
-    for (const auto& pass : passes) {
-        for (const auto& line : pass) {
+    for (const auto &pass : passes) {
+        for (const auto &line : pass) {
             if (!isFinite(line))
                 continue;
             NRect box{line.x, line.y, line.w, line.h};
@@ -190,12 +194,13 @@ RecognizedWords acceptWords(const std::vector<std::vector<Vision::RecognizedLine
             if (found.size() < minimumLetters)
                 continue;
             std::set<std::string> distinct;
-            for (const auto& letter : found)
+            for (const auto &letter : found)
                 distinct.insert(Unicode::nfc(Unicode::lowercased(letter)));
             if (distinct.size() < minimumDistinctLetters)
                 continue;
-            bool taken = std::any_of(result.words.begin(), result.words.end(),
-                                     [&](const ImageAnalysis::PictureWord& w) { return overlaps(w.box, box); });
+            bool taken = std::any_of(
+                result.words.begin(), result.words.end(),
+                [&](const ImageAnalysis::PictureWord &w) { return overlaps(w.box, box); });
             if (taken)
                 continue;
             result.words.push_back({std::string(text), box});

@@ -11,12 +11,12 @@ namespace plumet {
 // points in page space: origin at the trim's top-left corner, y downwards.
 namespace Print {
 
-inline constexpr double bleed = 9;                   // 1/8 in past the trim on every outer edge
-inline constexpr double safe = 27;                   // 3/8 in inside the trim that text keeps clear of
-inline constexpr int minPages = 24;                  // smallest printed interior
+inline constexpr double bleed = 9;  // 1/8 in past the trim on every outer edge
+inline constexpr double safe = 27;  // 3/8 in inside the trim that text keeps clear of
+inline constexpr int minPages = 24; // smallest printed interior
 inline constexpr double spinePerPageColor = 0.168984; // spine thickness of one colour page
-inline constexpr int spineTextMinPages = 80;         // fewest pages for text on the spine
-inline constexpr Size barcode{144, 86.4};            // back-cover barcode area, 2 × 1.2 in
+inline constexpr int spineTextMinPages = 80;          // fewest pages for text on the spine
+inline constexpr Size barcode{144, 86.4};             // back-cover barcode area, 2 × 1.2 in
 inline constexpr double printDPI = 300;
 
 // The trim inset by `safe` on every side; degenerate for a trim of 54 pt or less.

@@ -12,17 +12,18 @@ namespace plumet {
 // more than `maxEntries` entries or more than `maxBytes` bytes of values. A
 // hit does not renew an entry. Not locked: its owner locks it.
 template <typename Value> class FifoCache {
-public:
-    FifoCache(std::size_t maxEntries, std::size_t maxBytes) : maxEntries_(maxEntries), maxBytes_(maxBytes) {}
+  public:
+    FifoCache(std::size_t maxEntries, std::size_t maxBytes)
+        : maxEntries_(maxEntries), maxBytes_(maxBytes) {}
 
-    std::shared_ptr<const Value> find(const std::string& key) const {
+    std::shared_ptr<const Value> find(const std::string &key) const {
         auto found = entries_.find(key);
         return found == entries_.end() ? nullptr : found->second.value;
     }
 
     // Stores `value` of `bytes` bytes under `key`. A key stored again keeps its
     // place in the order and gets the new value.
-    void store(const std::string& key, std::shared_ptr<const Value> value, std::size_t bytes) {
+    void store(const std::string &key, std::shared_ptr<const Value> value, std::size_t bytes) {
         auto found = entries_.find(key);
         if (found != entries_.end()) {
             totalBytes_ -= found->second.bytes;
@@ -43,7 +44,7 @@ public:
     std::size_t size() const { return entries_.size(); }
     std::size_t bytes() const { return totalBytes_; }
 
-private:
+  private:
     struct Entry {
         std::shared_ptr<const Value> value;
         std::size_t bytes = 0;

@@ -16,14 +16,14 @@ struct Shared {
     FifoCache<RGBAImage> pictures{maxEntries, maxBytes};
 };
 
-Shared& shared() {
+Shared &shared() {
     static Shared cache;
     return cache;
 }
 } // namespace
 
 // Seconds since 1970 with the file system's sub-second part; 0 when unknown.
-static double modificationTime(const std::filesystem::path& file) {
+static double modificationTime(const std::filesystem::path &file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0)
         return 0;
@@ -41,12 +41,13 @@ static std::string shortestReal(double value) {
     return text;
 }
 
-std::string key(const std::filesystem::path& file, std::optional<int> maxPixels) {
+std::string key(const std::filesystem::path &file, std::optional<int> maxPixels) {
     return file.string() + "|" + std::to_string(maxPixels.value_or(0)) + "|" +
            shortestReal(modificationTime(file));
 }
 
-std::shared_ptr<const RGBAImage> image(const std::filesystem::path& file, std::optional<int> maxPixels) {
+std::shared_ptr<const RGBAImage> image(const std::filesystem::path &file,
+                                       std::optional<int> maxPixels) {
     std::string entry = key(file, maxPixels);
     {
         std::lock_guard guard(shared().lock);
@@ -62,7 +63,7 @@ std::shared_ptr<const RGBAImage> image(const std::filesystem::path& file, std::o
     return picture;
 }
 
-std::optional<Size> pixelSize(const std::filesystem::path& file) {
+std::optional<Size> pixelSize(const std::filesystem::path &file) {
     auto info = ImageCodec::probeFile(file);
     if (!info)
         return std::nullopt;

@@ -25,16 +25,16 @@ inline constexpr std::size_t maxBytes = std::size_t(1) << 30;
 // photo is never drawn or printed sideways). With `maxPixels` its longer side
 // is at most that many pixels. Null for a missing file or no picture; such
 // files are not remembered.
-std::shared_ptr<const RGBAImage> image(const std::filesystem::path& file,
+std::shared_ptr<const RGBAImage> image(const std::filesystem::path &file,
                                        std::optional<int> maxPixels = std::nullopt);
 
 // The upright pixel size from the file's header alone; absent for a missing
 // file or no picture.
-std::optional<Size> pixelSize(const std::filesystem::path& file);
+std::optional<Size> pixelSize(const std::filesystem::path &file);
 
 // The key of an entry: path, "|", maxPixels (0 when absent), "|" and the
 // modification time in seconds, shortest form with a decimal point.
-std::string key(const std::filesystem::path& file, std::optional<int> maxPixels);
+std::string key(const std::filesystem::path &file, std::optional<int> maxPixels);
 
 } // namespace ImageCache
 } // namespace plumet

@@ -22,28 +22,28 @@ std::vector<std::uint8_t> pictureBytes(int seed) {
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
             if ((x / 8 + y / 8) % 2 == 0)
-                picture.pixels[std::size_t(y) * 64 + x] =
-                    RGBAImage::pack(255, std::uint8_t(seed * 37), std::uint8_t(seed * 91), std::uint8_t(x * 4));
+                picture.pixels[std::size_t(y) * 64 + x] = RGBAImage::pack(
+                    255, std::uint8_t(seed * 37), std::uint8_t(seed * 91), std::uint8_t(x * 4));
     return ImageCodec::encodeJPEG(picture);
 }
 
-std::vector<fs::path> cacheFiles(const fs::path& cacheDir) {
+std::vector<fs::path> cacheFiles(const fs::path &cacheDir) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(cacheDir / "analysis", ec))
+    for (const auto &entry : fs::directory_iterator(cacheDir / "analysis", ec))
         files.push_back(entry.path());
     return files;
 }
 
 // The dictionary of a valid cache file, to be spoilt one entry at a time.
-PlistValue::Dict validDictionary(const ImageAnalysis& analysis, const fs::path& scratch) {
+PlistValue::Dict validDictionary(const ImageAnalysis &analysis, const fs::path &scratch) {
     ImageAnalyzer::writeCache(analysis, scratch);
     auto bytes = ImageCodec::readFile(scratch);
     return *Plist::read(*bytes)->get<PlistValue::Dict>();
 }
 
-void set(PlistValue::Dict& dict, const std::string& key, std::optional<PlistValue> value) {
-    std::erase_if(dict, [&](const auto& entry) { return entry.first == key; });
+void set(PlistValue::Dict &dict, const std::string &key, std::optional<PlistValue> value) {
+    std::erase_if(dict, [&](const auto &entry) { return entry.first == key; });
     if (value)
         dict.emplace_back(key, std::move(*value));
 }
@@ -57,7 +57,7 @@ TEST(AnalysisCache, KeyNamesTheCacheFileAndTheFileHoldsTheAnalysis) {
 
     std::string key = ImageAnalyzer::cacheKey(bytes);
     EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{24}-v6")));
-    auto digest = Hash::sha256({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    auto digest = Hash::sha256({reinterpret_cast<const char *>(bytes.data()), bytes.size()});
     EXPECT_EQ(key, Hash::hex(digest).substr(0, 24) + "-v6");
 
     auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", dir / ".cache");
@@ -74,7 +74,8 @@ TEST(AnalysisCache, KeyNamesTheCacheFileAndTheFileHoldsTheAnalysis) {
 
     // Words go through the file too.
     ImageAnalysis withWords = *analysis;
-    withWords.words = {{"Молоко", NRect{0.125, 0.25, 0.5, 0.0625}}, {"Graine", NRect{0.5, 0.5, 0.25, 0.25}}};
+    withWords.words = {{"Молоко", NRect{0.125, 0.25, 0.5, 0.0625}},
+                       {"Graine", NRect{0.5, 0.5, 0.25, 0.25}}};
     ImageAnalyzer::writeCache(withWords, dir / "words.plist");
     EXPECT_EQ(ImageAnalyzer::readCache(dir / "words.plist"), withWords);
 }
@@ -109,25 +110,29 @@ TEST(AnalysisCache, ReadingChecksEverySize) {
     const std::size_t cells = std::size_t(analysis->cols) * analysis->rows;
 
     struct Case {
-        const char* name;
-        std::function<void(PlistValue::Dict&)> spoil;
+        const char *name;
+        std::function<void(PlistValue::Dict &)> spoil;
         bool accepted;
     };
     const Case cases[] = {
-        {"busy one byte short", [&](auto& d) { set(d, "busy", PlistValue::Data(cells * 4 - 1)); }, false},
-        {"light one byte long", [&](auto& d) { set(d, "light", PlistValue::Data(cells + 1)); }, false},
-        {"no rows", [](auto& d) { set(d, "rows", std::nullopt); }, false},
-        {"cols a real", [](auto& d) { set(d, "cols", PlistValue(256.0)); }, false},
-        {"cols 0 and rows 0", [](auto& d) { set(d, "cols", 0), set(d, "rows", 0); }, false},
-        {"negative cols", [](auto& d) { set(d, "cols", -256); }, false},
-        {"huge cols", [](auto& d) { set(d, "cols", std::int64_t(1) << 62); }, false},
-        {"cols 257", [](auto& d) { set(d, "cols", 257); }, false},
-        {"no pw and ph", [](auto& d) { set(d, "pw", std::nullopt), set(d, "ph", std::nullopt); }, true},
-        {"no words", [](auto& d) { set(d, "words", std::nullopt); }, true},
-        {"words not an array", [](auto& d) { set(d, "words", "Graine"); }, true},
-        {"a word that is no dictionary", [](auto& d) { set(d, "words", PlistValue::Array{PlistValue(1)}); }, true},
+        {"busy one byte short", [&](auto &d) { set(d, "busy", PlistValue::Data(cells * 4 - 1)); },
+         false},
+        {"light one byte long", [&](auto &d) { set(d, "light", PlistValue::Data(cells + 1)); },
+         false},
+        {"no rows", [](auto &d) { set(d, "rows", std::nullopt); }, false},
+        {"cols a real", [](auto &d) { set(d, "cols", PlistValue(256.0)); }, false},
+        {"cols 0 and rows 0", [](auto &d) { set(d, "cols", 0), set(d, "rows", 0); }, false},
+        {"negative cols", [](auto &d) { set(d, "cols", -256); }, false},
+        {"huge cols", [](auto &d) { set(d, "cols", std::int64_t(1) << 62); }, false},
+        {"cols 257", [](auto &d) { set(d, "cols", 257); }, false},
+        {"no pw and ph", [](auto &d) { set(d, "pw", std::nullopt), set(d, "ph", std::nullopt); },
+         true},
+        {"no words", [](auto &d) { set(d, "words", std::nullopt); }, true},
+        {"words not an array", [](auto &d) { set(d, "words", "Graine"); }, true},
+        {"a word that is no dictionary",
+         [](auto &d) { set(d, "words", PlistValue::Array{PlistValue(1)}); }, true},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PlistValue::Dict dict = valid;
         c.spoil(dict);
@@ -147,13 +152,16 @@ TEST(AnalysisCache, ReadingChecksEverySize) {
     // Of a list of words, those with a text and four numbers stand; the rest are skipped.
     PlistValue::Dict mixed = valid;
     set(mixed, "words",
-        PlistValue::Array{PlistValue(PlistValue::Dict{{"t", "Graine"}, {"box", PlistValue::Array{0, 0.5, 1, 0.25}}}),
-                          PlistValue(PlistValue::Dict{{"t", "Trois"}, {"box", PlistValue::Array{0.0, 0.5}}}),
-                          PlistValue(PlistValue::Dict{{"box", PlistValue::Array{0.0, 0.5, 1.0, 0.25}}})});
+        PlistValue::Array{
+            PlistValue(
+                PlistValue::Dict{{"t", "Graine"}, {"box", PlistValue::Array{0, 0.5, 1, 0.25}}}),
+            PlistValue(PlistValue::Dict{{"t", "Trois"}, {"box", PlistValue::Array{0.0, 0.5}}}),
+            PlistValue(PlistValue::Dict{{"box", PlistValue::Array{0.0, 0.5, 1.0, 0.25}}})});
     writeBytes(dir / "mixed.plist", Plist::writeBinary(mixed));
     auto read = ImageAnalyzer::readCache(dir / "mixed.plist");
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->words, (std::vector<ImageAnalysis::PictureWord>{{"Graine", NRect{0, 0.5, 1, 0.25}}}));
+    EXPECT_EQ(read->words,
+              (std::vector<ImageAnalysis::PictureWord>{{"Graine", NRect{0, 0.5, 1, 0.25}}}));
 
     writeBytes(dir / "empty.plist", {});
     EXPECT_FALSE(ImageAnalyzer::readCache(dir / "empty.plist"));
@@ -163,7 +171,7 @@ TEST(AnalysisCache, ReadingChecksEverySize) {
 }
 
 TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
-    for (const char* spoilt : {"busy", "cols"}) {
+    for (const char *spoilt : {"busy", "cols"}) {
         SCOPED_TRACE(spoilt);
         TempDir dir;
         auto bytes = pictureBytes(spoilt[0] == 'b' ? 4 : 5);
@@ -232,7 +240,7 @@ TEST(AnalysisCache, PrewarmAnalysesInTheBackground) {
     std::mutex mutex;
     std::condition_variable done;
     std::vector<fs::path> seen;
-    ImageAnalyzer::prewarm(pictures, dir / ".cache", [&](const fs::path& p) {
+    ImageAnalyzer::prewarm(pictures, dir / ".cache", [&](const fs::path &p) {
         std::lock_guard lock(mutex);
         seen.push_back(p);
         done.notify_all();

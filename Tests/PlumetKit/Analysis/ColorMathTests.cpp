@@ -9,7 +9,7 @@ using namespace plumet;
 namespace {
 
 struct ParseCase {
-    const char* text;
+    const char *text;
     RGBColor expected;
 };
 
@@ -39,7 +39,7 @@ TEST(ColorMath, ParseReadsSixDigitsAndRejectsEverythingElse) {
         {"#2B21180", ColorMath::fallback},
         {"#++FFFF", ColorMath::fallback},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ColorMath::parse(c.text), c.expected);
     }

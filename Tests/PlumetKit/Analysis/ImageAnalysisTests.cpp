@@ -14,11 +14,11 @@ using namespace plumet::testing;
 
 namespace {
 
-std::optional<ImageAnalysis> analyse(const RGBAImage& picture) {
+std::optional<ImageAnalysis> analyse(const RGBAImage &picture) {
     return ImageAnalyzer::compute(ImageCodec::encodePNG(picture), false);
 }
 
-template <typename T> bool all(const std::vector<T>& values, T expected) {
+template <typename T> bool all(const std::vector<T> &values, T expected) {
     return std::all_of(values.begin(), values.end(), [&](T v) { return v == expected; });
 }
 
@@ -32,7 +32,7 @@ TEST(ImageAnalysis, GridSizeFollowsTheUprightProportions) {
         {2048, 1536, 256, 192}, {1536, 2048, 192, 256}, {4000, 100, 256, 8},
         {100, 4000, 8, 256},    {777, 777, 256, 256},   {1134, 567, 256, 128},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         EXPECT_EQ(ImageAnalyzer::gridSize(c.width, c.height), std::make_pair(c.cols, c.rows));
     }
@@ -41,7 +41,7 @@ TEST(ImageAnalysis, GridSizeFollowsTheUprightProportions) {
 TEST(ImageAnalysis, UniformPictures) {
     // sRGB 204 is the grey of luminance 0.6 (within a byte).
     struct Case {
-        const char* name;
+        const char *name;
         std::uint32_t pixel;
         float lum;
         std::uint8_t light;
@@ -52,7 +52,7 @@ TEST(ImageAnalysis, UniformPictures) {
         {"pale grey", 0xFFCCCCCC, ColorMath::relativeLuminance(0.8f, 0.8f, 0.8f), 1},
         {"transparent", 0x00000000, 0.0f, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto a = analyse(solidImage(96, 64, c.pixel));
         ASSERT_TRUE(a);
@@ -89,7 +89,8 @@ TEST(ImageAnalysis, RotatedPhotosUseTheirUprightSize) {
 
 TEST(ImageAnalysis, BytesThatAreNoPictureGiveNothing) {
     const std::string text = "Once upon a time there was no picture.";
-    EXPECT_FALSE(ImageAnalyzer::compute({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+    EXPECT_FALSE(
+        ImageAnalyzer::compute({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()}));
     auto png = ImageCodec::encodePNG(solidImage(4, 4, opaqueWhite));
     std::fill(png.begin() + 20, png.begin() + 24, 0); // IHDR height 0
     EXPECT_FALSE(ImageAnalyzer::compute(png));
@@ -151,13 +152,15 @@ TEST(ImageAnalysis, BusynessIsTheLocalSpreadOfLuminance) {
 
 TEST(ImageAnalysis, WordScript) {
     struct Case {
-        const char* text;
-        const char* script;
+        const char *text;
+        const char *script;
     };
     const Case cases[] = {
-        {"Молоко", "Cyrillic"}, {"Une petite graine", "Latin"}, {"Hello wоrld", "Cyrillic"}, // о is U+043E
-        {"Ӿ", "Cyrillic"},       {"Ԁ", "Latin"},                 {"Ελλάδα", "Latin"},
+        {"Молоко", "Cyrillic"},      {"Une petite graine", "Latin"},
+        {"Hello wоrld", "Cyrillic"}, // о is U+043E
+        {"Ӿ", "Cyrillic"},           {"Ԁ", "Latin"},
+        {"Ελλάδα", "Latin"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ((ImageAnalysis::PictureWord{c.text, {}}.script()), c.script) << c.text;
 }

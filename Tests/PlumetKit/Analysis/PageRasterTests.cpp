@@ -38,8 +38,9 @@ TEST(PageRaster, RowsFollowTheTrim) {
         Size trim;
         int rows;
     };
-    const Case cases[] = {{{612, 792}, 259}, {{612, 612}, 200}, {{594, 432}, 145}, {{1000, 100}, 40}};
-    for (const auto& c : cases) {
+    const Case cases[] = {
+        {{612, 792}, 259}, {{612, 612}, 200}, {{594, 432}, 145}, {{1000, 100}, 40}};
+    for (const auto &c : cases) {
         PageRaster raster(c.trim, nullptr, std::nullopt);
         EXPECT_EQ(raster.cols, 200);
         EXPECT_EQ(raster.rows, c.rows) << c.trim.width << "x" << c.trim.height;
@@ -50,19 +51,20 @@ TEST(PageRaster, RowsFollowTheTrim) {
 TEST(PageRaster, WithoutAPictureThePageIsBlank) {
     ImageAnalysis a = labelledAnalysis(16, 16);
     const Rect anywhere{100, 100, 200, 300};
-    for (const PageRaster& raster : {PageRaster({612, 792}, nullptr, Rect{0, 0, 612, 792}),
+    for (const PageRaster &raster : {PageRaster({612, 792}, nullptr, Rect{0, 0, 612, 792}),
                                      PageRaster({612, 792}, &a, std::nullopt),
                                      PageRaster({612, 792}, &a, Rect{0, 0, 0, 792})}) {
         EXPECT_EQ(raster.stats(anywhere), (RasterStats{1, 1, 1, 1, 0, 0}));
         EXPECT_EQ(raster.subjectShare(anywhere), 0.0);
-        EXPECT_TRUE(std::all_of(raster.light.begin(), raster.light.end(), [](auto v) { return v == 1; }));
+        EXPECT_TRUE(
+            std::all_of(raster.light.begin(), raster.light.end(), [](auto v) { return v == 1; }));
     }
 }
 
 TEST(PageRaster, CellsOfPointsAndRectangles) {
     PageRaster raster({612, 792}, nullptr, std::nullopt);
     struct RangeCase {
-        const char* name;
+        const char *name;
         Rect rect;
         CellRange expected;
     };
@@ -73,7 +75,7 @@ TEST(PageRaster, CellsOfPointsAndRectangles) {
         {"touching two cells", {3, 0, 1, 1}, {0, 2, 0, 1}},
         {"past the right edge", {700, 10, 20, 20}, {228, 228, 3, 10}},
     };
-    for (const auto& c : ranges) {
+    for (const auto &c : ranges) {
         SCOPED_TRACE(c.name);
         CellRange range = raster.cellRange(c.rect);
         EXPECT_EQ(range, c.expected);

@@ -19,14 +19,14 @@ GrayImage floatMap(int width, int height, float value) {
     return map;
 }
 
-std::vector<float> raised(const std::optional<GrayImage>& mask, const std::optional<GrayImage>& heat, int cols,
-                          int rows) {
+std::vector<float> raised(const std::optional<GrayImage> &mask,
+                          const std::optional<GrayImage> &heat, int cols, int rows) {
     std::vector<float> subject(std::size_t(cols) * rows, 0.0f);
     ImageAnalyzer::raiseSubjects(mask, heat, cols, rows, subject);
     return subject;
 }
 
-RecognizedLine line(const char* text, float confidence, double x, double y = 0.1, double w = 0.2,
+RecognizedLine line(const char *text, float confidence, double x, double y = 0.1, double w = 0.2,
                     double h = 0.05) {
     return {text, confidence, x, y, w, h};
 }
@@ -43,7 +43,8 @@ TEST(PictureSubjects, SaliencyWeighsAtMostAFractionAndForegroundCountsWhole) {
     EXPECT_EQ(raised(floatMap(32, 32, 0.5f), std::nullopt, 8, 8), std::vector<float>(64, 0.0f));
     EXPECT_EQ(raised(floatMap(32, 32, 0.51f), std::nullopt, 8, 8), std::vector<float>(64, 1.0f));
     // A foreground cell stays 1 whatever the saliency.
-    EXPECT_EQ(raised(floatMap(32, 32, 1.0f), floatMap(32, 32, 0.2f), 8, 8), std::vector<float>(64, 1.0f));
+    EXPECT_EQ(raised(floatMap(32, 32, 1.0f), floatMap(32, 32, 0.2f), 8, 8),
+              std::vector<float>(64, 1.0f));
     // Byte masks read as byte ÷ 255.
     GrayImage bytes = GrayImage::bytes(8, 8);
     std::fill(bytes.u8.begin(), bytes.u8.end(), std::uint8_t(128));
@@ -53,8 +54,9 @@ TEST(PictureSubjects, SaliencyWeighsAtMostAFractionAndForegroundCountsWhole) {
 }
 
 TEST(PictureSubjects, NonFiniteMapValuesNeverReachTheGrid) {
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity()}) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
         auto subject = raised(floatMap(16, 16, bad), floatMap(16, 16, bad), 4, 4);
         for (float s : subject)
             ASSERT_EQ(s, 0.0f);
@@ -94,7 +96,7 @@ TEST(PictureSubjects, SamplingTakesTheLargestOfAFewPixelsPerCell) {
 
 TEST(PictureSubjects, WordRules) {
     struct Case {
-        const char* name;
+        const char *name;
         RecognizedLine line;
         bool box;
         bool word;
@@ -111,14 +113,15 @@ TEST(PictureSubjects, WordRules) {
         {"accented letters", line("été ça", 0.8f, 0.1), true, true},
         {"not finite", line("Molly", std::numeric_limits<float>::quiet_NaN(), 0.1), false, false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto found = ImageAnalyzer::acceptWords({{c.line}});
         EXPECT_EQ(found.boxes.size(), c.box ? 1u : 0u);
         ASSERT_EQ(found.words.size(), c.word ? 1u : 0u);
         if (c.word) {
             EXPECT_EQ(found.words[0].box, (NRect{c.line.x, c.line.y, c.line.w, c.line.h}));
-            EXPECT_EQ(found.words[0].text.front(), c.line.text[std::string_view(c.line.text).find_first_not_of(" ")]);
+            EXPECT_EQ(found.words[0].text.front(),
+                      c.line.text[std::string_view(c.line.text).find_first_not_of(" ")]);
             EXPECT_NE(found.words[0].text.back(), '\n');
         }
     }
@@ -126,7 +129,8 @@ TEST(PictureSubjects, WordRules) {
 
 TEST(PictureSubjects, FirstPassWinsOverlapsAndEveryReadingGivesABox) {
     // The same lettering read in both passes: one word (the first pass's), two boxes.
-    auto both = ImageAnalyzer::acceptWords({{line("Молоко", 0.9f, 0.1)}, {line("Moloko", 0.9f, 0.15)}});
+    auto both =
+        ImageAnalyzer::acceptWords({{line("Молоко", 0.9f, 0.1)}, {line("Moloko", 0.9f, 0.15)}});
     ASSERT_EQ(both.words.size(), 1u);
     EXPECT_EQ(both.words[0].text, "Молоко");
     EXPECT_EQ(both.boxes.size(), 2u);
@@ -137,7 +141,8 @@ TEST(PictureSubjects, FirstPassWinsOverlapsAndEveryReadingGivesABox) {
     EXPECT_EQ(touching.words.size(), 2u);
 
     // Within one pass too, a later overlapping reading loses.
-    auto samePass = ImageAnalyzer::acceptWords({{line("Graine", 0.9f, 0.1), line("Graines", 0.9f, 0.2)}});
+    auto samePass =
+        ImageAnalyzer::acceptWords({{line("Graine", 0.9f, 0.1), line("Graines", 0.9f, 0.2)}});
     ASSERT_EQ(samePass.words.size(), 1u);
     EXPECT_EQ(samePass.words[0].text, "Graine");
 }
@@ -149,7 +154,8 @@ TEST(PictureSubjects, TextBoxesMarkTheirCellsAndOneMore) {
     ImageAnalyzer::markTextBox({0.25, 0.3, 0.25, 0.2}, cols, rows, subject);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            EXPECT_EQ(subject[std::size_t(r) * cols + c], (c >= 4 && c <= 10 && r >= 2 && r <= 5) ? 1.0f : 0.0f)
+            EXPECT_EQ(subject[std::size_t(r) * cols + c],
+                      (c >= 4 && c <= 10 && r >= 2 && r <= 5) ? 1.0f : 0.0f)
                 << c << "," << r;
 
     // Cut at the grid's edges; boxes off the grid, empty or not finite mark nothing.
@@ -158,13 +164,15 @@ TEST(PictureSubjects, TextBoxesMarkTheirCellsAndOneMore) {
     // x from -0.5 to 0.1: columns up to 2 (cell 1 and the margin); y 0.9 on: rows 8 and 9.
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c)
-            EXPECT_EQ(edge[std::size_t(r) * cols + c], (c <= 2 && r >= 8) ? 1.0f : 0.0f) << c << "," << r;
+            EXPECT_EQ(edge[std::size_t(r) * cols + c], (c <= 2 && r >= 8) ? 1.0f : 0.0f)
+                << c << "," << r;
     std::vector<float> none(cols * rows, 0.0f);
     ImageAnalyzer::markTextBox({2.0, 0.1, 0.1, 0.1}, cols, rows, none);
     ImageAnalyzer::markTextBox({std::nan(""), 0.1, 0.1, 0.1}, cols, rows, none);
     ImageAnalyzer::markTextBox({0.1, 0.1, 0.0, 0.0}, cols, rows, none);
     // At (2, 1) in cells: columns 1 and 2, rows 0 and 1.
-    EXPECT_EQ(std::count(none.begin(), none.end(), 1.0f), 2 * 2) << "an empty box still marks its margin";
+    EXPECT_EQ(std::count(none.begin(), none.end(), 1.0f), 2 * 2)
+        << "an empty box still marks its margin";
     // A box of absurd size marks the grid from its start without overflowing.
     std::vector<float> huge(cols * rows, 0.0f);
     ImageAnalyzer::markTextBox({0.5, 0.5, 1e300, 1e300}, cols, rows, huge);
@@ -177,12 +185,14 @@ TEST(PictureSubjects, LegibilityTellsLetteringFromTexture) {
         RGBAImage picture = solidImage(100, 40, opaqueWhite);
         for (int x = 10; x < 90; x += 6)
             for (int y = 10; y < 30; ++y)
-                picture.pixels[std::size_t(y) * 100 + x] = picture.pixels[std::size_t(y) * 100 + x + 1] = ink;
+                picture.pixels[std::size_t(y) * 100 + x] =
+                    picture.pixels[std::size_t(y) * 100 + x + 1] = ink;
         return picture;
     };
     RecognizedLine whole = line("x", 1.0f, 0.0, 0.0, 1.0, 1.0);
     EXPECT_EQ(ImageAnalyzer::legibility(strokes(0xFF202020), whole), 1.0f);
     EXPECT_EQ(ImageAnalyzer::legibility(strokes(0xFFB4D2A0), whole), 0.0f);
     EXPECT_EQ(ImageAnalyzer::legibility(solidImage(10, 10, opaqueWhite), whole), 0.0f);
-    EXPECT_EQ(ImageAnalyzer::legibility(strokes(0xFF202020), line("x", 1.0f, 2.0, 2.0, 1.0, 1.0)), 0.0f);
+    EXPECT_EQ(ImageAnalyzer::legibility(strokes(0xFF202020), line("x", 1.0f, 2.0, 2.0, 1.0, 1.0)),
+              0.0f);
 }

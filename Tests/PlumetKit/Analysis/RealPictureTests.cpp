@@ -22,32 +22,32 @@ const fs::path examples = PLUMET_EXAMPLES_DIR;
 
 std::vector<fs::path> pictures(bool covers) {
     std::vector<fs::path> found;
-    for (const char* book : {"a-tiny-seed", "a-house-for-mouse"})
-        for (const auto& entry : fs::directory_iterator(examples / book / "images"))
+    for (const char *book : {"a-tiny-seed", "a-house-for-mouse"})
+        for (const auto &entry : fs::directory_iterator(examples / book / "images"))
             if ((entry.path().filename().string().rfind("cover", 0) == 0) == covers)
                 found.push_back(entry.path());
     std::sort(found.begin(), found.end());
     return found;
 }
 
-RGBAImage thumbnail(const fs::path& picture) {
+RGBAImage thumbnail(const fs::path &picture) {
     auto image = ImageCodec::decodeFile(picture, 1024);
     EXPECT_TRUE(image) << picture;
     return image ? *image : RGBAImage{};
 }
 
 // Dark red lettering on a cream ground, as a painted title might be.
-RGBAImage drawnWord(const char* word) {
+RGBAImage drawnWord(const char *word) {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     EXPECT_EQ(FT_Init_FreeType(&library), 0);
     std::string font = std::string(PLUMET_TEST_FONTS_DIR) + "/PTSerif-Bold.ttf";
     EXPECT_EQ(FT_New_Face(library, font.c_str(), 0, &face), 0);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 300);
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 300);
+    cairo_t *cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 0.95, 0.9, 0.7);
     cairo_paint(cr);
-    cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+    cairo_font_face_t *cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
     cairo_set_font_face(cr, cairoFace);
     cairo_set_font_size(cr, 90);
     cairo_set_source_rgb(cr, 0.6, 0.1, 0.1);
@@ -70,9 +70,9 @@ TEST(RealPictures, PaintedTitleIsFoundAsLatinWordsAndMarkedAsSubject) {
     auto a = ImageAnalyzer::compute(*bytes);
     ASSERT_TRUE(a);
     auto title = std::find_if(a->words.begin(), a->words.end(),
-                              [](const auto& w) { return w.text == "Une petite graine"; });
+                              [](const auto &w) { return w.text == "Une petite graine"; });
     ASSERT_NE(title, a->words.end());
-    for (const auto& word : a->words)
+    for (const auto &word : a->words)
         EXPECT_EQ(word.script(), "Latin") << word.text;
     // The title's own cells are lettering.
     int c0 = int(title->box.x * a->cols), c1 = int((title->box.x + title->box.w) * a->cols);
@@ -83,11 +83,11 @@ TEST(RealPictures, PaintedTitleIsFoundAsLatinWordsAndMarkedAsSubject) {
 }
 
 TEST(RealPictures, LatinCoversGiveLatinWordsOnly) {
-    for (const auto& cover : pictures(true)) {
+    for (const auto &cover : pictures(true)) {
         SCOPED_TRACE(cover.string());
         auto found = ImageAnalyzer::recognizeWords(thumbnail(cover));
         EXPECT_FALSE(found.words.empty()) << "every cover carries its title and authors";
-        for (const auto& word : found.words)
+        for (const auto &word : found.words)
             EXPECT_EQ(word.script(), "Latin") << word.text;
     }
 }
@@ -105,7 +105,7 @@ TEST(RealPictures, ACyrillicWordGivesThatWordOnly) {
 }
 
 TEST(RealPictures, StoryPicturesGiveNoWordsAndNoLettering) {
-    for (const auto& picture : pictures(false)) {
+    for (const auto &picture : pictures(false)) {
         SCOPED_TRACE(picture.string());
         auto found = ImageAnalyzer::recognizeWords(thumbnail(picture));
         EXPECT_TRUE(found.words.empty()) << found.words.front().text;

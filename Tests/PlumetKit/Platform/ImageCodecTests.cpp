@@ -12,14 +12,15 @@ using namespace plumet::testing;
 
 namespace {
 
-std::vector<std::uint8_t> encodeWebP(const RGBAImage& image, std::optional<int> orientation = {}) {
+std::vector<std::uint8_t> encodeWebP(const RGBAImage &image, std::optional<int> orientation = {}) {
     // Straight-alpha RGBA for the encoder; our fixtures are opaque.
     std::vector<std::uint8_t> rgba;
     for (auto p : image.pixels)
         rgba.insert(rgba.end(), {RGBAImage::red(p), RGBAImage::green(p), RGBAImage::blue(p),
                                  RGBAImage::alpha(p)});
-    std::uint8_t* out = nullptr;
-    std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), image.width, image.height, image.width * 4, &out);
+    std::uint8_t *out = nullptr;
+    std::size_t size =
+        WebPEncodeLosslessRGBA(rgba.data(), image.width, image.height, image.width * 4, &out);
     std::vector<std::uint8_t> bytes(out, out + size);
     WebPFree(out);
     if (!orientation)
@@ -66,11 +67,13 @@ const OrientationCase orientationCases[] = {
     {7, 4, 8, opaqueBlue, opaqueRed}, {8, 4, 8, opaqueBlue, opaqueRed},
 };
 
-::testing::AssertionResult colourNear(std::uint32_t actual, std::uint32_t expected, int tolerance = 8) {
+::testing::AssertionResult colourNear(std::uint32_t actual, std::uint32_t expected,
+                                      int tolerance = 8) {
     for (int shift : {24, 16, 8, 0}) {
         int a = int(actual >> shift & 255), e = int(expected >> shift & 255);
         if (std::abs(a - e) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << actual << " is not near " << expected;
+            return ::testing::AssertionFailure()
+                   << std::hex << actual << " is not near " << expected;
     }
     return ::testing::AssertionSuccess();
 }
@@ -101,7 +104,7 @@ TEST(ImageCodec, FormatIsToldByTheFirstBytes) {
 
 TEST(ImageCodec, OrientationIsAppliedOnEveryFormatAndPath) {
     auto stored = redLeftBlueRight(8, 4);
-    for (const auto& c : orientationCases) {
+    for (const auto &c : orientationCases) {
         SCOPED_TRACE(c.orientation);
         auto upright = ImageCodec::orient(stored, c.orientation);
         EXPECT_EQ(upright.width, c.width);
@@ -111,12 +114,12 @@ TEST(ImageCodec, OrientationIsAppliedOnEveryFormatAndPath) {
     }
 
     auto wide = redLeftBlueRight(64, 32);
-    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+    const std::pair<const char *, std::vector<std::uint8_t>> files[] = {
         {"jpeg", withJpegOrientation(ImageCodec::encodeJPEG(wide), 6)},
         {"png", withPngOrientation(ImageCodec::encodePNG(wide), 6)},
         {"webp", encodeWebP(wide, 6)},
     };
-    for (const auto& [name, bytes] : files) {
+    for (const auto &[name, bytes] : files) {
         SCOPED_TRACE(name);
         auto info = ImageCodec::probe(bytes);
         ASSERT_TRUE(info);
@@ -209,7 +212,7 @@ TEST(ImageCodec, CairoSurfaceSharesThePixels) {
     auto surface = makeCairoSurface(image);
     ASSERT_TRUE(surface);
     EXPECT_EQ(cairo_image_surface_get_data(surface.get()),
-              reinterpret_cast<const unsigned char*>(image->pixels.data()));
+              reinterpret_cast<const unsigned char *>(image->pixels.data()));
     std::weak_ptr<const RGBAImage> watch = image;
     image.reset();
     EXPECT_FALSE(watch.expired()) << "the surface keeps its picture alive";

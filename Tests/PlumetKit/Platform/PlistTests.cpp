@@ -21,8 +21,8 @@ TEST(Plist, BinaryRoundTripKeepsEveryKind) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "bplist00");
     auto back = Plist::read(bytes);
     ASSERT_TRUE(back);
-    for (const auto& [key, value] : *root.get<PlistValue::Dict>()) {
-        const PlistValue* read = back->find(key);
+    for (const auto &[key, value] : *root.get<PlistValue::Dict>()) {
+        const PlistValue *read = back->find(key);
         ASSERT_TRUE(read) << key;
         EXPECT_EQ(*read, value) << key;
     }
@@ -31,14 +31,16 @@ TEST(Plist, BinaryRoundTripKeepsEveryKind) {
 TEST(Plist, ReadsOtherFormatsAndRejectsGarbage) {
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>cols</key><integer>-3</integer><key>r</key><real>0.5</real></dict></plist>)";
-    auto value = Plist::read({reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()});
+    auto value = Plist::read({reinterpret_cast<const std::uint8_t *>(xml.data()), xml.size()});
     ASSERT_TRUE(value);
     ASSERT_TRUE(value->find("cols"));
     EXPECT_EQ(*value->find("cols")->get<std::int64_t>(), -3);
     EXPECT_EQ(*value->find("r")->get<double>(), 0.5);
 
-    for (std::string garbage : {std::string(), std::string("bplist00"), std::string("not a list")}) {
-        EXPECT_FALSE(Plist::read({reinterpret_cast<const std::uint8_t*>(garbage.data()), garbage.size()}))
+    for (std::string garbage :
+         {std::string(), std::string("bplist00"), std::string("not a list")}) {
+        EXPECT_FALSE(
+            Plist::read({reinterpret_cast<const std::uint8_t *>(garbage.data()), garbage.size()}))
             << garbage;
     }
 }

@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void setModificationTime(const fs::path& file, double seconds) {
+void setModificationTime(const fs::path &file, double seconds) {
     struct timeval times[2];
-    for (auto& t : times) {
+    for (auto &t : times) {
         t.tv_sec = time_t(seconds);
         t.tv_usec = suseconds_t((seconds - double(t.tv_sec)) * 1e6);
     }
@@ -70,7 +70,8 @@ TEST(ImageCache, TheFirstStoredGoesFirstAndHitsDoNotSaveIt) {
     for (int i = 0; i < 61; ++i) {
         writeBytes(path(i), ImageCodec::encodePNG(solidImage(2, 2, opaqueGreen)));
         if (i == 60) {
-            EXPECT_EQ(ImageCache::image(path(0), 2), stored[0]) << "still there before the 61st store";
+            EXPECT_EQ(ImageCache::image(path(0), 2), stored[0])
+                << "still there before the 61st store";
         }
         stored.push_back(ImageCache::image(path(i), 2));
         ASSERT_TRUE(stored.back());

@@ -11,7 +11,7 @@ struct _cairo_surface;
 namespace plumet {
 
 struct CairoSurfaceDeleter {
-    void operator()(_cairo_surface* surface) const;
+    void operator()(_cairo_surface *surface) const;
 };
 using CairoSurfacePtr = std::unique_ptr<_cairo_surface, CairoSurfaceDeleter>;
 
@@ -23,6 +23,6 @@ CairoSurfacePtr makeCairoSurface(std::shared_ptr<const RGBAImage> image);
 
 // A copy of a cairo ARGB32 image surface's pixels; absent for any other kind
 // of surface.
-std::shared_ptr<RGBAImage> imageFromCairoSurface(_cairo_surface* surface);
+std::shared_ptr<RGBAImage> imageFromCairoSurface(_cairo_surface *surface);
 
 } // namespace plumet

@@ -9,7 +9,7 @@ namespace plumet::ImageCodec::detail {
 
 namespace {
 struct ExifDataDeleter {
-    void operator()(ExifData* data) const { exif_data_unref(data); }
+    void operator()(ExifData *data) const { exif_data_unref(data); }
 };
 using ExifDataPtr = std::unique_ptr<ExifData, ExifDataDeleter>;
 } // namespace
@@ -28,7 +28,7 @@ int exifOrientation(std::span<const std::uint8_t> exif) {
         return 1;
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(data.get(), block.data(), unsigned(block.size()));
-    ExifEntry* entry = exif_data_get_entry(data.get(), EXIF_TAG_ORIENTATION);
+    ExifEntry *entry = exif_data_get_entry(data.get(), EXIF_TAG_ORIENTATION);
     if (!entry || !entry->data || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 ||
         entry->size < 2)
         return 1;

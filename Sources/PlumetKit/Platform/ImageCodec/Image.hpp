@@ -26,7 +26,7 @@ struct RGBAImage {
     static constexpr std::uint8_t green(std::uint32_t p) { return std::uint8_t(p >> 8); }
     static constexpr std::uint8_t blue(std::uint32_t p) { return std::uint8_t(p); }
 
-    bool operator==(const RGBAImage&) const = default;
+    bool operator==(const RGBAImage &) const = default;
 };
 
 // A one-channel picture (masks, heat maps): either bytes, read as byte ÷ 255,
@@ -46,13 +46,14 @@ struct GrayImage {
     }
 
     static GrayImage bytes(int width, int height) {
-        return {width, height, Format::u8, std::vector<std::uint8_t>(std::size_t(width) * height), {}};
+        return {
+            width, height, Format::u8, std::vector<std::uint8_t>(std::size_t(width) * height), {}};
     }
     static GrayImage floats(int width, int height) {
         return {width, height, Format::f32, {}, std::vector<float>(std::size_t(width) * height)};
     }
 
-    bool operator==(const GrayImage&) const = default;
+    bool operator==(const GrayImage &) const = default;
 };
 
 } // namespace plumet

@@ -42,9 +42,11 @@ static HeaderRead readHeader(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-std::optional<ImageInfo> probe(std::span<const std::uint8_t> bytes) { return readHeader(bytes).info; }
+std::optional<ImageInfo> probe(std::span<const std::uint8_t> bytes) {
+    return readHeader(bytes).info;
+}
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -57,14 +59,14 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
     return bytes;
 }
 
-std::optional<ImageInfo> probeFile(const std::filesystem::path& path) {
+std::optional<ImageInfo> probeFile(const std::filesystem::path &path) {
     // The headers of nearly every JPEG and PNG lie in the first 256 KiB; WebP
     // and the rare file with larger headers are read whole.
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::vector<std::uint8_t> head(256 * 1024);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    in.read(reinterpret_cast<char *>(head.data()), std::streamsize(head.size()));
     head.resize(std::size_t(in.gcount()));
     bool wholeFile = in.eof();
     if (detectFormat(head) != ImageFormat::webp) {
@@ -87,12 +89,14 @@ std::pair<int, int> fittedSize(int width, int height, int maxPixels) {
     if (longer <= maxPixels)
         return {width, height};
     double scale = double(maxPixels) / longer;
-    auto side = [&](int v) { return v == longer ? maxPixels : std::max(1, int(std::lround(v * scale))); };
+    auto side = [&](int v) {
+        return v == longer ? maxPixels : std::max(1, int(std::lround(v * scale)));
+    };
     return {side(width), side(height)};
 }
 } // namespace detail
 
-RGBAImage resize(const RGBAImage& image, int width, int height) {
+RGBAImage resize(const RGBAImage &image, int width, int height) {
     if (width == image.width && height == image.height)
         return image;
     RGBAImage out;
@@ -101,15 +105,21 @@ RGBAImage resize(const RGBAImage& image, int width, int height) {
     out.pixels.resize(std::size_t(width) * height);
     if (image.pixels.empty() || out.pixels.empty())
         return out;
-    cv::Mat source(image.height, image.width, CV_8UC4, const_cast<std::uint32_t*>(image.pixels.data()));
+    cv::Mat source(image.height, image.width, CV_8UC4,
+                   const_cast<std::uint32_t *>(image.pixels.data()));
     cv::Mat target(height, width, CV_8UC4, out.pixels.data());
-    bool shrinking = width <= image.width && height <= image.height;
-    cv::resize(source, target, target.size(), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    // Averaging areas matters when many pixels fall into one; for a reduction
+    // by less than half (a scaled JPEG decode finished to size) bilinear
+    // gives the same picture much faster.
+    bool halvingOrMore = width * 2 <= image.width && height * 2 <= image.height;
+    cv::resize(source, target, target.size(), 0, 0,
+               halvingOrMore ? cv::INTER_AREA : cv::INTER_LINEAR);
     return out;
 }
 
 template <typename Pixel>
-static std::vector<Pixel> orientPixels(const std::vector<Pixel>& in, int w, int h, int orientation) {
+static std::vector<Pixel> orientPixels(const std::vector<Pixel> &in, int w, int h,
+                                       int orientation) {
     std::vector<Pixel> out(in.size());
     bool swaps = orientation >= 5;
     int outW = swaps ? h : w;
@@ -117,14 +127,34 @@ static std::vector<Pixel> orientPixels(const std::vector<Pixel>& in, int w, int 
         for (int x = 0; x < w; ++x) {
             int tx = x, ty = y;
             switch (orientation) {
-            case 2: tx = w - 1 - x; break;
-            case 3: tx = w - 1 - x; ty = h - 1 - y; break;
-            case 4: ty = h - 1 - y; break;
-            case 5: tx = y; ty = x; break;
-            case 6: tx = h - 1 - y; ty = x; break;
-            case 7: tx = h - 1 - y; ty = w - 1 - x; break;
-            case 8: tx = y; ty = w - 1 - x; break;
-            default: break;
+            case 2:
+                tx = w - 1 - x;
+                break;
+            case 3:
+                tx = w - 1 - x;
+                ty = h - 1 - y;
+                break;
+            case 4:
+                ty = h - 1 - y;
+                break;
+            case 5:
+                tx = y;
+                ty = x;
+                break;
+            case 6:
+                tx = h - 1 - y;
+                ty = x;
+                break;
+            case 7:
+                tx = h - 1 - y;
+                ty = w - 1 - x;
+                break;
+            case 8:
+                tx = y;
+                ty = w - 1 - x;
+                break;
+            default:
+                break;
             }
             out[std::size_t(ty) * outW + tx] = in[std::size_t(y) * w + x];
         }
@@ -132,7 +162,7 @@ static std::vector<Pixel> orientPixels(const std::vector<Pixel>& in, int w, int 
     return out;
 }
 
-RGBAImage orient(const RGBAImage& image, int orientation) {
+RGBAImage orient(const RGBAImage &image, int orientation) {
     if (orientation < 2 || orientation > 8)
         return image;
     RGBAImage out;
@@ -171,7 +201,8 @@ std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes, std::option
     return image;
 }
 
-std::optional<RGBAImage> decodeFile(const std::filesystem::path& path, std::optional<int> maxPixels) {
+std::optional<RGBAImage> decodeFile(const std::filesystem::path &path,
+                                    std::optional<int> maxPixels) {
     auto bytes = readFile(path);
     if (!bytes)
         return std::nullopt;

@@ -13,7 +13,7 @@
 namespace plumet {
 
 class ImageCodecError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -31,7 +31,7 @@ struct ImageInfo {
     int orientedWidth() const { return swapsSides() ? height : width; }
     int orientedHeight() const { return swapsSides() ? width : height; }
 
-    bool operator==(const ImageInfo&) const = default;
+    bool operator==(const ImageInfo &) const = default;
 };
 
 // Decoding and encoding of JPEG, PNG and WebP files. Every decode applies the
@@ -46,7 +46,7 @@ std::optional<ImageFormat> detectFormat(std::span<const std::uint8_t> bytes);
 std::optional<ImageInfo> probe(std::span<const std::uint8_t> bytes);
 
 // As `probe`, reading only as much of the file as the header needs.
-std::optional<ImageInfo> probeFile(const std::filesystem::path& path);
+std::optional<ImageInfo> probeFile(const std::filesystem::path &path);
 
 // Decodes the picture, upright. With `maxPixels` the longer side of the result
 // is at most that many pixels (a picture already smaller keeps its size), and
@@ -54,21 +54,21 @@ std::optional<ImageInfo> probeFile(const std::filesystem::path& path);
 std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes,
                                 std::optional<int> maxPixels = std::nullopt);
 
-std::optional<RGBAImage> decodeFile(const std::filesystem::path& path,
+std::optional<RGBAImage> decodeFile(const std::filesystem::path &path,
                                     std::optional<int> maxPixels = std::nullopt);
 
-// Area-averaging resize (bilinear when enlarging).
-RGBAImage resize(const RGBAImage& image, int width, int height);
+// Area-averaging resize where it halves the picture or more, bilinear otherwise.
+RGBAImage resize(const RGBAImage &image, int width, int height);
 
 // Applies an EXIF orientation (1 to 8; anything else leaves the picture as it is).
-RGBAImage orient(const RGBAImage& image, int orientation);
+RGBAImage orient(const RGBAImage &image, int orientation);
 
 // Encoders for exports and page images. Throw ImageCodecError on failure.
-std::vector<std::uint8_t> encodeJPEG(const RGBAImage& image, int quality = 92);
-std::vector<std::uint8_t> encodePNG(const RGBAImage& image);
+std::vector<std::uint8_t> encodeJPEG(const RGBAImage &image, int quality = 92);
+std::vector<std::uint8_t> encodePNG(const RGBAImage &image);
 
 // Reads a whole file; absent when it cannot be read.
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path);
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path);
 
 } // namespace ImageCodec
 } // namespace plumet

@@ -10,19 +10,19 @@ namespace plumet::ImageCodec::detail {
 
 namespace {
 struct TurboJpegDeleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
+    void operator()(void *handle) const { tjDestroy(handle); }
 };
 using TurboJpegPtr = std::unique_ptr<void, TurboJpegDeleter>;
 
 struct TurboJpegBufferDeleter {
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+    void operator()(unsigned char *buffer) const { tjFree(buffer); }
 };
 
 // TurboJPEG's pixel format whose bytes in memory are our native-endian ARGB words.
 constexpr int nativeArgbFormat = std::endian::native == std::endian::little ? TJPF_BGRA : TJPF_ARGB;
 } // namespace
 
-static int readBigEndian16(const std::uint8_t* p) { return p[0] << 8 | p[1]; }
+static int readBigEndian16(const std::uint8_t *p) { return p[0] << 8 | p[1]; }
 
 static bool isStartOfFrame(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -57,7 +57,7 @@ HeaderRead probeJPEG(std::span<const std::uint8_t> bytes) {
             return {};
         if (pos + std::size_t(length) > bytes.size())
             return {std::nullopt, true};
-        const std::uint8_t* payload = &bytes[pos + 2];
+        const std::uint8_t *payload = &bytes[pos + 2];
         std::size_t payloadSize = std::size_t(length) - 2;
         if (isStartOfFrame(marker)) {
             if (payloadSize < 5)
@@ -85,10 +85,10 @@ static tjscalingfactor chooseScale(int width, int height, std::optional<int> max
     if (!maxPixels)
         return best;
     int count = 0;
-    tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor *factors = tjGetScalingFactors(&count);
     int longer = std::max(width, height);
     for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor& f = factors[i];
+        const tjscalingfactor &f = factors[i];
         if (f.num > f.denom)
             continue;
         int scaled = TJSCALED(longer, f);
@@ -98,14 +98,16 @@ static tjscalingfactor chooseScale(int width, int height, std::optional<int> max
     return best;
 }
 
-std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes, std::optional<int> maxPixels) {
+std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes,
+                                    std::optional<int> maxPixels) {
     TurboJpegPtr handle(tjInitDecompress());
     if (!handle || bytes.size() > 0xFFFFFFFFu)
         return std::nullopt;
-    auto* data = const_cast<unsigned char*>(bytes.data());
+    auto *data = const_cast<unsigned char *>(bytes.data());
     auto size = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
+    if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) !=
+        0)
         return std::nullopt;
     if (width <= 0 || height <= 0)
         return std::nullopt;
@@ -117,7 +119,7 @@ std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes, std::op
     try {
         image.pixels.resize(std::size_t(image.width) * image.height);
         std::vector<std::uint8_t> cmykPixels;
-        unsigned char* target = reinterpret_cast<unsigned char*>(image.pixels.data());
+        unsigned char *target = reinterpret_cast<unsigned char *>(image.pixels.data());
         if (cmyk) {
             cmykPixels.resize(image.pixels.size() * 4);
             target = cmykPixels.data();
@@ -130,12 +132,12 @@ std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes, std::op
         if (cmyk) {
             // CMYK JPEGs are written inverted (Adobe): each byte is 255 − ink.
             for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-                const std::uint8_t* p = &cmykPixels[i * 4];
+                const std::uint8_t *p = &cmykPixels[i * 4];
                 auto channel = [&](int c) { return std::uint8_t(p[c] * p[3] / 255); };
                 image.pixels[i] = RGBAImage::pack(255, channel(0), channel(1), channel(2));
             }
         }
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
     return image;
@@ -145,7 +147,7 @@ std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes, std::op
 
 namespace plumet::ImageCodec {
 
-std::vector<std::uint8_t> encodeJPEG(const RGBAImage& image, int quality) {
+std::vector<std::uint8_t> encodeJPEG(const RGBAImage &image, int quality) {
     using namespace detail;
     if (image.width <= 0 || image.height <= 0)
         throw ImageCodecError("Cannot encode an empty picture.");
@@ -153,11 +155,11 @@ std::vector<std::uint8_t> encodeJPEG(const RGBAImage& image, int quality) {
     if (!handle)
         throw ImageCodecError("The JPEG encoder could not be started.");
     // JPEG has no alpha: transparent parts come out as their premultiplied colour over black.
-    unsigned char* out = nullptr;
+    unsigned char *out = nullptr;
     unsigned long outSize = 0;
-    int result = tjCompress2(handle.get(), reinterpret_cast<const unsigned char*>(image.pixels.data()),
-                             image.width, image.width * 4, image.height, nativeArgbFormat, &out,
-                             &outSize, TJSAMP_444, quality, 0);
+    int result = tjCompress2(
+        handle.get(), reinterpret_cast<const unsigned char *>(image.pixels.data()), image.width,
+        image.width * 4, image.height, nativeArgbFormat, &out, &outSize, TJSAMP_444, quality, 0);
     std::unique_ptr<unsigned char, TurboJpegBufferDeleter> owned(out);
     if (result != 0 || !out)
         throw ImageCodecError(std::string("JPEG encoding failed: ") + tjGetErrorStr2(handle.get()));

@@ -10,7 +10,7 @@ namespace plumet::ImageCodec::detail {
 
 namespace {
 struct PngImageCleanup {
-    void operator()(png_image* image) const { png_image_free(image); }
+    void operator()(png_image *image) const { png_image_free(image); }
 };
 
 // libpng's simplified format whose bytes in memory are our native-endian ARGB words.
@@ -20,7 +20,7 @@ constexpr png_uint_32 nativeArgbFormat =
 constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 } // namespace
 
-static std::uint32_t readBigEndian32(const std::uint8_t* p) {
+static std::uint32_t readBigEndian32(const std::uint8_t *p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
@@ -37,7 +37,7 @@ HeaderRead probePNG(std::span<const std::uint8_t> bytes) {
         if (pos + 8 > bytes.size())
             return {std::nullopt, true};
         std::uint32_t length = readBigEndian32(&bytes[pos]);
-        const std::uint8_t* type = &bytes[pos + 4];
+        const std::uint8_t *type = &bytes[pos + 4];
         if (length > 0x7FFFFFFFu)
             return {};
         std::size_t end = pos + 8 + std::size_t(length) + 4;
@@ -48,7 +48,7 @@ HeaderRead probePNG(std::span<const std::uint8_t> bytes) {
             break;
         if (end > bytes.size())
             return {std::nullopt, true};
-        const std::uint8_t* payload = &bytes[pos + 8];
+        const std::uint8_t *payload = &bytes[pos + 8];
         if (isHeader) {
             if (length < 13)
                 return {};
@@ -82,12 +82,13 @@ std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes) {
         return std::nullopt;
     try {
         image.pixels.resize(std::size_t(image.width) * image.height);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), png_int_32(image.width * 4), nullptr))
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), png_int_32(image.width * 4),
+                               nullptr))
         return std::nullopt;
-    for (auto& p : image.pixels) {
+    for (auto &p : image.pixels) {
         unsigned a = RGBAImage::alpha(p);
         if (a == 255)
             continue;
@@ -102,12 +103,12 @@ std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes) {
 
 namespace plumet::ImageCodec {
 
-std::vector<std::uint8_t> encodePNG(const RGBAImage& image) {
+std::vector<std::uint8_t> encodePNG(const RGBAImage &image) {
     if (image.width <= 0 || image.height <= 0)
         throw ImageCodecError("Cannot encode an empty picture.");
     // PNG stores straight (not premultiplied) alpha.
     std::vector<std::uint32_t> straight(image.pixels);
-    for (auto& p : straight) {
+    for (auto &p : straight) {
         unsigned a = RGBAImage::alpha(p);
         if (a == 255 || a == 0)
             continue;

@@ -10,11 +10,12 @@ namespace plumet::ImageCodec::detail {
 
 namespace {
 struct WebPDemuxDeleter {
-    void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+    void operator()(WebPDemuxer *demux) const { WebPDemuxDelete(demux); }
 };
 
 // libwebp's premultiplied mode whose bytes in memory are our native-endian ARGB words.
-constexpr WEBP_CSP_MODE nativeArgbMode = std::endian::native == std::endian::little ? MODE_bgrA : MODE_Argb;
+constexpr WEBP_CSP_MODE nativeArgbMode =
+    std::endian::native == std::endian::little ? MODE_bgrA : MODE_Argb;
 } // namespace
 
 // WebP keeps its EXIF chunk after the image data, so the orientation needs the
@@ -47,7 +48,8 @@ HeaderRead probeWebP(std::span<const std::uint8_t> bytes) {
     return {info, false};
 }
 
-std::optional<RGBAImage> decodeWebP(std::span<const std::uint8_t> bytes, std::optional<int> maxPixels) {
+std::optional<RGBAImage> decodeWebP(std::span<const std::uint8_t> bytes,
+                                    std::optional<int> maxPixels) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return std::nullopt;
@@ -70,12 +72,12 @@ std::optional<RGBAImage> decodeWebP(std::span<const std::uint8_t> bytes, std::op
     image.height = height;
     try {
         image.pixels.resize(std::size_t(width) * height);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
     config.output.colorspace = nativeArgbMode;
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(image.pixels.data());
+    config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t *>(image.pixels.data());
     config.output.u.RGBA.stride = width * 4;
     config.output.u.RGBA.size = image.byteSize();
     VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);

@@ -10,29 +10,29 @@ namespace plumet {
 
 namespace {
 struct PlistDeleter {
-    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+    void operator()(void *node) const { plist_free(static_cast<plist_t>(node)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 struct MallocDeleter {
-    void operator()(char* p) const { std::free(p); }
+    void operator()(char *p) const { std::free(p); }
 };
 
 // Deep property lists are refused rather than read by ever deeper recursion.
 constexpr int maxDepth = 64;
 } // namespace
 
-const PlistValue* PlistValue::find(std::string_view key) const {
-    const Dict* dict = get<Dict>();
+const PlistValue *PlistValue::find(std::string_view key) const {
+    const Dict *dict = get<Dict>();
     if (!dict)
         return nullptr;
-    for (const auto& [k, v] : *dict)
+    for (const auto &[k, v] : *dict)
         if (k == key)
             return &v;
     return nullptr;
 }
 
-static plist_t toNode(const PlistValue& v) {
+static plist_t toNode(const PlistValue &v) {
     if (auto b = v.get<bool>())
         return plist_new_bool(*b);
     if (auto i = v.get<std::int64_t>())
@@ -42,25 +42,25 @@ static plist_t toNode(const PlistValue& v) {
     if (auto s = v.get<std::string>())
         return plist_new_string(s->c_str());
     if (auto data = v.get<PlistValue::Data>())
-        return plist_new_data(reinterpret_cast<const char*>(data->data()), data->size());
+        return plist_new_data(reinterpret_cast<const char *>(data->data()), data->size());
     if (auto array = v.get<PlistValue::Array>()) {
         plist_t node = plist_new_array();
-        for (const auto& item : *array)
+        for (const auto &item : *array)
             plist_array_append_item(node, toNode(item));
         return node;
     }
     if (auto dict = v.get<PlistValue::Dict>()) {
         plist_t node = plist_new_dict();
-        for (const auto& [key, item] : *dict)
+        for (const auto &[key, item] : *dict)
             plist_dict_set_item(node, key.c_str(), toNode(item));
         return node;
     }
     return plist_new_string("");
 }
 
-std::vector<std::uint8_t> Plist::writeBinary(const PlistValue& root) {
+std::vector<std::uint8_t> Plist::writeBinary(const PlistValue &root) {
     PlistPtr node(toNode(root));
-    char* out = nullptr;
+    char *out = nullptr;
     std::uint32_t length = 0;
     plist_to_bin(static_cast<plist_t>(node.get()), &out, &length);
     if (!out)
@@ -92,13 +92,13 @@ static std::optional<PlistValue> fromNode(plist_t node, int depth) {
     }
     case PLIST_STRING: {
         std::uint64_t length = 0;
-        const char* s = plist_get_string_ptr(node, &length);
+        const char *s = plist_get_string_ptr(node, &length);
         return PlistValue(std::string(s ? s : "", s ? length : 0));
     }
     case PLIST_DATA: {
         std::uint64_t length = 0;
-        const char* p = plist_get_data_ptr(node, &length);
-        auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
+        const char *p = plist_get_data_ptr(node, &length);
+        auto *bytes = reinterpret_cast<const std::uint8_t *>(p);
         return PlistValue(PlistValue::Data(bytes, bytes + (p ? length : 0)));
     }
     case PLIST_ARRAY: {
@@ -118,7 +118,7 @@ static std::optional<PlistValue> fromNode(plist_t node, int depth) {
         plist_dict_new_iter(node, &iter);
         std::unique_ptr<void, decltype(&std::free)> ownedIter(iter, &std::free);
         while (iter) {
-            char* rawKey = nullptr;
+            char *rawKey = nullptr;
             plist_t item = nullptr;
             plist_dict_next_item(node, iter, &rawKey, &item);
             std::unique_ptr<char, MallocDeleter> key(rawKey);
@@ -141,7 +141,8 @@ std::optional<PlistValue> Plist::read(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(bytes.data()), std::uint32_t(bytes.size()), &root);
+    plist_from_memory(reinterpret_cast<const char *>(bytes.data()), std::uint32_t(bytes.size()),
+                      &root);
     PlistPtr owned(root);
     return fromNode(root, 0);
 }

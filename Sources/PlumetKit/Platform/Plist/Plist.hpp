@@ -25,23 +25,23 @@ struct PlistValue {
     PlistValue(int v) : value(std::int64_t(v)) {}
     PlistValue(double v) : value(v) {}
     PlistValue(std::string v) : value(std::move(v)) {}
-    PlistValue(const char* v) : value(std::string(v)) {}
+    PlistValue(const char *v) : value(std::string(v)) {}
     PlistValue(Data v) : value(std::move(v)) {}
     PlistValue(Array v) : value(std::move(v)) {}
     PlistValue(Dict v) : value(std::move(v)) {}
 
-    template <typename T> const T* get() const { return std::get_if<T>(&value); }
+    template <typename T> const T *get() const { return std::get_if<T>(&value); }
 
     // The entry of a dictionary under `key`; null when this is no dictionary or has none.
-    const PlistValue* find(std::string_view key) const;
+    const PlistValue *find(std::string_view key) const;
 
-    bool operator==(const PlistValue&) const = default;
+    bool operator==(const PlistValue &) const = default;
 };
 
 namespace Plist {
 
 // Apple's binary property list, version 1.0 ("bplist00").
-std::vector<std::uint8_t> writeBinary(const PlistValue& root);
+std::vector<std::uint8_t> writeBinary(const PlistValue &root);
 
 // Reads a property list of any format (binary, XML, JSON); absent when the
 // bytes are not one.

@@ -8,14 +8,14 @@
 
 namespace plumet::Vision {
 
-static constexpr int workSide = 160;         // longer side of the copy GrabCut works on
+static constexpr int workSide = 160;          // longer side of the copy GrabCut works on
 static constexpr float sureForeground = 0.8f; // saliency from which a pixel seeds the foreground
 static constexpr float likelyForeground = 0.5f;
 static constexpr int borderWidth = 2;
 static constexpr double mostOfThePicture = 0.5;
 static constexpr int iterations = 3;
 
-std::optional<GrayImage> foregroundMask(const RGBAImage& image, const GrayImage& saliency) {
+std::optional<GrayImage> foregroundMask(const RGBAImage &image, const GrayImage &saliency) {
     if (image.width <= 0 || image.height <= 0 || saliency.width <= 0 || saliency.height <= 0)
         return std::nullopt;
     double scale = std::min(1.0, double(workSide) / std::max(image.width, image.height));
@@ -24,7 +24,8 @@ std::optional<GrayImage> foregroundMask(const RGBAImage& image, const GrayImage&
     if (width <= 2 * borderWidth + 1 || height <= 2 * borderWidth + 1)
         return std::nullopt;
 
-    cv::Mat rgba(image.height, image.width, CV_8UC4, const_cast<std::uint32_t*>(image.pixels.data()));
+    cv::Mat rgba(image.height, image.width, CV_8UC4,
+                 const_cast<std::uint32_t *>(image.pixels.data()));
     cv::Mat small, colour;
     cv::resize(rgba, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
     cv::cvtColor(small, colour, cv::COLOR_BGRA2BGR);
@@ -42,7 +43,7 @@ std::optional<GrayImage> foregroundMask(const RGBAImage& image, const GrayImage&
             bool border = x < borderWidth || y < borderWidth || x >= width - borderWidth ||
                           y >= height - borderWidth;
             float h = heat.at<float>(y, x);
-            auto& m = mask.at<std::uint8_t>(y, x);
+            auto &m = mask.at<std::uint8_t>(y, x);
             if (border)
                 m = cv::GC_BGD;
             else if (h >= sureForeground)
@@ -56,8 +57,9 @@ std::optional<GrayImage> foregroundMask(const RGBAImage& image, const GrayImage&
 
     try {
         cv::Mat background, foreground;
-        cv::grabCut(colour, mask, cv::Rect(), background, foreground, iterations, cv::GC_INIT_WITH_MASK);
-    } catch (const cv::Exception&) {
+        cv::grabCut(colour, mask, cv::Rect(), background, foreground, iterations,
+                    cv::GC_INIT_WITH_MASK);
+    } catch (const cv::Exception &) {
         return std::nullopt;
     }
 

@@ -11,6 +11,6 @@ namespace plumet::Vision {
 // parts as foreground, a thin border as background). Absent when there is no
 // seed, when nothing comes out as foreground, or when the "foreground" covers
 // most of the picture (then it is no object standing out).
-std::optional<GrayImage> foregroundMask(const RGBAImage& image, const GrayImage& saliency);
+std::optional<GrayImage> foregroundMask(const RGBAImage &image, const GrayImage &saliency);
 
 } // namespace plumet::Vision

@@ -12,23 +12,25 @@ namespace plumet::Vision {
 // method picks out objects rather than texture.
 static constexpr int mapSide = 64;
 
-static cv::Mat greyCopy(const RGBAImage& image, int width, int height) {
-    cv::Mat rgba(image.height, image.width, CV_8UC4, const_cast<std::uint32_t*>(image.pixels.data()));
+static cv::Mat greyCopy(const RGBAImage &image, int width, int height) {
+    cv::Mat rgba(image.height, image.width, CV_8UC4,
+                 const_cast<std::uint32_t *>(image.pixels.data()));
     cv::Mat small;
     cv::resize(rgba, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
     cv::Mat grey(height, width, CV_32F);
     for (int y = 0; y < height; ++y) {
-        const auto* row = small.ptr<std::uint32_t>(y);
+        const auto *row = small.ptr<std::uint32_t>(y);
         for (int x = 0; x < width; ++x) {
             std::uint32_t p = row[x];
             grey.at<float>(y, x) = (0.299f * RGBAImage::red(p) + 0.587f * RGBAImage::green(p) +
-                                    0.114f * RGBAImage::blue(p)) / 255.0f;
+                                    0.114f * RGBAImage::blue(p)) /
+                                   255.0f;
         }
     }
     return grey;
 }
 
-GrayImage saliency(const RGBAImage& image) {
+GrayImage saliency(const RGBAImage &image) {
     if (image.width <= 0 || image.height <= 0)
         return {};
     double scale = double(mapSide) / std::max(image.width, image.height);

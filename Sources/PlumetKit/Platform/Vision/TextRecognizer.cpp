@@ -7,20 +7,20 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace plumet::Vision::TextRecognizer {
 
 namespace {
 
 struct TessDeleter {
-    void operator()(tesseract::TessBaseAPI* api) const {
+    void operator()(tesseract::TessBaseAPI *api) const {
         api->End();
         delete api;
     }
@@ -28,7 +28,7 @@ struct TessDeleter {
 using TessPtr = std::unique_ptr<tesseract::TessBaseAPI, TessDeleter>;
 
 struct TextDeleter {
-    void operator()(char* text) const { delete[] text; }
+    void operator()(char *text) const { delete[] text; }
 };
 using TessText = std::unique_ptr<char, TextDeleter>;
 
@@ -43,7 +43,7 @@ struct Engine {
 
 } // namespace
 
-const std::vector<std::string>& languages(TextPass pass) {
+const std::vector<std::string> &languages(TextPass pass) {
     static const std::vector<std::string> cyrillic = {"rus", "ukr"};
     static const std::vector<std::string> latin = {"eng", "por", "spa", "deu", "fra", "ita"};
     return pass == TextPass::cyrillic ? cyrillic : latin;
@@ -51,14 +51,14 @@ const std::vector<std::string>& languages(TextPass pass) {
 
 static std::filesystem::path tessdataFolder() {
     std::vector<std::filesystem::path> candidates;
-    if (const char* prefix = std::getenv("TESSDATA_PREFIX"); prefix && *prefix) {
+    if (const char *prefix = std::getenv("TESSDATA_PREFIX"); prefix && *prefix) {
         candidates.emplace_back(prefix);
         candidates.emplace_back(std::filesystem::path(prefix) / "tessdata");
     }
     candidates.emplace_back("/usr/share/tesseract-ocr/5/tessdata");
     candidates.emplace_back("/usr/share/tesseract-ocr/4.00/tessdata");
     candidates.emplace_back("/usr/share/tessdata");
-    for (const auto& folder : candidates) {
+    for (const auto &folder : candidates) {
         std::error_code ec;
         if (std::filesystem::exists(folder / "eng.traineddata", ec) ||
             std::filesystem::exists(folder / "rus.traineddata", ec))
@@ -68,9 +68,9 @@ static std::filesystem::path tessdataFolder() {
 }
 
 // The pass's languages whose data is installed, joined as Tesseract wants them.
-static std::string installedLanguages(const std::filesystem::path& folder, TextPass pass) {
+static std::string installedLanguages(const std::filesystem::path &folder, TextPass pass) {
     std::string joined;
-    for (const auto& code : languages(pass)) {
+    for (const auto &code : languages(pass)) {
         std::error_code ec;
         if (!std::filesystem::exists(folder / (code + ".traineddata"), ec))
             continue;
@@ -91,8 +91,8 @@ static TessPtr makeEngine(TextPass pass) {
     std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg", "debug_file"};
     std::vector<std::string> values = {"0", "0", "/dev/null"};
     std::string path = folder.string();
-    if (api->Init(path.c_str(), langs.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
-                  false) != 0)
+    if (api->Init(path.c_str(), langs.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                  &values, false) != 0)
         return nullptr;
     api->SetVariable("tessedit_do_invert", "0");
     api->SetVariable("debug_file", "/dev/null");
@@ -100,7 +100,7 @@ static TessPtr makeEngine(TextPass pass) {
     return api;
 }
 
-static Engine* engineFor(TextPass pass) {
+static Engine *engineFor(TextPass pass) {
     static Engine engines[2];
     static std::once_flag once[2];
     int index = pass == TextPass::cyrillic ? 0 : 1;
@@ -112,7 +112,7 @@ bool isAvailable(TextPass pass) { return engineFor(pass) != nullptr; }
 
 // The picture as 8-bit RGB for Tesseract (premultiplied: transparent is black,
 // as the analysis sees it).
-static std::vector<std::uint8_t> rgbBytes(const RGBAImage& image) {
+static std::vector<std::uint8_t> rgbBytes(const RGBAImage &image) {
     std::vector<std::uint8_t> rgb;
     rgb.reserve(image.pixels.size() * 3);
     for (auto p : image.pixels)
@@ -120,8 +120,8 @@ static std::vector<std::uint8_t> rgbBytes(const RGBAImage& image) {
     return rgb;
 }
 
-static void setPicture(tesseract::TessBaseAPI& api, const std::vector<std::uint8_t>& rgb,
-                       const RGBAImage& image) {
+static void setPicture(tesseract::TessBaseAPI &api, const std::vector<std::uint8_t> &rgb,
+                       const RGBAImage &image) {
     api.SetImage(rgb.data(), image.width, image.height, 3, image.width * 3);
     api.SetSourceResolution(96);
 }
@@ -129,7 +129,7 @@ static void setPicture(tesseract::TessBaseAPI& api, const std::vector<std::uint8
 // A line is as sure as its least sure word. Painted textures (grass, leaves
 // in a row) read as lines of which some "word" is always a guess, while
 // lettering reads surely word for word.
-static float lineConfidence(const tesseract::ResultIterator& line) {
+static float lineConfidence(const tesseract::ResultIterator &line) {
     tesseract::ResultIterator word(line);
     float least = 1;
     bool any = false;
@@ -138,7 +138,8 @@ static float lineConfidence(const tesseract::ResultIterator& line) {
         bool blank = !text || std::string_view(text.get()).find_first_not_of(" \t\r\n") ==
                                   std::string_view::npos;
         if (!blank) {
-            least = std::min(least, std::clamp(word.Confidence(tesseract::RIL_WORD) / 100.0f, 0.0f, 1.0f));
+            least = std::min(least,
+                             std::clamp(word.Confidence(tesseract::RIL_WORD) / 100.0f, 0.0f, 1.0f));
             any = true;
         }
     } while (!word.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
@@ -161,8 +162,8 @@ static void letOpenMPAdaptToLoad() {
         setDynamic(1);
 }
 
-static std::vector<RecognizedLine> readLinesLocked(tesseract::TessBaseAPI& api, const RGBAImage& image,
-                                                   tesseract::PageSegMode mode) {
+static std::vector<RecognizedLine>
+readLinesLocked(tesseract::TessBaseAPI &api, const RGBAImage &image, tesseract::PageSegMode mode) {
     std::vector<RecognizedLine> lines;
     letOpenMPAdaptToLoad();
     api.SetPageSegMode(mode);
@@ -187,8 +188,8 @@ static std::vector<RecognizedLine> readLinesLocked(tesseract::TessBaseAPI& api, 
     return lines;
 }
 
-std::vector<RecognizedLine> readLines(const RGBAImage& image, TextPass pass) {
-    Engine* engine = engineFor(pass);
+std::vector<RecognizedLine> readLines(const RGBAImage &image, TextPass pass) {
+    Engine *engine = engineFor(pass);
     if (!engine || image.width <= 0 || image.height <= 0)
         return {};
     auto rgb = rgbBytes(image);
@@ -199,21 +200,21 @@ std::vector<RecognizedLine> readLines(const RGBAImage& image, TextPass pass) {
     return lines;
 }
 
-static float boxConfidenceLocked(tesseract::TessBaseAPI& api, const RGBAImage& image,
-                                 const RecognizedLine& box) {
+static float boxConfidenceLocked(tesseract::TessBaseAPI &api, const RGBAImage &image,
+                                 const RecognizedLine &box) {
     int left = std::clamp(int(box.x * image.width), 0, image.width - 1);
     int top = std::clamp(int(box.y * image.height), 0, image.height - 1);
     int width = std::clamp(int(std::ceil(box.w * image.width)), 1, image.width - left);
     int height = std::clamp(int(std::ceil(box.h * image.height)), 1, image.height - top);
     api.SetRectangle(left, top, width, height);
     float best = 0;
-    for (const auto& line : readLinesLocked(api, image, tesseract::PSM_SINGLE_LINE))
+    for (const auto &line : readLinesLocked(api, image, tesseract::PSM_SINGLE_LINE))
         best = std::max(best, line.confidence);
     return best;
 }
 
-float boxConfidence(const RGBAImage& image, TextPass pass, const RecognizedLine& box) {
-    Engine* engine = engineFor(pass);
+float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine &box) {
+    Engine *engine = engineFor(pass);
     if (!engine || image.width <= 0 || image.height <= 0)
         return 0;
     auto rgb = rgbBytes(image);
@@ -225,7 +226,7 @@ float boxConfidence(const RGBAImage& image, TextPass pass, const RecognizedLine&
 }
 
 // A line is the other pass's too when their boxes mostly coincide.
-static double overlapShare(const RecognizedLine& a, const RecognizedLine& b) {
+static double overlapShare(const RecognizedLine &a, const RecognizedLine &b) {
     double w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
     double h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
     if (w <= 0 || h <= 0)
@@ -247,18 +248,19 @@ float crossScore(float ownConfidence, float otherConfidence) {
     return ownConfidence;
 }
 
-static bool hasLetterOrDigit(const std::string& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return (c & 0x80) != 0 || std::isalnum(static_cast<unsigned char>(c)); });
+static bool hasLetterOrDigit(const std::string &text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return (c & 0x80) != 0 || std::isalnum(static_cast<unsigned char>(c));
+    });
 }
 
 // The other pass's confidence for the box of `line`: its own line on the same
 // place when it found one, else its reading of that box alone.
-static float otherReading(const RGBAImage& image, const RecognizedLine& line,
-                          const std::vector<RecognizedLine>& otherLines, TextPass otherPass) {
-    const RecognizedLine* match = nullptr;
+static float otherReading(const RGBAImage &image, const RecognizedLine &line,
+                          const std::vector<RecognizedLine> &otherLines, TextPass otherPass) {
+    const RecognizedLine *match = nullptr;
     double best = 0.5;
-    for (const auto& other : otherLines) {
+    for (const auto &other : otherLines) {
         double share = overlapShare(line, other);
         if (share >= best) {
             best = share;
@@ -270,11 +272,12 @@ static float otherReading(const RGBAImage& image, const RecognizedLine& line,
     return boxConfidence(image, otherPass, line);
 }
 
-static std::vector<RecognizedLine> crossScored(const RGBAImage& image, const std::vector<RecognizedLine>& own,
-                                               const std::vector<RecognizedLine>& other,
+static std::vector<RecognizedLine> crossScored(const RGBAImage &image,
+                                               const std::vector<RecognizedLine> &own,
+                                               const std::vector<RecognizedLine> &other,
                                                TextPass otherPass) {
     std::vector<RecognizedLine> scored = own;
-    for (auto& line : scored) {
+    for (auto &line : scored) {
         if (!hasLetterOrDigit(line.text) || !isAvailable(otherPass))
             continue;
         line.confidence = crossScore(line.confidence, otherReading(image, line, other, otherPass));
@@ -282,8 +285,9 @@ static std::vector<RecognizedLine> crossScored(const RGBAImage& image, const std
     return scored;
 }
 
-std::array<std::vector<RecognizedLine>, 2> recognize(const RGBAImage& image) {
-    auto cyrillicLines = std::async(std::launch::async, [&] { return readLines(image, TextPass::cyrillic); });
+std::array<std::vector<RecognizedLine>, 2> recognize(const RGBAImage &image) {
+    auto cyrillicLines =
+        std::async(std::launch::async, [&] { return readLines(image, TextPass::cyrillic); });
     auto latinLines = readLines(image, TextPass::latin);
     auto cyrillic = cyrillicLines.get();
     auto cyrillicScored = std::async(std::launch::async, [&] {

@@ -18,7 +18,7 @@ struct RecognizedLine {
     double w = 0;
     double h = 0;
 
-    bool operator==(const RecognizedLine&) const = default;
+    bool operator==(const RecognizedLine &) const = default;
 };
 
 // The two passes of text recognition, each with its own languages.
@@ -29,7 +29,7 @@ enum class TextPass { cyrillic, latin };
 namespace TextRecognizer {
 
 // Tesseract's codes of a pass's languages, in the pass's order.
-const std::vector<std::string>& languages(TextPass pass);
+const std::vector<std::string> &languages(TextPass pass);
 
 // Whether a pass can run: the language data of at least one of its languages
 // is installed (a pass runs with those of its languages that are).
@@ -38,17 +38,17 @@ bool isAvailable(TextPass pass);
 // The lines one pass reads, each as sure as its least sure word; lines lower
 // than 0.02 of the picture's height are dropped. Empty when the pass is not
 // available.
-std::vector<RecognizedLine> readLines(const RGBAImage& image, TextPass pass);
+std::vector<RecognizedLine> readLines(const RGBAImage &image, TextPass pass);
 
 // The pass's confidence (0 to 1) in its reading of one box of the picture,
 // read as a single line; 0 when it reads nothing there.
-float boxConfidence(const RGBAImage& image, TextPass pass, const RecognizedLine& box);
+float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine &box);
 
 // Both passes (on two threads), in the order cyrillic, latin, with each line
 // scored against the other pass's reading of the same box: where the other
 // script reads the lettering more surely, the line's confidence drops below
 // what makes a word or a text box (see the .cpp for the rule).
-std::array<std::vector<RecognizedLine>, 2> recognize(const RGBAImage& image);
+std::array<std::vector<RecognizedLine>, 2> recognize(const RGBAImage &image);
 
 // The cross-scoring rule alone: the confidence a line keeps when the other
 // pass reads the same box with `otherConfidence`.
