@@ -1,5 +1,6 @@
 #include "Commands/AutoFix.hpp"
 
+#include "Layout/LayoutEngine.hpp"
 #include "Layout/TextUnits.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/Unicode.hpp"
@@ -184,3 +185,25 @@ void fixSpreadSides(CommandRunner &runner, std::string_view lang, const SplitPag
 }
 
 } // namespace plumet::AutoFix
+
+namespace plumet {
+
+// Every page is laid out by a new engine over the book as changed so far.
+static AutoFix::SplitPage runnerSplit() {
+    return [](CommandRunner &runner, const Page &page, std::optional<std::string_view> blockID) {
+        runner.split(page, blockID);
+    };
+}
+
+void CommandRunner::autofix(std::string_view lang) {
+    auto layoutPage = [this](const Book &current, const Page &page, std::string_view edition) {
+        return LayoutEngine(current, root).layout(page, edition);
+    };
+    AutoFix::autofix(*this, lang, layoutPage, runnerSplit());
+}
+
+void CommandRunner::fixSpreadSides(std::string_view lang) {
+    AutoFix::fixSpreadSides(*this, lang, runnerSplit());
+}
+
+} // namespace plumet

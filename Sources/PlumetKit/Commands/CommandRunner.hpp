@@ -80,6 +80,24 @@ struct CommandRunner {
     // file system's error. Changes nothing in the runner.
     std::string importImage(std::string_view path) const;
 
+    // Cuts one text block of the page in two where the layout engine says its
+    // text in the runner's edition stops fitting (or in a balanced place),
+    // keeps the first part and moves the rest, in every edition at the same
+    // proportion, to the facing page of a two-page picture or to a new page
+    // right after it. The block is the first one named `blockID`, else the
+    // first. Throws CommandError, changing nothing, when there is nothing to
+    // split or the text cannot be cut.
+    void split(const Page &page, std::optional<std::string_view> blockID);
+
+    // Gives every overflowing text of the edition room without shrinking it:
+    // a grown cloud where the template allows it, else a split. Never throws;
+    // a failed split becomes a log line.
+    void autofix(std::string_view lang);
+
+    // Splits a text page before every two-page picture that starts on a
+    // right-hand page, so that it opens as a spread again. Never throws.
+    void fixSpreadSides(std::string_view lang);
+
     // Moves `count` whole paragraphs from the start (`first`) or the end of
     // the text of `from`'s first block to `to`'s first block, in every edition
     // at once: after the target's text when they come from the start, before

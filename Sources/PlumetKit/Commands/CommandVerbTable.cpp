@@ -12,7 +12,7 @@ namespace plumet::CommandVerbs {
 static constexpr std::array<std::pair<std::string_view, Verb>, 36> table{{
     {"text", text},
     {"set-text", text},
-    {"split", notBuilt},
+    {"split", split},
     {"move-text", moveText},
     {"insert-page", insertPage},
     {"add-page", insertPage},
@@ -43,8 +43,8 @@ static constexpr std::array<std::pair<std::string_view, Verb>, 36> table{{
     {"language", language},
     {"lang", language},
     {"fit-sizes", notBuilt},
-    {"autofix", notBuilt},
-    {"fix", notBuilt},
+    {"autofix", autofix},
+    {"fix", autofix},
     {"check", check},
 }};
 

@@ -29,6 +29,7 @@ void fit(CommandRunner &runner, const ParsedCommand &command);
 void addBlock(CommandRunner &runner, const ParsedCommand &command);
 void removeBlock(CommandRunner &runner, const ParsedCommand &command);
 void moveText(CommandRunner &runner, const ParsedCommand &command);
+void split(CommandRunner &runner, const ParsedCommand &command);
 
 // Pages as wholes.
 void insertPage(CommandRunner &runner, const ParsedCommand &command);
@@ -54,6 +55,7 @@ void minSize(CommandRunner &runner, const ParsedCommand &command);
 void font(CommandRunner &runner, const ParsedCommand &command);
 void align(CommandRunner &runner, const ParsedCommand &command);
 void lineHeight(CommandRunner &runner, const ParsedCommand &command);
+void autofix(CommandRunner &runner, const ParsedCommand &command);
 void check(CommandRunner &runner, const ParsedCommand &command);
 
 // Verbs whose work is not in the library yet: they fail and change nothing.

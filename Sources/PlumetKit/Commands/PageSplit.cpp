@@ -1,6 +1,7 @@
 #include "Commands/PageSplit.hpp"
 
 #include "Commands/CommandVerbs.hpp"
+#include "Layout/LayoutEngine.hpp"
 #include "Layout/TextUnits.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
@@ -184,3 +185,19 @@ void apply(CommandRunner &runner, const Page &page, std::size_t blockIndex,
 }
 
 } // namespace plumet::PageSplit
+
+namespace plumet {
+
+void CommandRunner::split(const Page &page, std::optional<std::string_view> blockID) {
+    std::size_t index = PageSplit::chooseBlock(*this, page, blockID);
+    const TextBlock &block = page.blocks[index];
+    // The block as it stands, on its page's picture, at the edition's size.
+    LayoutEngine engine(book, root);
+    const PageRaster &raster = engine.raster(page, lang);
+    const std::string *text = block.text.get(lang);
+    BlockLayout laid =
+        engine.layoutBlock(block, text ? *text : std::string(), book.sizeFor(lang), raster, {});
+    PageSplit::apply(*this, page, index, laid);
+}
+
+} // namespace plumet

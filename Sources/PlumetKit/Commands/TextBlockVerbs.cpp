@@ -3,6 +3,7 @@
 #include "Commands/CommandNumbers.hpp"
 #include "Commands/CommandVerbs.hpp"
 
+#include "Layout/LayoutEngine.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
 
@@ -73,10 +74,19 @@ void text(CommandRunner &runner, const ParsedCommand &command) {
 static void zoneFromPicture(CommandRunner &runner, const ParsedCommand &command) {
     Page page = runner.page(argument(command, 0));
     const std::string &blockID = command.args[1];
-    if (!page.block(blockID))
-        throw noTextBlock(runner.num(page.id), blockID);
-    // Finding the light area needs the layout engine.
-    notBuilt(runner, command);
+    TextBlock *block = page.block(blockID);
+    int number = runner.num(page.id);
+    if (!block)
+        throw noTextBlock(number, blockID);
+    std::optional<NRect> area =
+        LayoutEngine(runner.book, runner.root).detectTextArea(page, runner.lang);
+    if (!area)
+        throw CommandError(pageLine(number, "the picture has no light area for text; the app's "
+                                            "cloud will be used (fit bubble)."));
+    block->zone = *area;
+    block->fit = Fit::automatic;
+    runner.put(std::move(page));
+    runner.log.push_back(pageLine(number, "text place set to the picture's light area."));
 }
 
 void zone(CommandRunner &runner, const ParsedCommand &command) {
@@ -169,6 +179,11 @@ void moveText(CommandRunner &runner, const ParsedCommand &command) {
     Page source = runner.page(args[0]);
     Page target = runner.page(*(to + 1));
     runner.moveText(source, args[1] == "first", *count, target);
+}
+
+void split(CommandRunner &runner, const ParsedCommand &command) {
+    Page page = runner.page(argument(command, 0));
+    runner.split(page, argument(command, 1));
 }
 
 } // namespace plumet::CommandVerbs

@@ -61,6 +61,12 @@ void lineHeight(CommandRunner &runner, const ParsedCommand &command) {
     runner.log.push_back("Line height " + CommandNumbers::format(factor) + ".");
 }
 
+void autofix(CommandRunner &runner, const ParsedCommand &command) {
+    std::string lang = command.args.empty() ? runner.lang : command.args[0];
+    runner.autofix(lang);
+    runner.fixSpreadSides(lang);
+}
+
 // A script of checks only changes nothing; its callers check after every run.
 void check(CommandRunner &, const ParsedCommand &) {}
 

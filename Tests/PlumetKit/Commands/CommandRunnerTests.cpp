@@ -269,9 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Verbs, VerbErrorTest, ::testing::ValuesIn(errorCases));
 // Verbs whose work is not in the library yet must fail loudly, never succeed
 // silently, and must leave the book alone.
 TEST(CommandRunner, VerbsNotBuiltYetFailAndChangeNothing) {
-    const char *scripts[] = {
-        "split 1", "zone 1 text auto", "fit-sizes", "autofix", "fix en",
-    };
+    const char *scripts[] = {"fit-sizes", "fit-sizes en fr"};
     for (const char *script : scripts) {
         CommandRunner runner = sampleRunner();
         std::string verb = CommandParser::parse(script).front().verb;
