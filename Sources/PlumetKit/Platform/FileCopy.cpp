@@ -1,5 +1,7 @@
 #include "Platform/FileCopy.hpp"
 
+#include "Platform/FileDescriptor.hpp"
+
 #include <cerrno>
 #include <system_error>
 
@@ -10,29 +12,6 @@
 namespace plumet::FileCopy {
 
 namespace {
-
-// Closes a file descriptor when it goes out of scope.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return fd_; }
-    // Closes now, reporting the error a delayed write may only show here.
-    int close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 [[noreturn]] void fail(const char *what, const std::filesystem::path &from,
                        const std::filesystem::path &to, int error) {
@@ -80,7 +59,7 @@ bool isRegularFile(const std::filesystem::path &path) {
 
 Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &to) {
     // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return Outcome::notRegular;
@@ -94,7 +73,7 @@ Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &
     // Reads of a regular file never block; the flag only mattered for the open.
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
-    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         if (errno == EEXIST)
             return Outcome::targetTaken;

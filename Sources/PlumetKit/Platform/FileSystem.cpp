@@ -1,5 +1,7 @@
 #include "Platform/FileSystem.hpp"
 
+#include "Platform/FileDescriptor.hpp"
+
 #include "Platform/Hash.hpp"
 
 #include <cerrno>
@@ -19,22 +21,6 @@ namespace {
 [[noreturn]] void fail(int code, const std::filesystem::path& path) {
     throw std::system_error(code, std::generic_category(), path.string());
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // The permissions a new file gets: 0666 less the process's umask, read from
 // /proc so that no other thread sees the umask changed for a moment.
@@ -81,7 +67,7 @@ std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::pa
 
 std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path& path,
                                                        FileStamp* stamp) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat info {};
@@ -126,7 +112,7 @@ void FileSystem::writeAtomically(const std::filesystem::path& path, std::string_
     }
     if (fd < 0)
         fail(EEXIST, path);
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     try {
         writeAll(file.get(), data, path);
         if (::fchmod(file.get(), mode) != 0)
