@@ -1,5 +1,6 @@
 #include "Platform/Graphics/Canvas.hpp"
 
+#include "Platform/Graphics/CairoPath.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/TextEngine/Utf16.hpp"
@@ -55,27 +56,6 @@ void Canvas::fill(Rect rect, TextColor color) {
     setColor(cr, color);
     cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
     cairo_fill(cr);
-}
-
-static void appendPath(cairo_t* cr, const Path& path) {
-    cairo_new_path(cr);
-    for (const Path::Element& e : path.elements) {
-        switch (e.verb) {
-        case Path::Verb::moveTo:
-            cairo_move_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case Path::Verb::lineTo:
-            cairo_line_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case Path::Verb::curveTo:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
-                           e.points[2].x, e.points[2].y);
-            break;
-        case Path::Verb::close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
 }
 
 void Canvas::fill(const Path& path, TextColor color) {

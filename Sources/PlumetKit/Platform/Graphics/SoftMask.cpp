@@ -1,5 +1,7 @@
 #include "Platform/Graphics/SoftMask.hpp"
 
+#include "Platform/Graphics/CairoPath.hpp"
+#include "Platform/Graphics/Canvas.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
 
 #include <cairo.h>
@@ -19,32 +21,15 @@ std::optional<GrayImage> fill(const Path& path, Rect box, double scale, int widt
     CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return std::nullopt;
-    cairo_t* cr = cairo_create(surface.get());
+    CairoContextPtr context(cairo_create(surface.get()));
+    cairo_t* cr = context.get();
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -box.x, -box.y);
-    cairo_new_path(cr);
-    for (const Path::Element& e : path.elements) {
-        switch (e.verb) {
-        case Path::Verb::moveTo:
-            cairo_move_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case Path::Verb::lineTo:
-            cairo_line_to(cr, e.points[0].x, e.points[0].y);
-            break;
-        case Path::Verb::curveTo:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y,
-                           e.points[2].x, e.points[2].y);
-            break;
-        case Path::Verb::close:
-            cairo_close_path(cr);
-            break;
-        }
-    }
+    appendPath(cr, path);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_fill(cr);
     bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
     if (!ok)
         return std::nullopt;
     cairo_surface_flush(surface.get());

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Platform/Graphics/Path.hpp"
+
+#include <cairo.h>
+
+namespace plumet {
+
+// Replaces the current path of `cr` with `path`, in the context's user space.
+void appendPath(cairo_t* cr, const Path& path);
+
+} // namespace plumet
