@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 using namespace plumet;
@@ -17,19 +18,20 @@ namespace {
 class SampleBookLayout : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        sample = new SampleBook();
-        engine = new LayoutEngine(sample->book(), sample->root());
+        sampleOwner = std::make_unique<SampleBook>();
+        sample = sampleOwner.get();
+        engineOwner = std::make_unique<LayoutEngine>(sample->book(), sample->root());
+        engine = engineOwner.get();
     }
     static void TearDownTestSuite() {
-        delete engine;
-        delete sample;
+        engineOwner.reset();
+        sampleOwner.reset();
     }
-    static SampleBook* sample;
-    static LayoutEngine* engine;
+    static inline std::unique_ptr<SampleBook> sampleOwner;
+    static inline std::unique_ptr<LayoutEngine> engineOwner;
+    static inline SampleBook* sample = nullptr;
+    static inline LayoutEngine* engine = nullptr;
 };
-
-SampleBook* SampleBookLayout::sample = nullptr;
-LayoutEngine* SampleBookLayout::engine = nullptr;
 
 } // namespace
 
