@@ -9,6 +9,7 @@
 #include "Layout/TextUnits.hpp"
 #include "Render/DecodedPicture.hpp"
 #include "Render/PageRenderer.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,19 +21,6 @@ double spineWidth(int pages) {
     if (counted % 2 == 1)
         ++counted;
     return counted * Print::spinePerPageColor;
-}
-
-// A picture path from the book file names a file inside the book folder: an
-// absolute path or one that steps out counts as no picture.
-static std::optional<std::filesystem::path> insideBook(const std::filesystem::path& root,
-                                                       const std::string& path) {
-    std::filesystem::path relative(path);
-    if (path.empty() || relative.is_absolute() || relative.has_root_name())
-        return std::nullopt;
-    for (const auto& part : relative)
-        if (part == "..")
-            return std::nullopt;
-    return root / relative;
 }
 
 // The front cover's picture: the first page's picture for the edition when
@@ -51,7 +39,7 @@ static void fillPanel(Canvas& canvas, const std::filesystem::path& root,
                       const std::optional<std::string>& path, Rect panel) {
     if (!path)
         return;
-    std::optional<std::filesystem::path> file = insideBook(root, *path);
+    std::optional<std::filesystem::path> file = BookPaths::pictureFile(root, *path);
     if (!file)
         return;
     std::shared_ptr<const RGBAImage> picture = decodedPicture(*file, std::nullopt);

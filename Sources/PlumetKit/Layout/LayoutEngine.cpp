@@ -4,6 +4,7 @@
 #include "Layout/Fonts.hpp"
 #include "Layout/Print.hpp"
 #include "Layout/RectMath.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <system_error>
 #include <utility>
@@ -19,45 +20,11 @@ LayoutEngine::LayoutEngine(Book book, std::optional<fs::path> root)
 
 Size LayoutEngine::trim() const { return {book_.trim.width * 72, book_.trim.height * 72}; }
 
-// True when `path`, relative to the book folder, names something inside it:
-// not absolute and never climbing above the folder.
-static bool staysInside(const fs::path& path) {
-    if (path.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory())
-        return false;
-    int depth = 0;
-    for (const fs::path& part : path.lexically_normal()) {
-        if (part == "..")
-            --depth;
-        else if (part != "." && !part.empty())
-            ++depth;
-        if (depth < 0)
-            return false;
-    }
-    return true;
-}
-
 std::optional<fs::path> LayoutEngine::imageURL(const Page& page, std::string_view lang) const {
     auto picture = page.imagePath(lang);
     if (!picture || !root_)
         return std::nullopt;
-    fs::path relative(*picture);
-    if (!staysInside(relative))
-        return std::nullopt;
-    fs::path url = *root_ / relative;
-    std::error_code error;
-    if (!fs::exists(url, error))
-        return std::nullopt;
-    // A symbolic link inside the folder may still lead out of it.
-    fs::path realRoot = fs::canonical(*root_, error);
-    if (error)
-        return std::nullopt;
-    fs::path realURL = fs::canonical(url, error);
-    if (error)
-        return std::nullopt;
-    auto rel = realURL.lexically_relative(realRoot);
-    if (rel.empty() || !staysInside(rel))
-        return std::nullopt;
-    return url;
+    return BookPaths::pictureFile(*root_, *picture);
 }
 
 const ImageAnalysis* LayoutEngine::analysis(const fs::path& file) {
