@@ -47,6 +47,20 @@ static std::string shortened(const std::string& name) {
     return kept;
 }
 
+// The language code comes from the book's files, which an AI reply or a
+// received book can set to anything: only ASCII letters, digits, "-" and "_"
+// reach the name, every other byte becomes "_", so that a code such as
+// "../x" can never move the export out of the folder it is meant for.
+static std::string nameSafe(std::string_view lang) {
+    std::string safe;
+    for (char c : lang) {
+        bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_';
+        safe += kept ? c : '_';
+    }
+    return safe.empty() ? "_" : safe;
+}
+
 std::string defaultName(const Book& book, std::string_view lang, Kind kind) {
     std::string title = book.titleFor(lang);
     if (title.empty())
@@ -55,7 +69,7 @@ std::string defaultName(const Book& book, std::string_view lang, Kind kind) {
     if (name.empty())
         name = "book";
     name = shortened(name);
-    return name + "-" + std::string(lang) + nameSuffix(kind);
+    return name + "-" + nameSafe(lang) + nameSuffix(kind);
 }
 
 std::string fmtIn(double points) {

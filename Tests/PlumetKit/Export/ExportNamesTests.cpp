@@ -46,6 +46,10 @@ TEST(ExportNames, DefaultNamesAreLatinSlugsWithLanguageAndSuffix) {
         // 44 characters would end inside "friend": cut back to the last "-".
         {sixty, "en", Kind::home, "the-very-long-adventures-of-a-small-mouse-en-home-print.pdf"},
         {fifty, "en", Kind::home, std::string(44, 'a') + "-en-home-print.pdf"},
+        // A language code from a book file never carries a path into the name.
+        {"Seed", "../../x", Kind::home, "seed-______x-home-print.pdf"},
+        {"Seed", "pt-BR", Kind::images, "seed-pt-BR-pages"},
+        {"Seed", "", Kind::home, "seed-_-home-print.pdf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Exporter::defaultName(titled(c.lang, c.title), c.lang, c.kind), c.expected)
