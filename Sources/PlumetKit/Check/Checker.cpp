@@ -1,0 +1,50 @@
+#include "Check/Checker.hpp"
+
+#include "Check/BookChecks.hpp"
+#include "Check/CheckRun.hpp"
+#include "Check/PageChecks.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace plumet {
+
+CheckRun::CheckRun(const Book &book, const std::optional<std::vector<std::string>> &langs)
+    : book(book), editions(langs ? *langs : book.languages), mainLang(book.mainLanguage()) {}
+
+static std::string fixed(double value, int decimals) {
+    char buffer[400]; // the longest finite double in fixed form fits
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+std::string oneDecimal(double value) { return fixed(value, 1); }
+
+std::string Checker::fmt(double value) { return fixed(value, value == std::round(value) ? 0 : 1); }
+
+CheckReport Checker::check(const Book &book, LayoutEngine &engine,
+                           const std::optional<std::vector<std::string>> &langs) {
+    CheckRun run(book, langs);
+
+    // The page pass: each page's picture, then each edition's layout and rules.
+    std::size_t number = 0;
+    for (const Page &page : book.orderedPages()) {
+        ++number;
+        bool pictureFound = engine.imageURL(page, run.mainLang).has_value();
+        PageChecks::pictureRule(run, page, number, pictureFound);
+        for (const std::string &lang : run.editions) {
+            PageLayout layout = engine.layout(page, lang);
+            PageChecks::edition(run, page, number, lang, layout);
+            run.layouts.insert_or_assign(CheckReport::key(page.id, lang), std::move(layout));
+        }
+    }
+    BookChecks::all(run);
+
+    CheckReport report;
+    report.issues = std::move(run.issues);
+    report.layouts = std::move(run.layouts);
+    return report;
+}
+
+} // namespace plumet

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Check/CheckRun.hpp"
+#include "Layout/PageLayout.hpp"
+#include "Model/Page.hpp"
+
+#include <cstddef>
+#include <string>
+
+// The page pass of a check: the picture rule once per page, then for each
+// edition the tallies, the text-block rules and the picture-word rule over the
+// page's layout. `number` is the page's position among the book's ordered
+// pages, from 1; fix lines name the page by it.
+namespace plumet::PageChecks {
+
+// `pictureFound`: whether the page's picture file exists for the main edition.
+void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound);
+
+// Everything after the page is laid out for the edition: the resolution
+// tally, the word tally and block rules for each block, the picture words.
+void edition(CheckRun &run, const Page &page, std::size_t number, const std::string &lang,
+             const PageLayout &layout);
+
+// The number of words: runs of characters that are not white space.
+int wordCount(std::string_view text);
+
+} // namespace plumet::PageChecks

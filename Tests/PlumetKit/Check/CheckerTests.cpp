@@ -1,0 +1,174 @@
+#include "Check/Checker.hpp"
+#include "Check/Fitter.hpp"
+
+#include "PlumetKit/Layout/SampleBook.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using Level = Issue::Level;
+
+const char *story = "The little seed slept under the ground all winter long, waiting for the "
+                    "warm rain and the first long days of spring to wake it.";
+
+TextBlock textBlock(std::string id, std::map<std::string, std::string> texts,
+                    NRect zone = NRect{0.07, 0.63, 0.86, 0.31}) {
+    TextBlock block{.id = std::move(id), .fit = Fit::bubble, .zone = zone};
+    for (auto &[lang, text] : texts)
+        block.text[lang] = text;
+    return block;
+}
+
+Book bookWith(std::vector<Page> pages, std::vector<std::string> languages = {"en"}) {
+    Book book;
+    book.languages = std::move(languages);
+    for (const std::string &lang : book.languages)
+        book.title[lang] = "Seed";
+    for (Page &page : pages) {
+        book.order.push_back(page.id);
+        book.pages[page.id] = std::move(page);
+    }
+    return book;
+}
+
+std::vector<std::string> codesOf(const CheckReport &report, std::string_view page) {
+    std::vector<std::string> codes;
+    for (const Issue &issue : report.issuesOf(page))
+        codes.push_back(issue.code);
+    return codes;
+}
+
+TEST(Checker, MissingAndAbsentPictures) {
+    testing::TemporaryFolder folder;
+    testing::writeFile(folder / "images/there.jpg", "not decodable, but there");
+    Page noPicture{.id = "p01"};
+    noPicture.images["en"] = "images/there.jpg";
+    Book book = bookWith({noPicture, Page{.id = "p02", .image = "images/gone.jpg"},
+                          Page{.id = "p03", .image = "images/there.jpg"}});
+
+    LayoutEngine engine(book, folder.path());
+    CheckReport report = Checker::check(book, engine);
+    EXPECT_EQ(codesOf(report, "p01"), std::vector<std::string>{"no-picture"});
+    EXPECT_EQ(report.issuesOf("p01").at(0).fix, "picture 1");
+    EXPECT_EQ(codesOf(report, "p02"), std::vector<std::string>{"picture-missing"});
+    EXPECT_EQ(report.issuesOf("p02").at(0).message, "The picture file images/gone.jpg is missing.");
+    EXPECT_TRUE(codesOf(report, "p03").empty());
+
+    // Without a book folder no picture is found.
+    LayoutEngine noRoot(book, std::nullopt);
+    CheckReport blind = Checker::check(book, noRoot);
+    EXPECT_EQ(codesOf(blind, "p02"), std::vector<std::string>{"picture-missing"});
+    EXPECT_EQ(codesOf(blind, "p03"), std::vector<std::string>{"picture-missing"});
+}
+
+TEST(Checker, EditionsMainLanguageAndLayouts) {
+    Page page{.id = "p01", .pageTemplate = Template::bottom};
+    page.blocks = {textBlock("neither", {}), textBlock("german", {{"de", "Der Samen schläft."}}),
+                   textBlock("english", {{"en", "The seed sleeps."}})};
+    Book book = bookWith({page}, {"de", "en"});
+
+    LayoutEngine engine(book, std::nullopt);
+    CheckReport report = Checker::check(book, engine);
+    std::vector<Issue> missing;
+    std::copy_if(report.issues.begin(), report.issues.end(), std::back_inserter(missing),
+                 [](const Issue &issue) { return issue.code == "missing-text"; });
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0], (Issue{.level = Level::error,
+                                 .code = "missing-text",
+                                 .page = "p01",
+                                 .block = "german",
+                                 .lang = "en",
+                                 .message = "No English text yet.",
+                                 .fix = "translate en"}));
+    // One layout per page and edition, parallel to the page's blocks.
+    EXPECT_EQ(report.layouts.size(), 2u);
+    ASSERT_NE(report.layout("p01", "de"), nullptr);
+    EXPECT_EQ(report.layout("p01", "de")->blocks.size(), 3u);
+    EXPECT_EQ(*report.layout("p01", "en"), engine.layout(book.pages.at("p01"), "en"));
+
+    // Only French asked for, in an English book: the other editions are not laid
+    // out.
+    Book english = bookWith({Page{.id = "p01"}}, {"en", "fr"});
+    LayoutEngine englishEngine(english, std::nullopt);
+    CheckReport french = Checker::check(english, englishEngine, std::vector<std::string>{"fr"});
+    EXPECT_NE(french.layout("p01", "fr"), nullptr);
+    EXPECT_EQ(french.layout("p01", "en"), nullptr);
+}
+
+TEST(Checker, OverflowFoundByTheEngineAndItsFitterSize) {
+    // A small place for a long text on a white page: too long at 18 pt.
+    NRect small{0.3, 0.7, 0.4, 0.14};
+    Page page{.id = "p01"};
+    page.blocks = {textBlock("text", {{"en", story}, {"fr", story}}, small)};
+    Book book = bookWith({page}, {"en", "fr"});
+    book.style.minSize = 6;
+
+    LayoutEngine engine(book, std::nullopt);
+    CheckReport report = Checker::check(book, engine);
+    EXPECT_EQ(report.worst("p01", "en"), Level::error);
+    Issue overflow = report.issuesOf("p01").at(1); // after "no-picture"
+    EXPECT_EQ(overflow.code, "overflow");
+    EXPECT_EQ(overflow.message.rfind("The text does not fit at 18 pt: ", 0), 0u)
+        << overflow.message;
+    EXPECT_EQ(overflow.fix, "split 1");
+
+    Fitter::Result fitted = Fitter::fit(book, std::nullopt, "fr");
+    EXPECT_EQ(fitted.lang, "fr");
+    EXPECT_TRUE(fitted.stillOverflowing.empty());
+    ASSERT_LT(fitted.size, 18);
+    ASSERT_GE(fitted.size, 6);
+    // The size found fits and half a point more does not.
+    LayoutEngine check(book, std::nullopt);
+    EXPECT_FALSE(check.layout(book.pages.at("p01"), "fr", fitted.size).blocks[0].overflow);
+    EXPECT_TRUE(check.layout(book.pages.at("p01"), "fr", fitted.size + 0.5).blocks[0].overflow);
+
+    // With a minimum that is still too large, the page is named.
+    book.style.minSize = 17;
+    EXPECT_EQ(Fitter::fit(book, std::nullopt, "fr"), (Fitter::Result{"fr", 17, {"p01"}}));
+    // An edition without text never overflows.
+    EXPECT_EQ(Fitter::fit(book, std::nullopt, "de"), (Fitter::Result{"de", 18, {}}));
+}
+
+TEST(Checker, TinySeedInThreeEditions) {
+    testing::SampleBook sample({"en", "fr", "xh"});
+    Book book = sample.book();
+    LayoutEngine engine(book, sample.root());
+    CheckReport report = Checker::check(book, engine);
+
+    EXPECT_EQ(report.layouts.size(), book.order.size() * 3);
+    auto has = [&](std::string_view code, std::optional<std::string> lang) {
+        return std::any_of(report.issues.begin(), report.issues.end(), [&](const Issue &issue) {
+            return issue.code == code && issue.lang == lang;
+        });
+    };
+    // The web pictures print below 300 ppi; 13 pages are fewer than Amazon
+    // prints.
+    EXPECT_TRUE(has("low-ppi", std::nullopt));
+    EXPECT_TRUE(has("page-count", std::nullopt));
+    EXPECT_TRUE(has("kdp-language", "xh"));
+    EXPECT_FALSE(has("kdp-language", "en"));
+    EXPECT_FALSE(has("kdp-language", "fr"));
+    EXPECT_FALSE(has("no-picture", std::nullopt));
+    EXPECT_FALSE(has("picture-missing", std::nullopt));
+    // Every story picture is in the book; the Xhosa source has no text for the
+    // seventh picture (its lines stand with the eighth).
+    EXPECT_FALSE(has("missing-text", "fr"));
+    std::vector<std::string> xhosaMissing;
+    for (const Issue &issue : report.issues) {
+        if (issue.code == "missing-text")
+            xhosaMissing.push_back(*issue.page + " " + *issue.lang);
+    }
+    EXPECT_EQ(xhosaMissing, std::vector<std::string>{"p07 xh"});
+    std::string text = report.text(book);
+    EXPECT_NE(text.find("below 300 pixels per inch"), std::string::npos);
+}
+
+} // namespace
+} // namespace plumet
