@@ -175,8 +175,10 @@ TEST(StoryScriptTest, SampleBookBecomesCoverAndOneTwoPagePicturePerScene) {
     EXPECT_EQ(left.picture, scenes[k].description);
     EXPECT_EQ(right.pageTemplate, Template::picture);
     EXPECT_TRUE(right.blocks.empty());
-    EXPECT_EQ(left.pageTemplate, Template::bottom);
+    EXPECT_EQ(left.pageTemplate, Template::cloud);
     ASSERT_EQ(left.blocks.size(), 1u);
+    EXPECT_EQ(left.blocks.front().fit, Fit::bubble);
+    EXPECT_EQ(left.blocks.front().zone, defaultZone(Template::cloud));
     std::map<std::string, std::string> expected;
     for (const std::string &lang : langs) {
       for (const Story::Scene &scene : stories[lang].scenes) {
