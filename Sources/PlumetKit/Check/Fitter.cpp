@@ -91,21 +91,23 @@ static bool overflows(const Page &page, const PageLayout &layout, std::string_vi
     return false;
 }
 
+std::vector<std::string> overflowingPages(const Book &book, LayoutEngine &engine,
+                                          std::string_view lang, double size) {
+    std::vector<std::string> over;
+    for (const Page &page : book.orderedPages()) {
+        if (std::find(over.begin(), over.end(), page.id) != over.end())
+            continue; // named twice in the reading order: listed once
+        if (overflows(page, engine.layout(page, lang, size), lang))
+            over.push_back(page.id);
+    }
+    return over;
+}
+
 Result fit(const Book &book, const std::optional<std::filesystem::path> &root,
            std::string_view lang) {
     Fonts::registerBundled();
     LayoutEngine engine(book, root);
-    std::vector<Page> pages = book.orderedPages();
-    auto overflowing = [&](double size) {
-        std::vector<std::string> over;
-        for (const Page &page : pages) {
-            if (std::find(over.begin(), over.end(), page.id) != over.end())
-                continue; // named twice in the reading order: listed once
-            if (overflows(page, engine.layout(page, lang, size), lang))
-                over.push_back(page.id);
-        }
-        return over;
-    };
+    auto overflowing = [&](double size) { return overflowingPages(book, engine, lang, size); };
     return search(book.style.size, book.style.minSize, lang, overflowing);
 }
 

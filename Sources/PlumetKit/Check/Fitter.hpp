@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Layout/LayoutEngine.hpp"
 #include "Model/Book.hpp"
 
 #include <cstddef>
@@ -32,6 +33,12 @@ Result fit(const Book &book, const std::optional<std::filesystem::path> &root,
 
 // The ids of the pages that overflow at a size, in reading order, each once.
 using OverflowTest = std::function<std::vector<std::string>(double size)>;
+
+// The inner test over a layout engine: every ordered page laid out for the
+// edition at `size`; a page counts once one of its overflowing blocks has text
+// in the edition.
+std::vector<std::string> overflowingPages(const Book &book, LayoutEngine &engine,
+                                          std::string_view lang, double size);
 
 // The sizes tried, largest first: styleSize − 0.5 × k while not below
 // minSize, each computed from styleSize itself, then minSize when the list

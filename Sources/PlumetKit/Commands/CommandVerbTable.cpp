@@ -42,7 +42,7 @@ static constexpr std::array<std::pair<std::string_view, Verb>, 36> table{{
     {"trim", trim},
     {"language", language},
     {"lang", language},
-    {"fit-sizes", notBuilt},
+    {"fit-sizes", fitSizes},
     {"autofix", autofix},
     {"fix", autofix},
     {"check", check},

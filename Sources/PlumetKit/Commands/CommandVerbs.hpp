@@ -55,6 +55,7 @@ void minSize(CommandRunner &runner, const ParsedCommand &command);
 void font(CommandRunner &runner, const ParsedCommand &command);
 void align(CommandRunner &runner, const ParsedCommand &command);
 void lineHeight(CommandRunner &runner, const ParsedCommand &command);
+void fitSizes(CommandRunner &runner, const ParsedCommand &command);
 void autofix(CommandRunner &runner, const ParsedCommand &command);
 void check(CommandRunner &runner, const ParsedCommand &command);
 

@@ -2,7 +2,9 @@
 #include "Commands/CommandNumbers.hpp"
 #include "Commands/CommandVerbs.hpp"
 
+#include "Check/Fitter.hpp"
 #include "Model/CommandError.hpp"
+#include "Model/LanguageNames.hpp"
 
 #include <limits>
 
@@ -59,6 +61,39 @@ void lineHeight(CommandRunner &runner, const ParsedCommand &command) {
     double factor = numberArgument(command, 1, 2.5, "line-height: 1…2.5");
     runner.book.style.lineHeight = factor;
     runner.log.push_back("Line height " + CommandNumbers::format(factor) + ".");
+}
+
+// One line for a fitted edition: its size, and the pages to shorten when the
+// text is too long even at the smallest size.
+static std::string fittedLine(const Book &book, const Fitter::Result &fitted) {
+    std::string line = LanguageNames::name(fitted.lang) + ": " +
+                       CommandNumbers::format(fitted.size) + " pt on every page";
+    if (fitted.stillOverflowing.empty())
+        return line + ".";
+    std::string numbers;
+    for (const std::string &pageID : fitted.stillOverflowing) {
+        std::optional<std::size_t> number = book.number(pageID);
+        if (!number)
+            continue;
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(*number);
+    }
+    return line + "; still too long on " + numbers + " \u2014 shorten those.";
+}
+
+void fitSizes(CommandRunner &runner, const ParsedCommand &command) {
+    // Codes given are taken as they are, whether or not the book has them.
+    std::vector<std::string> editions = command.args.empty() ? runner.book.languages : command.args;
+    std::string mainLang = runner.book.mainLanguage();
+    for (const std::string &lang : editions) {
+        // The main edition always prints at the style's size.
+        if (lang == mainLang) {
+            runner.book.sizes.erase(lang);
+            continue;
+        }
+        Fitter::Result fitted = Fitter::fit(runner.book, runner.root, lang);
+        runner.book.sizes.insert_or_assign(lang, fitted.size);
+        runner.log.push_back(fittedLine(runner.book, fitted));
+    }
 }
 
 void autofix(CommandRunner &runner, const ParsedCommand &command) {

@@ -1,5 +1,6 @@
 #include "Session/BookSession.hpp"
 
+#include "Check/Checker.hpp"
 #include "Commands/CommandRunner.hpp"
 #include "History/HistoryFactory.hpp"
 #include "Model/CommandError.hpp"
@@ -61,6 +62,13 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
     book.pages.insert_or_assign("p02", firstTextPage());
     BookIO::save(book, at);
     return BookSession(at);
+}
+
+LayoutEngine BookSession::engine() const { return LayoutEngine(book_, root_); }
+
+CheckReport BookSession::check(const std::optional<std::vector<std::string>> &langs) const {
+    LayoutEngine fresh = engine();
+    return Checker::check(book_, fresh, langs);
 }
 
 void BookSession::reload() { book_ = BookIO::load(root_); }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Check/CheckReport.hpp"
 #include "Commands/CommandOrigin.hpp"
 #include "History/BookHistory.hpp"
 #include "History/Version.hpp"
+#include "Layout/LayoutEngine.hpp"
 #include "Model/Book.hpp"
 #include "Model/TrimSize.hpp"
 
@@ -45,6 +47,14 @@ class BookSession {
     const Book &book() const noexcept { return book_; }
     // The folder's history, chosen once when the session opened (git preferred).
     BookHistory &history() const noexcept { return *history_; }
+
+    // A new layout engine over the current book and the folder, on every call:
+    // engines are never shared.
+    LayoutEngine engine() const;
+
+    // Checks the current book in the given editions (absent: every edition)
+    // with a new engine, dropped afterwards.
+    CheckReport check(const std::optional<std::vector<std::string>> &langs = std::nullopt) const;
 
     // Re-reads the book from the folder; on failure the book stays as it was.
     void reload();

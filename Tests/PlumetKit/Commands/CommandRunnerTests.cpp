@@ -266,24 +266,6 @@ const ErrorCase errorCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Verbs, VerbErrorTest, ::testing::ValuesIn(errorCases));
 
-// Verbs whose work is not in the library yet must fail loudly, never succeed
-// silently, and must leave the book alone.
-TEST(CommandRunner, VerbsNotBuiltYetFailAndChangeNothing) {
-    const char *scripts[] = {"fit-sizes", "fit-sizes en fr"};
-    for (const char *script : scripts) {
-        CommandRunner runner = sampleRunner();
-        std::string verb = CommandParser::parse(script).front().verb;
-        try {
-            runner.run(std::string("\n") + script);
-            ADD_FAILURE() << script << ": no error";
-        } catch (const CommandError &error) {
-            EXPECT_EQ(error.message(), "The command \"" + verb + "\" (line 2) is not built yet.");
-        }
-        EXPECT_TRUE(runner.book == sampleBook()) << script;
-        EXPECT_TRUE(runner.log.empty()) << script;
-    }
-}
-
 TEST(CommandRunner, StopsAtTheFirstFailureKeepingTheChangesBeforeIt) {
     CommandRunner runner = sampleRunner();
     try {

@@ -165,6 +165,24 @@ TEST_P(BookSessionTest, AScriptThatChangesNothingMakesNoVersion) {
     EXPECT_EQ(messages(session.history()).size(), 2u);
 }
 
+TEST_P(BookSessionTest, EnginesAndChecksFollowTheCurrentBook) {
+    auto session = makeBook();
+    session.run("size 20\nlanguage add fr");
+    // Each engine is new and over the book as it is now.
+    EXPECT_EQ(session.engine().book(), session.book());
+    EXPECT_EQ(session.engine().root(), session.root());
+
+    CheckReport every = session.check();
+    EXPECT_EQ(every.layouts.size(), 4u); // two pages in two editions
+    ASSERT_NE(every.layout("p02", "fr"), nullptr);
+    EXPECT_EQ(every.layout("p02", "fr")->size, 20);
+    EXPECT_EQ(every.issuesOf("p01").at(0).code, "no-picture");
+
+    CheckReport french = session.check(std::vector<std::string>{"fr"});
+    EXPECT_EQ(french.layouts.size(), 2u);
+    EXPECT_EQ(french.layout("p02", "en"), nullptr);
+}
+
 TEST_P(BookSessionTest, AFailingScriptLeavesBookFilesAndHistoryUntouched) {
     auto session = makeBook();
     session.run("title en <<< Fox >>>");
