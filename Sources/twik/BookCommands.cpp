@@ -1,0 +1,77 @@
+#include "CommandTable.hpp"
+
+#include "Failure.hpp"
+#include "OpenBook.hpp"
+#include "Output.hpp"
+#include "PageCommands.hpp"
+#include "Paths.hpp"
+#include "ScriptText.hpp"
+
+#include "Model/TrimSize.hpp"
+#include "Session/BookSession.hpp"
+
+#include <string>
+
+namespace twik {
+
+// The first eight characters of a version's id, as versions are shown.
+static std::string shortID(const plumet::Version &version) { return version.id.substr(0, 8); }
+
+static int newBook(Arguments &args) {
+    std::string title = args.opt("--title").value_or("Untitled");
+    std::string lang = args.opt("--lang").value_or("en");
+    const plumet::TrimSize &trim =
+        plumet::TrimSize::named(args.opt("--trim").value_or("square-8.5"));
+    requirePositionals(args, 1);
+    auto session = plumet::BookSession::create(fileAddress(args[0]), title, lang, trim);
+    print("New book " + session.root().string() + " (" + session.history().kind() + " history).");
+    return 0;
+}
+
+static int runScript(Arguments &args) {
+    auto lang = args.opt("--lang");
+    auto message = args.opt("-m");
+    requirePositionals(args, 2);
+    auto session = openBook(args[0]);
+    std::string script = readScript(args[1]);
+    auto result = session.run(script, lang, message, plumet::CommandOrigin::author);
+    for (const auto &line : result.log)
+        print(line);
+    if (result.version)
+        print("Version " + shortID(*result.version) + ": " + result.version->message);
+    else
+        print("Nothing changed.");
+    return 0;
+}
+
+static int fitSizes(Arguments &args) {
+    requirePositionals(args, 1);
+    auto session = openBook(args[0]);
+    auto langs = args.from(1);
+    if (langs.empty())
+        langs = session.book().languages;
+    std::string script = "fit-sizes";
+    for (const auto &lang : langs)
+        script += " " + lang;
+    auto result = session.run(script, std::nullopt, std::string("Fitted text sizes"),
+                              plumet::CommandOrigin::author);
+    for (const auto &line : result.log)
+        print(line);
+    return 0;
+}
+
+// Until the checker and the PDF import are in the library.
+static int notYet(Arguments &args, std::size_t needed) {
+    requirePositionals(args, needed);
+    fail("error: this command is not available in this build of twik.");
+}
+static int importNotYet(Arguments &args) { return notYet(args, 2); }
+static int checkNotYet(Arguments &args) { return notYet(args, 1); }
+
+std::vector<Command> bookCommands() {
+    return {{"new", newBook},     {"import", importNotYet}, {"check", checkNotYet},
+            {"run", runScript},   {"export", exportBook},   {"render", renderPage},
+            {"sheet", drawSheet}, {"fit", fitSizes},        {"layout", dumpLayout}};
+}
+
+} // namespace twik

@@ -1,0 +1,21 @@
+#include "CommandTable.hpp"
+
+#include "Failure.hpp"
+
+namespace twik {
+
+std::vector<Command> commandTable() {
+    std::vector<Command> table;
+    for (auto group : {bookCommands, aiCommands, historyCommands}) {
+        auto commands = group();
+        table.insert(table.end(), commands.begin(), commands.end());
+    }
+    return table;
+}
+
+void requirePositionals(const Arguments &args, std::size_t needed) {
+    if (args.count() < needed)
+        failWithUsage();
+}
+
+} // namespace twik

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Arguments.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace twik {
+
+// One command of the tool: its word and its handler. A handler reads its
+// options first, then checks and reads its positional arguments; it returns
+// the exit status (0, or 2 for a check that found errors) and fails through
+// `fail`.
+struct Command {
+    std::string_view word;
+    int (*run)(Arguments &args);
+};
+
+// The commands of each group, in the order the tool tries them.
+std::vector<Command> bookCommands();
+std::vector<Command> aiCommands();
+std::vector<Command> historyCommands();
+
+// Every command the tool knows. Words are compared exactly, letter case
+// included, so the order only says where each group's words stand.
+std::vector<Command> commandTable();
+
+// The shared steps of handlers: fail with the usage text when fewer than
+// `needed` positional arguments remain.
+void requirePositionals(const Arguments &args, std::size_t needed);
+
+} // namespace twik

@@ -1,0 +1,140 @@
+#include "CommandTable.hpp"
+
+#include "Failure.hpp"
+#include "OpenBook.hpp"
+#include "PageCommands.hpp"
+#include "Output.hpp"
+#include "Paths.hpp"
+
+#include "Commands/CommandNumbers.hpp"
+#include "Export/Exporter.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Platform/Graphics/Bitmap.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace twik {
+
+namespace Exporter = plumet::Exporter;
+
+int exportBook(Arguments &args) {
+    auto lang = args.opt("--lang");
+    auto out = args.opt("--out");
+    requirePositionals(args, 2);
+    // The kind is judged before the book is opened: a wrong word is a usage
+    // error whatever the book path is.
+    auto kind = Exporter::kindFromString(args[1]);
+    if (!kind)
+        failWithUsage();
+    auto session = openBook(args[0]);
+    const plumet::Book &book = session.book();
+    std::string edition = langOrMain(lang, book);
+    auto to = out ? fileAddress(*out)
+                  : session.root() / "exports" / Exporter::defaultName(book, edition, *kind);
+    auto result = Exporter::exportBook(book, session.root(), edition, *kind, to, 300);
+    for (const auto &file : result.files)
+        print(file.string());
+    for (const auto &note : result.notes)
+        print(note);
+    return 0;
+}
+
+// "--dpi" as a decimal number; a value that is no number at all gives 100.
+// A number too large to hold, infinity or not-a-number fails: no picture
+// size can be made from it.
+static double dpiValue(const std::optional<std::string> &typed) {
+    constexpr double fallback = 100;
+    if (!typed)
+        return fallback;
+    if (auto value = plumet::CommandNumbers::parse(*typed))
+        return *value;
+    std::string_view text = *typed;
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size() || text.empty())
+        return fallback;
+    bool tooSmall = error == std::errc::result_out_of_range &&
+                    (text.find("e-") != text.npos || text.find("E-") != text.npos);
+    if (tooSmall)
+        return 0;
+    if (error != std::errc() || !std::isfinite(value))
+        fail("error: --dpi must be a finite number, not " + *typed + ".");
+    return value;
+}
+
+int renderPage(Arguments &args) {
+    auto lang = args.opt("--lang");
+    auto out = args.opt("--out");
+    double dpi = dpiValue(args.opt("--dpi"));
+    requirePositionals(args, 2);
+    auto session = openBook(args[0]);
+    const plumet::Book &book = session.book();
+    std::string edition = langOrMain(lang, book);
+    const plumet::Page &page = pageNamed(book, args[1]);
+    plumet::LayoutEngine engine(book, session.root());
+    auto image = Exporter::renderPNG(page, engine, edition, dpi);
+    if (!image)
+        fail("render failed");
+    auto to = fileAddress(out ? *out : "page-" + args[1] + "-" + edition + ".png");
+    Exporter::writePNG(*image, to);
+    print(to.string());
+    return 0;
+}
+
+// The contact sheet's geometry in pixels: square cells on a grey ground.
+static constexpr int sheetCell = 300;
+static constexpr int sheetPitch = 308;
+static constexpr int sheetMargin = 8;
+
+// "--cols" as a whole number; anything else gives 6.
+static long long columnCount(const std::optional<std::string> &typed) {
+    constexpr long long fallback = 6;
+    if (!typed)
+        return fallback;
+    return plumet::CommandNumbers::parseInteger(*typed).value_or(fallback);
+}
+
+int drawSheet(Arguments &args) {
+    auto lang = args.opt("--lang");
+    auto out = args.opt("--out");
+    long long cols = columnCount(args.opt("--cols"));
+    requirePositionals(args, 1);
+    // No column means no grid to place a page in.
+    if (cols == 0)
+        fail("error: --cols must be at least 1.");
+    auto session = openBook(args[0]);
+    const plumet::Book &book = session.book();
+    std::string edition = langOrMain(lang, book);
+    auto pages = book.orderedPages();
+    long long count = static_cast<long long>(pages.size());
+    long long rows = cols > 0 ? (count + cols - 1) / cols : 0;
+    long long width = cols * sheetPitch + sheetMargin;
+    long long height = rows * sheetPitch + sheetMargin;
+    bool fits = width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX;
+    auto bitmap = fits ? plumet::Bitmap::create(int(width), int(height)) : std::nullopt;
+    if (!bitmap)
+        fail("no context");
+    plumet::Canvas canvas = bitmap->canvas();
+    canvas.fill(plumet::Rect{0, 0, double(width), double(height)},
+                plumet::TextColor{0.85, 0.85, 0.85, 1});
+    plumet::LayoutEngine engine(book, session.root());
+    double dpi = sheetCell / book.trim.width;
+    for (long long i = 0; i < count; ++i) {
+        auto image = Exporter::renderPNG(pages[std::size_t(i)], engine, edition, dpi);
+        if (!image)
+            continue;
+        double x = double(i % cols * sheetPitch + sheetMargin);
+        double y = double(i / cols * sheetPitch + sheetMargin);
+        canvas.drawImage(image, plumet::Rect{x, y, sheetCell, sheetCell});
+    }
+    auto to = fileAddress(out ? *out : "sheet-" + edition + ".png");
+    Exporter::writePNG(*bitmap->image(), to);
+    print(to.string());
+    return 0;
+}
+
+} // namespace twik

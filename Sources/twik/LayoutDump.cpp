@@ -1,0 +1,122 @@
+#include "LayoutDump.hpp"
+
+#include "CommandTable.hpp"
+#include "OpenBook.hpp"
+#include "PageCommands.hpp"
+#include "Output.hpp"
+
+#include "Commands/CommandNumbers.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Platform/Unicode.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace twik {
+
+// A number with a fixed count of decimals, whatever the locale.
+static std::string fixed(double value, int decimals) {
+    char buffer[64];
+    auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc())
+        return plumet::CommandNumbers::format(value);
+    return std::string(buffer, end);
+}
+
+// The whole-number part, cut toward zero.
+static std::string whole(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9e18)
+        return "0";
+    return std::to_string(static_cast<long long>(std::trunc(value)));
+}
+
+// The smallest rectangle with whole-number edges that holds the rectangle,
+// written "(x, y, width, height)" with each number as "12.0".
+static std::string rectText(const plumet::Rect &rect) {
+    double x0 = std::floor(rect.minX());
+    double y0 = std::floor(rect.minY());
+    double x1 = std::ceil(rect.minX() + std::fabs(rect.width));
+    double y1 = std::ceil(rect.minY() + std::fabs(rect.height));
+    auto number = [](double value) { return plumet::CommandNumbers::format(value + 0.0); };
+    return "(" + number(x0) + ", " + number(y0) + ", " + number(x1 - x0) + ", " + number(y1 - y0) +
+           ")";
+}
+
+// A list of words as ["a", "b"], quotes and backslashes inside escaped.
+static std::string quotedList(const std::vector<std::string> &words) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += '"';
+        for (char c : words[i]) {
+            if (c == '"' || c == '\\')
+                text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "]";
+}
+
+// The first `count` user-perceived characters of the text.
+static std::string prefix(const std::string &text, std::size_t count) {
+    std::string result;
+    auto characters = plumet::Unicode::graphemes(text);
+    for (std::size_t i = 0; i < characters.size() && i < count; ++i)
+        result += characters[i];
+    return result;
+}
+
+static std::string pageLine(const plumet::PageLayout &layout) {
+    return "page " + layout.pageID + " size " + plumet::CommandNumbers::format(layout.size) +
+           " ppi " + whole(layout.ppi.value_or(0)) + " words-in-picture " +
+           quotedList(layout.pictureWords);
+}
+
+static std::string blockLine(const plumet::BlockLayout &block) {
+    auto flag = [](bool value) { return value ? std::string("true") : std::string("false"); };
+    return "block " + block.blockID + " fit " + std::string(plumet::toString(block.fit)) +
+           " pictureShape " + flag(block.usesPictureShape) + " overflow " + flag(block.overflow) +
+           " fill " + fixed(block.fill, 2) + " region " + rectText(block.region) + " text " +
+           rectText(block.textBounds) + " bubble " +
+           (block.bubble ? rectText(block.bubble->core) : std::string("-")) + " subject " +
+           fixed(block.subjectOverlap, 3) + " contrast " + fixed(block.worstContrast, 1);
+}
+
+static std::string shapeLine(const plumet::BlockLayout &block) {
+    return "  shape rows " + std::to_string(block.shapeRows.size()) + ": y " +
+           whole(block.shapeRows.front().y) + "…" + whole(block.shapeRows.back().y);
+}
+
+static std::string laidLine(const plumet::LaidLine &line) {
+    return "  " + whole(line.x) + "," + whole(line.baseline) + " w" + whole(line.width) + " " +
+           prefix(line.text, 30);
+}
+
+std::vector<std::string> layoutDump(const plumet::PageLayout &layout) {
+    std::vector<std::string> lines{pageLine(layout)};
+    for (const auto &block : layout.blocks) {
+        lines.push_back(blockLine(block));
+        if (!block.shapeRows.empty())
+            lines.push_back(shapeLine(block));
+        for (const auto &line : block.lines)
+            lines.push_back(laidLine(line));
+    }
+    return lines;
+}
+
+int dumpLayout(Arguments &args) {
+    auto lang = args.opt("--lang");
+    requirePositionals(args, 2);
+    auto session = openBook(args[0]);
+    const plumet::Book &book = session.book();
+    const plumet::Page &page = pageNamed(book, args[1]);
+    plumet::LayoutEngine engine(book, session.root());
+    for (const auto &line : layoutDump(engine.layout(page, langOrMain(lang, book))))
+        print(line);
+    return 0;
+}
+
+} // namespace twik

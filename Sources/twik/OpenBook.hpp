@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Session/BookSession.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace twik {
+
+// Opens the book folder typed as `typed` (tilde expanded, relative to the
+// current directory). A folder that cannot be opened fails with the path as
+// typed, ": " and the reason.
+plumet::BookSession openBook(std::string_view typed);
+
+// The value of "--lang", else the book's main language.
+std::string langOrMain(const std::optional<std::string> &lang, const plumet::Book &book);
+
+// The page that `typed` names (a number, "#" and a number, or a page id in
+// any case); fails with "No page " and the argument as typed.
+const plumet::Page &pageNamed(const plumet::Book &book, const std::string &typed);
+
+} // namespace twik

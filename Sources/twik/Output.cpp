@@ -1,0 +1,20 @@
+#include "Output.hpp"
+
+#include <cstdio>
+
+namespace twik {
+
+static void writeLine(std::FILE *stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+}
+
+void print(std::string_view text) { writeLine(stdout, text); }
+
+void printError(std::string_view text) {
+    std::fflush(stdout);
+    writeLine(stderr, text);
+    std::fflush(stderr);
+}
+
+} // namespace twik

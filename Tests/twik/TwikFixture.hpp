@@ -1,0 +1,105 @@
+#pragma once
+
+// Runs the built `twik` end to end: each test gets a temporary folder with
+// its own home, temporary and working folders, and the tool sees only those
+// (plus a fixed time zone and git kept away from the machine's settings).
+
+#include "Platform/Process.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace twik::testing {
+
+namespace fs = std::filesystem;
+
+// How one run of the tool ended.
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+
+    // Standard output split at newlines; every line the tool prints ends in one.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            result.push_back(line);
+        return result;
+    }
+};
+
+inline std::ostream &operator<<(std::ostream &os, const Outcome &run) {
+    return os << "status " << run.status << "\n--- stdout\n"
+              << run.out << "--- stderr\n"
+              << run.err;
+}
+
+// One picture of a sample book, for scripts that bring pictures in.
+inline fs::path samplePicture(const std::string &name) {
+    return fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed" / "images" / name;
+}
+
+class TwikTest : public ::testing::Test {
+  protected:
+    TwikTest() {
+        fs::create_directories(home());
+        fs::create_directories(tmp());
+        fs::create_directories(work());
+    }
+
+    fs::path home() const { return folder_ / "home"; }
+    fs::path tmp() const { return folder_ / "tmp"; }
+    fs::path work() const { return folder_ / "work"; }
+
+    // Runs twik with the arguments in the working folder.
+    Outcome twik(std::vector<std::string> arguments,
+                 std::optional<std::string> input = std::nullopt,
+                 plumet::ProcessEnvironment extra = {}) const {
+        plumet::ProcessRequest request;
+        request.program = TWIK_PROGRAM;
+        request.arguments = std::move(arguments);
+        request.workingDirectory = work().string();
+        request.environment = {{"HOME", home().string()}, {"TMPDIR", tmp().string()},
+                               {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC0"},
+                               {"LANG", "C.UTF-8"},       {"GIT_CONFIG_NOSYSTEM", "1"}};
+        for (auto &[name, value] : extra)
+            request.environment[name] = value;
+        request.input = std::move(input);
+        request.timeout = std::chrono::minutes(4);
+        auto result = plumet::Process::run(request);
+        return {result.output, result.errorOutput, result.exitStatus.value_or(-1)};
+    }
+
+    // A new book "book" in the working folder, with the given script run on
+    // it when there is one; the test stops when either step fails.
+    fs::path makeBook(const std::string &script = {}, std::vector<std::string> options = {}) {
+        std::vector<std::string> arguments{"new", "book", "--title", "Fox"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        Outcome made = twik(arguments);
+        EXPECT_EQ(made.status, 0) << made;
+        if (!script.empty()) {
+            Outcome ran = twik({"run", "book", "-"}, script);
+            EXPECT_EQ(ran.status, 0) << ran;
+        }
+        return work() / "book";
+    }
+
+    // A script that gives the new book two pictures and a text on page 2.
+    static std::string picturesScript() {
+        return "image p01 " + samplePicture("01.jpg").string() + "\nimage p02 " +
+               samplePicture("02.jpg").string() +
+               "\ntext p02 <<<\nWangari loved being outside.\n>>>\n";
+    }
+
+    plumet::testing::TemporaryFolder folder_;
+};
+
+} // namespace twik::testing
