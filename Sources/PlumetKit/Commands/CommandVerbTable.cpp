@@ -56,6 +56,13 @@ Verb find(std::string_view verb) {
     return nullptr;
 }
 
+std::vector<std::string_view> names() {
+    std::vector<std::string_view> all;
+    for (const auto &entry : table)
+        all.push_back(entry.first);
+    return all;
+}
+
 std::string joinedArgs(const ParsedCommand &command, std::size_t first) {
     std::string text;
     for (std::size_t i = first; i < command.args.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The verbs of the command language, one function each, called by
 // `CommandRunner::apply` through its verb table. Each checks its arguments
@@ -21,6 +22,9 @@ using Verb = void (*)(CommandRunner &, const ParsedCommand &);
 // The verb table in its published order, aliases next to their commands;
 // nullptr when the verb is not one of the language's.
 Verb find(std::string_view verb);
+
+// Every verb of the language (aliases included), in the table's order.
+std::vector<std::string_view> names();
 
 // Text blocks of one page.
 void text(CommandRunner &runner, const ParsedCommand &command);

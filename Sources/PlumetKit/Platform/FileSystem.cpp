@@ -5,11 +5,14 @@
 #include "Platform/Hash.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +59,25 @@ static FileSystem::FileStamp stampOf(const struct stat& info) {
     return FileSystem::FileStamp{
         static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
         static_cast<long long>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+std::filesystem::path FileSystem::homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+void FileSystem::createPrivateFolder(const std::filesystem::path& path) {
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
+    if (::mkdir(path.c_str(), 0700) != 0)
+        fail(errno, path);
 }
 
 std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::path& path) {

@@ -34,6 +34,15 @@ std::optional<FileStamp> stamp(const std::filesystem::path& path);
 std::optional<std::string> readRegularFile(const std::filesystem::path& path,
                                            FileStamp* stamp = nullptr);
 
+// The user's home folder: $HOME when it is set and not empty, else the home
+// folder of the user database's entry for this user, else "/".
+std::filesystem::path homeFolder();
+
+// Makes one new owner-only folder (mode 0700) at `path`, exclusively: a
+// folder or file already there, or a symbolic link, is an error. Missing
+// parent folders are made first. Throws std::system_error on failure.
+void createPrivateFolder(const std::filesystem::path& path);
+
 enum class Durability { cached, synced };
 
 // Replaces the file at `path` with `data` in one step: the bytes go to an

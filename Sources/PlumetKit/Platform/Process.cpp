@@ -1,5 +1,6 @@
 #include "Platform/Process.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,16 +202,23 @@ struct OutputStream {
     std::string* sink;
 };
 
-// Reads whatever is ready on the open streams; closes a stream at its end.
-void drainReady(std::array<OutputStream, 2>& streams, int waitMs) {
-    std::array<pollfd, 2> fds{};
+// Reads whatever is ready on the open streams, closing a stream at its end,
+// waiting at most `waitMs` (-1: without limit) for something to happen. Also
+// wakes when `wakeFd` (when not -1) becomes readable.
+void drainReady(std::array<OutputStream, 2>& streams, int waitMs, int wakeFd = -1) {
+    std::array<pollfd, 3> fds{};
     nfds_t count = 0;
-    std::array<OutputStream*, 2> polled{};
+    std::array<OutputStream*, 3> polled{};
     for (auto& stream : streams) {
         if (!stream.fd)
             continue;
         fds[count] = pollfd{stream.fd.get(), POLLIN, 0};
         polled[count] = &stream;
+        ++count;
+    }
+    if (wakeFd >= 0) {
+        fds[count] = pollfd{wakeFd, POLLIN, 0};
+        polled[count] = nullptr;
         ++count;
     }
     int ready = ::poll(fds.data(), count, waitMs);
@@ -219,7 +228,7 @@ void drainReady(std::array<OutputStream, 2>& streams, int waitMs) {
         return;
     std::array<char, 65536> buffer;
     for (nfds_t i = 0; i < count; ++i) {
-        if (fds[i].revents == 0)
+        if (fds[i].revents == 0 || !polled[i])
             continue;
         ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
         if (got > 0) {
@@ -230,6 +239,15 @@ void drainReady(std::array<OutputStream, 2>& streams, int waitMs) {
             continue;
         polled[i]->fd.reset();
     }
+}
+
+// True once the child has ended; it stays unreaped (and its process group
+// number taken) until `reap`.
+bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid;
 }
 
 int waitMilliseconds(Clock::time_point until) {
@@ -364,23 +382,46 @@ ProcessResult Process::run(const ProcessRequest& request) {
     std::optional<Clock::time_point> deadline;
     if (request.timeout)
         deadline = Clock::now() + *request.timeout;
+    // With a time-out the child's own end is watched too, through a process
+    // descriptor that wakes the wait at once (failing that, in short steps):
+    // a child that closes its outputs and runs on, or that leaves something
+    // behind holding them, must not outlast its time.
+    UniqueFd childFd;
+    if (deadline)
+        childFd = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    bool ended = false;
+    bool lingering = false;
     enum class Stage { running, terminated, killed } stage = Stage::running;
-    while (open()) {
+    while (true) {
         if (!deadline) {
+            if (!open())
+                break;
             drainReady(streams, -1);
             continue;
         }
+        if (!ended)
+            ended = hasEnded(pid);
+        if (!open() && ended)
+            break;
+        if (request.lingerAfterExit && stage == Stage::running && !lingering && ended) {
+            lingering = true;
+            deadline = std::min(*deadline, Clock::now() + *request.lingerAfterExit);
+        }
         if (Clock::now() < *deadline) {
-            drainReady(streams, waitMilliseconds(*deadline));
+            int wait = waitMilliseconds(*deadline);
+            if (!ended)
+                wait = std::min(wait, childFd ? 1000 : 10);
+            drainReady(streams, wait, ended ? -1 : childFd.get());
             continue;
         }
         if (stage == Stage::running) {
-            result.timedOut = true;
+            result.timedOut = !ended;
             ::kill(-pid, SIGTERM);
             stage = Stage::terminated;
             deadline = Clock::now() + request.killGrace;
         } else if (stage == Stage::terminated) {
             ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL); // also when it has left its group
             stage = Stage::killed;
             deadline = Clock::now() + request.killGrace;
         } else {

@@ -23,6 +23,10 @@ struct ProcessRequest {
     std::optional<std::chrono::milliseconds> timeout; // absent: wait as long as it takes
     // How long a timed-out process group has between SIGTERM and SIGKILL.
     std::chrono::milliseconds killGrace{2000};
+    // With a time-out: how long, once the child itself has ended, whatever it
+    // left running may keep its output pipes open before the child's process
+    // group is ended. Absent: until the time-out.
+    std::optional<std::chrono::milliseconds> lingerAfterExit;
 
     bool operator==(const ProcessRequest&) const = default;
 };

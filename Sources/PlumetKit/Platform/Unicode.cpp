@@ -201,11 +201,12 @@ static std::size_t previousStart(std::string_view text, std::size_t end) {
     return start;
 }
 
-std::string_view trimHorizontalSpace(std::string_view text) {
+// The text without the characters that `strip` accepts at either end.
+template <class Predicate> static std::string_view trimBoth(std::string_view text, Predicate strip) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t next = begin;
-        if (!isHorizontalSpace(decodeUTF8(text, next)))
+        if (!strip(decodeUTF8(text, next)))
             break;
         begin = next;
     }
@@ -214,11 +215,19 @@ std::string_view trimHorizontalSpace(std::string_view text) {
         std::size_t start = previousStart(text, end);
         std::size_t cursor = start;
         char32_t c = decodeUTF8(text, cursor);
-        if (cursor != end || !isHorizontalSpace(c))
+        if (cursor != end || !strip(c))
             break;
         end = start;
     }
     return text.substr(begin, end - begin);
+}
+
+std::string_view trimHorizontalSpace(std::string_view text) {
+    return trimBoth(text, isHorizontalSpace);
+}
+
+std::string_view trimWhitespace(std::string_view text) {
+    return trimBoth(text, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; });
 }
 
 std::string_view trimTrailingSpace(std::string_view text) {

@@ -48,6 +48,10 @@ bool isHorizontalSpace(char32_t c);
 // The text without horizontal space at either end.
 std::string_view trimHorizontalSpace(std::string_view text);
 
+// The text without white space and line breaks (the White_Space property) at
+// either end.
+std::string_view trimWhitespace(std::string_view text);
+
 // The text without its trailing run of spaces, tabs, form feeds, carriage
 // returns and Unicode space, line or paragraph separators (Zs, Zl, Zp).
 std::string_view trimTrailingSpace(std::string_view text);

@@ -169,6 +169,40 @@ TEST(Process, TimeOutKillsAChildThatIgnoresTermination) {
     EXPECT_EQ(result.output, "ready\n");
 }
 
+// A child that hands its output pipes to something it leaves running, or
+// closes them and runs on, must not hold the caller past what it asked for.
+TEST(Process, WhatAChildLeavesBehindEndsSoonAfterItWhenAsked) {
+    auto request = shell("sleep 30 & echo $!; exit 5");
+    request.timeout = 60s;
+    request.lingerAfterExit = 200ms;
+    auto started = std::chrono::steady_clock::now();
+    auto result = Process::run(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(result.exitStatus, 5);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_TRUE(gone(std::stoi(result.output))) << "the leftover outlived its parent";
+}
+
+TEST(Process, TimeOutHoldsForAChildThatClosesItsOutputs) {
+    auto request = shell("echo early; exec >&- 2>&-; sleep 30");
+    request.timeout = 300ms;
+    request.killGrace = 300ms;
+    auto started = std::chrono::steady_clock::now();
+    auto result = Process::run(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.output, "early\n");
+}
+
+TEST(Process, QuickChildWithATimeOutIsNotKeptWaiting) {
+    auto request = shell("echo hi");
+    request.timeout = 60s;
+    auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Process::run(request).output, "hi\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
 TEST(Process, ChildInheritsNeitherStrayDescriptorsNorSignalSettings) {
     int stray = ::open("/dev/null", O_RDONLY); // deliberately without close-on-exec
     ASSERT_GE(stray, 0);

@@ -66,6 +66,12 @@ TEST(Unicode, TrimsHorizontalSpaceButNotLineBreaks) {
     EXPECT_EQ(Unicode::trimHorizontalSpace("caf\u00E9 "), "caf\u00E9");
 }
 
+TEST(Unicode, TrimsWhitespaceAndLineBreaks) {
+    EXPECT_EQ(Unicode::trimWhitespace("\n\r\t \u00A0x\n y\u2028\u0085\v\f"), "x\n y");
+    EXPECT_EQ(Unicode::trimWhitespace("\n \n"), "");
+    EXPECT_EQ(Unicode::trimWhitespace("caf\u00E9"), "caf\u00E9");
+}
+
 TEST(Unicode, ValidatesUTF8Strictly) {
     EXPECT_TRUE(Unicode::isValidUTF8("plain"));
     EXPECT_TRUE(Unicode::isValidUTF8(precomposed));
