@@ -1,5 +1,6 @@
 #include "CommandTable.hpp"
 
+#include "CheckLines.hpp"
 #include "Failure.hpp"
 #include "OpenBook.hpp"
 #include "Output.hpp"
@@ -7,6 +8,7 @@
 #include "Paths.hpp"
 #include "ScriptText.hpp"
 
+#include "Check/CheckReport.hpp"
 #include "Model/TrimSize.hpp"
 #include "Session/BookSession.hpp"
 
@@ -41,7 +43,23 @@ static int runScript(Arguments &args) {
         print("Version " + shortID(*result.version) + ": " + result.version->message);
     else
         print("Nothing changed.");
+    print(checkSummary(session, lang));
     return 0;
+}
+
+// Exits with 2 when the check found an error, so that scripts can stop on it.
+static int checkBook(Arguments &args) {
+    auto lang = args.opt("--lang");
+    requirePositionals(args, 1);
+    auto session = openBook(args[0]);
+    plumet::CheckReport report = session.check(editionsToCheck(lang));
+    print(report.text(session.book()));
+    int errors = report.errors();
+    int warnings = report.warnings();
+    int notes = static_cast<int>(report.issues.size()) - errors - warnings;
+    print("— " + std::to_string(errors) + " error(s), " + std::to_string(warnings) +
+          " warning(s), " + std::to_string(notes) + " note(s).");
+    return errors > 0 ? 2 : 0;
 }
 
 static int fitSizes(Arguments &args) {
@@ -60,16 +78,15 @@ static int fitSizes(Arguments &args) {
     return 0;
 }
 
-// Until the checker and the PDF import are in the library.
+// Until the PDF import is in the library.
 static int notYet(Arguments &args, std::size_t needed) {
     requirePositionals(args, needed);
     fail("error: this command is not available in this build of twik.");
 }
 static int importNotYet(Arguments &args) { return notYet(args, 2); }
-static int checkNotYet(Arguments &args) { return notYet(args, 1); }
 
 std::vector<Command> bookCommands() {
-    return {{"new", newBook},     {"import", importNotYet}, {"check", checkNotYet},
+    return {{"new", newBook},     {"import", importNotYet}, {"check", checkBook},
             {"run", runScript},   {"export", exportBook},   {"render", renderPage},
             {"sheet", drawSheet}, {"fit", fitSizes},        {"layout", dumpLayout}};
 }

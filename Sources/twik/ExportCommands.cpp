@@ -2,8 +2,8 @@
 
 #include "Failure.hpp"
 #include "OpenBook.hpp"
-#include "PageCommands.hpp"
 #include "Output.hpp"
+#include "PageCommands.hpp"
 #include "Paths.hpp"
 
 #include "Commands/CommandNumbers.hpp"

@@ -2,8 +2,8 @@
 
 #include "CommandTable.hpp"
 #include "OpenBook.hpp"
-#include "PageCommands.hpp"
 #include "Output.hpp"
+#include "PageCommands.hpp"
 
 #include "Commands/CommandNumbers.hpp"
 #include "Layout/LayoutEngine.hpp"

@@ -1,5 +1,6 @@
 #include "TwikFixture.hpp"
 
+#include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Session/BookSession.hpp"
 #include "Storage/BookIO.hpp"
 
@@ -12,9 +13,26 @@ using plumet::testing::readFile;
 using plumet::testing::writeFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
-using BookCommandTest = TwikTest;
+class BookCommandTest : public TwikTest {
+  protected:
+    // A book of 24 picture pages, each with a plain white picture sharp
+    // enough for print: nothing for the check to find.
+    void makeCleanBook() {
+        auto white = work() / "white.png";
+        plumet::RGBAImage image{2550, 2550, std::vector<std::uint32_t>(2550u * 2550u, 0xFFFFFFFF)};
+        auto bytes = plumet::ImageCodec::encodePNG(image);
+        writeFile(white, std::string(bytes.begin(), bytes.end()));
+        std::string script = "delete-page 2\n";
+        for (int page = 2; page <= 24; ++page)
+            script += "insert-page after " + std::to_string(page - 1) + "\n";
+        for (int page = 1; page <= 24; ++page)
+            script += "image " + std::to_string(page) + " " + white.string() + "\n";
+        makeBook(script);
+    }
+};
 
 // Every version message of the book, newest first.
 std::vector<std::string> messages(const fs::path &book) {
@@ -83,7 +101,9 @@ TEST_F(BookCommandTest, RunThatChangesNothingSaysSo) {
     makeBook();
     Outcome run = twik({"run", "book", "-"}, "check\n");
     ASSERT_EQ(run.status, 0) << run;
-    EXPECT_EQ(run.lines().front(), "Nothing changed.");
+    EXPECT_THAT(run.lines(),
+                ElementsAre("Nothing changed.",
+                            MatchesRegex("Check: 0 error\\(s\\), [0-9]+ warning\\(s\\)\\.")));
     EXPECT_THAT(messages(work() / "book"), ElementsAre("Start of history"));
 }
 
@@ -122,6 +142,60 @@ TEST_F(BookCommandTest, ScriptsThatCannotBeReadOrFailRunNothing) {
 
     EXPECT_EQ(files(), before);
     EXPECT_THAT(messages(work() / "book"), ElementsAre("Start of history"));
+}
+
+TEST_F(BookCommandTest, CheckWithoutFindingsAndWithAnError) {
+    makeCleanBook();
+    Outcome clean = twik({"check", "book"});
+    EXPECT_EQ(clean.status, 0) << clean;
+    EXPECT_THAT(clean.lines(), ElementsAre("All good: every text fits its place on every page.",
+                                           "— 0 error(s), 0 warning(s), 0 note(s)."));
+
+    // A text far too long for its page is an error: the same form, status 2.
+    std::string words;
+    for (int i = 0; i < 600; ++i)
+        words += "word ";
+    Outcome ran = twik({"run", "book", "-"}, "text 1 <<<\n" + words + "\n>>>\n");
+    ASSERT_EQ(ran.status, 0) << ran;
+    EXPECT_EQ(ran.lines().back(), "Check: 1 error(s), 0 warning(s).");
+    Outcome failing = twik({"check", "book"});
+    EXPECT_EQ(failing.status, 2) << failing;
+    EXPECT_EQ(failing.err, "");
+    auto lines = failing.lines();
+    ASSERT_EQ(lines.size(), 2u) << failing;
+    EXPECT_THAT(lines[0], StartsWith("error: page 1 (p01) [en]: "));
+    EXPECT_EQ(lines[1], "— 1 error(s), 0 warning(s), 0 note(s).");
+}
+
+TEST_F(BookCommandTest, CheckReadsOneEditionOrAllAndTakesABareLangAsAPositional) {
+    makeBook("language add fr\n");
+    // The French edition has no title: a warning of that edition only.
+    Outcome english = twik({"check", "book", "--lang", "en"});
+    Outcome french = twik({"check", "book", "--lang", "fr"});
+    Outcome every = twik({"check", "book"});
+    Outcome bare = twik({"check", "book", "--lang"});
+    for (const Outcome *run : {&english, &french, &every, &bare})
+        EXPECT_EQ(run->status, 0) << *run;
+    EXPECT_THAT(english.out, ::testing::Not(HasSubstr("[fr]")));
+    EXPECT_THAT(french.out, HasSubstr("[fr]: No French title."));
+    EXPECT_THAT(every.out, HasSubstr("[fr]: No French title."));
+    EXPECT_EQ(bare.out, every.out);
+}
+
+TEST_F(BookCommandTest, FitFitsEveryEditionOrTheOnesNamed) {
+    auto root = makeBook("language add fr\nlanguage add de\n"
+                         "text p02 fr <<<\nUn renard.\n>>>\ntext p02 de <<<\nEin Fuchs.\n>>>\n");
+    Outcome one = twik({"fit", "book", "de"});
+    ASSERT_EQ(one.status, 0) << one;
+    EXPECT_THAT(one.lines(), ElementsAre("German: 18.0 pt on every page."));
+    EXPECT_THAT(messages(root).front(), "Fitted text sizes");
+
+    Outcome every = twik({"fit", "book"});
+    ASSERT_EQ(every.status, 0) << every;
+    EXPECT_THAT(every.lines(),
+                ElementsAre("French: 18.0 pt on every page.", "German: 18.0 pt on every page."));
+    auto book = plumet::BookIO::load(root);
+    EXPECT_EQ(book.sizes.count("fr"), 1u);
 }
 
 } // namespace
