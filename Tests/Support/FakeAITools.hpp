@@ -51,6 +51,18 @@ class ScopedEnvironment {
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// True when a real `claude` or `codex` lies in one of the system folders the
+// finder always searches: tests that expect no tool to be found skip then.
+inline bool realAIToolInstalled() {
+    for (const char *folder : {"/opt/homebrew/bin/", "/usr/local/bin/", "/usr/bin/"}) {
+        for (const char *name : {"claude", "codex"}) {
+            if (std::filesystem::exists(std::string(folder) + name))
+                return true;
+        }
+    }
+    return false;
+}
+
 // A private world for the AI tools, set up for one test: its own home folder
 // (HOME), settings folder (XDG_CONFIG_HOME), temporary directory (TMPDIR) and a
 // folder of fake tools that is the only entry of PATH. Fake tools are shell

@@ -19,14 +19,6 @@ fs::path toolAt(const fs::path &path, fs::perms permissions = fs::perms::owner_a
     return path;
 }
 
-bool realToolInstalled() {
-    for (const char *place : {"/opt/homebrew/bin/", "/usr/local/bin/", "/usr/bin/"}) {
-        if (fs::exists(std::string(place) + "claude") || fs::exists(std::string(place) + "codex"))
-            return true;
-    }
-    return false;
-}
-
 TEST(AIToolFinder, SavedPathWinsWhenItIsAnExecutableFile) {
     FakeAIWorld world;
     auto onPath = toolAt(world.bin() / "claude");
@@ -59,7 +51,7 @@ TEST(AIToolFinder, SearchesPathInOrderSkippingFoldersThatCannotServe) {
 }
 
 TEST(AIToolFinder, RelativePathEntriesAreNeverSearched) {
-    if (realToolInstalled())
+    if (testing::realAIToolInstalled())
         GTEST_SKIP() << "a real AI tool is installed";
     FakeAIWorld world;
     toolAt(world.root() / "claude");
@@ -73,7 +65,7 @@ TEST(AIToolFinder, RelativePathEntriesAreNeverSearched) {
 }
 
 TEST(AIToolFinder, FixedPlacesUnderTheHomeFolderInOrder) {
-    if (realToolInstalled())
+    if (testing::realAIToolInstalled())
         GTEST_SKIP() << "a real AI tool is installed";
     FakeAIWorld world;
     world.environment().set("PATH", "");
@@ -92,7 +84,7 @@ TEST(AIToolFinder, FixedPlacesUnderTheHomeFolderInOrder) {
 }
 
 TEST(AIToolFinder, ClaudeOfTheNewestInstalledVersion) {
-    if (realToolInstalled())
+    if (testing::realAIToolInstalled())
         GTEST_SKIP() << "a real AI tool is installed";
     FakeAIWorld world;
     auto versions = world.home() / "Library/Application Support/Claude/claude-code";

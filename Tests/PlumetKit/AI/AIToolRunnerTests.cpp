@@ -176,10 +176,8 @@ TEST(AIToolRunner, CodexAnswersAndFailures) {
 
 TEST(AIToolRunner, MissingToolStartsNothing) {
     FakeAIWorld world;
-    for (const char *place : {"/usr/local/bin/", "/usr/bin/", "/opt/homebrew/bin/"}) {
-        if (fs::exists(std::string(place) + "claude") || fs::exists(std::string(place) + "codex"))
-            GTEST_SKIP() << "a real AI tool is installed in " << place;
-    }
+    if (testing::realAIToolInstalled())
+        GTEST_SKIP() << "a real AI tool is installed";
     EXPECT_EQ(outcome(AIProvider::claude), "Claude is not installed on this computer.");
     EXPECT_EQ(outcome(AIProvider::chatgpt), "ChatGPT is not installed on this computer.");
     EXPECT_TRUE(fs::is_empty(world.tmp()));

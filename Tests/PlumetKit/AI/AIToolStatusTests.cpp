@@ -86,10 +86,8 @@ TEST(AIToolStatus, ChatGPT) {
 }
 
 TEST(AIToolStatus, ToolMissingOrNotStarting) {
-    for (const char *place : {"/opt/homebrew/bin/", "/usr/local/bin/", "/usr/bin/"}) {
-        if (fs::exists(std::string(place) + "claude") || fs::exists(std::string(place) + "codex"))
-            GTEST_SKIP() << "a real AI tool is installed in " << place;
-    }
+    if (testing::realAIToolInstalled())
+        GTEST_SKIP() << "a real AI tool is installed";
     FakeAIWorld world;
     EXPECT_EQ(AITools::status(AIProvider::claude),
               (AIStatus{AIProvider::claude, std::nullopt, false, "Claude Code is not installed."}));

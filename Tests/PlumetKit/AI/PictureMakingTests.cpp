@@ -119,11 +119,8 @@ TEST(PictureMaking, Failures) {
 
     fs::remove(world.bin() / "codex");
     world.claudeAnswering("I only write.");
-    for (const char *place :
-         {"/opt/homebrew/bin/codex", "/usr/local/bin/codex", "/usr/bin/codex"}) {
-        if (fs::exists(place))
-            return;
-    }
+    if (testing::realAIToolInstalled())
+        return;
     EXPECT_EQ(failure(), "ChatGPT is not installed on this computer.")
         << "pictures are ChatGPT's whoever writes the text";
 }
