@@ -100,8 +100,25 @@ struct Group {
     bool operator==(const Group&) const = default;
 };
 
+// What an import gives: the new book, not yet saved, and the notes for the
+// author, one line each, in the order the import made them.
+struct Report {
+    Book book;
+    std::vector<std::string> notes;
+    bool operator==(const Report&) const = default;
+};
+
 // Picture key (16 hexadecimal digits) → the book-relative file written for it.
 using PictureIndex = std::map<std::string, std::string>;
+
+// Turns the picture-book PDF `pdf` into a book whose pictures are written
+// under "images" in the book folder `into` (made when missing); the title is
+// `title`, else the PDF's file name without its extension. Throws
+// CommandError "Cannot open <file name> as a PDF." or "The PDF has no
+// pages.", and the file system's error when a folder or picture cannot be
+// written (pictures written before stay).
+Report importPDF(const std::filesystem::path& pdf, const std::filesystem::path& into,
+                 const std::optional<std::string>& title = std::nullopt);
 
 // The trim of a page of the given size (points).
 TrimDetection detectTrim(Size pageSize);

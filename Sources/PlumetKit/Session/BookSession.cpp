@@ -3,6 +3,7 @@
 #include "Check/Checker.hpp"
 #include "Commands/CommandRunner.hpp"
 #include "History/HistoryFactory.hpp"
+#include "Import/PDFImporter.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/Template.hpp"
 #include "Storage/BookIO.hpp"
@@ -62,6 +63,19 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
     book.pages.insert_or_assign("p02", firstTextPage());
     BookIO::save(book, at);
     return BookSession(at);
+}
+
+ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
+                                    const std::optional<std::string> &title) {
+    // The import writes pictures under "images" and the save replaces the
+    // book's files: over an existing book both would destroy it.
+    if (BookIO::isBook(to))
+        throw CommandError("The folder " + standardized(to).string() + " already holds a book.");
+    fs::create_directories(to);
+    PDFImporter::Report report = PDFImporter::importPDF(pdf, to, title);
+    BookIO::save(report.book, to);
+    HistoryFactory::open(to, true)->commit("Imported " + pdf.filename().string());
+    return ImportedBook{BookSession(to), std::move(report.notes)};
 }
 
 LayoutEngine BookSession::engine() const { return LayoutEngine(book_, root_); }

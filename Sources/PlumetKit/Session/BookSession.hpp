@@ -17,6 +17,8 @@
 
 namespace plumet {
 
+struct ImportedBook;
+
 // The open book: one book folder, its current book and its version history.
 // It is the one road by which a script becomes a saved book and one version:
 // the script runs on a copy, and only when every command of it succeeded is
@@ -35,6 +37,15 @@ class BookSession {
     // folder that already holds a book, so that no book is overwritten.
     static BookSession create(const std::filesystem::path &at, const std::string &title,
                               const std::string &lang, const TrimSize &trim);
+
+    // Turns a picture-book PDF into a new book in the folder (made when
+    // missing), saves it, commits it as "Imported <PDF file name>" and opens
+    // it, with the import's notes. Refuses, like `create` and before writing
+    // anything, a folder that already holds a book. The importer's errors are
+    // thrown unchanged; what it wrote before failing stays in the folder.
+    static ImportedBook importPDF(const std::filesystem::path &pdf,
+                                  const std::filesystem::path &to,
+                                  const std::optional<std::string> &title = std::nullopt);
 
     BookSession(BookSession &&) noexcept = default;
     BookSession &operator=(BookSession &&) noexcept = default;
@@ -105,6 +116,12 @@ class BookSession {
     std::filesystem::path root_;
     Book book_;
     std::unique_ptr<BookHistory> history_;
+};
+
+// A session on a freshly imported book and the import's notes for the author.
+struct ImportedBook {
+    BookSession session;
+    std::vector<std::string> notes;
 };
 
 } // namespace plumet

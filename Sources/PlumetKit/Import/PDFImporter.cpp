@@ -1,0 +1,133 @@
+#include "Import/PDFImporter.hpp"
+
+#include "Layout/LayoutEngine.hpp"
+#include "Model/CommandError.hpp"
+#include "Platform/PdfReader/PdfDocument.hpp"
+#include "Platform/PdfReader/PdfTextDocument.hpp"
+
+#include <utility>
+
+namespace plumet::PDFImporter {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the reading pass learns of one page of the PDF.
+struct PageSource {
+    std::optional<PdfRect> box; // absent for a page the PDF cannot supply
+    std::vector<TextLine> lines;
+};
+
+} // namespace
+
+// The pages with pictures: each page's largest picture written once under
+// "images", the pages in PDF order. The notes of the pages are kept apart
+// because they follow the language note, which needs every page's text.
+static std::vector<Page> readPages(const PdfDocument& document, const PdfTextDocument& text,
+                                   const fs::path& into, PictureIndex& index,
+                                   std::vector<PageSource>& sources,
+                                   std::vector<std::string>& pageNotes) {
+    std::vector<Page> pages;
+    for (int k = 1; k <= document.pageCount(); ++k) {
+        PageSource source;
+        auto pageObject = document.page(k);
+        std::vector<PlacedImage> found;
+        if (pageObject) {
+            source.box = PdfDocument::mediaBox(*pageObject);
+            found = scanPictures(document, k);
+            source.lines = textLines(text, k - 1);
+        }
+        // Written at once, so that only one page's pictures are held at a time.
+        pages.push_back(
+            picturePage(k, found, source.box.value_or(PdfRect{}), into, index, pageNotes));
+        sources.push_back(std::move(source));
+    }
+    return pages;
+}
+
+// Every page's text blocks with their text places grown over the picture's
+// light cells, its template from the first block, and its side of a
+// two-page picture.
+static void placeText(Book& book, const fs::path& into, const std::vector<PageSource>& sources,
+                      const TrimDetection& trim) {
+    LayoutEngine engine(book, into);
+    const std::string lang = book.mainLanguage();
+    for (std::size_t j = 0; j < book.order.size(); ++j) {
+        Page* stored = book.pages.get(book.order[j]);
+        if (!stored)
+            continue;
+        // Blocks and templates do not change what the next page compares
+        // with: the picture and whether it looked wide.
+        const Page* previous = j > 0 ? book.pages.get(book.order[j - 1]) : nullptr;
+        Page page = *stored;
+        page.spread = spreadSide(page, previous);
+        if (j < sources.size() && sources[j].box) {
+            std::vector<Group> groups = blocks(sources[j].lines);
+            // Only a page with text needs its picture's raster.
+            if (!groups.empty()) {
+                const PageRaster& raster = engine.raster(page, lang);
+                page.blocks = pageBlocks(groups, *sources[j].box, trim, raster, lang);
+                page.pageTemplate = templateFor(page.blocks.front().zone);
+            }
+        }
+        *stored = std::move(page);
+    }
+}
+
+Report importPDF(const fs::path& pdf, const fs::path& into,
+                 const std::optional<std::string>& title) {
+    auto document = PdfDocument::open(pdf);
+    auto text = PdfTextDocument::open(pdf);
+    if (!document || !text)
+        throw CommandError("Cannot open " + pdf.filename().string() + " as a PDF.");
+    fs::create_directories(into / "images");
+    int pageCount = document->pageCount();
+    auto firstPage = document->page(1);
+    if (pageCount == 0 || !firstPage)
+        throw CommandError("The PDF has no pages.");
+
+    Report report;
+    PdfRect firstBox = PdfDocument::mediaBox(*firstPage);
+    Size firstSize{firstBox.width(), firstBox.height()};
+    TrimDetection trim = detectTrim(firstSize);
+    report.notes.push_back(trimNote(firstSize, trim.trim, pageCount));
+
+    Book& book = report.book;
+    book.trim = trim.trim;
+    book.title = TextMap{};
+
+    PictureIndex index;
+    std::vector<PageSource> sources;
+    std::vector<std::string> pageNotes;
+    std::vector<Page> pages = readPages(*document, *text, into, index, sources, pageNotes);
+
+    std::vector<std::vector<TextLine>> lines;
+    lines.reserve(sources.size());
+    for (const PageSource& source : sources)
+        lines.push_back(source.lines);
+    std::string lang = recogniseLanguage(lines);
+    setLanguageAndTitle(book, lang, title, pdf);
+    report.notes.push_back(languageNote(lang));
+    report.notes.insert(report.notes.end(), pageNotes.begin(), pageNotes.end());
+
+    for (Page& page : pages) {
+        book.order.push_back(page.id);
+        book.pages.insert_or_assign(page.id, std::move(page));
+    }
+    auto ordered = book.orderedPages();
+    if (!ordered.empty() && ordered.front().image)
+        book.cover.front = ordered.front().image;
+
+    placeText(book, into, sources, trim);
+
+    if (auto size = estimateTextSize(lines)) {
+        book.style.size = *size;
+        report.notes.push_back(textSizeNote(*size));
+    }
+    auto closing = closingNotes(book, index.size());
+    report.notes.insert(report.notes.end(), closing.begin(), closing.end());
+    return report;
+}
+
+} // namespace plumet::PDFImporter

@@ -1,0 +1,172 @@
+// The whole import, from a PDF written by cairo to the book and its notes.
+
+#include "Import/PDFImporter.hpp"
+
+#include "Model/CommandError.hpp"
+
+#include "PlumetKit/TestSupport/CairoBookPdf.hpp"
+#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CairoBookPdf;
+using ::testing::ElementsAre;
+using testing::TempFolder;
+
+std::string failure(const fs::path& pdf, const fs::path& into) {
+    try {
+        PDFImporter::importPDF(pdf, into);
+    } catch (const CommandError& error) {
+        return error.message();
+    }
+    return "no error";
+}
+
+// Four letter pages: a heading and body text on a white picture; a dark
+// two-page picture across pages 2 and 3 with text on both, page 3 with a
+// caption far to the side; an empty last page.
+void writeFoxStory(const fs::path& file) {
+    auto white = CairoBookPdf::plain(0xFFFFFF);
+    auto dark = CairoBookPdf::plain(0x202020, 120, 80);
+    CairoBookPdf pdf(file, 612, 792);
+    pdf.picture(white, 0, 612);
+    pdf.text("Der kleine Fuchs", 72, 520, 24, true);
+    pdf.text("Es war einmal ein kleiner Fuchs, der am", 72, 560, 15.8);
+    pdf.text("Rand des großen Waldes wohnte und jeden", 72, 580, 15.8);
+    pdf.text("Morgen den Vögeln beim Singen zuhörte.", 72, 600, 15.8);
+    pdf.nextPage();
+    pdf.picture(dark, 0, 1224);
+    pdf.text("Eines Tages fand er im hohen Gras einen", 72, 100, 15.8);
+    pdf.text("glänzenden Stein, der wie die Sonne war.", 72, 120, 15.8);
+    pdf.nextPage();
+    pdf.picture(dark, -612, 1224);
+    pdf.text("Er trug ihn nach Hause und zeigte ihn", 72, 100, 15.8);
+    pdf.text("stolz seiner Mutter und seinen Brüdern.", 72, 120, 15.8);
+    pdf.text("Das Ende naht bald", 420, 700, 10);
+    pdf.nextPage();
+    pdf.finish();
+}
+
+TEST(PDFImport, BuildsTheBookAndItsNotesInOrder) {
+    TempFolder folder;
+    writeFoxStory(folder / "fuchs-geschichte.pdf");
+    fs::path into = folder / "Fox.twik";
+    auto report = PDFImporter::importPDF(folder / "fuchs-geschichte.pdf", into);
+
+    EXPECT_THAT(report.notes,
+                ElementsAre("Page 612×792 pt → trim 8.5 × 11 in (portrait), 4 pages.",
+                            "Language: German.", "Page 4: no picture found.",
+                            "Text size 15.5 pt for the whole book (the size the original "
+                            "mostly used).",
+                            "3 pages with text, 53 words; 2 distinct pictures.",
+                            "1 wide picture(s) span two pages: confirm each as a "
+                            "two-page picture in the "
+                            "Check panel."));
+
+    const Book& book = report.book;
+    EXPECT_EQ(book.trim.id, "letter");
+    EXPECT_THAT(book.languages, ElementsAre("de"));
+    EXPECT_EQ(book.title, (TextMap{{"de", "fuchs-geschichte"}}));
+    EXPECT_EQ(book.style.size, 15.5);
+    EXPECT_THAT(book.order, ElementsAre("p01", "p02", "p03", "p04"));
+    EXPECT_EQ(book.cover.front, "images/p01.png");
+
+    const Page& first = book.pages.at("p01");
+    EXPECT_EQ(first.image, "images/p01.png");
+    EXPECT_EQ(first.pageTemplate, Template::bottom);
+    ASSERT_EQ(first.blocks.size(), 1u);
+    EXPECT_EQ(first.blocks[0].id, "text");
+    EXPECT_EQ(first.blocks[0].fit, Fit::automatic);
+    EXPECT_EQ(first.blocks[0].text,
+              (TextMap{{"de", "# Der kleine Fuchs\n\nEs war einmal ein kleiner Fuchs, der am Rand "
+                              "des großen Waldes wohnte und jeden Morgen den Vögeln beim Singen "
+                              "zuhörte."}}));
+    // On white the text place reaches over the light picture: 10 % of the
+    // page width beside the text (72 pt from the edge) and 8 % of its height
+    // below the last line.
+    const NRect& light = first.blocks[0].zone;
+    EXPECT_LT(light.x, 0.03);
+    EXPECT_GT(light.x + light.w, (72 + 300.0) / 612 + 0.08);
+    EXPECT_GT(light.y + light.h, 600.0 / 792 + 0.07);
+
+    const Page& left = book.pages.at("p02");
+    const Page& right = book.pages.at("p03");
+    EXPECT_EQ(left.image, "images/p02-03.png");
+    EXPECT_EQ(right.image, "images/p02-03.png");
+    EXPECT_TRUE(left.spreadSuggested);
+    EXPECT_FALSE(right.spreadSuggested);
+    EXPECT_EQ(left.spread, SpreadSide::left);
+    EXPECT_EQ(right.spread, SpreadSide::right);
+    EXPECT_EQ(left.pageTemplate, Template::top);
+    ASSERT_EQ(left.blocks.size(), 1u);
+    // On dark the text place is the text grown by 12 points.
+    EXPECT_NEAR(left.blocks[0].zone.x, (72 - 12) / 612.0, 0.002);
+
+    ASSERT_EQ(right.blocks.size(), 2u);
+    EXPECT_EQ(right.blocks[0].id, "text1");
+    EXPECT_EQ(right.blocks[1].id, "text2");
+    EXPECT_EQ(right.blocks[1].text, (TextMap{{"de", "Das Ende naht bald"}}));
+    EXPECT_GT(right.blocks[1].zone.y, 0.8);
+
+    const Page& empty = book.pages.at("p04");
+    EXPECT_EQ(empty, (Page{.id = "p04", .pageTemplate = Template::picture}));
+
+    // Only the pictures were written, each once.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(into / "images"))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_THAT(files, ElementsAre("p01.png", "p02-03.png"));
+    EXPECT_FALSE(fs::exists(into / "book.yaml"));
+}
+
+TEST(PDFImport, PicturesWithoutTextKeepTheirPicturePagesAndTheGivenTitle) {
+    TempFolder folder;
+    {
+        CairoBookPdf pdf(folder / "plates.pdf", 612, 612);
+        pdf.picture(CairoBookPdf::plain(0x3366AA), 0, 612);
+        pdf.nextPage();
+        pdf.picture(CairoBookPdf::plain(0x3366AA), 0, 612);
+        pdf.finish();
+    }
+    auto report = PDFImporter::importPDF(folder / "plates.pdf", folder / "book", "Blue Days");
+    EXPECT_THAT(report.notes, ElementsAre("Page 612×612 pt → trim 8.5 × 8.5 in (square), 2 pages.",
+                                          "Language: English.",
+                                          "0 pages with text, 0 words; 1 distinct pictures."));
+    const Book& book = report.book;
+    EXPECT_THAT(book.languages, ElementsAre("en"));
+    EXPECT_EQ(book.title, (TextMap{{"en", "Blue Days"}}));
+    EXPECT_EQ(book.style.size, Book{}.style.size);
+    for (const Page& page : book.orderedPages()) {
+        EXPECT_EQ(page.pageTemplate, Template::picture);
+        EXPECT_EQ(page.image, "images/p01.png");
+        EXPECT_TRUE(page.blocks.empty());
+        EXPECT_FALSE(page.spread);
+    }
+}
+
+TEST(PDFImport, FailsOnWhatIsNoPdfAndOnAPdfWithoutPages) {
+    TempFolder folder;
+    testing::writeFile(folder / "notes.pdf", "These are my notes, not a PDF.\n");
+    EXPECT_EQ(failure(folder / "notes.pdf", folder / "a"), "Cannot open notes.pdf as a PDF.");
+    EXPECT_EQ(failure(folder / "missing.pdf", folder / "a"), "Cannot open missing.pdf as a PDF.");
+
+    testing::pagesPdf({}).write(folder / "empty.pdf");
+    EXPECT_EQ(failure(folder / "empty.pdf", folder / "b"), "The PDF has no pages.");
+
+    // A page tree whose one page is no page at all.
+    testing::RawPdf damaged;
+    damaged.add("<< /Type /Catalog /Pages 2 0 R >>");
+    damaged.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    damaged.add("42");
+    damaged.write(folder / "damaged.pdf");
+    EXPECT_EQ(failure(folder / "damaged.pdf", folder / "c"), "The PDF has no pages.");
+}
+
+} // namespace
+} // namespace plumet
