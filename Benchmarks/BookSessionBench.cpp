@@ -1,6 +1,7 @@
 // A script of the command language from its text to a committed version: a
 // 20-line script on a 32-page book with pictures, kept in git, through the
-// book session (parse, run on a copy, save, commit).
+// book session (parse, run on a copy, save, commit); and the same followed by
+// the check of every edition that the command-line tool's run makes after it.
 #include "Session/BookSession.hpp"
 
 #include "Storage/BookIO.hpp"
@@ -106,6 +107,29 @@ void BM_ScriptToGitVersionOn32Pages(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_ScriptToGitVersionOn32Pages)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ScriptToGitVersionAndCheckOn32Pages(benchmark::State &state) {
+    BookFolder folder;
+    plumet::BookSession session(folder.root);
+    if (session.history().kind() != "git")
+        state.SkipWithError("git is not available");
+    session.check(); // the pictures' analyses are asked once before the timing
+    int round = 0;
+    std::size_t layouts = 0;
+    for (auto _ : state) {
+        auto result = session.run(script(++round));
+        if (!result.version)
+            state.SkipWithError("the script made no version");
+        plumet::CheckReport report = session.check();
+        layouts = report.layouts.size();
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(report);
+    }
+    state.counters["layouts"] = static_cast<double>(layouts);
+}
+BENCHMARK(BM_ScriptToGitVersionAndCheckOn32Pages)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 } // namespace
 
