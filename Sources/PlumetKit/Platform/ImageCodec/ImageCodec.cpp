@@ -51,6 +51,12 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &p
     if (!in)
         return std::nullopt;
     std::vector<std::uint8_t> bytes;
+    // Room for the whole file at once: growing chunk by chunk would copy the
+    // bytes read so far again and again (analysis caches are near 1 MB).
+    std::error_code sizeError;
+    auto size = std::filesystem::file_size(path, sizeError);
+    if (!sizeError)
+        bytes.reserve(size);
     char buffer[1 << 16];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
         bytes.insert(bytes.end(), buffer, buffer + in.gcount());
