@@ -16,9 +16,6 @@
 
 namespace twik {
 
-// The first eight characters of a version's id, as versions are shown.
-static std::string shortID(const plumet::Version &version) { return version.id.substr(0, 8); }
-
 static int newBook(Arguments &args) {
     std::string title = args.opt("--title").value_or("Untitled");
     std::string lang = args.opt("--lang").value_or("en");
@@ -40,7 +37,7 @@ static int runScript(Arguments &args) {
     for (const auto &line : result.log)
         print(line);
     if (result.version)
-        print("Version " + shortID(*result.version) + ": " + result.version->message);
+        print("Version " + shortID(result.version->id) + ": " + result.version->message);
     else
         print("Nothing changed.");
     print(checkSummary(session, lang));

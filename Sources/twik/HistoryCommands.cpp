@@ -25,8 +25,6 @@ static std::string localMinute(std::chrono::system_clock::time_point date) {
            two(local.tm_hour) + ":" + two(local.tm_min);
 }
 
-static std::string shortID(const std::string &id) { return id.substr(0, 8); }
-
 static int listHistory(Arguments &args) {
     requirePositionals(args, 1);
     auto session = openBook(args[0]);

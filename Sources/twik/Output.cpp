@@ -17,4 +17,6 @@ void printError(std::string_view text) {
     std::fflush(stderr);
 }
 
+std::string shortID(std::string_view versionID) { return std::string(versionID.substr(0, 8)); }
+
 } // namespace twik
