@@ -27,6 +27,17 @@ static int newBook(Arguments &args) {
     return 0;
 }
 
+static int importBook(Arguments &args) {
+    auto title = args.opt("--title");
+    requirePositionals(args, 2);
+    auto imported =
+        plumet::BookSession::importPDF(fileAddress(args[0]), fileAddress(args[1]), title);
+    for (const auto &note : imported.notes)
+        print(note);
+    print(checkSummary(imported.session, std::nullopt));
+    return 0;
+}
+
 static int runScript(Arguments &args) {
     auto lang = args.opt("--lang");
     auto message = args.opt("-m");
@@ -75,17 +86,10 @@ static int fitSizes(Arguments &args) {
     return 0;
 }
 
-// Until the PDF import is in the library.
-static int notYet(Arguments &args, std::size_t needed) {
-    requirePositionals(args, needed);
-    fail("error: this command is not available in this build of twik.");
-}
-static int importNotYet(Arguments &args) { return notYet(args, 2); }
-
 std::vector<Command> bookCommands() {
-    return {{"new", newBook},     {"import", importNotYet}, {"check", checkBook},
-            {"run", runScript},   {"export", exportBook},   {"render", renderPage},
-            {"sheet", drawSheet}, {"fit", fitSizes},        {"layout", dumpLayout}};
+    return {{"new", newBook},     {"import", importBook}, {"check", checkBook},
+            {"run", runScript},   {"export", exportBook}, {"render", renderPage},
+            {"sheet", drawSheet}, {"fit", fitSizes},      {"layout", dumpLayout}};
 }
 
 } // namespace twik

@@ -144,6 +144,33 @@ TEST_F(BookCommandTest, ScriptsThatCannotBeReadOrFailRunNothing) {
     EXPECT_THAT(messages(work() / "book"), ElementsAre("Start of history"));
 }
 
+TEST_F(BookCommandTest, ImportTurnsAnExportedPDFIntoANewBook) {
+    makeBook(picturesScript());
+    ASSERT_EQ(twik({"export", "book", "home", "--out", "fox.pdf"}).status, 0);
+
+    Outcome imported = twik({"import", "fox.pdf", "~/imported", "--title", "Fox again"});
+    ASSERT_EQ(imported.status, 0) << imported;
+    auto lines = imported.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(lines.back(), MatchesRegex("Check: [0-9]+ error\\(s\\), [0-9]+ warning\\(s\\)\\."));
+    auto root = home() / "imported";
+    auto book = plumet::BookIO::load(root);
+    EXPECT_EQ(book.titleFor("en"), "Fox again");
+    EXPECT_EQ(book.order.size(), 2u);
+    EXPECT_THAT(messages(root), ElementsAre("Imported fox.pdf"));
+
+    // A second import into the same folder is refused and changes nothing.
+    Outcome again = twik({"import", "fox.pdf", "~/imported"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.out, "");
+    EXPECT_THAT(again.err, StartsWith("error: "));
+    EXPECT_THAT(messages(root), ElementsAre("Imported fox.pdf"));
+
+    Outcome missing = twik({"import", "nothing.pdf", "other"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "error: Cannot open nothing.pdf as a PDF.\n");
+}
+
 TEST_F(BookCommandTest, CheckWithoutFindingsAndWithAnError) {
     makeCleanBook();
     Outcome clean = twik({"check", "book"});
