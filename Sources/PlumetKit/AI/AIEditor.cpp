@@ -1,0 +1,176 @@
+#include "AI/AIEditor.hpp"
+
+#include "AI/AIReply.hpp"
+#include "AI/AITools.hpp"
+#include "Check/Checker.hpp"
+#include "Commands/CommandParser.hpp"
+#include "Commands/CommandRunner.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Model/CommandError.hpp"
+#include "Platform/Unicode.hpp"
+
+#include <algorithm>
+
+namespace plumet {
+
+AIEditor::AIEditor(AIProvider provider, std::filesystem::path root)
+    : provider_(provider), root_(std::move(root)) {}
+
+CommandRunner AIEditor::applyReply(const Book &book, std::string_view commands,
+                                   std::string_view lang, std::vector<std::string> &applied,
+                                   std::vector<std::string> *failed) const {
+    CommandRunner runner(book, root_, std::string(lang), CommandOrigin::ai);
+    std::vector<ParsedCommand> parsed;
+    try {
+        parsed = CommandParser::parse(commands);
+    } catch (const CommandError &) {
+        // A block the command language cannot read counts as no commands.
+    }
+    for (const ParsedCommand &command : parsed) {
+        try {
+            runner.apply(command);
+            applied.push_back(command.source);
+        } catch (const std::exception &error) {
+            if (failed)
+                failed->push_back(command.source + ": " + error.what());
+        }
+    }
+    return runner;
+}
+
+// The first `count` user-perceived characters of a text.
+static std::string prefix(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> characters = Unicode::graphemes(text);
+    std::string out;
+    for (std::size_t i = 0; i < characters.size() && i < count; ++i)
+        out += characters[i];
+    return out;
+}
+
+// The positions (from 1) of the pages in the reading order, ascending,
+// joined with ", "; pages outside the order are left out.
+static std::string positions(const Book &book, const AIPrompts::PageSet &pages) {
+    std::vector<std::size_t> numbers;
+    for (const std::string &id : pages) {
+        if (std::optional<std::size_t> number = book.number(id))
+            numbers.push_back(*number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    std::string out;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        out += (i ? ", " : "") + std::to_string(numbers[i]);
+    return out;
+}
+
+static std::vector<std::string> oneEdition(std::string_view lang) { return {std::string(lang)}; }
+
+std::string AIEditor::prompt(const Book &book, const std::string &request, std::string_view lang,
+                             const AIPrompts::PageSet &focus, const Conversation &chat) const {
+    LayoutEngine engine(book, root_);
+    CheckReport report = Checker::check(book, engine, oneEdition(lang));
+    bool compact = book.order.size() > 30;
+
+    std::string text(AIPrompts::rules);
+    text += "\n\n";
+    text += AIPrompts::listing(book, engine, lang, &report, focus, compact);
+    if (!focus.empty())
+        text += "\nThe author is looking at page(s): " + positions(book, focus) + ".\n";
+    if (!chat.empty()) {
+        text += "\nEARLIER IN THIS CONVERSATION:\n";
+        std::size_t first = chat.size() > 6 ? chat.size() - 6 : 0;
+        for (std::size_t i = first; i < chat.size(); ++i)
+            text += chat[i].first + ": " + prefix(chat[i].second, 600) + "\n";
+    }
+    text += "\nAUTHOR'S REQUEST:\n" + request + "\n";
+    return text;
+}
+
+// The problems a round leaves that go back to the AI: errors on the touched
+// pages or on the whole book in the edited edition (a block still waiting
+// for its text is no layout problem), then every two-page picture that opens
+// on the wrong side, wherever it is.
+static std::vector<Issue> remainingProblems(const CheckReport &report, std::string_view lang,
+                                            const AIPrompts::PageSet &touched) {
+    std::vector<Issue> problems;
+    for (const Issue &issue : report.issues) {
+        if (issue.level != Issue::Level::error || issue.code == "missing-text")
+            continue;
+        if (issue.page && !touched.contains(*issue.page))
+            continue;
+        if (issue.lang && *issue.lang != lang)
+            continue;
+        problems.push_back(issue);
+    }
+    for (const Issue &issue : report.issues) {
+        if (issue.code == "spread-side")
+            problems.push_back(issue);
+    }
+    return problems;
+}
+
+static std::string feedback(const Book &book, LayoutEngine &engine, std::string_view lang,
+                            const CheckReport &report, const AIPrompts::PageSet &touched,
+                            const std::vector<std::string> &failed,
+                            const std::vector<Issue> &problems) {
+    std::string text = "Your commands were applied.\n";
+    if (!failed.empty()) {
+        text += "These commands failed:\n";
+        for (std::size_t i = 0; i < failed.size(); ++i)
+            text += (i ? "\n- " : "- ") + failed[i];
+        text += "\n";
+    }
+    if (!problems.empty()) {
+        text += "The layout check still finds problems:\n";
+        for (const Issue &issue : problems) {
+            text += "- ";
+            if (issue.page) {
+                if (std::optional<std::size_t> number = book.number(*issue.page))
+                    text += "page " + std::to_string(*number) + ": ";
+            }
+            text += issue.message + "\n";
+        }
+    }
+    text += "\nThe book now:\n";
+    text += AIPrompts::listing(book, engine, lang, &report, touched, true);
+    text += "\nFix these with commands (same format), or reply without a block if they cannot be "
+            "fixed.";
+    return text;
+}
+
+AIEditor::Outcome AIEditor::edit(const Book &book, const std::string &request,
+                                 std::string_view lang, const AIPrompts::PageSet &focus,
+                                 const Conversation &chat) {
+    Outcome outcome{.book = book};
+    std::string next = prompt(book, request, lang, focus, chat);
+    for (int round = 1;; ++round) {
+        progress(round == 1 ? "Asking " + std::string(title(provider_)) + "…"
+                            : "Fixing the layout (round " + std::to_string(round) + ")…");
+        std::string answer = AITools::ask(provider_, next, {}, AITools::textTimeout);
+        AIReply reply = AIReply::parse(answer);
+        if (!reply.text.empty())
+            outcome.said.push_back(reply.text);
+        if (Unicode::isBlank(reply.commands))
+            return outcome;
+
+        std::vector<std::string> failed;
+        CommandRunner runner =
+            applyReply(outcome.book, reply.commands, lang, outcome.applied, &failed);
+        outcome.book = std::move(runner.book);
+        outcome.log.insert(outcome.log.end(), runner.log.begin(), runner.log.end());
+        outcome.touched.insert(runner.touched.begin(), runner.touched.end());
+
+        LayoutEngine engine(outcome.book, root_);
+        CheckReport report = Checker::check(outcome.book, engine, oneEdition(lang));
+        std::vector<Issue> problems = remainingProblems(report, lang, outcome.touched);
+        if (failed.empty() && problems.empty())
+            return outcome;
+        if (round >= maxRounds) {
+            outcome.remaining = std::move(problems);
+            return outcome;
+        }
+        next = std::string(AIPrompts::rules) + "\n\n" +
+               feedback(outcome.book, engine, lang, report, outcome.touched, failed, problems);
+    }
+}
+
+} // namespace plumet
