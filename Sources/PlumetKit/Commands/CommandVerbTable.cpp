@@ -1,7 +1,5 @@
 #include "Commands/CommandVerbs.hpp"
 
-#include "Model/CommandError.hpp"
-
 #include <array>
 #include <utility>
 
@@ -93,11 +91,6 @@ NRect textPlace(Template pageTemplate) {
 
 TextBlock emptyTextBlock(const NRect &zone) {
     return TextBlock{.id = "text", .fit = Fit::automatic, .zone = zone, .text = {}};
-}
-
-void notBuilt(CommandRunner &, const ParsedCommand &command) {
-    throw CommandError("The command \"" + command.verb + "\" (line " +
-                       std::to_string(command.line) + ") is not built yet.");
 }
 
 } // namespace plumet::CommandVerbs

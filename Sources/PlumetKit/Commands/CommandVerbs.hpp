@@ -63,9 +63,6 @@ void fitSizes(CommandRunner &runner, const ParsedCommand &command);
 void autofix(CommandRunner &runner, const ParsedCommand &command);
 void check(CommandRunner &runner, const ParsedCommand &command);
 
-// Verbs whose work is not in the library yet: they fail and change nothing.
-void notBuilt(CommandRunner &runner, const ParsedCommand &command);
-
 // The arguments from `first` on, joined with single spaces.
 std::string joinedArgs(const ParsedCommand &command, std::size_t first);
 
