@@ -34,7 +34,7 @@ static std::vector<Page> readPages(const PdfDocument& document, const PdfTextDoc
         auto pageObject = document.page(k);
         std::vector<PlacedImage> found;
         if (pageObject) {
-            source.box = PdfDocument::mediaBox(*pageObject);
+            source.box = PdfDocument::view(*pageObject).shownBox();
             found = scanPictures(document, k);
             source.lines = textLines(text, k - 1);
         }
@@ -88,7 +88,8 @@ Report importPDF(const fs::path& pdf, const fs::path& into,
         throw CommandError("The PDF has no pages.");
 
     Report report;
-    PdfRect firstBox = PdfDocument::mediaBox(*firstPage);
+    // Pages are taken as a viewer shows them: a turned page by its turned box.
+    PdfRect firstBox = PdfDocument::view(*firstPage).shownBox();
     Size firstSize{firstBox.width(), firstBox.height()};
     TrimDetection trim = detectTrim(firstSize);
     report.notes.push_back(trimNote(firstSize, trim.trim, pageCount));

@@ -133,8 +133,9 @@ void pdfOpConcat(PdfContentScanner& scanner, ScanState& state);
 void pdfOpDo(PdfContentScanner& scanner, ScanState& state);
 void handleDo(PdfContentScanner& scanner, ScanState& state);
 
-// Scans page k of the document (counted from 1) for the pictures it draws.
-// An unavailable page draws nothing.
+// Scans page k of the document (counted from 1) for the pictures it draws,
+// placed as the page is shown (PdfPageView): on a page that is not turned,
+// in its user space. An unavailable page draws nothing.
 std::vector<PlacedImage> scanPictures(const PdfDocument& document, int k);
 
 // Raw 8-bit samples as PNG file bytes; nothing when they do not make a picture.

@@ -163,7 +163,11 @@ std::vector<PlacedImage> scanPictures(const PdfDocument& document, int k) {
     auto page = document.page(k);
     if (!page)
         return {};
+    // A turned page is scanned as a viewer shows it: its pictures land where
+    // they are seen, in the same space as its text.
+    auto m = PdfDocument::view(*page).toShown();
     ScanState state;
+    state.ctm = {Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}};
     scanContent(PdfContent::page(*page), state);
     return std::move(state.found);
 }

@@ -48,7 +48,7 @@ static bool nameSaysBold(const std::string& fontName) {
 
 std::vector<TextLine> textLines(const PdfTextDocument& document, int index) {
     auto layerLines = document.lines(index);
-    auto box = document.mediaBox(index);
+    auto box = document.shownBox(index);
     if (!layerLines || !box)
         return {};
     std::vector<TextLine> lines;

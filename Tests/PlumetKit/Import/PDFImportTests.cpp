@@ -150,6 +150,66 @@ TEST(PDFImport, PicturesWithoutTextKeepTheirPicturePagesAndTheGivenTitle) {
     }
 }
 
+// A landscape page stored upright and turned for viewing by /Rotate, its
+// content drawn turned back so that it reads across, as a viewer shows it.
+// `toUser` maps the shown page onto the stored one.
+void writeTurnedPage(const fs::path& file, const std::string& pageEntries,
+                     const std::string& treeEntries, const std::string& toUser) {
+    testing::RawPdf pdf;
+    pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
+    int tree = pdf.reserve();
+    int image = pdf.add(testing::RawPdf::stream(
+        "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8",
+        std::string("\x20\x30\x40\x30\x20\x40\x40\x30\x20\x20\x20\x20", 12)));
+    int content = pdf.add(testing::RawPdf::stream(
+        "", "q " + toUser +
+                " cm q 594 0 0 432 0 0 cm /Im1 Do Q "
+                "BT /F1 16 Tf 60 90 Td (Once upon a time a little fox lived by the river.) Tj ET "
+                "BT /F1 16 Tf 60 70 Td (He sang to the fish every single morning.) Tj ET Q"));
+    int page = pdf.add("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(content) +
+                       " 0 R /Resources << /XObject << /Im1 " + std::to_string(image) +
+                       " 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                       "/Helvetica >> >> >> " +
+                       pageEntries + " >>");
+    pdf.set(tree, "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 " +
+                      treeEntries + " >>");
+    pdf.write(file);
+}
+
+TEST(PDFImport, TurnedPagesComeInAsAViewerShowsThem) {
+    struct Case {
+        std::string pageEntries;
+        std::string treeEntries;
+        std::string toUser;
+    };
+    const Case cases[] = {
+        {"/Rotate 90", "/MediaBox [0 0 432 594]", "0 1 -1 0 432 0"},
+        {"/Rotate -270", "/MediaBox [0 0 432 594]", "0 1 -1 0 432 0"},
+        {"/MediaBox [0 0 594 432]", "/Rotate 180", "-1 0 0 -1 594 432"},
+        {"/MediaBox [0 0 432 594] /Rotate 270", "", "0 -1 1 0 0 594"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageEntries + " " + c.treeEntries);
+        TempFolder folder;
+        writeTurnedPage(folder / "turned.pdf", c.pageEntries, c.treeEntries, c.toUser);
+        auto report = PDFImporter::importPDF(folder / "turned.pdf", folder / "book");
+        ASSERT_FALSE(report.notes.empty());
+        EXPECT_EQ(report.notes[0], "Page 594×432 pt → trim 8.25 × 6 in (landscape), 1 pages.");
+        const Page& page = report.book.pages.at("p01");
+        EXPECT_EQ(page.image, "images/p01.png");
+        EXPECT_FALSE(page.spreadSuggested);
+        ASSERT_EQ(page.blocks.size(), 1u);
+        EXPECT_EQ(page.blocks[0].text, (TextMap{{"en", "Once upon a time a little fox lived by the "
+                                                       "river. He sang to the fish every single "
+                                                       "morning."}}));
+        // Near the bottom left of the shown page, where the lines were set.
+        EXPECT_EQ(page.pageTemplate, Template::bottom);
+        EXPECT_LT(page.blocks[0].zone.x, 60.0 / 594);
+        EXPECT_GT(page.blocks[0].zone.y, 0.6);
+    }
+}
+
 TEST(PDFImport, FailsOnWhatIsNoPdfAndOnAPdfWithoutPages) {
     TempFolder folder;
     testing::writeFile(folder / "notes.pdf", "These are my notes, not a PDF.\n");

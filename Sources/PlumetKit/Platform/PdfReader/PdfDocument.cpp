@@ -76,4 +76,19 @@ PdfRect PdfDocument::mediaBox(const PdfObject& page) {
     }
 }
 
+PdfPageView PdfDocument::view(const PdfObject& page) {
+    PdfPageView view{mediaBox(page), 0};
+    if (!page.handle())
+        return view;
+    try {
+        QPDFObjectHandle rotate =
+            QPDFPageObjectHelper(page.handle()->object).getAttribute("/Rotate", false);
+        if (rotate.isInteger())
+            view.rotation = PdfPageView::normalizedRotation(rotate.getIntValue());
+    } catch (const std::exception&) {
+        // A damaged entry turns nothing.
+    }
+    return view;
+}
+
 } // namespace plumet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PdfReader/PdfObject.hpp"
+#include "Platform/PdfReader/PdfPageView.hpp"
 #include "Platform/PdfReader/PdfRect.hpp"
 
 #include <filesystem>
@@ -26,6 +27,9 @@ public:
     // of its own, with its corners put in order. A page without any usable box
     // counts as US Letter, as PDF viewers take it.
     static PdfRect mediaBox(const PdfObject& page);
+    // The page as a viewer shows it: its media box and its /Rotate,
+    // inherited from the page tree when the page has none of its own.
+    static PdfPageView view(const PdfObject& page);
 
 private:
     explicit PdfDocument(std::shared_ptr<QPDF> document);

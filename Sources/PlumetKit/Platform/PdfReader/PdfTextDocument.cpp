@@ -1,5 +1,7 @@
 #include "Platform/PdfReader/PdfTextDocument.hpp"
 
+#include "Platform/PdfReader/PdfPageView.hpp"
+
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
@@ -52,6 +54,34 @@ std::optional<PdfRect> PdfTextDocument::mediaBox(int index) const {
     return toPdfRect(page->page_rect(poppler::media_box));
 }
 
+// Poppler lays a turned page's text out as the page is shown.
+static PdfPageView viewOf(const poppler::page& page) {
+    int rotation = 0;
+    switch (page.orientation()) {
+    case poppler::page::landscape:
+        rotation = 90;
+        break;
+    case poppler::page::upside_down:
+        rotation = 180;
+        break;
+    case poppler::page::seascape:
+        rotation = 270;
+        break;
+    case poppler::page::portrait:
+        break;
+    }
+    return PdfPageView{toPdfRect(page.page_rect(poppler::media_box)), rotation};
+}
+
+std::optional<PdfRect> PdfTextDocument::shownBox(int index) const {
+    if (index < 0 || index >= pageCount())
+        return std::nullopt;
+    std::unique_ptr<poppler::page> page(document_->create_page(index));
+    if (!page)
+        return std::nullopt;
+    return viewOf(*page).shownBox();
+}
+
 std::optional<std::vector<PdfTextLine>> PdfTextDocument::lines(int index) const {
     if (index < 0 || index >= pageCount())
         return std::nullopt;
@@ -59,8 +89,10 @@ std::optional<std::vector<PdfTextLine>> PdfTextDocument::lines(int index) const 
     if (!page)
         return std::nullopt;
 
-    // The text layer measures from the crop box's top-left corner, y down.
-    PdfRect crop = toPdfRect(page->page_rect(poppler::crop_box));
+    // The text layer measures from the shown crop box's top-left corner, y
+    // down.
+    PdfPageView view = viewOf(*page);
+    PdfRect crop = view.shown(toPdfRect(page->page_rect(poppler::crop_box)));
     std::vector<PdfTextLine> lines;
     bool spaceAfterLast = false;
     for (const poppler::text_box& word : page->text_list(poppler::page::text_list_include_font)) {

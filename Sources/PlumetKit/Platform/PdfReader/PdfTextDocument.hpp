@@ -43,9 +43,14 @@ public:
     int pageCount() const;
     // The media box of the page with 0-based `index`; nothing for no page.
     std::optional<PdfRect> mediaBox(int index) const;
+    // The same box as a viewer shows the page, turned by its /Rotate (see
+    // PdfPageView); the page's own media box when it is not turned.
+    std::optional<PdfRect> shownBox(int index) const;
     // The page's lines: its words in the text layer's order, a word joining
     // the line before it when their vertical centres lie within half the
-    // smaller of their heights. Nothing when there is no such page.
+    // smaller of their heights. Bounds are in shown space: the page as a
+    // viewer shows it, so that a turned page reads across. Nothing when there
+    // is no such page.
     std::optional<std::vector<PdfTextLine>> lines(int index) const;
 
 private:
