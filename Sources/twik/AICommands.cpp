@@ -1,19 +1,50 @@
-#include "CommandTable.hpp"
+#include "AICommands.hpp"
 
-#include "Failure.hpp"
+#include "CommandTable.hpp"
+#include "Output.hpp"
+
+#include "AI/AITools.hpp"
+#include "Platform/Unicode.hpp"
 
 namespace twik {
 
-// The AI commands take their words now, so that none of them ever falls back
-// to the usage text or succeeds silently; each fails until the AI side is in.
-static int notAvailable(Arguments &) {
-    fail("error: the AI commands are not available in this build of twik.");
+plumet::AIProvider providerOption(Arguments &args) {
+    return args.opt("--provider").value_or("claude") == "chatgpt" ? plumet::AIProvider::chatgpt
+                                                                  : plumet::AIProvider::claude;
+}
+
+void printProgress(const std::string &text) { print("… " + text); }
+
+std::string firstCharacters(const std::string &text, std::size_t count) {
+    std::string out;
+    std::size_t taken = 0;
+    for (std::string_view character : plumet::Unicode::graphemes(text)) {
+        if (taken++ == count)
+            break;
+        out += character;
+    }
+    return out;
+}
+
+// Which tools are found and signed in; needs no book.
+static int showStatus(Arguments &) {
+    for (plumet::AIProvider provider : plumet::allAIProviders) {
+        plumet::AIStatus status = plumet::AITools::status(provider);
+        print(std::string(plumet::title(provider)) + ": " + status.path.value_or("not found") +
+              " — " + status.detail);
+    }
+    return 0;
 }
 
 std::vector<Command> aiCommands() {
-    return {{"ai", notAvailable},       {"translate", notAvailable}, {"prompt", notAvailable},
-            {"picture", notAvailable},  {"learn", notAvailable},     {"ai-prompt", notAvailable},
-            {"ai-apply", notAvailable}, {"status", notAvailable}};
+    return {{"ai", askAI},
+            {"translate", translateBook},
+            {"prompt", printPicturePrompt},
+            {"picture", makePicture},
+            {"learn", learnFromPictures},
+            {"ai-prompt", printEditPrompt},
+            {"ai-apply", applyReply},
+            {"status", showStatus}};
 }
 
 } // namespace twik

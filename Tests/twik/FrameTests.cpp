@@ -81,22 +81,23 @@ TEST_F(FrameTest, TooFewArgumentsPrintTheUsageOnStandardErrorWithStatus1) {
     }
 }
 
-TEST_F(FrameTest, TheAICommandsFailClearlyUntilTheAISideIsIn) {
+TEST_F(FrameTest, TheAICommandsCountTheirArgumentsAndOpenTheirBook) {
     for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"ai", "book", "make it shorter"},
-          {"translate", "book", "fr"},
-          {"prompt", "book", "1"},
-          {"picture", "book", "1"},
-          {"learn", "book"},
-          {"ai-prompt", "book", "x"},
-          {"ai-apply", "book", "reply.txt"},
-          {"status"}}) {
+         {std::vector<std::string>{"ai", "book"},
+          {"translate", "book"},
+          {"prompt", "book"},
+          {"picture", "book", "--clean"},
+          {"learn"},
+          {"ai-prompt", "book"},
+          {"ai-apply", "book"}}) {
         Outcome run = twik(arguments);
         EXPECT_EQ(run.status, 1) << run;
         EXPECT_EQ(run.out, "");
-        EXPECT_THAT(run.err, StartsWith("error: "));
-        EXPECT_THAT(run.err, ::testing::Not(HasSubstr("twik new")));
+        EXPECT_THAT(run.err, StartsWith("twik — Talewick")) << arguments[0];
     }
+    Outcome noBook = twik({"ai", "nowhere", "make it shorter"});
+    EXPECT_EQ(noBook.status, 1);
+    EXPECT_THAT(noBook.err, StartsWith("nowhere: "));
 }
 
 TEST_F(FrameTest, ABookThatCannotBeOpenedIsNamedAsTyped) {
