@@ -30,7 +30,9 @@ asan: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
 
-demo: release
+# The demo needs only the command-line tool, built in release mode.
+demo: deps build/release/build.ninja
+	cmake --build build/release -j $(JOBS) --target twik
 	scripts/demo build/release
 
 bench: release
