@@ -3,12 +3,14 @@
 #include "Import/PDFImporter.hpp"
 
 #include "Model/CommandError.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include "PlumetKit/TestSupport/CairoBookPdf.hpp"
 #include "PlumetKit/TestSupport/PdfFixtures.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 namespace plumet {
 namespace {
@@ -208,6 +210,56 @@ TEST(PDFImport, TurnedPagesComeInAsAViewerShowsThem) {
         EXPECT_LT(page.blocks[0].zone.x, 60.0 / 594);
         EXPECT_GT(page.blocks[0].zone.y, 0.6);
     }
+}
+
+// A CMYK JPEG as print shops make them (Adobe's inverted samples): 8 × 8
+// pixels, red on the left half and blue on the right.
+std::string cmykJPEG() {
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            // Stored inverted: 255 − ink. Red is magenta and yellow ink,
+            // blue is cyan and magenta ink.
+            bool red = x < 4;
+            const int ink[4] = {red ? 0 : 255, 255, red ? 255 : 0, 0};
+            for (int value : ink)
+                samples.push_back(static_cast<unsigned char>(255 - value));
+        }
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, samples.data(), 8, 32, 8, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 95, 0);
+    std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return bytes;
+}
+
+TEST(PDFImport, ACmykJpegIsCopiedAsItIsAndShowsItsColours) {
+    TempFolder folder;
+    std::string jpeg = cmykJPEG();
+    ASSERT_FALSE(jpeg.empty());
+    auto pdf = testing::pagesPdf(
+        {{"/Resources << /XObject << /Im1 5 0 R >> >>", "q 612 0 0 792 0 0 cm /Im1 Do Q"}});
+    pdf.add(testing::RawPdf::stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                                    "/ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+                                    "/Decode [1 0 1 0 1 0 1 0] /Filter /DCTDecode",
+                                    jpeg));
+    pdf.write(folder / "print.pdf");
+
+    auto report = PDFImporter::importPDF(folder / "print.pdf", folder / "book");
+    EXPECT_EQ(report.book.pages.at("p01").image, "images/p01.jpg");
+    std::string written = testing::readFile(folder / "book/images/p01.jpg");
+    EXPECT_EQ(written, jpeg);
+    auto picture = ImageCodec::decode(std::vector<std::uint8_t>(written.begin(), written.end()));
+    ASSERT_TRUE(picture);
+    auto near = [](std::uint32_t pixel, int r, int g, int b) {
+        return std::abs(RGBAImage::red(pixel) - r) < 12 &&
+               std::abs(RGBAImage::green(pixel) - g) < 12 &&
+               std::abs(RGBAImage::blue(pixel) - b) < 12;
+    };
+    EXPECT_TRUE(near(picture->at(1, 4), 255, 0, 0));
+    EXPECT_TRUE(near(picture->at(6, 4), 0, 0, 255));
 }
 
 TEST(PDFImport, FailsOnWhatIsNoPdfAndOnAPdfWithoutPages) {
