@@ -3,8 +3,8 @@
 #include "Check/Issue.hpp"
 #include "Layout/PageLayout.hpp"
 #include "Model/Book.hpp"
+#include "Model/TextMap.hpp"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +18,7 @@ namespace plumet {
 struct CheckReport {
     std::vector<Issue> issues;
     // Page id + "|" + language code → the page's layout in that edition.
-    std::map<std::string, PageLayout> layouts;
+    TextKeyedMap<PageLayout> layouts;
 
     // The layout the check made for the page in the edition, or absent.
     const PageLayout *layout(std::string_view page, std::string_view lang) const;

@@ -5,7 +5,6 @@
 #include "Model/Book.hpp"
 #include "Model/TextMap.hpp"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ struct CheckRun {
     std::string mainLang;              // the book's main edition, checked or not
 
     std::vector<Issue> issues;                 // in the order produced
-    std::map<std::string, PageLayout> layouts; // page id + "|" + language code
+    TextKeyedMap<PageLayout> layouts; // page id + "|" + language code
     // Main-edition words per page; filled by the page pass only when the main
     // edition is checked.
     TextKeyedMap<int> wordTally;

@@ -1,5 +1,6 @@
 #include "Check/CheckReport.hpp"
 #include "Check/CheckRules.hpp"
+#include "Check/Checker.hpp"
 #include "Check/Issue.hpp"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,10 @@ TEST(CheckReport, LayoutsByPageAndEdition) {
     EXPECT_EQ(report.layout("p01", "en")->pageID, "p01");
     EXPECT_EQ(report.layout("p01", "fr"), nullptr);
     EXPECT_EQ(report.layout("p02", "en"), nullptr);
+    // Page ids are texts: a decomposed accent finds the precomposed one.
+    report.layouts[CheckReport::key("f\u00e9e", "fr")] = PageLayout{.pageID = "f\u00e9e"};
+    ASSERT_NE(report.layout("fe\u0301e", "fr"), nullptr);
+    EXPECT_EQ(report.layout("fe\u0301e", "fr")->pageID, "f\u00e9e");
 }
 
 TEST(CheckReport, TextOrdersByLevelThenReadingOrder) {
@@ -184,6 +189,15 @@ TEST(CheckRules, CatalogueAndTitles) {
         EXPECT_FALSE(codes.contains(code));
         EXPECT_EQ(CheckRules::title(code), code);
     }
+}
+
+TEST(Checker, NumberFormatForMessages) {
+    const std::pair<double, const char *> cases[] = {
+        {14, "14"},    {13.5, "13.5"}, {17.25, "17.2"},  {17.35, "17.4"},
+        {0.04, "0.0"}, {-0.5, "-0.5"}, {1e6, "1000000"}, {18.0000001, "18.0"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(Checker::fmt(value), text) << value;
 }
 
 } // namespace
