@@ -70,11 +70,20 @@ static void appendHead(std::string &out, const Book &book, std::string_view lang
 // The page's place in the book: number, id, template, side, spread half, and
 // what its picture shows.
 static void appendPageLine(std::string &out, const Page &page, std::size_t number) {
-    out += "[" + std::to_string(number) + " · " + page.id + " · " +
-           std::string(toString(page.pageTemplate)) + " · " +
-           (number % 2 == 1 ? "right-hand" : "left-hand");
-    if (page.spread)
-        out += " · spread " + std::string(toString(*page.spread)) + " half";
+    // Appended piece by piece: GCC 12 sees a false overlap in a chain of
+    // "literal" + std::string.
+    out += '[';
+    out += std::to_string(number);
+    out += " · ";
+    out += page.id;
+    out += " · ";
+    out += toString(page.pageTemplate);
+    out += number % 2 == 1 ? " · right-hand" : " · left-hand";
+    if (page.spread) {
+        out += " · spread ";
+        out += toString(*page.spread);
+        out += " half";
+    }
     out += "]";
     if (!page.picture.empty())
         out += " picture: " + page.picture;
