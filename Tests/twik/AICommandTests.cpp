@@ -170,6 +170,20 @@ TEST_F(AICommandTest, PictureCopiesTheNewPictureIntoTheBookAsOneVersion) {
     EXPECT_THAT(page, MatchesRegex("(.|\n)*fr: images/p02-fr-[0-9]+\\.png(.|\n)*"));
 }
 
+TEST_F(AICommandTest, PictureInTheMainEditionNamesNoLanguageAndANewWidePictureItsOwnShape) {
+    auto root = makeBook(picturesScript() + "spread 1 on\n");
+    drawingCodex(world);
+    Outcome run = ai({"picture", "book", "1", "--lang", "en"});
+    ASSERT_EQ(run.status, 0) << run;
+    std::string page = plumet::testing::readFile(root / "pages" / "p01.yaml");
+    EXPECT_THAT(page, MatchesRegex("(.|\n)*image: images/p01-en-[0-9]+\\.png(.|\n)*"));
+    EXPECT_FALSE(contains(page, "images:"));
+    std::string input = world.input("codex");
+    EXPECT_TRUE(input.ends_with("Wide 2:1 picture covering two facing pages; keep faces and "
+                                "important objects away from the centre fold."));
+    EXPECT_FALSE(contains(input, "Keep the wide 2:1 format."));
+}
+
 TEST_F(AICommandTest, PictureCleanWinsOverEditAndKeepsTheWideFormat) {
     makeBook(picturesScript() + "spread 1 on\n");
     drawingCodex(world);
@@ -222,6 +236,17 @@ TEST_F(AICommandTest, LearnShowsChatGPTThePageImagesAndCommitsWhatItWrote) {
     // The page images do not outlive the run.
     for (const auto &entry : fs::directory_iterator(tmp()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("plumet-learn-"));
+}
+
+TEST_F(AICommandTest, LearnWithoutPicturesShowsNoPages) {
+    makeBook();
+    ScriptedAITool codex(world, "codex", {"No pictures to look at."});
+    Outcome run = ai({"learn", "book"});
+    ASSERT_EQ(run.status, 0) << run;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(contains(codex.prompt(1), "in order: .\n1) "));
+    auto arguments = world.arguments("codex");
+    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-i"), 0);
 }
 
 TEST_F(AICommandTest, AiPromptPrintsTheFirstPromptOfAnEdit) {
