@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -70,6 +71,14 @@ class TwikTest : public ::testing::Test {
         request.environment = {{"HOME", home().string()}, {"TMPDIR", tmp().string()},
                                {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC0"},
                                {"LANG", "C.UTF-8"},       {"GIT_CONFIG_NOSYSTEM", "1"}};
+        // A sanitizer build's settings (its leak suppressions) reach the tool
+        // too, without the list of suppressions used on its standard error.
+        for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char *value = std::getenv(name))
+                request.environment[name] = value;
+        }
+        if (request.environment.count("LSAN_OPTIONS"))
+            request.environment["LSAN_OPTIONS"] += ":print_suppressions=0";
         for (auto &[name, value] : extra)
             request.environment[name] = value;
         request.input = std::move(input);
