@@ -1,4 +1,5 @@
 #include "AI/AIPrompts.hpp"
+#include "AI/AIReply.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,35 @@ TEST(AIPromptRules, CommandFormsIndentedWithRemarksInOneColumn) {
     EXPECT_TRUE(contains(formStarting("  template"), "zone <page> <block> <x> <y> <w> <h>"));
     EXPECT_TRUE(formStarting("  template").ends_with("(0..1 of the page)"));
     EXPECT_TRUE(contains(formStarting("  delete-page"), "move-page <page> to <n>"));
+}
+
+TEST(AIPromptRules, EveryCommandTaughtIsAVerbOfTheLanguage) {
+    // Each form line names its verb first, and a line may hold two forms.
+    std::vector<std::string> lines = linesOf(AIPrompts::rules);
+    auto start = std::find_if(lines.begin(), lines.end(),
+                              [](const std::string &l) { return l.starts_with("Commands ("); });
+    auto end = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string &l) { return l.starts_with("Reply format:"); });
+    int taught = 0;
+    for (auto it = start + 1; it != end; ++it) {
+        if (!it->starts_with("  ") || it->starts_with("   ") || *it == "  >>>" ||
+            it->starts_with("  new text"))
+            continue;
+        std::istringstream words(*it);
+        std::string word;
+        words >> word;
+        EXPECT_TRUE(AIReply::knownVerbs().contains(word)) << word;
+        ++taught;
+        // The second form on a line stands after four blanks.
+        if (std::size_t second = it->find("    ", 2);
+            second != std::string::npos && (*it)[second + 4] != ' ' && (*it)[second + 4] != '(') {
+            std::istringstream rest(it->substr(second + 4));
+            rest >> word;
+            EXPECT_TRUE(AIReply::knownVerbs().contains(word)) << word;
+            ++taught;
+        }
+    }
+    EXPECT_EQ(taught, 13);
 }
 
 TEST(AIPromptsFmt, WholeSizesWithoutPointOthersWithOneDecimal) {
