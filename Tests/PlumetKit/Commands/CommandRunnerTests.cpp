@@ -1,7 +1,9 @@
 #include "Commands/CommandParser.hpp"
 #include "Commands/CommandRunner.hpp"
+#include "Commands/CommandVerbs.hpp"
 #include "Model/CommandError.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -265,6 +267,57 @@ const ErrorCase errorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Verbs, VerbErrorTest, ::testing::ValuesIn(errorCases));
+
+// The language's words in their published order, which the AI reply reader
+// lists; a word missing here would reach the author as an unknown command.
+TEST(CommandRunner, DispatchesEveryWordOfTheLanguage) {
+    const std::vector<std::string_view> words = {
+        "text",        "set-text",    "split",     "move-text",    "insert-page", "add-page",
+        "delete-page", "remove-page", "move-page", "image",        "swap-image",  "zone",
+        "fit",         "template",    "add-block", "remove-block", "picture",     "describe",
+        "character",   "art-style",   "title",     "back-text",    "cover",       "spread",
+        "size",        "min-size",    "font",      "align",        "line-height", "trim",
+        "language",    "lang",        "fit-sizes", "autofix",      "fix",         "check"};
+    EXPECT_THAT(CommandVerbs::names(), ::testing::ElementsAreArray(words));
+    for (std::string_view word : words) {
+        CommandRunner runner = sampleRunner();
+        try {
+            runner.run(word);
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), ::testing::Not(::testing::HasSubstr("Unknown command")))
+                << word;
+        }
+    }
+}
+
+// Two names of one command do the same to the book, the log and the touched
+// pages.
+TEST(CommandRunner, AliasesAreTheSameCommand) {
+    // A text far too long for its place, so that the automatic fix has work.
+    std::string story = "text 2 <<<";
+    for (int paragraph = 0; paragraph < 12; ++paragraph)
+        story += "\nLittle Fox ran down to the river to look for the moon, and the owl came too.\n";
+    story += ">>>\n";
+    const std::pair<std::string, std::string> pairs[] = {
+        {"set-text 1 fr <<< Salut >>>", "text 1 fr <<< Salut >>>"},
+        {"add-page after 2 template top", "insert-page after 2 template top"},
+        {"remove-page 3", "delete-page 3"},
+        {"describe 1 a fox at the river", "picture 1 a fox at the river"},
+        {"lang add de\nlang remove fr", "language add de\nlanguage remove fr"},
+        {story + "fix en", story + "autofix en"},
+    };
+    for (const auto &[alias, command] : pairs) {
+        CommandRunner byAlias = sampleRunner();
+        CommandRunner byName = sampleRunner();
+        byAlias.run(alias);
+        byName.run(command);
+        EXPECT_TRUE(byAlias.book == byName.book) << alias;
+        EXPECT_EQ(byAlias.log, byName.log) << alias;
+        EXPECT_EQ(byAlias.touched, byName.touched) << alias;
+        EXPECT_FALSE(byAlias.log.empty() && byAlias.book == sampleBook())
+            << alias << " did nothing";
+    }
+}
 
 TEST(CommandRunner, StopsAtTheFirstFailureKeepingTheChangesBeforeIt) {
     CommandRunner runner = sampleRunner();
