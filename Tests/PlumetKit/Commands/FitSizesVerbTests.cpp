@@ -42,6 +42,15 @@ TEST(FitSizesVerb, MainEditionLosesItsSizeAndOthersAreFitted) {
     EXPECT_TRUE(runner.touched.empty());
 }
 
+// The one way a command changes the book without a log line.
+TEST(FitSizesVerb, TheMainEditionAloneLogsNothing) {
+    CommandRunner runner(fitBook({"p02"}), "/nonexistent/book");
+    runner.run("fit-sizes en");
+    EXPECT_TRUE(runner.log.empty());
+    EXPECT_EQ(runner.book.sizes.get("en"), nullptr);
+    EXPECT_EQ(*runner.book.sizes.get("fr"), 16.5);
+}
+
 TEST(FitSizesVerb, NamesThePagesStillTooLongAtTheSmallestSize) {
     Book book = fitBook({"p01", "p03"});
     book.style.minSize = 17;

@@ -299,6 +299,18 @@ TEST_P(BookSessionTest, RestoreAndPastBooks) {
          {"0000000000000000000000000000000000000000", "ffffffff", "--all", ""})
         EXPECT_FALSE(session.bookAt(unknown)) << unknown;
 
+    // A version the history does not know is the history's error; the book,
+    // its files and its versions stay as they were.
+    Book current = session.book();
+    auto files = everyFile(folder_.path());
+    auto versions = messages(session.history());
+    for (const char *unknown : {"0000000000000000000000000000000000000000", "ffffffff", "--all"}) {
+        EXPECT_ANY_THROW(session.restore(unknown, "Back to nowhere")) << unknown;
+        EXPECT_EQ(session.book(), current) << unknown;
+        EXPECT_EQ(everyFile(folder_.path()), files) << unknown;
+        EXPECT_EQ(messages(session.history()), versions) << unknown;
+    }
+
     auto back = session.restore(start, "Back to: Start of history");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->message, "Back to: Start of history");
