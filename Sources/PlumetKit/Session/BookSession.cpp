@@ -137,7 +137,20 @@ BookSession::RunResult BookSession::run(std::string_view script,
         throw;
     }
     auto name = message ? *message : versionMessage(runner.log);
-    BookIO::save(runner.book, root_);
+    try {
+        BookIO::save(runner.book, root_);
+    } catch (...) {
+        // A save that stops half way leaves some files of the new book
+        // beside the old ones; the next version would take them in unseen.
+        // Put the session's book back (best effort: the disk may be what
+        // failed) and take the pictures the script copied in away again.
+        try {
+            BookIO::save(book_, root_);
+        } catch (...) {
+        }
+        removeNewPictures(root_, picturesBefore);
+        throw;
+    }
     book_ = std::move(runner.book);
     auto version = history_->commit(name);
     return RunResult{std::move(runner.log), std::move(version)};

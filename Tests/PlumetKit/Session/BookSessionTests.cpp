@@ -206,6 +206,26 @@ TEST_P(BookSessionTest, AFailingScriptLeavesBookFilesAndHistoryUntouched) {
     }
 }
 
+TEST_P(BookSessionTest, ASaveThatFailsHalfWayPutsTheBookBack) {
+    auto session = makeBook();
+    session.run("title en <<< Fox >>>");
+    TemporaryFolder elsewhere;
+    writeFile(elsewhere / "fox.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
+    // The new page's file cannot be written: a folder holds its name. By then
+    // book.yaml already carries the new title.
+    writeFile(folder_ / "pages/p03.yaml/keep", "in the way");
+    Book book = session.book();
+    auto files = everyFile(folder_.path());
+    auto log = messages(session.history());
+    std::string script = "image 1 " + (elsewhere / "fox.png").string() +
+                         "\ntitle en <<< Wolf >>>\ninsert-page after 2\n";
+    EXPECT_ANY_THROW(session.run(script, std::nullopt, std::nullopt, CommandOrigin::author));
+    EXPECT_EQ(session.book(), book);
+    EXPECT_EQ(everyFile(folder_.path()), files);
+    EXPECT_EQ(messages(session.history()), log);
+    EXPECT_EQ(BookIO::load(folder_.path()), book);
+}
+
 TEST_P(BookSessionTest, RunWorksInTheGivenOrFirstLanguageElseEnglish) {
     auto session = makeBook("fr");
     session.run("text 2 <<< Bonjour >>>");
