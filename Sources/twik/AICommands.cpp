@@ -4,7 +4,6 @@
 #include "Output.hpp"
 
 #include "AI/AITools.hpp"
-#include "Platform/Unicode.hpp"
 
 namespace twik {
 
@@ -14,17 +13,6 @@ plumet::AIProvider providerOption(Arguments &args) {
 }
 
 void printProgress(const std::string &text) { print("… " + text); }
-
-std::string firstCharacters(const std::string &text, std::size_t count) {
-    std::string out;
-    std::size_t taken = 0;
-    for (std::string_view character : plumet::Unicode::graphemes(text)) {
-        if (taken++ == count)
-            break;
-        out += character;
-    }
-    return out;
-}
 
 // Which tools are found and signed in; needs no book.
 static int showStatus(Arguments &) {

@@ -15,9 +15,6 @@ plumet::AIProvider providerOption(Arguments &args);
 // Prints an AI task's progress as it goes: "… " and the text.
 void printProgress(const std::string &text);
 
-// The first `count` user-perceived characters of a text.
-std::string firstCharacters(const std::string &text, std::size_t count);
-
 // The AI commands that edit a book in plain words: `ai`, `translate`,
 // `ai-prompt` and `ai-apply`.
 int askAI(Arguments &args);

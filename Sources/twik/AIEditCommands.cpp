@@ -11,6 +11,7 @@
 #include "AI/AIReply.hpp"
 #include "Check/Checker.hpp"
 #include "Model/LanguageNames.hpp"
+#include "Platform/Unicode.hpp"
 
 namespace twik {
 
@@ -36,7 +37,8 @@ int askAI(Arguments &args) {
         print("AI: " + said);
     for (const std::string &line : outcome.log)
         print("  " + line);
-    auto version = session.commit(outcome.book, "AI: " + firstCharacters(request, 80));
+    auto version = session.commit(
+        outcome.book, "AI: " + std::string(plumet::Unicode::firstGraphemes(request, 80)));
     print(version ? "Version " + shortID(version->id) : "Nothing changed.");
     for (const plumet::Issue &issue : outcome.remaining)
         print("still: " + issue.message);

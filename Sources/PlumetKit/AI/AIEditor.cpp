@@ -38,15 +38,6 @@ CommandRunner AIEditor::applyReply(const Book &book, std::string_view commands,
     return runner;
 }
 
-// The first `count` user-perceived characters of a text.
-static std::string prefix(std::string_view text, std::size_t count) {
-    std::vector<std::string_view> characters = Unicode::graphemes(text);
-    std::string out;
-    for (std::size_t i = 0; i < characters.size() && i < count; ++i)
-        out += characters[i];
-    return out;
-}
-
 // The positions (from 1) of the pages in the reading order, ascending,
 // joined with ", "; pages outside the order are left out.
 static std::string positions(const Book &book, const AIPrompts::PageSet &pages) {
@@ -79,7 +70,8 @@ std::string AIEditor::prompt(const Book &book, const std::string &request, std::
         text += "\nEARLIER IN THIS CONVERSATION:\n";
         std::size_t first = chat.size() > 6 ? chat.size() - 6 : 0;
         for (std::size_t i = first; i < chat.size(); ++i)
-            text += chat[i].first + ": " + prefix(chat[i].second, 600) + "\n";
+            text += chat[i].first + ": " +
+                    std::string(Unicode::firstGraphemes(chat[i].second, 600)) + "\n";
     }
     text += "\nAUTHOR'S REQUEST:\n" + request + "\n";
     return text;

@@ -24,15 +24,6 @@ static std::string pageText(const Page &page, std::string_view lang, std::string
     return joined;
 }
 
-// The first `count` user-perceived characters of a text.
-static std::string prefix(std::string_view text, std::size_t count) {
-    std::vector<std::string_view> characters = Unicode::graphemes(text);
-    std::string out;
-    for (std::size_t i = 0; i < characters.size() && i < count; ++i)
-        out += characters[i];
-    return out;
-}
-
 // A character is on the page when the start of one of its names occurs in the
 // page's text (short names must occur whole), or its whole name occurs in the
 // picture's description. Both tests ignore letter case.
@@ -44,7 +35,8 @@ static bool mentioned(const CharacterSpec &character, const std::string &lowerTe
     for (std::string_view name : names) {
         if (name.empty())
             continue;
-        if (lowerText.find(Unicode::lowercased(prefix(name, 5))) != std::string::npos)
+        if (lowerText.find(Unicode::lowercased(Unicode::firstGraphemes(name, 5))) !=
+            std::string::npos)
             return true;
         if (lowerDescription.find(Unicode::lowercased(name)) != std::string::npos)
             return true;

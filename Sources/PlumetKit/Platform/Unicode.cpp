@@ -166,6 +166,13 @@ std::size_t graphemeCount(std::string_view text) {
     return graphemes(text).size();
 }
 
+std::string_view firstGraphemes(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> characters = graphemes(text);
+    if (characters.size() <= count)
+        return text;
+    return text.substr(0, static_cast<std::size_t>(characters[count].data() - text.data()));
+}
+
 std::string lowercased(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     CaseMapPtr map(ucasemap_open("", 0, &status));

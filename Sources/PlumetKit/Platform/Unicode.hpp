@@ -38,6 +38,10 @@ std::vector<std::string_view> graphemes(std::string_view text);
 // The number of user-perceived characters.
 std::size_t graphemeCount(std::string_view text);
 
+// The text's first `count` user-perceived characters (all of it when it has
+// no more), as a view into it.
+std::string_view firstGraphemes(std::string_view text, std::size_t count);
+
 // Full Unicode lower-casing with the root locale (no language's special rules).
 std::string lowercased(std::string_view text);
 
