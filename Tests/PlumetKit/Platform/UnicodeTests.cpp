@@ -48,9 +48,10 @@ TEST(Unicode, GraphemesCountUserPerceivedCharacters) {
         EXPECT_EQ(joined, c.text);
         // A prefix never cuts a character in two.
         EXPECT_EQ(Unicode::firstGraphemes(c.text, c.count), c.text);
-        if (c.count > 0)
+        if (c.count > 0) {
             EXPECT_EQ(Unicode::graphemeCount(Unicode::firstGraphemes(c.text, c.count - 1)),
                       c.count - 1);
+        }
     }
     EXPECT_EQ(Unicode::firstGraphemes(decomposed, 3), "caf");
 }
