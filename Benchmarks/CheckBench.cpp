@@ -101,7 +101,7 @@ void fitEditions(benchmark::State &state, const Book &book) {
 }
 
 // The sample texts are long for the bottom zone: most pages are still too
-// long at 14 pt, so each edition is laid out once at 18 and once at 14.
+// long at 14 pt, so each edition is laid out once at 18 and twice at 14.
 void BM_Fit3EditionsTooLong(benchmark::State &state) { fitEditions(state, book32()); }
 BENCHMARK(BM_Fit3EditionsTooLong)->Unit(benchmark::kMillisecond);
 

@@ -53,12 +53,11 @@ Result search(double styleSize, double minSize, std::string_view lang,
         return result;
 
     Candidates candidates(size, smallest);
-    // The pages over at the smallest size are the answer when there are any;
-    // the test is not repeated to list them.
-    std::vector<std::string> overAtSmallest = overflowing(smallest);
-    if (!overAtSmallest.empty()) {
+    // Too long even at the smallest size: the pages over there, listed by a
+    // second run of the test.
+    if (!overflowing(smallest).empty()) {
         result.size = smallest;
-        result.stillOverflowing = std::move(overAtSmallest);
+        result.stillOverflowing = overflowing(smallest);
         return result;
     }
     // Fitting is monotone in the size: find the first candidate that fits.
@@ -75,9 +74,7 @@ Result search(double styleSize, double minSize, std::string_view lang,
     return result;
 }
 
-// A page overflows when one of its overflowing blocks has text in the edition;
-// an empty text overflowing (a place too small for nothing) does not count.
-static bool overflows(const Page &page, const PageLayout &layout, std::string_view lang) {
+bool overflows(const Page &page, const PageLayout &layout, std::string_view lang) {
     for (const BlockLayout &laid : layout.blocks) {
         if (!laid.overflow)
             continue;

@@ -34,6 +34,12 @@ Result fit(const Book &book, const std::optional<std::filesystem::path> &root,
 // The ids of the pages that overflow at a size, in reading order, each once.
 using OverflowTest = std::function<std::vector<std::string>(double size)>;
 
+// Whether the page's layout leaves text of the edition over: an overflowing
+// block layout counts when the page's first block of that id has text in the
+// edition, spaces included; an empty or absent text (a place too small for
+// nothing) does not.
+bool overflows(const Page &page, const PageLayout &layout, std::string_view lang);
+
 // The inner test over a layout engine: every ordered page laid out for the
 // edition at `size`; a page counts once one of its overflowing blocks has text
 // in the edition.

@@ -61,7 +61,7 @@ TEST(FitterSearch, FindsTheLargestSizeThatFits) {
         double style, min;
         std::map<std::string, double> fitsFrom;
         Fitter::Result expected;
-        std::size_t maxTries;
+        std::size_t tries; // layouts of the whole book
     };
     const Case cases[] = {
         {"everything fits at the style size", 18, 12, {{"p01", 40}}, {"fr", 18, {}}, 1},
@@ -72,7 +72,7 @@ TEST(FitterSearch, FindsTheLargestSizeThatFits) {
          {"fr", 11, {}},
          1},
         {"fits at 16 but not 16.5", 18, 12, {{"p01", 16.2}, {"p02", 30}}, {"fr", 16, {}}, 6},
-        {"fits only at the minimum", 18, 12, {{"p01", 12}}, {"fr", 12, {}}, 6},
+        {"fits only at the minimum", 18, 12, {{"p01", 12}}, {"fr", 12, {}}, 5},
         {"fits half a point down", 18, 12, {{"p01", 17.5}}, {"fr", 17.5, {}}, 6},
         {"off-grid style size down to its last step",
          18.2,
@@ -80,35 +80,40 @@ TEST(FitterSearch, FindsTheLargestSizeThatFits) {
          {{"p01", 12.3}},
          {"fr", 18.2 - 6.0, {}},
          6},
-        {"off-grid style size down to the minimum", 18.2, 12, {{"p01", 12.1}}, {"fr", 12, {}}, 6},
+        {"off-grid style size down to the minimum", 18.2, 12, {{"p01", 12.1}}, {"fr", 12, {}}, 5},
         {"too long even at the minimum",
          18,
          12,
          {{"p01", 11}, {"p02", 14}, {"p03", 10}},
          {"fr", 12, {"p01", "p03"}},
-         2},
+         3},
         {"style 11 below minimum 12 with an overflow",
          11,
          12,
          {{"p01", 10}},
          {"fr", 12, {"p01"}},
-         2},
+         3},
         {"too long at a style size below the minimum is too long at the minimum",
          11,
          12,
          {{"p01", 10.5}},
          {"fr", 12, {"p01"}},
-         2},
+         3},
     };
     for (const Case &c : cases) {
         Pages pages{.fitsFrom = c.fitsFrom};
         Fitter::Result result = Fitter::search(c.style, c.min, "fr", pages.test());
         EXPECT_EQ(result, c.expected) << c.name;
-        EXPECT_LE(pages.tried.size(), c.maxTries) << c.name;
-        // The style size is always tried first, and only once at the minimum.
+        EXPECT_EQ(pages.tried.size(), c.tries) << c.name;
+        // The style size is always tried first. The minimum is tried once when
+        // it fits, and a second time to list the pages when it does not.
         ASSERT_FALSE(pages.tried.empty());
         EXPECT_EQ(pages.tried.front(), c.style) << c.name;
-        EXPECT_LE(std::count(pages.tried.begin(), pages.tried.end(), c.min), 1) << c.name;
+        if (c.tries > 1) {
+            EXPECT_EQ(pages.tried[1], c.min) << c.name;
+            auto atMin = std::count(pages.tried.begin(), pages.tried.end(), c.min);
+            EXPECT_EQ(atMin, c.expected.stillOverflowing.empty() ? 1 : 2) << c.name;
+        }
     }
 }
 
@@ -149,6 +154,53 @@ TEST(FitterSearch, UnusableSizesFallBackToTheDefaults) {
     // Too long even at the default minimum.
     Pages pages{.fitsFrom = {{"p01", 10}}};
     EXPECT_EQ(Fitter::search(nan, -1, "fr", pages.test()), (Fitter::Result{"fr", 14, {"p01"}}));
+}
+
+TEST(FitterInnerTest, WhichOverflowingBlocksMakeThePageOverflow) {
+    struct Block {
+        const char *id;
+        std::optional<std::string> text; // in French
+    };
+    struct Case {
+        const char *name;
+        std::vector<Block> blocks;
+        std::vector<std::pair<const char *, bool>> laid; // block id, overflow
+        bool expected;
+    };
+    const Case cases[] = {
+        {"an overflowing text", {{"a", "Bonjour"}}, {{"a", true}}, true},
+        {"a text that fits", {{"a", "Bonjour"}}, {{"a", false}}, false},
+        {"no French text", {{"a", std::nullopt}}, {{"a", true}}, false},
+        {"an empty French text", {{"a", ""}}, {{"a", true}}, false},
+        {"a text of spaces is a text", {{"a", "  "}}, {{"a", true}}, true},
+        {"a layout of a block the page does not have", {{"a", "Bonjour"}}, {{"b", true}}, false},
+        {"the second of two overflowing blocks",
+         {{"a", "Bonjour"}, {"b", "Salut"}},
+         {{"a", false}, {"b", true}},
+         true},
+        {"the first block of an id decides: empty",
+         {{"a", ""}, {"a", "Bonjour"}},
+         {{"a", false}, {"a", true}},
+         false},
+        {"the first block of an id decides: with text",
+         {{"a", "Bonjour"}, {"a", ""}},
+         {{"a", false}, {"a", true}},
+         true},
+    };
+    for (const Case &c : cases) {
+        Page page{.id = "p01"};
+        for (const Block &block : c.blocks) {
+            TextBlock made{.id = block.id};
+            made.text["en"] = "Hello";
+            if (block.text)
+                made.text["fr"] = *block.text;
+            page.blocks.push_back(made);
+        }
+        PageLayout layout{.pageID = "p01"};
+        for (const auto &[id, overflow] : c.laid)
+            layout.blocks.push_back(BlockLayout{.blockID = id, .overflow = overflow});
+        EXPECT_EQ(Fitter::overflows(page, layout, "fr"), c.expected) << c.name;
+    }
 }
 
 } // namespace
