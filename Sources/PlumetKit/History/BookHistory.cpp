@@ -44,25 +44,29 @@ bool BookHistory::canRedo() const { return undoState().depth > 0; }
 // the files a restore writes; recording them first keeps them one undo away.
 // The restore then removes only files of the version from before, so a file
 // added by hand stays in the folder as an untracked file would. An empty
-// history has no newest version to compare with and is left alone.
-std::optional<std::string> BookHistory::keepOutsideChanges() {
-    auto newest = log(1);
-    if (newest.empty())
+// history has no newest version to compare with and is left alone. The log
+// is read again only when the edits became a version.
+std::optional<std::string> BookHistory::keepOutsideChanges(std::vector<Version>& log) {
+    if (log.empty())
         return std::nullopt;
-    commit(outsideChangesMessage);
-    return newest.front().id;
+    auto base = log.front().id;
+    if (mayHaveChanges() && commit(outsideChangesMessage))
+        log = this->log(undoWindow);
+    return base;
 }
 
 void BookHistory::restore(const std::string& versionID) {
-    auto base = keepOutsideChanges();
+    auto newest = log(1);
+    auto base = keepOutsideChanges(newest);
     restoreFiles(versionID, base);
 }
 
 std::optional<Version> BookHistory::undo() {
-    if (undoState().real.size() < 2)
+    auto current = log(undoWindow);
+    if (undoState(current).real.size() < 2)
         return std::nullopt;
-    auto base = keepOutsideChanges();
-    auto [real, depth] = undoState();
+    auto base = keepOutsideChanges(current);
+    auto [real, depth] = undoState(current);
     if (depth + 1 >= real.size())
         return std::nullopt;
     restoreFiles(real[depth + 1].id, base);
@@ -70,10 +74,11 @@ std::optional<Version> BookHistory::undo() {
 }
 
 std::optional<Version> BookHistory::redo() {
-    if (undoState().depth == 0)
+    auto current = log(undoWindow);
+    if (undoState(current).depth == 0)
         return std::nullopt;
-    auto base = keepOutsideChanges();
-    auto [real, depth] = undoState();
+    auto base = keepOutsideChanges(current);
+    auto [real, depth] = undoState(current);
     if (depth < 1 || depth > real.size())
         return std::nullopt;
     restoreFiles(real[depth - 1].id, base);

@@ -81,10 +81,17 @@ protected:
     virtual void restoreFiles(const std::string& versionID,
                               const std::optional<std::string>& base) = 0;
 
+    // False only when the folder surely holds what the newest version holds,
+    // so that `commit` would record nothing: a back end that can tell more
+    // cheaply than by committing says so here.
+    virtual bool mayHaveChanges() const { return true; }
+
 private:
     // Records hand edits as their own version; returns the newest version
-    // from before, whose files decide what a restore may remove.
-    std::optional<std::string> keepOutsideChanges();
+    // from before, whose files decide what a restore may remove. `log` holds
+    // the newest versions (newest first) and is read anew, up to the undo
+    // window, when the edits became a version.
+    std::optional<std::string> keepOutsideChanges(std::vector<Version>& log);
 };
 
 } // namespace plumet

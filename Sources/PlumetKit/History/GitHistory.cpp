@@ -4,7 +4,9 @@
 #include "Platform/Process.hpp"
 #include "Platform/Unicode.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -85,6 +87,11 @@ static std::vector<std::string> nameList(const std::string& output) {
 }
 
 std::string GitHistory::run(const std::vector<std::string>& args, bool allowFail) const {
+    return run({}, args, allowFail);
+}
+
+std::string GitHistory::run(const std::vector<std::string>& settings,
+                            const std::vector<std::string>& args, bool allowFail) const {
     ProcessRequest request;
     request.program = git_;
     request.arguments = {"-C", root_.string(), "-c", "user.name=Plumet", "-c",
@@ -93,6 +100,10 @@ std::string GitHistory::run(const std::vector<std::string>& args, bool allowFail
                          // A book from someone else may bring hooks or an
                          // fsmonitor program in its repository: run neither.
                          "-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false"};
+    for (const auto& setting : settings) {
+        request.arguments.push_back("-c");
+        request.arguments.push_back(setting);
+    }
     request.arguments.insert(request.arguments.end(), args.begin(), args.end());
     request.environment = gitEnvironment();
     auto result = Process::run(request);
@@ -119,17 +130,88 @@ bool GitHistory::isUsable() const {
     }
 }
 
+// git's automatic upkeep packs the loose objects once about 6,700 have
+// gathered ("gc.auto"), which it estimates from the one object folder "17"
+// holding more than 6,700 / 256 of them, and merges packs once there are more
+// than 50 ("gc.autoPackLimit").
+static constexpr std::size_t looseObjectsInOneFolder = 27;
+static constexpr std::size_t packLimit = 50;
+
+static std::size_t countEntries(const fs::path& folder,
+                                const std::function<bool(const std::string&)>& counts) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (counts(it->path().filename().string()))
+            ++count;
+    }
+    return count;
+}
+
+static bool isHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+// Whether git's own test would find upkeep to do. Otherwise the upkeep that
+// every commit starts by default is one more process that looks and does
+// nothing. A ".git" that is not a folder of our own making is left to git.
+static bool upkeepMayBeDue(const fs::path& root) {
+    std::error_code error;
+    auto objects = root / ".git" / "objects";
+    if (!fs::is_directory(fs::symlink_status(root / ".git", error)))
+        return true;
+    auto loose = countEntries(objects / "17", [](const std::string& name) {
+        // The rest of a SHA-1 or a SHA-256 object name.
+        return (name.size() == 38 || name.size() == 62) && isHex(name);
+    });
+    if (loose > looseObjectsInOneFolder)
+        return true;
+    auto packs = countEntries(objects / "pack", [](const std::string& name) {
+        return name.size() > 5 && name.ends_with(".pack");
+    });
+    return packs > packLimit;
+}
+
 std::optional<Version> GitHistory::commit(const std::string& message) {
     ensureRepo();
-    run({"add", "-A"}, false);
-    if (run({"status", "--porcelain"}, false).empty())
+    // Told to, "add" names every path whose staged contents it changed. When
+    // it names none, the index may still differ from the newest version (a
+    // commit that failed, an "add" by hand): only then is the status asked.
+    // A refused commit would leave its message in ".git" although nothing
+    // changed, so it is not tried as the test.
+    bool staged = !run({"add", "-A", "--verbose"}, false).empty();
+    if (!staged && !mayHaveChanges())
         return std::nullopt;
-    // An empty message must not fail after the book has been saved.
-    run({"commit", "-q", "--allow-empty-message", "-m", message}, false);
+    std::vector<std::string> settings;
+    if (!upkeepMayBeDue(root_))
+        settings = {"gc.auto=0", "maintenance.auto=false"};
+    try {
+        // An empty message must not fail after the book has been saved.
+        run(settings, {"commit", "-q", "--allow-empty-message", "-m", message}, false);
+    } catch (const CommandError&) {
+        // Staging that came back to the newest version's contents leaves
+        // nothing to commit, which git refuses: that is no failure.
+        if (!mayHaveChanges())
+            return std::nullopt;
+        throw;
+    }
     auto newest = log(1);
     if (newest.empty())
         return std::nullopt;
     return newest.front();
+}
+
+// The short status lists staged, changed, removed and new files alike, so it
+// is empty exactly when "add -A" followed by a commit would record nothing.
+// A status that cannot be had counts as a change: the commit then reports.
+bool GitHistory::mayHaveChanges() const {
+    try {
+        return !run({"status", "--porcelain"}, false).empty();
+    } catch (const std::exception&) {
+        return true;
+    }
 }
 
 static std::optional<Version> parseLogLine(const std::string& line) {

@@ -61,8 +61,13 @@ public:
 protected:
     void restoreFiles(const std::string& versionID,
                       const std::optional<std::string>& base) override;
+    bool mayHaveChanges() const override;
 
 private:
+    // `run` with further "-c" settings ("name=value") for this call only.
+    std::string run(const std::vector<std::string>& settings, const std::vector<std::string>& args,
+                    bool allowFail) const;
+
     std::filesystem::path root_;
     std::string git_;
 };

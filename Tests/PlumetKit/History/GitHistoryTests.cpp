@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -56,6 +57,26 @@ TEST_F(GitBackEnd, FirstCommitMakesTheRepositoryOnMain) {
     EXPECT_EQ(gitIn(root(), {"rev-list", "--count", "HEAD"}), "1\n");
     EXPECT_EQ(history.commit("Nothing"), std::nullopt);
     EXPECT_EQ(gitIn(root(), {"rev-list", "--count", "HEAD"}), "1\n") << "no empty commit";
+}
+
+TEST_F(GitBackEnd, ChangesStagedByHandCountLikeChangesInTheFolder) {
+    ASSERT_TRUE(history.commit("First"));
+    // Staged before the commit: "add" has nothing more to stage, yet the
+    // index differs from the newest version.
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+    gitIn(root(), {"add", "pages/p01.yaml"});
+    auto second = history.commit("Second");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(history.source(second->id)->data("pages/p01.yaml"), "template: cloud\n");
+
+    // Staged by hand, then put back in the folder: staging it again returns
+    // to the newest version, so nothing is committed and nothing fails.
+    writeFile(root() / "pages/p02.yaml", "template: cloud\n");
+    gitIn(root(), {"add", "pages/p02.yaml"});
+    writeFile(root() / "pages/p02.yaml", "template: top\n");
+    EXPECT_EQ(history.commit("Third"), std::nullopt);
+    EXPECT_EQ(gitIn(root(), {"rev-list", "--count", "HEAD"}), "2\n");
+    EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
 }
 
 TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
@@ -202,6 +223,40 @@ TEST_F(RecordingGit, FailureNamesTheCommandWordAndGitsMessage) {
     EXPECT_THROW(missing.run({"status"}, false), std::system_error);
     EXPECT_THAT(missing.log(10), IsEmpty());
     EXPECT_EQ(missing.source("HEAD")->data("book.yaml"), std::nullopt);
+}
+
+// Each commit would otherwise start git's automatic upkeep, one more process
+// that nearly always finds nothing to do; it must still run once it has work.
+TEST(GitUpkeep, CommitLeavesTheUpkeepToGitOnceLooseObjectsPileUp) {
+    testing::TemporaryFolder folder;
+    auto calls = folder / "calls";
+    makeExecutable(folder / "git", "#!/bin/sh\n"
+                                   "echo \"$*\" >> '" +
+                                       calls.string() +
+                                       "'\n"
+                                       "case \" $* \" in *' add '*) echo \"add 'x'\" ;; esac\n");
+    auto objects = folder / "book/.git/objects/17";
+    fs::create_directories(objects);
+    GitHistory history(folder / "book", (folder / "git").string());
+    auto commitCall = [&] {
+        fs::remove(calls);
+        history.commit("Edit");
+        std::istringstream lines(readFile(calls));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(" commit ") != std::string::npos)
+                return line;
+        }
+        return std::string("no commit");
+    };
+    const std::string off = "-c gc.auto=0 -c maintenance.auto=false commit ";
+    const std::string hexDigits = "0123456789abcdef";
+    for (int n = 0; n < 27; ++n)
+        writeFile(objects / (std::string(36, 'a') + hexDigits[n / 16] + hexDigits[n % 16]), "");
+    EXPECT_THAT(commitCall(), HasSubstr(off)) << "27 loose objects in one folder";
+    writeFile(objects / "not-an-object", "");
+    EXPECT_THAT(commitCall(), HasSubstr(off)) << "names that are no object's do not count";
+    writeFile(objects / std::string(38, 'b'), "");
+    EXPECT_THAT(commitCall(), ::testing::Not(HasSubstr("maintenance.auto"))) << "28 of them";
 }
 
 TEST_F(RecordingGit, RevisionsThatLookLikeOptionsNeverReachGit) {
