@@ -2,6 +2,7 @@
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/Plist/Plist.hpp"
+#include "Platform/Plist/PlistView.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -131,13 +132,19 @@ static PlistValue::Data floatData(const std::vector<float> &values) {
     return data;
 }
 
-static std::optional<std::vector<float>> floatsFrom(const PlistValue *value, std::size_t count) {
-    const auto *data = value ? value->get<PlistValue::Data>() : nullptr;
+// Little-endian 32-bit floats, as the cache files hold them, copied straight
+// into the grid's array.
+static std::optional<std::vector<float>> floatsFrom(const PlistView *value, std::size_t count) {
+    const auto *data = value ? value->get<PlistView::Data>() : nullptr;
     if (!data || data->size() != count * 4)
         return std::nullopt;
     std::vector<float> floats(count);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(floats.data(), data->data(), data->size());
+        return floats;
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t *p = &(*data)[i * 4];
+        const std::uint8_t *p = data->data() + i * 4;
         std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
                              std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
         floats[i] = std::bit_cast<float>(bits);
@@ -145,7 +152,7 @@ static std::optional<std::vector<float>> floatsFrom(const PlistValue *value, std
     return floats;
 }
 
-static std::optional<std::int64_t> integer(const PlistValue *value) {
+static std::optional<std::int64_t> integer(const PlistView *value) {
     if (!value)
         return std::nullopt;
     if (const auto *i = value->get<std::int64_t>())
@@ -153,7 +160,7 @@ static std::optional<std::int64_t> integer(const PlistValue *value) {
     return std::nullopt;
 }
 
-static std::optional<double> number(const PlistValue &value) {
+static std::optional<double> number(const PlistView &value) {
     if (const auto *d = value.get<double>())
         return *d;
     if (const auto *i = value.get<std::int64_t>())
@@ -161,18 +168,18 @@ static std::optional<double> number(const PlistValue &value) {
     return std::nullopt;
 }
 
-static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistValue *value) {
+static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistView *value) {
     std::vector<ImageAnalysis::PictureWord> words;
-    const auto *array = value ? value->get<PlistValue::Array>() : nullptr;
+    const auto *array = value ? value->get<PlistView::Array>() : nullptr;
     if (!array)
         return words;
     for (const auto &element : *array)
-        if (!element.get<PlistValue::Dict>())
+        if (!element.get<PlistView::Dict>())
             return {};
     for (const auto &element : *array) {
-        const PlistValue *text = element.find("t");
-        const PlistValue *box = element.find("box");
-        const auto *numbers = box ? box->get<PlistValue::Array>() : nullptr;
+        const PlistView *text = element.find("t");
+        const PlistView *box = element.find("box");
+        const auto *numbers = box ? box->get<PlistView::Array>() : nullptr;
         if (!text || !text->get<std::string>() || !numbers || numbers->size() != 4)
             continue;
         std::optional<double> x = number((*numbers)[0]), y = number((*numbers)[1]),
@@ -188,8 +195,16 @@ std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
     auto bytes = ImageCodec::readFile(file);
     if (!bytes)
         return std::nullopt;
-    auto root = Plist::read(*bytes);
-    if (!root || !root->get<PlistValue::Dict>())
+    // Our own files are binary property lists, read in place; any other list
+    // goes through the general reader.
+    std::optional<PlistValue> owned;
+    std::optional<PlistView> root = Plist::readBinaryInPlace(*bytes);
+    if (!root) {
+        owned = Plist::read(*bytes);
+        if (owned)
+            root = Plist::view(*owned);
+    }
+    if (!root || !root->get<PlistView::Dict>())
         return std::nullopt;
     auto cols = integer(root->find("cols"));
     auto rows = integer(root->find("rows"));
@@ -209,11 +224,11 @@ std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
             return std::nullopt;
         *target = std::move(*values);
     }
-    const PlistValue *light = root->find("light");
-    const auto *lightData = light ? light->get<PlistValue::Data>() : nullptr;
+    const PlistView *light = root->find("light");
+    const auto *lightData = light ? light->get<PlistView::Data>() : nullptr;
     if (!lightData || lightData->size() != n)
         return std::nullopt;
-    a.light = *lightData;
+    a.light.assign(lightData->begin(), lightData->end());
     a.words = wordsFrom(root->find("words"));
     a.pixelWidth =
         int(std::clamp<std::int64_t>(integer(root->find("pw")).value_or(0), INT32_MIN, INT32_MAX));

@@ -251,3 +251,35 @@ TEST(AnalysisCache, PrewarmAnalysesInTheBackground) {
     EXPECT_TRUE(ImageAnalyzer::isReady(pictures[0], std::nullopt));
     EXPECT_EQ(cacheFiles(dir / ".cache").size(), 2u);
 }
+
+TEST(AnalysisCache, ACacheFileInAnotherListFormatStillReads) {
+    // A one-cell analysis as an XML property list: every float 0.5 (little-endian
+    // 00 00 00 3F), the cell light, one word.
+    std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>cols</key><integer>1</integer><key>rows</key><integer>1</integer>
+<key>pw</key><integer>640</integer><key>ph</key><integer>480</integer>
+<key>lum</key><data>AAAAPw==</data><key>busy</key><data>AAAAPw==</data>
+<key>light</key><data>AQ==</data><key>subject</key><data>AAAAPw==</data>
+<key>r</key><data>AAAAPw==</data><key>g</key><data>AAAAPw==</data><key>b</key><data>AAAAPw==</data>
+<key>words</key><array><dict><key>t</key><string>Graine</string>
+<key>box</key><array><real>0.25</real><real>0.5</real><integer>1</integer><real>0.125</real></array>
+</dict></array>
+</dict></plist>)";
+    TempDir dir;
+    writeBytes(dir / "xml.plist", std::vector<std::uint8_t>(xml.begin(), xml.end()));
+    auto read = ImageAnalyzer::readCache(dir / "xml.plist");
+    ASSERT_TRUE(read);
+    ImageAnalysis expected;
+    expected.cols = expected.rows = 1;
+    expected.pixelWidth = 640;
+    expected.pixelHeight = 480;
+    expected.lum = expected.busy = expected.subject = expected.r = expected.g = expected.b = {0.5f};
+    expected.light = {1};
+    expected.words = {{"Graine", NRect{0.25, 0.5, 1, 0.125}}};
+    EXPECT_EQ(*read, expected);
+
+    // Written back it is a binary list, read in place to the same analysis.
+    ImageAnalyzer::writeCache(*read, dir / "binary.plist");
+    EXPECT_EQ(ImageAnalyzer::readCache(dir / "binary.plist"), expected);
+}

@@ -222,3 +222,21 @@ TEST(ImageCodec, CairoSurfaceSharesThePixels) {
     surface.reset();
     EXPECT_TRUE(watch.expired());
 }
+
+TEST(ImageCodec, ReadFileGivesTheWholeFileOrNothing) {
+    TempDir dir;
+    // Sizes around the reader's steps: empty, one byte, a small read's worth, and
+    // more than one of them.
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(200003)}) {
+        SCOPED_TRACE(size);
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = std::uint8_t(i * 7 + i / 256);
+        writeBytes(dir / "file.bin", bytes);
+        auto read = ImageCodec::readFile(dir / "file.bin");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, bytes);
+    }
+    EXPECT_FALSE(ImageCodec::readFile(dir / "missing.bin"));
+    EXPECT_FALSE(ImageCodec::readFile(dir.path()));
+}

@@ -1,8 +1,11 @@
 #include "Platform/Plist/Plist.hpp"
+#include "Platform/Plist/PlistView.hpp"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 using namespace plumet;
 
@@ -43,4 +46,120 @@ TEST(Plist, ReadsOtherFormatsAndRejectsGarbage) {
             Plist::read({reinterpret_cast<const std::uint8_t *>(garbage.data()), garbage.size()}))
             << garbage;
     }
+}
+
+namespace {
+
+std::span<const std::uint8_t> spanOf(const std::string &text) {
+    return {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()};
+}
+
+// A binary list whose objects are given by hand (one-byte offsets and references).
+std::vector<std::uint8_t> handMadeBinary(const std::vector<std::vector<std::uint8_t>> &objects,
+                                         std::uint8_t top = 0) {
+    std::vector<std::uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint8_t> offsets;
+    for (const auto &object : objects) {
+        offsets.push_back(std::uint8_t(bytes.size()));
+        bytes.insert(bytes.end(), object.begin(), object.end());
+    }
+    std::uint8_t table = std::uint8_t(bytes.size());
+    bytes.insert(bytes.end(), offsets.begin(), offsets.end());
+    std::vector<std::uint8_t> trailer(32, 0);
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = std::uint8_t(objects.size());
+    trailer[23] = top;
+    trailer[31] = table;
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    return bytes;
+}
+
+} // namespace
+
+TEST(Plist, InPlaceReaderAgreesWithTheGeneralReader) {
+    std::string longText(300, 'x');
+    PlistValue::Data bigData(70000);
+    for (std::size_t i = 0; i < bigData.size(); ++i)
+        bigData[i] = std::uint8_t(i);
+    PlistValue root(PlistValue::Dict{
+        {"cols", 256},
+        {"small", 7},
+        {"two bytes", 300},
+        {"four bytes", 70000},
+        {"big", std::int64_t(1) << 40},
+        {"negative", -3},
+        {"lum", bigData},
+        {"empty", PlistValue::Data{}},
+        {"long", longText},
+        {"words", PlistValue::Array{PlistValue(PlistValue::Dict{
+                                        {"t", "Молоко 𝄞"}, {"box", PlistValue::Array{0.25, 0.5, 0.125, 1.0}}}),
+                                    PlistValue(PlistValue::Dict{
+                                        {"t", "Graine"}, {"box", PlistValue::Array{0.25, 0.5, 0.125, 1.0}}})}},
+        {"flags", PlistValue::Array{true, false}},
+        {"nested", PlistValue::Array{PlistValue::Array{PlistValue::Array{}}}},
+    });
+    auto bytes = Plist::writeBinary(root);
+    auto general = Plist::read(bytes);
+    auto inPlace = Plist::readBinaryInPlace(bytes);
+    ASSERT_TRUE(general);
+    ASSERT_TRUE(inPlace);
+    EXPECT_EQ(*inPlace, Plist::view(*general));
+    // Data is not copied: it lies in the bytes read.
+    const auto *lum = inPlace->find("lum")->get<PlistView::Data>();
+    ASSERT_TRUE(lum);
+    EXPECT_GE(lum->data(), bytes.data());
+    EXPECT_LE(lum->data() + lum->size(), bytes.data() + bytes.size());
+    EXPECT_EQ(*inPlace->find("words")->get<PlistView::Array>()->front().find("t")->get<std::string>(),
+              "Молоко 𝄞");
+
+    // Other formats are left to the general reader.
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>cols</key><integer>3</integer></dict></plist>)";
+    EXPECT_FALSE(Plist::readBinaryInPlace(spanOf(xml)));
+}
+
+TEST(Plist, InPlaceReaderRefusesDamagedListsSafely) {
+    PlistValue root(PlistValue::Dict{
+        {"cols", 12},
+        {"lum", PlistValue::Data(40, 3)},
+        {"words", PlistValue::Array{PlistValue(PlistValue::Dict{
+                      {"t", "Ubisi"}, {"box", PlistValue::Array{0.25, 0.5, 0.125, 1.0}}})}},
+    });
+    const auto bytes = Plist::writeBinary(root);
+    // Every cut and every damaged byte: no read outside the bytes (the sanitizer
+    // build watches), and whatever both readers still accept, they read alike.
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+        std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
+        EXPECT_FALSE(Plist::readBinaryInPlace(cut)) << size;
+    }
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (std::uint8_t value : {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(0x0F),
+                                   std::uint8_t(bytes[at] ^ 0x01)}) {
+            auto damaged = bytes;
+            damaged[at] = value;
+            auto inPlace = Plist::readBinaryInPlace(damaged);
+            auto general = Plist::read(damaged);
+            if (inPlace && general) {
+                EXPECT_EQ(*inPlace, Plist::view(*general)) << at << " " << int(value);
+            }
+        }
+    }
+
+    // An array holding itself, and a chain of arrays each holding the next
+    // twice (a tree of 2^40 values in a few hundred bytes): both refused.
+    EXPECT_FALSE(Plist::readBinaryInPlace(handMadeBinary({{0xA1, 0x00}})));
+    std::vector<std::vector<std::uint8_t>> chain;
+    for (std::uint8_t i = 0; i < 40; ++i)
+        chain.push_back({0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
+    chain.push_back({0x10, 0x01});
+    EXPECT_FALSE(Plist::readBinaryInPlace(handMadeBinary(chain)));
+    // A reference past the last object, an unpaired surrogate, a key that is no text.
+    EXPECT_FALSE(Plist::readBinaryInPlace(handMadeBinary({{0xA1, 0x05}})));
+    EXPECT_FALSE(Plist::readBinaryInPlace(handMadeBinary({{0x61, 0xD8, 0x00}})));
+    EXPECT_FALSE(Plist::readBinaryInPlace(handMadeBinary({{0xD1, 0x01, 0x01}, {0x10, 0x01}})));
+    // The same hand-made form is read when it is sound.
+    auto sound = Plist::readBinaryInPlace(handMadeBinary({{0xD1, 0x01, 0x02}, {0x51, 'k'}, {0x10, 0x2A}}));
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(*sound->find("k")->get<std::int64_t>(), 42);
 }

@@ -1,10 +1,16 @@
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
+#include "Platform/FileDescriptor.hpp"
 #include "Platform/ImageCodec/CodecParts.hpp"
 
 #include <opencv2/imgproc.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -47,21 +53,35 @@ std::optional<ImageInfo> probe(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    // Room for the whole file at once: growing chunk by chunk would copy the
-    // bytes read so far again and again (analysis caches are near 1 MB).
-    std::error_code sizeError;
-    auto size = std::filesystem::file_size(path, sizeError);
-    if (!sizeError)
-        bytes.reserve(size);
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-    if (in.bad())
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))
         return std::nullopt;
+    // Read straight into room for the whole file: no stream buffer in between
+    // and no growing copies. A file that grows meanwhile, or reports no size,
+    // is read on to its end.
+    std::vector<std::uint8_t> bytes(S_ISREG(info.st_mode) ? std::size_t(info.st_size) : 0);
+    std::size_t filled = 0;
+    std::uint8_t tail[4096];
+    while (true) {
+        // Once the expected size is in, a small read tells the end from more.
+        bool full = filled == bytes.size();
+        std::uint8_t *into = full ? tail : bytes.data() + filled;
+        std::size_t room = full ? sizeof tail : bytes.size() - filled;
+        ssize_t n = ::read(fd.get(), into, room);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (full)
+            bytes.insert(bytes.end(), tail, tail + n);
+        filled += std::size_t(n);
+    }
+    bytes.resize(filled);
     return bytes;
 }
 
