@@ -12,22 +12,8 @@ static std::string count(std::string_view text) {
     return std::to_string(Unicode::graphemeCount(text));
 }
 
-static std::vector<std::string_view> linesOf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 static void appendIndented(std::string &out, std::string_view text) {
-    for (std::string_view line : linesOf(text)) {
+    for (std::string_view line : Unicode::splitLines(text)) {
         out += "    ";
         out += line;
         out += '\n';

@@ -8,20 +8,6 @@
 
 namespace plumet {
 
-static std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 template <class Lines> static std::string joined(const Lines &lines) {
     std::string text;
     bool first = true;
@@ -108,7 +94,7 @@ static AIReply looseCommands(const std::vector<std::string_view> &lines) {
 }
 
 AIReply AIReply::parse(std::string_view reply) {
-    auto lines = splitLines(reply);
+    auto lines = Unicode::splitLines(reply);
     if (auto fenced = fencedBlocks(lines))
         return *fenced;
     return looseCommands(lines);

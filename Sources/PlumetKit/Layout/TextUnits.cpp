@@ -6,20 +6,6 @@
 
 namespace plumet {
 
-static std::vector<std::string_view> splitLines(const std::string& text) {
-    std::vector<std::string_view> lines;
-    std::string_view rest(text);
-    while (true) {
-        auto end = rest.find('\n');
-        if (end == std::string_view::npos) {
-            lines.push_back(rest);
-            return lines;
-        }
-        lines.push_back(rest.substr(0, end));
-        rest.remove_prefix(end + 1);
-    }
-}
-
 std::vector<TextUnit> TextUnits::parse(const std::string& text) {
     std::string normal;
     normal.reserve(text.size());
@@ -31,7 +17,7 @@ std::vector<TextUnit> TextUnits::parse(const std::string& text) {
 
     std::vector<TextUnit> units;
     bool pending = true; // the next text line starts a paragraph
-    for (std::string_view line : splitLines(normal)) {
+    for (std::string_view line : Unicode::splitLines(normal)) {
         std::string_view t = Unicode::trimHorizontalSpace(line);
         if (t.empty()) {
             pending = true;

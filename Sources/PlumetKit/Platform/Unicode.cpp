@@ -237,6 +237,19 @@ std::string_view trimWhitespace(std::string_view text) {
     return trimBoth(text, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; });
 }
 
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (true) {
+        std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            lines.push_back(text);
+            return lines;
+        }
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+}
+
 std::string_view trimTrailingSpace(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0) {

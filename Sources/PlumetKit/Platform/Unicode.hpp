@@ -56,6 +56,11 @@ std::string_view trimHorizontalSpace(std::string_view text);
 // either end.
 std::string_view trimWhitespace(std::string_view text);
 
+// The text cut at every line feed, the feeds left out: a text without one is
+// one line, an empty text one empty line, and a final feed ends with an empty
+// line. The pieces point into the text.
+std::vector<std::string_view> splitLines(std::string_view text);
+
 // The text without its trailing run of spaces, tabs, form feeds, carriage
 // returns and Unicode space, line or paragraph separators (Zs, Zl, Zp).
 std::string_view trimTrailingSpace(std::string_view text);

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace plumet {
 namespace {
@@ -77,6 +79,14 @@ TEST(Unicode, TrimsWhitespaceAndLineBreaks) {
     EXPECT_EQ(Unicode::trimWhitespace("\n\r\t \u00A0x\n y\u2028\u0085\v\f"), "x\n y");
     EXPECT_EQ(Unicode::trimWhitespace("\n \n"), "");
     EXPECT_EQ(Unicode::trimWhitespace("caf\u00E9"), "caf\u00E9");
+}
+
+TEST(Unicode, SplitsLinesAtLineFeedsOnly) {
+    using Lines = std::vector<std::string_view>;
+    EXPECT_EQ(Unicode::splitLines(""), Lines{""});
+    EXPECT_EQ(Unicode::splitLines("one"), Lines{"one"});
+    EXPECT_EQ(Unicode::splitLines("a\nb\n"), (Lines{"a", "b", ""}));
+    EXPECT_EQ(Unicode::splitLines("\n\na\r\nb\u2028c"), (Lines{"", "", "a\r", "b\u2028c"}));
 }
 
 TEST(Unicode, ValidatesUTF8Strictly) {
