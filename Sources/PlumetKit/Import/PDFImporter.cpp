@@ -11,37 +11,31 @@ namespace plumet::PDFImporter {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// What the reading pass learns of one page of the PDF.
-struct PageSource {
-    std::optional<PdfRect> box; // absent for a page the PDF cannot supply
-    std::vector<TextLine> lines;
-};
-
-} // namespace
-
 // The pages with pictures: each page's largest picture written once under
-// "images", the pages in PDF order. The notes of the pages are kept apart
-// because they follow the language note, which needs every page's text.
+// "images", the pages in PDF order. Beside them, each page's shown box (absent
+// for a page the PDF cannot supply) and text lines. The notes of the pages are
+// kept apart because they follow the language note, which needs every page's
+// text.
 static std::vector<Page> readPages(const PdfDocument& document, const PdfTextDocument& text,
                                    const fs::path& into, PictureIndex& index,
-                                   std::vector<PageSource>& sources,
+                                   std::vector<std::optional<PdfRect>>& boxes,
+                                   std::vector<std::vector<TextLine>>& lines,
                                    std::vector<std::string>& pageNotes) {
     std::vector<Page> pages;
     for (int k = 1; k <= document.pageCount(); ++k) {
-        PageSource source;
+        std::optional<PdfRect> box;
+        std::vector<TextLine> pageLines;
         auto pageObject = document.page(k);
         std::vector<PlacedImage> found;
         if (pageObject) {
-            source.box = PdfDocument::view(*pageObject).shownBox();
+            box = PdfDocument::view(*pageObject).shownBox();
             found = scanPictures(document, k);
-            source.lines = textLines(text, k - 1);
+            pageLines = textLines(text, k - 1);
         }
         // Written at once, so that only one page's pictures are held at a time.
-        pages.push_back(
-            picturePage(k, found, source.box.value_or(PdfRect{}), into, index, pageNotes));
-        sources.push_back(std::move(source));
+        pages.push_back(picturePage(k, found, box.value_or(PdfRect{}), into, index, pageNotes));
+        boxes.push_back(box);
+        lines.push_back(std::move(pageLines));
     }
     return pages;
 }
@@ -49,8 +43,9 @@ static std::vector<Page> readPages(const PdfDocument& document, const PdfTextDoc
 // Every page's text blocks with their text places grown over the picture's
 // light cells, its template from the first block, and its side of a
 // two-page picture.
-static void placeText(Book& book, const fs::path& into, const std::vector<PageSource>& sources,
-                      const TrimDetection& trim) {
+static void placeText(Book& book, const fs::path& into,
+                      const std::vector<std::optional<PdfRect>>& boxes,
+                      const std::vector<std::vector<TextLine>>& lines, const TrimDetection& trim) {
     LayoutEngine engine(book, into);
     const std::string lang = book.mainLanguage();
     for (std::size_t j = 0; j < book.order.size(); ++j) {
@@ -62,12 +57,12 @@ static void placeText(Book& book, const fs::path& into, const std::vector<PageSo
         const Page* previous = j > 0 ? book.pages.get(book.order[j - 1]) : nullptr;
         Page page = *stored;
         page.spread = spreadSide(page, previous);
-        if (j < sources.size() && sources[j].box) {
-            std::vector<Group> groups = blocks(sources[j].lines);
+        if (j < boxes.size() && boxes[j]) {
+            std::vector<Group> groups = blocks(lines[j]);
             // Only a page with text needs its picture's raster.
             if (!groups.empty()) {
                 const PageRaster& raster = engine.raster(page, lang);
-                page.blocks = pageBlocks(groups, *sources[j].box, trim, raster, lang);
+                page.blocks = pageBlocks(groups, *boxes[j], trim, raster, lang);
                 page.pageTemplate = templateFor(page.blocks.front().zone);
             }
         }
@@ -99,14 +94,11 @@ Report importPDF(const fs::path& pdf, const fs::path& into,
     book.title = TextMap{};
 
     PictureIndex index;
-    std::vector<PageSource> sources;
-    std::vector<std::string> pageNotes;
-    std::vector<Page> pages = readPages(*document, *text, into, index, sources, pageNotes);
-
+    std::vector<std::optional<PdfRect>> boxes;
     std::vector<std::vector<TextLine>> lines;
-    lines.reserve(sources.size());
-    for (const PageSource& source : sources)
-        lines.push_back(source.lines);
+    std::vector<std::string> pageNotes;
+    std::vector<Page> pages = readPages(*document, *text, into, index, boxes, lines, pageNotes);
+
     std::string lang = recogniseLanguage(lines);
     setLanguageAndTitle(book, lang, title, pdf);
     report.notes.push_back(languageNote(lang));
@@ -120,7 +112,7 @@ Report importPDF(const fs::path& pdf, const fs::path& into,
     if (!ordered.empty() && ordered.front().image)
         book.cover.front = ordered.front().image;
 
-    placeText(book, into, sources, trim);
+    placeText(book, into, boxes, lines, trim);
 
     if (auto size = estimateTextSize(lines)) {
         book.style.size = *size;
