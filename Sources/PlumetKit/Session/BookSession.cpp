@@ -48,12 +48,17 @@ static Page firstTextPage() {
     return page;
 }
 
-BookSession BookSession::create(const fs::path &at, const std::string &title,
-                                const std::string &lang, const TrimSize &trim) {
-    // Saving rewrites "book.yaml" and removes page files the new book lacks:
-    // over an existing book that would destroy it, so refuse first.
+// Saving a new book rewrites "book.yaml" and removes page files the new book
+// lacks: over an existing book that would destroy it, so a new book refuses
+// such a folder before writing anything.
+static void refuseExistingBook(const fs::path &at) {
     if (BookIO::isBook(at))
         throw CommandError("The folder " + standardized(at).string() + " already holds a book.");
+}
+
+BookSession BookSession::create(const fs::path &at, const std::string &title,
+                                const std::string &lang, const TrimSize &trim) {
+    refuseExistingBook(at);
     Book book;
     book.title.insert_or_assign(lang, title);
     book.languages = {lang};
@@ -67,10 +72,8 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
 
 ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
                                     const std::optional<std::string> &title) {
-    // The import writes pictures under "images" and the save replaces the
-    // book's files: over an existing book both would destroy it.
-    if (BookIO::isBook(to))
-        throw CommandError("The folder " + standardized(to).string() + " already holds a book.");
+    // The import also writes pictures under "images" before the save.
+    refuseExistingBook(to);
     fs::create_directories(to);
     PDFImporter::Report report = PDFImporter::importPDF(pdf, to, title);
     BookIO::save(report.book, to);
