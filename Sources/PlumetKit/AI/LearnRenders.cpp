@@ -2,14 +2,14 @@
 
 #include "Export/Exporter.hpp"
 #include "Layout/LayoutEngine.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
-#include "Platform/PrivateFolder.hpp"
 
 namespace plumet {
 
 LearnRenders::LearnRenders(const Book &book, const std::filesystem::path &root, double dpi)
     : folder_(std::filesystem::temp_directory_path() / ("plumet-learn-" + Hash::randomUUID())) {
-    createPrivateFolder(folder_);
+    FileSystem::createPrivateFolder(folder_);
     try {
         for (const Page &page : book.orderedPages()) {
             if (page.image)
