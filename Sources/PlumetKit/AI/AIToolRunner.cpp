@@ -62,15 +62,7 @@ AITools::RunResult AITools::run(const std::string &program,
     return outcome;
 }
 
-// The first or last `count` user-perceived characters of a text.
-static std::string firstCharacters(std::string_view text, std::size_t count) {
-    auto characters = Unicode::graphemes(text);
-    if (characters.size() <= count)
-        return std::string(text);
-    std::size_t end = static_cast<std::size_t>(characters[count].data() - text.data());
-    return std::string(text.substr(0, end));
-}
-
+// The last `count` user-perceived characters of a text.
 static std::string lastCharacters(std::string_view text, std::size_t count) {
     auto characters = Unicode::graphemes(text);
     if (characters.size() <= count)
@@ -135,7 +127,7 @@ static std::string askClaude(const std::string &tool, const std::string &prompt,
         text = bothOutputs(result);
     if (text.find("Not logged in") != std::string::npos || text.find("/login") != std::string::npos)
         throw AIError("Claude is not signed in. Settings ▸ AI ▸ Sign in.");
-    throw AIError("Claude: " + firstCharacters(text, 300));
+    throw AIError("Claude: " + std::string(Unicode::firstGraphemes(text, 300)));
 }
 
 static std::string askChatGPT(const std::string &tool, const std::string &prompt,
