@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.hpp"
 
 #include "Platform/FileSystem.hpp"
+#include "Platform/Unicode.hpp"
 
 #include <cstdlib>
 
@@ -60,13 +61,8 @@ static std::string valueOf(std::string_view raw) {
 std::map<std::string, std::string, std::less<>> UserDefaults::parse(std::string_view text) {
     std::map<std::string, std::string, std::less<>> values;
     std::string section;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = trimmed(text.substr(start, end - start));
-        start = end + 1;
+    for (std::string_view rawLine : Unicode::splitLines(text)) {
+        std::string_view line = trimmed(rawLine);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[' && line.back() == ']') {
