@@ -27,6 +27,13 @@ static std::string position(const Book &book, std::string_view pageID) {
     return std::to_string(book.number(pageID).value_or(0));
 }
 
+// One block of a request: where it is, how many characters fit, its text.
+static std::string blockEntry(const Book &book, std::string_view pageID, const TextBlock &block,
+                              int capacity, std::string_view text) {
+    return "[page " + position(book, pageID) + " block " + block.id + ", capacity " +
+           std::to_string(capacity) + " chars]\n" + std::string(text) + "\n\n";
+}
+
 // The fixed part of the translation request; the pages and their texts follow.
 static std::string translationTask(const Book &book, std::string_view lang, bool withTitle) {
     std::string main = book.mainLanguage();
@@ -98,9 +105,9 @@ AIEditor::Outcome AIEditor::translate(const Book &book, std::string_view lang) {
                 std::string_view source = textIn(block, main);
                 if (source.empty())
                     continue;
-                prompt += "[page " + position(working, id) + " block " + block.id + ", capacity " +
-                          std::to_string(engine.capacity(*page, block, main, working.style.size)) +
-                          " chars]\n" + std::string(source) + "\n\n";
+                prompt += blockEntry(working, id, block,
+                                     engine.capacity(*page, block, main, working.style.size),
+                                     source);
             }
         }
         AIReply reply = AIReply::parse(AITools::ask(provider_, prompt, {}, AITools::textTimeout));
@@ -166,9 +173,9 @@ void AIEditor::fitAndShorten(Book &book, std::string_view lang, std::vector<std:
             if (!page)
                 continue;
             for (const TextBlock &block : page->blocks) {
-                prompt += "[page " + position(book, id) + " block " + block.id + ", capacity " +
-                          std::to_string(engine.capacity(*page, block, lang, book.style.minSize)) +
-                          " chars]\n" + std::string(textIn(block, lang)) + "\n\n";
+                prompt += blockEntry(book, id, block,
+                                     engine.capacity(*page, block, lang, book.style.minSize),
+                                     textIn(block, lang));
             }
         }
         progress("Shortening " + std::to_string(fitted.stillOverflowing.size()) + " page(s)…");
