@@ -3,10 +3,14 @@
 // Books for the AI editor's tests: plain text pages in a temporary book
 // folder, without picture files (pages say what pictures they would show).
 
+#include "AI/AIEditor.hpp"
 #include "Model/Book.hpp"
+#include "Support/FakeAITools.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace plumet::testing {
 
@@ -40,5 +44,22 @@ inline Book textBook(int count, const std::string &lang = "en") {
     }
     return book;
 }
+
+inline bool contains(const std::string &text, const std::string &part) {
+    return text.find(part) != std::string::npos;
+}
+
+// An editor for Claude over a book folder without pictures, that notes its
+// progress texts.
+struct EditorSetup {
+    FakeAIWorld world;
+    AIEditor editor{AIProvider::claude, world.root() / "book"};
+    std::vector<std::string> progress;
+
+    EditorSetup() {
+        std::filesystem::create_directories(world.root() / "book");
+        editor.progress = [this](const std::string &text) { progress.push_back(text); };
+    }
+};
 
 } // namespace plumet::testing

@@ -13,32 +13,16 @@
 namespace plumet {
 namespace {
 
-using testing::FakeAIWorld;
+using testing::contains;
+using testing::EditorSetup;
 using testing::ScriptedAITool;
 using testing::textBook;
 using testing::tooLong;
 
-bool contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::string block(const std::string &commands) { return "Done.\n```plumet\n" + commands + "\n```"; }
 
-// An editor for Claude over a book folder without pictures, that notes its
-// progress texts.
-struct EditSetup {
-    FakeAIWorld world;
-    AIEditor editor{AIProvider::claude, world.root() / "book"};
-    std::vector<std::string> progress;
-
-    EditSetup() {
-        std::filesystem::create_directories(world.root() / "book");
-        editor.progress = [this](const std::string &text) { progress.push_back(text); };
-    }
-};
-
 TEST(AIEditorEdit, ProseOnlyEndsAfterOneRoundWithTheBookUnchanged) {
-    EditSetup setup;
+    EditorSetup setup;
     ScriptedAITool claude(setup.world, "claude", {"It already reads well.\n\nNothing to change."});
     Book book = textBook(3);
     AIEditor::Outcome outcome =
@@ -55,7 +39,7 @@ TEST(AIEditorEdit, ProseOnlyEndsAfterOneRoundWithTheBookUnchanged) {
 }
 
 TEST(AIEditorEdit, CleanRoundEndsWithTheCommandsApplied) {
-    EditSetup setup;
+    EditorSetup setup;
     ScriptedAITool claude(setup.world, "claude",
                           {block("text 2 <<<\nA shorter text.\n>>>\npicture 3 <<< A fox. >>>")});
     Book book = textBook(3);
@@ -74,7 +58,7 @@ TEST(AIEditorEdit, CleanRoundEndsWithTheCommandsApplied) {
 }
 
 TEST(AIEditorEdit, ProblemsLeftAfterTheLastRoundAreRemaining) {
-    EditSetup setup;
+    EditorSetup setup;
     // Every round makes page 2 too long again.
     ScriptedAITool claude(setup.world, "claude", {block("text 2 <<<\n" + tooLong() + "\n>>>")});
     AIEditor::Outcome outcome = setup.editor.edit(textBook(3), "Longer, please.", "en", {}, {});
@@ -107,7 +91,7 @@ TEST(AIEditorEdit, ProblemsLeftAfterTheLastRoundAreRemaining) {
     }
 
     // A single round allowed: the problems come back at once.
-    EditSetup once;
+    EditorSetup once;
     ScriptedAITool again(once.world, "claude", {block("text 2 <<<\n" + tooLong() + "\n>>>")});
     once.editor.maxRounds = 1;
     EXPECT_EQ(once.editor.edit(textBook(3), "Longer.", "en", {}, {}).remaining.size(), 1u);
@@ -115,7 +99,7 @@ TEST(AIEditorEdit, ProblemsLeftAfterTheLastRoundAreRemaining) {
 }
 
 TEST(AIEditorEdit, FailedCommandGoesBackWithItsMessage) {
-    EditSetup setup;
+    EditorSetup setup;
     ScriptedAITool claude(setup.world, "claude",
                           {block("text 9 <<<\nNowhere.\n>>>\ntext 1 <<<\nHello.\n>>>"),
                            "Sorry, page 9 does not exist."});
@@ -132,7 +116,7 @@ TEST(AIEditorEdit, FailedCommandGoesBackWithItsMessage) {
 }
 
 TEST(AIEditorEdit, OnlyProblemsOfTheTouchedPagesAndSpreadSidesGoBack) {
-    EditSetup setup;
+    EditorSetup setup;
     // The German edition is edited. Untouched problems: an overflow on page 5
     // and the missing picture files of pages 2 and 3. Page 4 has no German
     // text yet: the AI touches it, but a missing text is no layout problem.
@@ -165,7 +149,7 @@ TEST(AIEditorEdit, OnlyProblemsOfTheTouchedPagesAndSpreadSidesGoBack) {
 }
 
 TEST(AIEditorEdit, AnAIFailureIsThrownUnchangedAfterEarlierRounds) {
-    EditSetup setup;
+    EditorSetup setup;
     setup.world.writeTool(
         "claude",
         "n=$(cat \"$R.count\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"$R.count\"\n"
@@ -182,7 +166,7 @@ TEST(AIEditorEdit, AnAIFailureIsThrownUnchangedAfterEarlierRounds) {
 }
 
 TEST(AIEditorPrompt, FocusConversationAndRequest) {
-    EditSetup setup;
+    EditorSetup setup;
     Book book = textBook(8);
     AIEditor::Conversation chat;
     for (int i = 1; i <= 7; ++i)
@@ -212,7 +196,7 @@ TEST(AIEditorPrompt, FocusConversationAndRequest) {
 }
 
 TEST(AIEditorPrompt, BooksOfMoreThanThirtyPagesAreListedCompactly) {
-    EditSetup setup;
+    EditorSetup setup;
     std::string thirty = setup.editor.prompt(textBook(30), "Hi.", "en", {"p02"}, {});
     EXPECT_TRUE(contains(thirty, "[1 · p01 · bottom · right-hand]\n  block text (12/"));
     std::string thirtyOne = setup.editor.prompt(textBook(31), "Hi.", "en", {"p02"}, {});

@@ -13,13 +13,10 @@
 namespace plumet {
 namespace {
 
+using testing::contains;
 using testing::FakeAIWorld;
 using testing::ScriptedAITool;
 using testing::textBook;
-
-bool contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 struct LearnSetup {
     FakeAIWorld world;

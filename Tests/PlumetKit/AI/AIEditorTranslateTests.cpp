@@ -13,14 +13,11 @@
 namespace plumet {
 namespace {
 
-using testing::FakeAIWorld;
+using testing::contains;
+using testing::EditorSetup;
 using testing::ScriptedAITool;
 using testing::textBook;
 using testing::tooLong;
-
-bool contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 // A reply translating the given pages (by position) into German.
 std::string german(const std::vector<int> &pages, bool title = false) {
@@ -33,19 +30,8 @@ std::string german(const std::vector<int> &pages, bool title = false) {
     return reply + "```";
 }
 
-struct TranslateSetup {
-    FakeAIWorld world;
-    AIEditor editor{AIProvider::claude, world.root() / "book"};
-    std::vector<std::string> progress;
-
-    TranslateSetup() {
-        std::filesystem::create_directories(world.root() / "book");
-        editor.progress = [this](const std::string &text) { progress.push_back(text); };
-    }
-};
-
 TEST(AIEditorTranslate, BatchesOfFivePagesTheFirstAskingForTheTitle) {
-    TranslateSetup setup;
+    EditorSetup setup;
     ScriptedAITool claude(
         setup.world, "claude",
         {german({1, 2, 3, 4, 5}, true), german({6, 7, 8, 9, 10}), german({11, 12})});
@@ -75,7 +61,7 @@ TEST(AIEditorTranslate, BatchesOfFivePagesTheFirstAskingForTheTitle) {
 }
 
 TEST(AIEditorTranslate, TheWholeRequestOfOneBatch) {
-    TranslateSetup setup;
+    EditorSetup setup;
     ScriptedAITool claude(setup.world, "claude", {german({1, 2})});
     Book book = textBook(2);
     book.characters = {CharacterSpec{.id = "fox", .names = {{"en", "Fox"}, {"de", "Fuchs"}}},
@@ -112,7 +98,7 @@ TEST(AIEditorTranslate, TheWholeRequestOfOneBatch) {
 }
 
 TEST(AIEditorTranslate, SkippedPagesAreAskedForOnceMore) {
-    TranslateSetup setup;
+    EditorSetup setup;
     // Pages 4 and 9 are skipped twice; the title comes with the retry.
     ScriptedAITool claude(setup.world, "claude",
                           {german({1, 2, 3, 5}), german({6, 7, 8, 10}), "I could not."});
@@ -137,7 +123,7 @@ TEST(AIEditorTranslate, SkippedPagesAreAskedForOnceMore) {
 }
 
 TEST(AIEditorTranslate, SevenPagesTwoBatchesThenFitting) {
-    TranslateSetup setup;
+    EditorSetup setup;
     ScriptedAITool claude(setup.world, "claude", {german({1, 2, 3, 4, 5}, true), german({6, 7})});
     setup.editor.translate(textBook(7), "de");
     EXPECT_EQ(setup.progress, (std::vector<std::string>{"Translating pages 1–5 into German…",
@@ -146,7 +132,7 @@ TEST(AIEditorTranslate, SevenPagesTwoBatchesThenFitting) {
 }
 
 TEST(AIEditorTranslate, NoMainLanguageTextMakesNoRequest) {
-    TranslateSetup setup;
+    EditorSetup setup;
     ScriptedAITool claude(setup.world, "claude", {german({1})});
     Book book = textBook(3);
     for (auto &[id, page] : book.pages)
@@ -159,7 +145,7 @@ TEST(AIEditorTranslate, NoMainLanguageTextMakesNoRequest) {
 }
 
 TEST(AIEditorTranslate, AnExistingEditionIsSentAgainAndReplaced) {
-    TranslateSetup setup;
+    EditorSetup setup;
     ScriptedAITool claude(setup.world, "claude", {german({1, 2})});
     Book book = textBook(2);
     book.languages = {"en", "de"};
@@ -171,7 +157,7 @@ TEST(AIEditorTranslate, AnExistingEditionIsSentAgainAndReplaced) {
 }
 
 TEST(AIEditorTranslate, TextsTooLongAreShortenedTwiceAtMost) {
-    TranslateSetup setup;
+    EditorSetup setup;
     std::string tooLongGerman = "```\ntext 2 text de <<<\n" + tooLong() + "\n>>>\n```";
     ScriptedAITool claude(
         setup.world, "claude",
@@ -201,7 +187,7 @@ TEST(AIEditorTranslate, TextsTooLongAreShortenedTwiceAtMost) {
 }
 
 TEST(AIEditorTranslate, AFailingRequestEndsTheTranslation) {
-    TranslateSetup setup;
+    EditorSetup setup;
     setup.world.claudePrinting("garbage, not JSON");
     try {
         setup.editor.translate(textBook(2), "de");

@@ -12,11 +12,8 @@
 namespace plumet {
 namespace {
 
+using testing::contains;
 using testing::TemporaryFolder;
-
-bool contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 // A book in English and German: two characters, an art style, a two-page
 // picture and a page with two blocks, one without German text.
