@@ -3,11 +3,11 @@
 #include "Platform/Graphics/CairoPath.hpp"
 #include "Platform/Graphics/Canvas.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
+#include "Platform/Vision/VisionLibrary.hpp"
 
 #include <cairo.h>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -72,57 +72,23 @@ static const std::vector<std::uint8_t>& encodeTable() {
     return table;
 }
 
-// A Gaussian blur whose kernel would be wide is computed at a lower
-// resolution: the mask is area-averaged by a whole factor f, blurred there,
-// and brought back bilinearly. Averaging and bilinear interpolation add a
-// variance of f²/12 and f²/6 pixels², which the blur at low resolution leaves
-// out, so the result is the same Gaussian to within two grey levels, at a
-// small part of the cost. The mask is first extended by its edge pixels to a
-// whole number of blocks so that both resolutions line up exactly.
-static cv::Mat blurred(const cv::Mat& linear, double sigma) {
-    int f = std::max(1, int(sigma / 4));
-    cv::Mat out;
-    if (f == 1) {
-        cv::GaussianBlur(linear, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
-        return out;
-    }
-    int padRight = (f - linear.cols % f) % f;
-    int padBottom = (f - linear.rows % f) % f;
-    cv::Mat padded;
-    cv::copyMakeBorder(linear, padded, 0, padBottom, 0, padRight, cv::BORDER_REPLICATE);
-    cv::Mat small;
-    cv::resize(padded, small, cv::Size(padded.cols / f, padded.rows / f), 0, 0, cv::INTER_AREA);
-    double lowSigma = std::sqrt(sigma * sigma - double(f) * f / 4) / f;
-    cv::GaussianBlur(small, small, cv::Size(0, 0), lowSigma, lowSigma, cv::BORDER_REPLICATE);
-    cv::resize(small, padded, padded.size(), 0, 0, cv::INTER_LINEAR);
-    return padded(cv::Rect(0, 0, linear.cols, linear.rows));
-}
-
 bool blurInLinearLight(GrayImage& mask, double sigma) {
     if (mask.format != GrayImage::Format::u8 || mask.width <= 0 || mask.height <= 0 ||
         !(sigma > 0) || !std::isfinite(sigma))
         return false;
     const std::array<float, 256>& toLinearTable = linearTable();
     const std::vector<std::uint8_t>& toSRGBTable = encodeTable();
-    try {
-        cv::Mat linear(mask.height, mask.width, CV_32F);
-        for (int y = 0; y < mask.height; ++y) {
-            float* row = linear.ptr<float>(y);
-            const std::uint8_t* in = &mask.u8[std::size_t(y) * mask.width];
-            for (int x = 0; x < mask.width; ++x)
-                row[x] = toLinearTable[in[x]];
-        }
-        cv::Mat result = blurred(linear, sigma);
-        for (int y = 0; y < mask.height; ++y) {
-            const float* row = result.ptr<float>(y);
-            std::uint8_t* out = &mask.u8[std::size_t(y) * mask.width];
-            for (int x = 0; x < mask.width; ++x) {
-                float v = std::clamp(row[x], 0.0f, 1.0f);
-                out[x] = toSRGBTable[std::size_t(v * 65535.0f + 0.5f)];
-            }
-        }
-    } catch (const cv::Exception&) {
+    const std::size_t n = std::size_t(mask.width) * std::size_t(mask.height);
+    std::vector<float> linear(n);
+    for (std::size_t i = 0; i < n; ++i)
+        linear[i] = toLinearTable[mask.u8[i]];
+    std::vector<float> result(n);
+    if (!Vision::VisionLibrary::functions().blur(linear.data(), mask.width, mask.height, sigma,
+                                                 result.data()))
         return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        float v = std::clamp(result[i], 0.0f, 1.0f);
+        mask.u8[i] = toSRGBTable[std::size_t(v * 65535.0f + 0.5f)];
     }
     return true;
 }

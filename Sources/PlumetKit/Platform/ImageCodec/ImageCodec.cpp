@@ -2,8 +2,7 @@
 
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/ImageCodec/CodecParts.hpp"
-
-#include <opencv2/imgproc.hpp>
+#include "Platform/Vision/VisionLibrary.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,15 +130,11 @@ RGBAImage resize(const RGBAImage &image, int width, int height) {
     out.pixels.resize(std::size_t(width) * height);
     if (image.pixels.empty() || out.pixels.empty())
         return out;
-    cv::Mat source(image.height, image.width, CV_8UC4,
-                   const_cast<std::uint32_t *>(image.pixels.data()));
-    cv::Mat target(height, width, CV_8UC4, out.pixels.data());
     // Averaging areas matters when many pixels fall into one; for a reduction
     // by less than half (a scaled JPEG decode finished to size) bilinear
     // gives the same picture much faster.
     bool halvingOrMore = width * 2 <= image.width && height * 2 <= image.height;
-    cv::resize(source, target, target.size(), 0, 0,
-               halvingOrMore ? cv::INTER_AREA : cv::INTER_LINEAR);
+    Vision::VisionLibrary::functions().resize(image, out, halvingOrMore);
     return out;
 }
 

@@ -29,7 +29,11 @@ enum class TextPass { cyrillic, latin };
 namespace TextRecognizer {
 
 // Tesseract's codes of a pass's languages, in the pass's order.
-const std::vector<std::string> &languages(TextPass pass);
+inline const std::vector<std::string> &languages(TextPass pass) {
+    static const std::vector<std::string> cyrillic = {"rus", "ukr"};
+    static const std::vector<std::string> latin = {"eng", "por", "spa", "deu", "fra", "ita"};
+    return pass == TextPass::cyrillic ? cyrillic : latin;
+}
 
 // Whether a pass can run: the language data of at least one of its languages
 // is installed (a pass runs with those of its languages that are).

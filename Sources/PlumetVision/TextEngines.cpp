@@ -1,0 +1,225 @@
+#include "VisionModule.hpp"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+namespace plumet::VisionModule {
+
+using Vision::RecognizedLine;
+using Vision::TextPass;
+
+namespace {
+
+struct TessDeleter {
+    void operator()(tesseract::TessBaseAPI *api) const {
+        api->End();
+        delete api;
+    }
+};
+using TessPtr = std::unique_ptr<tesseract::TessBaseAPI, TessDeleter>;
+
+struct TextDeleter {
+    void operator()(char *text) const { delete[] text; }
+};
+using TessText = std::unique_ptr<char, TextDeleter>;
+
+// Lines lower than this share of the picture's height are texture, not lettering.
+constexpr double minimumLineHeight = 0.02;
+
+// One Tesseract engine; not safe for concurrent use, so every use holds `mutex`.
+struct Engine {
+    std::mutex mutex;
+    TessPtr api;
+};
+
+} // namespace
+
+static std::filesystem::path tessdataFolder() {
+    std::vector<std::filesystem::path> candidates;
+    if (const char *prefix = std::getenv("TESSDATA_PREFIX"); prefix && *prefix) {
+        candidates.emplace_back(prefix);
+        candidates.emplace_back(std::filesystem::path(prefix) / "tessdata");
+    }
+    candidates.emplace_back("/usr/share/tesseract-ocr/5/tessdata");
+    candidates.emplace_back("/usr/share/tesseract-ocr/4.00/tessdata");
+    candidates.emplace_back("/usr/share/tessdata");
+    for (const auto &folder : candidates) {
+        std::error_code ec;
+        if (std::filesystem::exists(folder / "eng.traineddata", ec) ||
+            std::filesystem::exists(folder / "rus.traineddata", ec))
+            return folder;
+    }
+    return candidates.front();
+}
+
+// The pass's languages whose data is installed, joined as Tesseract wants them.
+static std::string installedLanguages(const std::filesystem::path &folder, TextPass pass) {
+    std::string joined;
+    for (const auto &code : Vision::TextRecognizer::languages(pass)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(folder / (code + ".traineddata"), ec))
+            continue;
+        if (!joined.empty())
+            joined += '+';
+        joined += code;
+    }
+    return joined;
+}
+
+static TessPtr makeEngine(TextPass pass) {
+    std::filesystem::path folder = tessdataFolder();
+    std::string langs = installedLanguages(folder, pass);
+    if (langs.empty())
+        return nullptr;
+    TessPtr api(new tesseract::TessBaseAPI());
+    // Dictionaries can only be turned off while the engine is made.
+    std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg", "debug_file"};
+    std::vector<std::string> values = {"0", "0", "/dev/null"};
+    std::string path = folder.string();
+    if (api->Init(path.c_str(), langs.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                  &values, false) != 0)
+        return nullptr;
+    api->SetVariable("tessedit_do_invert", "0");
+    api->SetVariable("debug_file", "/dev/null");
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    return api;
+}
+
+static Engine *engineFor(TextPass pass) {
+    static Engine engines[2];
+    static std::once_flag once[2];
+    int index = pass == TextPass::cyrillic ? 0 : 1;
+    std::call_once(once[index], [&] { engines[index].api = makeEngine(pass); });
+    return engines[index].api ? &engines[index] : nullptr;
+}
+
+bool isAvailable(TextPass pass) { return engineFor(pass) != nullptr; }
+
+// The picture as 8-bit RGB for Tesseract (premultiplied: transparent is black,
+// as the analysis sees it).
+static std::vector<std::uint8_t> rgbBytes(const RGBAImage &image) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(image.pixels.size() * 3);
+    for (auto p : image.pixels)
+        rgb.insert(rgb.end(), {RGBAImage::red(p), RGBAImage::green(p), RGBAImage::blue(p)});
+    return rgb;
+}
+
+static void setPicture(tesseract::TessBaseAPI &api, const std::vector<std::uint8_t> &rgb,
+                       const RGBAImage &image) {
+    api.SetImage(rgb.data(), image.width, image.height, 3, image.width * 3);
+    api.SetSourceResolution(96);
+}
+
+// A line is as sure as its least sure word. Painted textures (grass, leaves
+// in a row) read as lines of which some "word" is always a guess, while
+// lettering reads surely word for word.
+static float lineConfidence(const tesseract::ResultIterator &line) {
+    tesseract::ResultIterator word(line);
+    float least = 1;
+    bool any = false;
+    do {
+        TessText text(word.GetUTF8Text(tesseract::RIL_WORD));
+        bool blank = !text || std::string_view(text.get()).find_first_not_of(" \t\r\n") ==
+                                  std::string_view::npos;
+        if (!blank) {
+            least = std::min(least,
+                             std::clamp(word.Confidence(tesseract::RIL_WORD) / 100.0f, 0.0f, 1.0f));
+            any = true;
+        }
+    } while (!word.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+             word.Next(tesseract::RIL_WORD));
+    if (!any)
+        return std::clamp(line.Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
+    return least;
+}
+
+// Tesseract's recogniser asks OpenMP for a fixed team of threads, and
+// OpenMP's waiting threads spin: on a machine that is busy already, a pass
+// then takes minutes instead of a second. With dynamic teams OpenMP gives a
+// region no more threads than there are idle processors. The setting belongs
+// to the calling thread, so it is made before every recognition; OpenMP is
+// found at run time because only Tesseract links it.
+static void letOpenMPAdaptToLoad() {
+    using SetDynamic = void (*)(int);
+    static auto setDynamic = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
+    if (setDynamic)
+        setDynamic(1);
+}
+
+static std::vector<RecognizedLine>
+readLinesLocked(tesseract::TessBaseAPI &api, const RGBAImage &image, tesseract::PageSegMode mode) {
+    std::vector<RecognizedLine> lines;
+    letOpenMPAdaptToLoad();
+    api.SetPageSegMode(mode);
+    if (api.Recognize(nullptr) != 0)
+        return lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it || it->Empty(tesseract::RIL_TEXTLINE))
+        return lines;
+    do {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            continue;
+        double height = double(bottom - top) / image.height;
+        if (height < minimumLineHeight)
+            continue;
+        TessText text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        if (!text)
+            continue;
+        lines.push_back({text.get(), lineConfidence(*it), double(left) / image.width,
+                         double(top) / image.height, double(right - left) / image.width, height});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    return lines;
+}
+
+std::vector<RecognizedLine> readLines(const RGBAImage &image, TextPass pass) {
+    Engine *engine = engineFor(pass);
+    if (!engine || image.width <= 0 || image.height <= 0)
+        return {};
+    auto rgb = rgbBytes(image);
+    std::lock_guard lock(engine->mutex);
+    setPicture(*engine->api, rgb, image);
+    auto lines = readLinesLocked(*engine->api, image, tesseract::PSM_AUTO);
+    engine->api->Clear();
+    return lines;
+}
+
+static float boxConfidenceLocked(tesseract::TessBaseAPI &api, const RGBAImage &image,
+                                 const RecognizedLine &box) {
+    int left = std::clamp(int(box.x * image.width), 0, image.width - 1);
+    int top = std::clamp(int(box.y * image.height), 0, image.height - 1);
+    int width = std::clamp(int(std::ceil(box.w * image.width)), 1, image.width - left);
+    int height = std::clamp(int(std::ceil(box.h * image.height)), 1, image.height - top);
+    api.SetRectangle(left, top, width, height);
+    float best = 0;
+    for (const auto &line : readLinesLocked(api, image, tesseract::PSM_SINGLE_LINE))
+        best = std::max(best, line.confidence);
+    return best;
+}
+
+float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine &box) {
+    Engine *engine = engineFor(pass);
+    if (!engine || image.width <= 0 || image.height <= 0)
+        return 0;
+    auto rgb = rgbBytes(image);
+    std::lock_guard lock(engine->mutex);
+    setPicture(*engine->api, rgb, image);
+    float confidence = boxConfidenceLocked(*engine->api, image, box);
+    engine->api->Clear();
+    return confidence;
+}
+
+} // namespace plumet::VisionModule
