@@ -1,8 +1,8 @@
 #include "AI/AITools.hpp"
 
 #include "AI/AIError.hpp"
+#include "AI/WorkFolder.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Platform/Hash.hpp"
 #include "Platform/Process.hpp"
 #include "Platform/Unicode.hpp"
 
@@ -76,26 +76,6 @@ static std::string bothOutputs(const AITools::RunResult &result) {
     return std::string(Unicode::trimWhitespace(result.output + result.errorOutput));
 }
 
-// The work folder of one request: made fresh and owner-only, and removed with
-// everything in it however the request ends.
-class WorkFolder {
-  public:
-    WorkFolder() : path_(fs::temp_directory_path() / ("plumet-ai-" + Hash::randomUUID())) {
-        FileSystem::createPrivateFolder(path_);
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-
-    const fs::path &path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 static std::string askClaude(const std::string &tool, const std::string &prompt,
                              const WorkFolder &folder, AITools::Seconds timeout) {
     // Print mode with a JSON answer, no tools, no outside servers and nothing
@@ -163,7 +143,7 @@ std::string AITools::ask(AIProvider provider, const std::string &prompt,
     auto tool = find(provider);
     if (!tool)
         throw AIError(std::string(title(provider)) + " is not installed on this computer.");
-    WorkFolder folder;
+    WorkFolder folder("plumet-ai-");
     if (provider == AIProvider::claude)
         return askClaude(*tool, prompt, folder, timeout);
     return askChatGPT(*tool, prompt, images, folder, timeout);

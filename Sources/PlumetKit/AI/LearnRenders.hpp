@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AI/WorkFolder.hpp"
 #include "Model/Book.hpp"
 
 #include <filesystem>
@@ -20,18 +21,15 @@ class LearnRenders {
     // the export error when an image cannot be written (the folder is removed
     // then).
     LearnRenders(const Book &book, const std::filesystem::path &root, double dpi = 60);
-    ~LearnRenders();
-    LearnRenders(const LearnRenders &) = delete;
-    LearnRenders &operator=(const LearnRenders &) = delete;
 
-    const std::filesystem::path &folder() const { return folder_; }
+    const std::filesystem::path &folder() const { return folder_.path(); }
     // The pages with a picture, in reading order.
     const std::vector<Page> &pages() const { return pages_; }
     // One image file per page that could be rendered, in the same order.
     const std::vector<std::filesystem::path> &renders() const { return renders_; }
 
   private:
-    std::filesystem::path folder_;
+    WorkFolder folder_;
     std::vector<Page> pages_;
     std::vector<std::filesystem::path> renders_;
 };
