@@ -112,7 +112,14 @@ void prewarm(std::vector<std::filesystem::path> pictures,
     std::thread([pictures = std::move(pictures), cacheDir = std::move(cacheDir),
                  each = std::move(each)] {
         for (const auto &picture : pictures) {
-            analysis(picture, cacheDir);
+            // An exception leaving this detached thread would end the whole
+            // process (a broken install's missing analysis module, memory);
+            // the picture is then simply not warm, and the next synchronous
+            // request for it reports the error to its caller.
+            try {
+                analysis(picture, cacheDir);
+            } catch (...) {
+            }
             if (each)
                 each(picture);
         }
