@@ -5,6 +5,7 @@
 #include "Session/BookSession.hpp"
 
 #include "Storage/BookIO.hpp"
+#include "ThirtyTwoPages.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -28,25 +29,12 @@ class BookFolder {
         if (!mkdtemp(pattern.data()))
             std::abort();
         root = pattern;
-        plumet::Book book;
+        plumet::Book book = benchmarks::thirtyTwoPages();
         book.title.insert_or_assign("en", "Little Fox");
-        book.languages = {"en", "fr", "xh"};
         std::mt19937_64 random(7);
         std::string picture(200 * 1024, '\0');
         fs::create_directories(root / "images");
-        for (int n = 1; n <= 32; ++n) {
-            std::string id = (n < 10 ? "p0" : "p") + std::to_string(n);
-            plumet::Page page{.id = id, .image = "images/" + id + ".jpg"};
-            plumet::TextBlock block{.id = "text", .zone = plumet::NRect{0.07, 0.63, 0.86, 0.31}};
-            for (const char *lang : {"en", "fr", "xh"}) {
-                std::string text;
-                for (int sentence = 0; sentence < 6; ++sentence)
-                    text += "Little Fox ran down to the river to look for the moon. ";
-                block.text.insert_or_assign(lang, text);
-            }
-            page.blocks.push_back(block);
-            book.order.push_back(id);
-            book.pages.insert_or_assign(id, page);
+        for (const std::string &id : book.order) {
             for (std::size_t i = 0; i + 8 <= picture.size(); i += 8) {
                 auto word = random();
                 std::memcpy(picture.data() + i, &word, 8);
