@@ -115,9 +115,7 @@ void BM_ScriptToGitVersionAndCheckOn32Pages(benchmark::State &state) {
     }
     state.counters["layouts"] = static_cast<double>(layouts);
 }
-BENCHMARK(BM_ScriptToGitVersionAndCheckOn32Pages)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(30);
+BENCHMARK(BM_ScriptToGitVersionAndCheckOn32Pages)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 

@@ -28,11 +28,11 @@ namespace {
 using namespace plumet;
 namespace fs = std::filesystem;
 
-const char* kParagraph = "Once upon a time a small fox lived at the edge of a quiet green wood. "
+const char *kParagraph = "Once upon a time a small fox lived at the edge of a quiet green wood. "
                          "Every morning she walked down to the river to watch the water run.";
 
 // A temporary folder for the outputs, removed at exit.
-const fs::path& outFolder() {
+const fs::path &outFolder() {
     static fs::path folder = [] {
         std::string pattern = (fs::temp_directory_path() / "plumet-export-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -61,17 +61,17 @@ Book book32() {
     return book;
 }
 
-PageLayout layoutFor(const fs::path& picture, Size trim, const std::string& pageID) {
+PageLayout layoutFor(const fs::path &picture, Size trim, const std::string &pageID) {
     PageLayout layout;
     layout.pageID = pageID;
     auto info = ImageCodec::probeFile(picture);
     layout.imageURL = picture;
-    layout.imageRect = Print::imageRect(Size{double(info->orientedWidth()), double(info->orientedHeight())},
-                                        trim, std::nullopt);
+    layout.imageRect = Print::imageRect(
+        Size{double(info->orientedWidth()), double(info->orientedHeight())}, trim, std::nullopt);
     LineFlow::Params p;
     p.size = 18;
-    auto flow = LineFlow::flow(TextUnits::parse(kParagraph), p, trim.height - 200,
-                               trim.height - 40, true, 0, LineFlow::Band{80, trim.width - 80});
+    auto flow = LineFlow::flow(TextUnits::parse(kParagraph), p, trim.height - 200, trim.height - 40,
+                               true, 0, LineFlow::Band{80, trim.width - 80});
     BlockLayout block;
     block.blockID = "b1";
     block.lines = flow.lines;
@@ -88,24 +88,24 @@ PageLayout layoutFor(const fs::path& picture, Size trim, const std::string& page
 }
 
 // Laid out once; the exporters get them through a look-up.
-const std::map<std::string, PageLayout>& layouts(const Book& book) {
+const std::map<std::string, PageLayout> &layouts(const Book &book) {
     static std::map<std::string, PageLayout> made = [&] {
         Fonts::registerBundled();
         std::map<std::string, PageLayout> all;
         int i = 0;
-        for (const std::string& id : book.order)
+        for (const std::string &id : book.order)
             all[id] = layoutFor(examplePicture(i++), book.trim.pointSize(), id);
         return all;
     }();
     return made;
 }
 
-Exporter::PageLayouter layouter(const Book& book) {
-    const auto& all = layouts(book);
-    return [&all](const Page& page) { return all.at(page.id); };
+Exporter::PageLayouter layouter(const Book &book) {
+    const auto &all = layouts(book);
+    return [&all](const Page &page) { return all.at(page.id); };
 }
 
-void reportMemory(benchmark::State& state) {
+void reportMemory(benchmark::State &state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peakRSS_MB"] = double(usage.ru_maxrss) / 1024;
@@ -113,7 +113,7 @@ void reportMemory(benchmark::State& state) {
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
-void BM_Interior32PagesAt300dpi(benchmark::State& state) {
+void BM_Interior32PagesAt300dpi(benchmark::State &state) {
     Book book = book32();
     auto layout = layouter(book);
     for (auto _ : state) {
@@ -126,7 +126,7 @@ void BM_Interior32PagesAt300dpi(benchmark::State& state) {
 }
 BENCHMARK(BM_Interior32PagesAt300dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_CoverAt300dpi(benchmark::State& state) {
+void BM_CoverAt300dpi(benchmark::State &state) {
     Book book = book32();
     book.pages["p01"].image = "images/cover.jpg";
     book.cover.backText["en"] = kParagraph;
@@ -139,7 +139,7 @@ void BM_CoverAt300dpi(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverAt300dpi)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_PagePictures32At200dpi(benchmark::State& state) {
+void BM_PagePictures32At200dpi(benchmark::State &state) {
     Book book = book32();
     auto layout = layouter(book);
     for (auto _ : state) {
@@ -152,15 +152,15 @@ void BM_PagePictures32At200dpi(benchmark::State& state) {
 BENCHMARK(BM_PagePictures32At200dpi)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One page for the screen at 100 pixels per inch from a picture 3000 pixels wide.
-void BM_ScreenPageAt100dpiFrom3000PixelPicture(benchmark::State& state) {
+void BM_ScreenPageAt100dpiFrom3000PixelPicture(benchmark::State &state) {
     Fonts::registerBundled();
     fs::path big = outFolder() / "big.jpg";
     if (!fs::exists(big)) {
         auto source = ImageCodec::decodeFile(examplePicture(0));
         auto scaled = ImageCodec::resize(*source, 3000, 1500);
         auto bytes = ImageCodec::encodeJPEG(scaled, 92);
-        std::ofstream(big, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   std::streamsize(bytes.size()));
+        std::ofstream(big, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     }
     Size trim{612, 612};
     PageLayout layout = layoutFor(big, trim, "p01");

@@ -25,7 +25,7 @@ namespace {
 constexpr int pageCount = 40;
 constexpr std::size_t pictureBytes = 150u * 1024 * 1024 / pageCount;
 
-void writeFile(const fs::path& path, const std::string& data) {
+void writeFile(const fs::path &path, const std::string &data) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(data.data(), std::streamsize(data.size()));
 }
@@ -39,7 +39,7 @@ std::string pageText(int page, int edit) {
 // A 40-page book: its YAML files and 150 MB of pictures that do not compress
 // (as photographs and paintings do not).
 class BookFolder {
-public:
+  public:
     BookFolder() {
         std::string pattern = (fs::temp_directory_path() / "history-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -70,7 +70,7 @@ public:
     int edits = 0;
 };
 
-void snapshotCommitFirst(benchmark::State& state) {
+void snapshotCommitFirst(benchmark::State &state) {
     BookFolder book;
     SnapshotHistory history(book.root);
     for (auto _ : state) {
@@ -82,7 +82,7 @@ void snapshotCommitFirst(benchmark::State& state) {
 }
 BENCHMARK(snapshotCommitFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void snapshotCommitOnePageEdit(benchmark::State& state) {
+void snapshotCommitOnePageEdit(benchmark::State &state) {
     BookFolder book;
     SnapshotHistory history(book.root);
     history.commit("First");
@@ -96,7 +96,7 @@ void snapshotCommitOnePageEdit(benchmark::State& state) {
 }
 BENCHMARK(snapshotCommitOnePageEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void snapshotCommitUnchanged(benchmark::State& state) {
+void snapshotCommitUnchanged(benchmark::State &state) {
     BookFolder book;
     SnapshotHistory history(book.root);
     history.commit("First");
@@ -110,7 +110,7 @@ BENCHMARK(snapshotCommitUnchanged)->Unit(benchmark::kMillisecond)->Iterations(10
 // A store of 1,000 versions of a 40-page book, written directly as its log.
 // Warm: the log was read before (after every commit, the version list and the
 // undo button read it again). Cold: the log changed on disk since.
-void snapshotLogAndCanUndo(benchmark::State& state) {
+void snapshotLogAndCanUndo(benchmark::State &state) {
     bool cold = state.range(0) != 0;
     BookFolder book;
     SnapshotHistory history(book.root);
@@ -141,7 +141,7 @@ void snapshotLogAndCanUndo(benchmark::State& state) {
 }
 BENCHMARK(snapshotLogAndCanUndo)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-std::unique_ptr<GitHistory> gitHistory(const fs::path& root) {
+std::unique_ptr<GitHistory> gitHistory(const fs::path &root) {
     auto git = HistoryFactory::gitPath();
     if (!git)
         return nullptr;
@@ -150,7 +150,7 @@ std::unique_ptr<GitHistory> gitHistory(const fs::path& root) {
     return history;
 }
 
-void gitCommitOnePageEdit(benchmark::State& state) {
+void gitCommitOnePageEdit(benchmark::State &state) {
     BookFolder book;
     auto history = gitHistory(book.root);
     if (!history) {
@@ -167,7 +167,7 @@ void gitCommitOnePageEdit(benchmark::State& state) {
 }
 BENCHMARK(gitCommitOnePageEdit)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void gitUndo(benchmark::State& state) {
+void gitUndo(benchmark::State &state) {
     BookFolder book;
     auto history = gitHistory(book.root);
     if (!history) {
@@ -185,7 +185,7 @@ void gitUndo(benchmark::State& state) {
 }
 BENCHMARK(gitUndo)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-std::string words(int count, const char* stem) {
+std::string words(int count, const char *stem) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
@@ -196,7 +196,7 @@ std::string words(int count, const char* stem) {
 }
 
 // 400 old words against 1,000 new ones: exactly the largest table made.
-void wordDiffAtTheLimit(benchmark::State& state) {
+void wordDiffAtTheLimit(benchmark::State &state) {
     auto oldText = words(400, "fox");
     auto newText = words(1000, "fox");
     for (auto _ : state)

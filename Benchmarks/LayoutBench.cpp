@@ -13,7 +13,7 @@ namespace {
 
 using namespace plumet;
 
-testing::SampleBook& sample() {
+testing::SampleBook &sample() {
     static testing::SampleBook book;
     return book;
 }
@@ -42,7 +42,7 @@ Book edition32() {
     return book;
 }
 
-void BM_PageTwoBlocksOneCloud(benchmark::State& state) {
+void BM_PageTwoBlocksOneCloud(benchmark::State &state) {
     LayoutEngine engine(sample().book(), sample().root());
     Page page = twoBlockPage();
     engine.layout(page, "en");
@@ -53,14 +53,14 @@ void BM_PageTwoBlocksOneCloud(benchmark::State& state) {
 }
 BENCHMARK(BM_PageTwoBlocksOneCloud)->Unit(benchmark::kMillisecond);
 
-void BM_Edition32Pages(benchmark::State& state) {
+void BM_Edition32Pages(benchmark::State &state) {
     Book book = edition32();
     std::vector<Page> pages = book.orderedPages();
     LayoutEngine engine(book, sample().root());
-    for (const Page& page : pages)
+    for (const Page &page : pages)
         engine.layout(page, "en", 18);
     for (auto _ : state) {
-        for (const Page& page : pages) {
+        for (const Page &page : pages) {
             PageLayout layout = engine.layout(page, "en", 18);
             benchmark::DoNotOptimize(layout);
         }
@@ -70,15 +70,15 @@ BENCHMARK(BM_Edition32Pages)->Unit(benchmark::kMillisecond);
 
 // The same with a new engine every time, as a check run makes one: the
 // analyses come from the analyser's memory, the rasters are built again.
-void BM_Edition32PagesNewEngine(benchmark::State& state) {
+void BM_Edition32PagesNewEngine(benchmark::State &state) {
     Book book = edition32();
     std::vector<Page> pages = book.orderedPages();
     LayoutEngine(book, sample().root()).layout(pages.front(), "en", 18);
-    for (const Page& page : pages)
+    for (const Page &page : pages)
         LayoutEngine(book, sample().root()).layout(page, "en", 18);
     for (auto _ : state) {
         LayoutEngine engine(book, sample().root());
-        for (const Page& page : pages) {
+        for (const Page &page : pages) {
             PageLayout layout = engine.layout(page, "en", 18);
             benchmark::DoNotOptimize(layout);
         }
@@ -86,7 +86,7 @@ void BM_Edition32PagesNewEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_Edition32PagesNewEngine)->Unit(benchmark::kMillisecond);
 
-void BM_Capacity(benchmark::State& state) {
+void BM_Capacity(benchmark::State &state) {
     LayoutEngine engine(sample().book(), sample().root());
     Page page = sample().page(3);
     engine.layout(page, "en");

@@ -29,32 +29,32 @@ static constexpr int pageCount = 32;
 static constexpr double pageW = 630, pageH = 810;
 
 // A noisy picture whose JPEG file is about 3 MB.
-static std::vector<std::uint8_t> threeMegabyteJPEG(RGBAImage& pixels) {
+static std::vector<std::uint8_t> threeMegabyteJPEG(RGBAImage &pixels) {
     std::mt19937 random(1);
     pixels = RGBAImage{1500, 1500, std::vector<std::uint32_t>(1500 * 1500)};
-    for (auto& p : pixels.pixels)
+    for (auto &p : pixels.pixels)
         p = RGBAImage::pack(255, std::uint8_t(random()), std::uint8_t(random()),
                             std::uint8_t(random()));
     return ImageCodec::encodeJPEG(pixels, 80);
 }
 
-static fs::path makeBookPDF(const fs::path& folder, std::size_t& jpegSize) {
+static fs::path makeBookPDF(const fs::path &folder, std::size_t &jpegSize) {
     RGBAImage pixels;
     std::vector<std::uint8_t> jpeg = threeMegabyteJPEG(pixels);
     jpegSize = jpeg.size();
     auto shared = std::make_shared<const RGBAImage>(std::move(pixels));
     fs::path file = folder / "book.pdf";
-    cairo_surface_t* pdf = cairo_pdf_surface_create(file.c_str(), pageW, pageH);
-    cairo_t* cr = cairo_create(pdf);
+    cairo_surface_t *pdf = cairo_pdf_surface_create(file.c_str(), pageW, pageH);
+    cairo_t *cr = cairo_create(pdf);
     std::vector<CairoSurfacePtr> surfaces;
     for (int k = 1; k <= pageCount; ++k) {
         // Every page gets its own picture file: the bytes differ at the end.
-        auto* bytes = new std::vector<std::uint8_t>(jpeg);
+        auto *bytes = new std::vector<std::uint8_t>(jpeg);
         bytes->push_back(std::uint8_t(k));
         surfaces.push_back(makeCairoSurface(shared));
         cairo_surface_set_mime_data(
             surfaces.back().get(), CAIRO_MIME_TYPE_JPEG, bytes->data(), bytes->size(),
-            [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, bytes);
+            [](void *p) { delete static_cast<std::vector<std::uint8_t> *>(p); }, bytes);
         cairo_save(cr);
         cairo_scale(cr, pageW / 1500, pageH / 1500);
         cairo_set_source_surface(cr, surfaces.back().get(), 0, 0);
@@ -74,7 +74,7 @@ static fs::path makeBookPDF(const fs::path& folder, std::size_t& jpegSize) {
     return file;
 }
 
-static void BM_PDFImportPicturesAndText(benchmark::State& state) {
+static void BM_PDFImportPicturesAndText(benchmark::State &state) {
     std::string pattern = (fs::temp_directory_path() / "plumet-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         state.SkipWithError("no temporary folder");
@@ -116,7 +116,7 @@ static void BM_PDFImportPicturesAndText(benchmark::State& state) {
 }
 BENCHMARK(BM_PDFImportPicturesAndText)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-static void BM_PDFImport(benchmark::State& state) {
+static void BM_PDFImport(benchmark::State &state) {
     std::string pattern = (fs::temp_directory_path() / "plumet-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         state.SkipWithError("no temporary folder");

@@ -13,7 +13,7 @@ namespace {
 using namespace plumet;
 
 // Sixty words of picture-book prose.
-const char* kParagraph =
+const char *kParagraph =
     "Once upon a time a small fox lived at the edge of a quiet green wood. Every morning she "
     "walked down to the river to watch the water run over the stones, and every evening she "
     "climbed the hill behind her den to count the first stars. One day a grey heron landed "
@@ -26,7 +26,7 @@ LineFlow::Params bookStyle() {
     return p;
 }
 
-void BM_FlowBalancedParagraph(benchmark::State& state) {
+void BM_FlowBalancedParagraph(benchmark::State &state) {
     Fonts::registerBundled();
     auto units = TextUnits::parse(kParagraph);
     auto p = bookStyle();
@@ -43,7 +43,7 @@ BENCHMARK(BM_FlowBalancedParagraph)->Unit(benchmark::kMicrosecond);
 
 // The cloud search: ten balanced flows from the widest trial width down to
 // the narrowest, each in a band (0, w), as for a block 360 points wide.
-void BM_CloudSearchTenBalancedFlows(benchmark::State& state) {
+void BM_CloudSearchTenBalancedFlows(benchmark::State &state) {
     Fonts::registerBundled();
     auto units = TextUnits::parse(kParagraph);
     auto p = bookStyle();
@@ -62,7 +62,7 @@ BENCHMARK(BM_CloudSearchTenBalancedFlows)->Unit(benchmark::kMicrosecond);
 // What a trial width narrower than a word costs: moving down to the cloud
 // search's far bottom, with one band for all lines (the cloud search) and
 // with a band function (text on the picture's light area).
-void BM_FlowWordWiderThanBand(benchmark::State& state) {
+void BM_FlowWordWiderThanBand(benchmark::State &state) {
     Fonts::registerBundled();
     auto units = TextUnits::parse("Supercalifragilisticexpialidocious");
     auto p = bookStyle();

@@ -12,7 +12,7 @@ namespace plumet::testing {
 // A private folder under the system's temporary directory, removed with
 // everything in it when the test is done.
 class TemporaryFolder {
-public:
+  public:
     TemporaryFolder() {
         auto pattern = (std::filesystem::temp_directory_path() / "plumet-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
@@ -23,20 +23,20 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& relative) const {
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path &relative) const {
         return path_ / relative;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Writes a file, making its folders first.
-inline void writeFile(const std::filesystem::path& path, std::string_view contents) {
+inline void writeFile(const std::filesystem::path &path, std::string_view contents) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
@@ -45,7 +45,7 @@ inline void writeFile(const std::filesystem::path& path, std::string_view conten
 }
 
 // A whole file's bytes, or the text "<missing>" when it cannot be read.
-inline std::string readFile(const std::filesystem::path& path) {
+inline std::string readFile(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return "<missing>";

@@ -82,14 +82,13 @@ TEST_F(FrameTest, TooFewArgumentsPrintTheUsageOnStandardErrorWithStatus1) {
 }
 
 TEST_F(FrameTest, TheAICommandsCountTheirArgumentsAndOpenTheirBook) {
-    for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"ai", "book"},
-          {"translate", "book"},
-          {"prompt", "book"},
-          {"picture", "book", "--clean"},
-          {"learn"},
-          {"ai-prompt", "book"},
-          {"ai-apply", "book"}}) {
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"ai", "book"},
+                                               {"translate", "book"},
+                                               {"prompt", "book"},
+                                               {"picture", "book", "--clean"},
+                                               {"learn"},
+                                               {"ai-prompt", "book"},
+                                               {"ai-apply", "book"}}) {
         Outcome run = twik(arguments);
         EXPECT_EQ(run.status, 1) << run;
         EXPECT_EQ(run.out, "");

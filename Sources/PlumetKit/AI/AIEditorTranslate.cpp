@@ -105,9 +105,9 @@ AIEditor::Outcome AIEditor::translate(const Book &book, std::string_view lang) {
                 std::string_view source = textIn(block, main);
                 if (source.empty())
                     continue;
-                prompt += blockEntry(working, id, block,
-                                     engine.capacity(*page, block, main, working.style.size),
-                                     source);
+                prompt +=
+                    blockEntry(working, id, block,
+                               engine.capacity(*page, block, main, working.style.size), source);
             }
         }
         AIReply reply = AIReply::parse(AITools::ask(provider_, prompt, {}, AITools::textTimeout));

@@ -6,7 +6,8 @@ namespace plumet::AIPrompts {
 // format are what the command parser and the reply reader accept; the
 // ```plumet fence is the one the reply reader looks for. Declared extern in
 // the header, so this definition has external linkage.
-const std::string_view rules = R"RULES(You are the editor inside Talewick, a desktop app for children's picture books. The book is a project of small files,
+const std::string_view rules =
+    R"RULES(You are the editor inside Talewick, a desktop app for children's picture books. The book is a project of small files,
 like code. You never rewrite the whole book: you change specific pages with commands, and the app's layout engine checks
 every page after your commands have run.
 

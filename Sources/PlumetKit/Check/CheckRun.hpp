@@ -18,7 +18,7 @@ struct CheckRun {
     std::vector<std::string> editions; // the editions checked, in order
     std::string mainLang;              // the book's main edition, checked or not
 
-    std::vector<Issue> issues;                 // in the order produced
+    std::vector<Issue> issues;        // in the order produced
     TextKeyedMap<PageLayout> layouts; // page id + "|" + language code
     // Main-edition words per page; filled by the page pass only when the main
     // edition is checked.

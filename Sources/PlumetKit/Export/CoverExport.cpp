@@ -25,18 +25,18 @@ double spineWidth(int pages) {
 
 // The front cover's picture: the first page's picture for the edition when
 // the cover names none or names that page's own picture, else the named one.
-static std::optional<std::string> frontPicture(const Book& book, std::string_view lang) {
+static std::optional<std::string> frontPicture(const Book &book, std::string_view lang) {
     std::vector<Page> pages = book.orderedPages();
-    const Page* first = pages.empty() ? nullptr : &pages.front();
-    const std::optional<std::string>& front = book.cover.front;
+    const Page *first = pages.empty() ? nullptr : &pages.front();
+    const std::optional<std::string> &front = book.cover.front;
     if (!front || (first && first->image == *front))
         return first ? first->imagePath(lang) : std::nullopt;
     return front;
 }
 
 // The picture scaled to cover the panel, centred, cut off where it overhangs.
-static void fillPanel(Canvas& canvas, const std::filesystem::path& root,
-                      const std::optional<std::string>& path, Rect panel) {
+static void fillPanel(Canvas &canvas, const std::filesystem::path &root,
+                      const std::optional<std::string> &path, Rect panel) {
     if (!path)
         return;
     std::optional<std::filesystem::path> file = BookPaths::pictureFile(root, *path);
@@ -50,8 +50,8 @@ static void fillPanel(Canvas& canvas, const std::filesystem::path& root,
     double h = picture->height * scale;
     canvas.save();
     canvas.clip(panel);
-    canvas.drawImage(std::move(picture), Rect{RectMath::midX(panel) - w / 2,
-                                              RectMath::midY(panel) - h / 2, w, h});
+    canvas.drawImage(std::move(picture),
+                     Rect{RectMath::midX(panel) - w / 2, RectMath::midY(panel) - h / 2, w, h});
     canvas.restore();
 }
 
@@ -65,13 +65,13 @@ struct BackText {
 
 // The blurb set in the book's text style inside the back panel's text box,
 // lines no wider than about 46 characters, balanced, centred on the box.
-static BackText setBackText(const Book& book, std::string_view lang, Size trim) {
+static BackText setBackText(const Book &book, std::string_view lang, Size trim) {
     BackText result;
     Fonts::registerBundled();
-    const std::string* text = book.cover.backText.get(lang);
+    const std::string *text = book.cover.backText.get(lang);
     if (!text || text->empty())
         return result;
-    const BookStyle& style = book.style;
+    const BookStyle &style = book.style;
     LineFlow::Params p;
     p.font = style.font;
     p.size = book.sizeFor(lang);
@@ -103,8 +103,8 @@ static BackText setBackText(const Book& book, std::string_view lang, Size trim) 
 // The full-wrap cover: back panel, spine and front panel side by side with
 // bleed around the outside, flattened into one picture, the back text above
 // it as text. Nothing goes on the spine.
-Result cover(const Book& book, const std::filesystem::path& root, std::string_view lang,
-             const std::filesystem::path& file, double dpi) {
+Result cover(const Book &book, const std::filesystem::path &root, std::string_view lang,
+             const std::filesystem::path &file, double dpi) {
     const double bleed = Print::bleed;
     Size trim = book.trim.pointSize();
     int pageCount = int(book.order.size());
@@ -113,7 +113,7 @@ Result cover(const Book& book, const std::filesystem::path& root, std::string_vi
     Size wrap{panel + spine + panel, trim.height + 2 * bleed};
 
     PdfWriter writer = pdfContext(file, wrap, book.titleFor(lang) + " — cover");
-    Canvas& page = writer.beginPage(wrap);
+    Canvas &page = writer.beginPage(wrap);
 
     double k = dpi / 72;
     std::optional<Bitmap> bitmap = Bitmap::create(int(k * wrap.width), int(k * wrap.height));
@@ -145,7 +145,7 @@ Result cover(const Book& book, const std::filesystem::path& root, std::string_vi
     if (!flat)
         throw ExportError(3, "Cannot make the cover's flattened picture.");
     page.drawJPEG(std::move(flat->jpeg), Rect{0, 0, wrap.width, wrap.height});
-    for (const LaidLine& line : back.lines)
+    for (const LaidLine &line : back.lines)
         if (line.ctLine)
             page.drawLine(*line.ctLine, line.text, line.x, line.baseline);
     finishPDF(writer, file);

@@ -15,7 +15,7 @@ namespace plumet {
 //   6  the resolution is not a positive number
 class ExportError : public std::runtime_error {
   public:
-    static constexpr const char* domain = "Plumet";
+    static constexpr const char *domain = "Plumet";
 
     ExportError(int code, std::string message) : std::runtime_error(message), code_(code) {}
 

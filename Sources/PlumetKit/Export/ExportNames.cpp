@@ -24,7 +24,7 @@ static std::string slug(std::string_view title) {
             pieces.emplace_back();
     }
     std::string joined;
-    for (const std::string& piece : pieces) {
+    for (const std::string &piece : pieces) {
         if (piece.empty())
             continue;
         if (!joined.empty())
@@ -35,7 +35,7 @@ static std::string slug(std::string_view title) {
 }
 
 // At most 44 characters, cut back to the last "-" when the cut falls after one.
-static std::string shortened(const std::string& name) {
+static std::string shortened(const std::string &name) {
     std::vector<std::string_view> characters = Unicode::graphemes(name);
     if (characters.size() < 45)
         return name;
@@ -61,7 +61,7 @@ static std::string nameSafe(std::string_view lang) {
     return safe.empty() ? "_" : safe;
 }
 
-std::string defaultName(const Book& book, std::string_view lang, Kind kind) {
+std::string defaultName(const Book &book, std::string_view lang, Kind kind) {
     std::string title = book.titleFor(lang);
     if (title.empty())
         title = "book";

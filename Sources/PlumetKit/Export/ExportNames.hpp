@@ -12,7 +12,7 @@ namespace plumet::Exporter {
 // title in plain Latin letters and digits joined by "-", at most 44
 // characters, then "-", the language code and the kind's suffix. Bytes of the
 // code other than ASCII letters, digits, "-" and "_" become "_".
-std::string defaultName(const Book& book, std::string_view lang, Kind kind);
+std::string defaultName(const Book &book, std::string_view lang, Kind kind);
 
 // Points as inches with at most three decimals and no trailing zeros:
 // 621 gives "8.625", 612 gives "8.5", 648 gives "9".

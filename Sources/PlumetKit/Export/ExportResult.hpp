@@ -12,10 +12,10 @@ struct Result {
     // Interior: pages in the PDF, blanks included; cover: 1; home print: the
     // page ids in the book's order; page pictures: the files written.
     int pages = 0;
-    int blankAdded = 0;              // blank pages appended to the interior
-    std::vector<std::string> notes;  // advice for the author
+    int blankAdded = 0;             // blank pages appended to the interior
+    std::vector<std::string> notes; // advice for the author
 
-    bool operator==(const Result&) const = default;
+    bool operator==(const Result &) const = default;
 };
 
 } // namespace plumet::Exporter

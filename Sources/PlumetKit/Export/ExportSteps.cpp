@@ -10,7 +10,7 @@
 
 namespace plumet::Exporter {
 
-PdfWriter pdfContext(const std::filesystem::path& file, Size box, const std::string& title) {
+PdfWriter pdfContext(const std::filesystem::path &file, Size box, const std::string &title) {
     // A folder that cannot be made shows as a file that cannot be created.
     std::error_code ignored;
     if (file.has_parent_path())
@@ -21,13 +21,14 @@ PdfWriter pdfContext(const std::filesystem::path& file, Size box, const std::str
     return std::move(*writer);
 }
 
-void finishPDF(PdfWriter& writer, const std::filesystem::path& file) {
+void finishPDF(PdfWriter &writer, const std::filesystem::path &file) {
     if (!writer.finish())
         throw ExportError(1, "Cannot write " + file.string());
 }
 
-std::optional<Flattened> flatten(const Bitmap& bitmap) {
-    std::optional<std::vector<std::uint8_t>> jpeg = bitmap.jpeg(int(std::lround(jpegQuality * 100)));
+std::optional<Flattened> flatten(const Bitmap &bitmap) {
+    std::optional<std::vector<std::uint8_t>> jpeg =
+        bitmap.jpeg(int(std::lround(jpegQuality * 100)));
     if (!jpeg)
         return std::nullopt;
     // Reading the bytes back proves them whole; a small decode reads every

@@ -27,39 +27,39 @@ inline constexpr double homeDPI = 200;
 inline constexpr double imagesMaxDPI = 200;
 
 // Lays one page out for the edition being exported.
-using PageLayouter = std::function<PageLayout(const Page&)>;
+using PageLayouter = std::function<PageLayout(const Page &)>;
 
 // Runs the export of `kind` with pages laid out by `layout`: checks the
 // resolution, then hands over to the kind's writer.
-Result exportWith(const Book& book, const std::filesystem::path& root, std::string_view lang,
-                  Kind kind, const std::filesystem::path& to, double dpi,
-                  const PageLayouter& layout);
+Result exportWith(const Book &book, const std::filesystem::path &root, std::string_view lang,
+                  Kind kind, const std::filesystem::path &to, double dpi,
+                  const PageLayouter &layout);
 
 // Opens the PDF, creating its folder first; fails with code 1.
-PdfWriter pdfContext(const std::filesystem::path& file, Size box, const std::string& title);
+PdfWriter pdfContext(const std::filesystem::path &file, Size box, const std::string &title);
 // Finishes the PDF; fails with code 1 when any part of it could not be written.
-void finishPDF(PdfWriter& writer, const std::filesystem::path& file);
+void finishPDF(PdfWriter &writer, const std::filesystem::path &file);
 
 // The error of a PNG file that cannot be created (4) or completed (5).
-ExportError pngError(int code, const std::filesystem::path& file);
+ExportError pngError(int code, const std::filesystem::path &file);
 
 // A bitmap as the PDF carries it: JPEG bytes at the exports' quality, known
 // to decode again.
 struct Flattened {
     std::vector<std::uint8_t> jpeg;
 };
-std::optional<Flattened> flatten(const Bitmap& bitmap);
+std::optional<Flattened> flatten(const Bitmap &bitmap);
 
 // How many pages to flatten at once: a few threads, so memory stays flat.
 int flattenThreads();
 
-Result interior(const Book& book, const PageLayouter& layout, std::string_view lang,
-                const std::filesystem::path& file, double dpi, int threads);
-Result home(const Book& book, const PageLayouter& layout, std::string_view lang,
-            const std::filesystem::path& file, int threads);
-Result cover(const Book& book, const std::filesystem::path& root, std::string_view lang,
-             const std::filesystem::path& file, double dpi);
-Result images(const Book& book, const PageLayouter& layout, std::string_view lang,
-              const std::filesystem::path& folder, double dpi, int threads);
+Result interior(const Book &book, const PageLayouter &layout, std::string_view lang,
+                const std::filesystem::path &file, double dpi, int threads);
+Result home(const Book &book, const PageLayouter &layout, std::string_view lang,
+            const std::filesystem::path &file, int threads);
+Result cover(const Book &book, const std::filesystem::path &root, std::string_view lang,
+             const std::filesystem::path &file, double dpi);
+Result images(const Book &book, const PageLayouter &layout, std::string_view lang,
+              const std::filesystem::path &folder, double dpi, int threads);
 
 } // namespace plumet::Exporter

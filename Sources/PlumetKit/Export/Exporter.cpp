@@ -10,9 +10,9 @@
 
 namespace plumet::Exporter {
 
-Result exportWith(const Book& book, const std::filesystem::path& root, std::string_view lang,
-                  Kind kind, const std::filesystem::path& to, double dpi,
-                  const PageLayouter& layout) {
+Result exportWith(const Book &book, const std::filesystem::path &root, std::string_view lang,
+                  Kind kind, const std::filesystem::path &to, double dpi,
+                  const PageLayouter &layout) {
     // Zero, negative or not-a-number resolutions would make empty pictures
     // and a "successful" export of nothing.
     if (!(dpi > 0) || !std::isfinite(dpi))
@@ -31,16 +31,17 @@ Result exportWith(const Book& book, const std::filesystem::path& root, std::stri
     return {};
 }
 
-Result exportBook(const Book& book, const std::filesystem::path& root, std::string_view lang,
-                  Kind kind, const std::filesystem::path& to, double dpi) {
+Result exportBook(const Book &book, const std::filesystem::path &root, std::string_view lang,
+                  Kind kind, const std::filesystem::path &to, double dpi) {
     // The engine registers the application's fonts and belongs to this call.
     LayoutEngine engine(book, root);
     std::string edition(lang);
-    return exportWith(book, root, lang, kind, to, dpi,
-                      [&engine, &edition](const Page& page) { return engine.layout(page, edition); });
+    return exportWith(book, root, lang, kind, to, dpi, [&engine, &edition](const Page &page) {
+        return engine.layout(page, edition);
+    });
 }
 
-std::shared_ptr<RGBAImage> renderPNG(const Page& page, LayoutEngine& engine, std::string_view lang,
+std::shared_ptr<RGBAImage> renderPNG(const Page &page, LayoutEngine &engine, std::string_view lang,
                                      double dpi, std::optional<double> size) {
     if (!(dpi > 0) || !std::isfinite(dpi))
         return nullptr;

@@ -26,19 +26,19 @@ namespace plumet::Exporter {
 // (code 6 for a resolution that is not a positive number) and, for the
 // page pictures' folder, with the file system's error.
 // (The entry point of every export; `export` itself is a C++ keyword.)
-Result exportBook(const Book& book, const std::filesystem::path& root, std::string_view lang,
-                  Kind kind, const std::filesystem::path& to, double dpi);
+Result exportBook(const Book &book, const std::filesystem::path &root, std::string_view lang,
+                  Kind kind, const std::filesystem::path &to, double dpi);
 
 // The whole trimmed page with its text as a picture, `dpi` pixels per inch
 // (whole pixels, fractions dropped), laid out at `size` (absent: the
 // edition's size). Null when the bitmap cannot be made.
-std::shared_ptr<RGBAImage> renderPNG(const Page& page, LayoutEngine& engine, std::string_view lang,
+std::shared_ptr<RGBAImage> renderPNG(const Page &page, LayoutEngine &engine, std::string_view lang,
                                      double dpi, std::optional<double> size = std::nullopt);
 
 // Writes the picture as a PNG file, replacing a file of that name; creates
 // no folders. Fails with code 4 when the file cannot be created and with
 // code 5 when it cannot be completed.
-void writePNG(const RGBAImage& image, const std::filesystem::path& file);
+void writePNG(const RGBAImage &image, const std::filesystem::path &file);
 
 // The cover's spine width in points: the page count raised to the printer's
 // minimum and to an even number, times the thickness of a colour page.

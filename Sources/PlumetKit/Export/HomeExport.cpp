@@ -11,8 +11,8 @@ static constexpr TextColor white{1, 1, 1, 1};
 
 // Pages at trim size without bleed, flattened at a fixed 200 pixels per inch
 // whatever resolution the export was asked for.
-Result home(const Book& book, const PageLayouter& layout, std::string_view lang,
-            const std::filesystem::path& file, int threads) {
+Result home(const Book &book, const PageLayouter &layout, std::string_view lang,
+            const std::filesystem::path &file, int threads) {
     Size trim = book.trim.pointSize();
     PdfWriter writer = pdfContext(file, trim, book.titleFor(lang));
     std::vector<Page> pages = book.orderedPages();
@@ -21,7 +21,7 @@ Result home(const Book& book, const PageLayouter& layout, std::string_view lang,
     int height = int(std::lround(k * trim.height));
 
     auto prepare = [&](int i) { return layout(pages[std::size_t(i)]); };
-    auto work = [&](PageLayout& page) -> std::optional<Flattened> {
+    auto work = [&](PageLayout &page) -> std::optional<Flattened> {
         std::optional<Bitmap> bitmap = Bitmap::create(width, height);
         if (!bitmap)
             return std::nullopt;
@@ -31,14 +31,13 @@ Result home(const Book& book, const PageLayouter& layout, std::string_view lang,
                            PageRenderer::Layer::background, std::nullopt, false);
         return flatten(*bitmap);
     };
-    auto consume = [&](PageLayout& page, std::optional<Flattened>& background) {
-        Canvas& canvas = writer.beginPage(trim);
+    auto consume = [&](PageLayout &page, std::optional<Flattened> &background) {
+        Canvas &canvas = writer.beginPage(trim);
         Rect box{0, 0, trim.width, trim.height};
         canvas.fill(box, white);
         if (background)
             canvas.drawJPEG(std::move(background->jpeg), box);
-        PageRenderer::draw(page, trim, canvas, box, PageRenderer::Layer::text, std::nullopt,
-                           false);
+        PageRenderer::draw(page, trim, canvas, box, PageRenderer::Layer::text, std::nullopt, false);
         writer.endPage();
     };
     runOrdered(int(pages.size()), threads, prepare, work, consume);
@@ -48,8 +47,7 @@ Result home(const Book& book, const PageLayouter& layout, std::string_view lang,
     result.files = {file};
     result.pages = int(book.order.size());
     result.notes.push_back("Trim-size pages without bleed (" + fmtIn(trim.width) + " × " +
-                           fmtIn(trim.height) +
-                           " in), for a home printer or a local print shop.");
+                           fmtIn(trim.height) + " in), for a home printer or a local print shop.");
     return result;
 }
 

@@ -14,15 +14,15 @@ static constexpr TextColor white{1, 1, 1, 1};
 
 namespace {
 struct PagePicture {
-    bool drawn = false;                            // false: no bitmap, the page is skipped
-    std::optional<std::vector<std::uint8_t>> png;  // absent: it could not be encoded
+    bool drawn = false;                           // false: no bitmap, the page is skipped
+    std::optional<std::vector<std::uint8_t>> png; // absent: it could not be encoded
 };
 } // namespace
 
 // One PNG file per page, "page-01.png" on, numbered by the page's position
 // even when an earlier page could not be made.
-Result images(const Book& book, const PageLayouter& layout, std::string_view /*lang*/,
-              const std::filesystem::path& folder, double dpi, int threads) {
+Result images(const Book &book, const PageLayouter &layout, std::string_view /*lang*/,
+              const std::filesystem::path &folder, double dpi, int threads) {
     std::filesystem::create_directories(folder); // the file system's own error when it fails
     Size trim = book.trim.pointSize();
     std::vector<Page> pages = book.orderedPages();
@@ -30,7 +30,7 @@ Result images(const Book& book, const PageLayouter& layout, std::string_view /*l
     int height = int(dpi / 72 * trim.height);
 
     auto prepare = [&](int i) { return layout(pages[std::size_t(i)]); };
-    auto work = [&](PageLayout& page) -> PagePicture {
+    auto work = [&](PageLayout &page) -> PagePicture {
         std::optional<Bitmap> bitmap = Bitmap::create(width, height);
         if (!bitmap)
             return {};
@@ -42,7 +42,7 @@ Result images(const Book& book, const PageLayouter& layout, std::string_view /*l
     };
     Result result;
     int position = 0;
-    auto consume = [&](PageLayout&, PagePicture& picture) {
+    auto consume = [&](PageLayout &, PagePicture &picture) {
         ++position;
         if (!picture.drawn)
             return;

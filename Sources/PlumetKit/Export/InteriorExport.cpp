@@ -21,8 +21,8 @@ struct InteriorPage {
 // Pages with bleed on the outer side only: the right on even positions (a
 // recto when the book opens), the left on odd ones; blank pages up to the
 // printer's minimum and an even count.
-Result interior(const Book& book, const PageLayouter& layout, std::string_view lang,
-                const std::filesystem::path& file, double dpi, int threads) {
+Result interior(const Book &book, const PageLayouter &layout, std::string_view lang,
+                const std::filesystem::path &file, double dpi, int threads) {
     const double bleed = Print::bleed;
     Size trim = book.trim.pointSize();
     Size box{trim.width + bleed, trim.height + 2 * bleed};
@@ -43,7 +43,7 @@ Result interior(const Book& book, const PageLayouter& layout, std::string_view l
             page.layout = layout(pages[std::size_t(i)]);
         return page;
     };
-    auto work = [&](InteriorPage& page) -> std::optional<Flattened> {
+    auto work = [&](InteriorPage &page) -> std::optional<Flattened> {
         if (!page.layout)
             return std::nullopt;
         std::optional<Bitmap> bitmap = Bitmap::create(width, height);
@@ -56,8 +56,8 @@ Result interior(const Book& book, const PageLayouter& layout, std::string_view l
                            std::nullopt, false);
         return flatten(*bitmap);
     };
-    auto consume = [&](InteriorPage& page, std::optional<Flattened>& background) {
-        Canvas& canvas = writer.beginPage(box);
+    auto consume = [&](InteriorPage &page, std::optional<Flattened> &background) {
+        Canvas &canvas = writer.beginPage(box);
         canvas.fill(Rect{0, 0, box.width, box.height}, white);
         if (page.layout) {
             if (background)

@@ -16,7 +16,7 @@ namespace plumet::Exporter {
 template <class Prepare, class Work, class Consume>
 void runOrdered(int count, int threads, Prepare prepare, Work work, Consume consume) {
     using Job = decltype(prepare(0));
-    using Output = decltype(work(std::declval<Job&>()));
+    using Output = decltype(work(std::declval<Job &>()));
     if (threads <= 1) {
         for (int i = 0; i < count; ++i) {
             Job job = prepare(i);
@@ -42,9 +42,8 @@ void runOrdered(int count, int threads, Prepare prepare, Work work, Consume cons
         InFlight item{prepare(i), {}};
         // The job lives in the queue entry; the worker gets its own copy so
         // that moving queue entries never touches what a thread reads.
-        item.output = std::async(std::launch::async, [&work, job = item.job]() mutable {
-            return work(job);
-        });
+        item.output =
+            std::async(std::launch::async, [&work, job = item.job]() mutable { return work(job); });
         queue.push_back(std::move(item));
     }
     while (!queue.empty())

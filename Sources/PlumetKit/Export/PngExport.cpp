@@ -1,17 +1,17 @@
-#include "Export/Exporter.hpp"
 #include "Export/ExportSteps.hpp"
+#include "Export/Exporter.hpp"
 
 #include "Platform/Graphics/PngFile.hpp"
 
 namespace plumet::Exporter {
 
-ExportError pngError(int code, const std::filesystem::path& file) {
+ExportError pngError(int code, const std::filesystem::path &file) {
     if (code == 4)
         return ExportError(4, "Cannot create the picture file " + file.string());
     return ExportError(5, "Cannot finish writing the picture file " + file.string());
 }
 
-void writePNG(const RGBAImage& image, const std::filesystem::path& file) {
+void writePNG(const RGBAImage &image, const std::filesystem::path &file) {
     switch (PngFile::write(image, file)) {
     case PngFile::Outcome::written:
         return;

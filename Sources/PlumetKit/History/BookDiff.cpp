@@ -22,16 +22,16 @@ static std::string decimal(double value) {
     return text;
 }
 
-static std::string styleText(const BookStyle& style) {
+static std::string styleText(const BookStyle &style) {
     return style.font + " " + decimal(style.size) + " pt, " +
            (style.align == Align::left ? "left" : "center");
 }
 
-static std::string sizeMapText(const TextKeyedMap<double>& sizes) {
+static std::string sizeMapText(const TextKeyedMap<double> &sizes) {
     if (sizes.empty())
         return "[:]";
     std::string text = "[";
-    for (const auto& [lang, size] : sizes) {
+    for (const auto &[lang, size] : sizes) {
         if (text.size() > 1)
             text += ", ";
         text += "\"" + lang + "\": " + decimal(size);
@@ -39,9 +39,9 @@ static std::string sizeMapText(const TextKeyedMap<double>& sizes) {
     return text + "]";
 }
 
-static std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+static std::string joined(const std::vector<std::string> &parts, std::string_view separator) {
     std::string text;
-    for (const auto& part : parts) {
+    for (const auto &part : parts) {
         if (!text.empty())
             text += separator;
         text += part;
@@ -49,13 +49,13 @@ static std::string joined(const std::vector<std::string>& parts, std::string_vie
     return text;
 }
 
-static std::optional<std::string> valueIn(const TextMap& map, std::string_view key) {
-    if (const auto* value = map.get(key))
+static std::optional<std::string> valueIn(const TextMap &map, std::string_view key) {
+    if (const auto *value = map.get(key))
         return *value;
     return std::nullopt;
 }
 
-static std::string pageNumber(const Book& book, const std::string& id) {
+static std::string pageNumber(const Book &book, const std::string &id) {
     return std::to_string(book.number(id).value_or(0));
 }
 
@@ -65,28 +65,28 @@ static Change makeChange(std::optional<std::string> page, std::string what,
                   std::move(after)};
 }
 
-std::string BookDiff::zoneText(const TextBlock& block) {
+std::string BookDiff::zoneText(const TextBlock &block) {
     char buffer[160];
     std::snprintf(buffer, sizeof buffer, "%.0f%%, %.0f%% size %.0f%% \u00d7 %.0f%%",
                   block.zone.x * 100, block.zone.y * 100, block.zone.w * 100, block.zone.h * 100);
     return std::string(toString(block.fit)) + " at " + buffer;
 }
 
-std::optional<std::string> BookDiff::firstText(const Page& page, std::string_view lang) {
+std::optional<std::string> BookDiff::firstText(const Page &page, std::string_view lang) {
     if (page.blocks.empty())
         return std::nullopt;
     return valueIn(page.blocks.front().text, lang);
 }
 
-static void compareTitles(const Book& from, const Book& to, std::vector<Change>& changes) {
+static void compareTitles(const Book &from, const Book &to, std::vector<Change> &changes) {
     if (from.title == to.title)
         return;
     TextSet langs;
-    for (const auto& [lang, title] : from.title)
+    for (const auto &[lang, title] : from.title)
         langs.insert(lang);
-    for (const auto& [lang, title] : to.title)
+    for (const auto &[lang, title] : to.title)
         langs.insert(lang);
-    for (const auto& lang : langs) {
+    for (const auto &lang : langs) {
         auto before = valueIn(from.title, lang);
         auto after = valueIn(to.title, lang);
         if (!sameText(before, after))
@@ -94,24 +94,24 @@ static void compareTitles(const Book& from, const Book& to, std::vector<Change>&
     }
 }
 
-static void compareCharacters(const Book& from, const Book& to, std::vector<Change>& changes) {
+static void compareCharacters(const Book &from, const Book &to, std::vector<Change> &changes) {
     if (from.characters == to.characters)
         return;
-    auto first = [](const Book& book, const std::string& id) -> const CharacterSpec* {
-        for (const auto& character : book.characters) {
+    auto first = [](const Book &book, const std::string &id) -> const CharacterSpec * {
+        for (const auto &character : book.characters) {
             if (sameText(character.id, id))
                 return &character;
         }
         return nullptr;
     };
     TextSet ids;
-    for (const auto& character : from.characters)
+    for (const auto &character : from.characters)
         ids.insert(character.id);
-    for (const auto& character : to.characters)
+    for (const auto &character : to.characters)
         ids.insert(character.id);
-    for (const auto& id : ids) {
-        const auto* before = first(from, id);
-        const auto* after = first(to, id);
+    for (const auto &id : ids) {
+        const auto *before = first(from, id);
+        const auto *after = first(to, id);
         bool differs = !before || !after || !(before->names == after->names) ||
                        !sameText(before->look, after->look);
         if (!differs)
@@ -123,35 +123,35 @@ static void compareCharacters(const Book& from, const Book& to, std::vector<Chan
 }
 
 // The ids of the order that name a page of `other`, each once.
-static std::vector<std::string> orderWithin(const Book& book, const Book& other) {
+static std::vector<std::string> orderWithin(const Book &book, const Book &other) {
     std::vector<std::string> ids;
-    for (const auto& id : book.order) {
+    for (const auto &id : book.order) {
         if (other.pages.get(id) && book.pages.get(id))
             ids.push_back(id);
     }
     return ids;
 }
 
-static std::vector<std::string> unique(const std::vector<std::string>& ids) {
+static std::vector<std::string> unique(const std::vector<std::string> &ids) {
     TextSet seen;
     std::vector<std::string> kept;
-    for (const auto& id : ids) {
+    for (const auto &id : ids) {
         if (seen.insert(id).second)
             kept.push_back(id);
     }
     return kept;
 }
 
-static void compareBlocks(const Page& before, const Page& after, const std::string& prefix,
-                          const std::string& pageID, std::vector<Change>& changes) {
+static void compareBlocks(const Page &before, const Page &after, const std::string &prefix,
+                          const std::string &pageID, std::vector<Change> &changes) {
     TextSet blockIDs;
-    for (const auto& block : before.blocks)
+    for (const auto &block : before.blocks)
         blockIDs.insert(block.id);
-    for (const auto& block : after.blocks)
+    for (const auto &block : after.blocks)
         blockIDs.insert(block.id);
-    for (const auto& blockID : blockIDs) {
-        const auto* oldBlock = before.block(blockID);
-        const auto* newBlock = after.block(blockID);
+    for (const auto &blockID : blockIDs) {
+        const auto *oldBlock = before.block(blockID);
+        const auto *newBlock = after.block(blockID);
         bool placeDiffers =
             !oldBlock || !newBlock || oldBlock->fit != newBlock->fit ||
             oldBlock->zone.x != newBlock->zone.x || oldBlock->zone.y != newBlock->zone.y ||
@@ -164,14 +164,14 @@ static void compareBlocks(const Page& before, const Page& after, const std::stri
         }
         TextSet langs;
         if (oldBlock) {
-            for (const auto& [lang, text] : oldBlock->text)
+            for (const auto &[lang, text] : oldBlock->text)
                 langs.insert(lang);
         }
         if (newBlock) {
-            for (const auto& [lang, text] : newBlock->text)
+            for (const auto &[lang, text] : newBlock->text)
                 langs.insert(lang);
         }
-        for (const auto& lang : langs) {
+        for (const auto &lang : langs) {
             auto oldText = oldBlock ? valueIn(oldBlock->text, lang) : std::nullopt;
             auto newText = newBlock ? valueIn(newBlock->text, lang) : std::nullopt;
             if (!sameText(oldText, newText)) {
@@ -182,11 +182,11 @@ static void compareBlocks(const Page& before, const Page& after, const std::stri
     }
 }
 
-static void comparePage(const Page& before, const Page& after, const std::string& number,
-                        std::vector<Change>& changes) {
+static void comparePage(const Page &before, const Page &after, const std::string &number,
+                        std::vector<Change> &changes) {
     if (before == after)
         return;
-    const std::string& id = after.id.empty() ? before.id : after.id;
+    const std::string &id = after.id.empty() ? before.id : after.id;
     std::string prefix = "Page " + number + ": ";
     if (before.pageTemplate != after.pageTemplate) {
         changes.push_back(makeChange(id, prefix + "layout", std::string(title(before.pageTemplate)),
@@ -201,7 +201,7 @@ static void comparePage(const Page& before, const Page& after, const std::string
     compareBlocks(before, after, prefix, id, changes);
 }
 
-std::vector<Change> BookDiff::changes(const Book& from, const Book& to) {
+std::vector<Change> BookDiff::changes(const Book &from, const Book &to) {
     std::vector<Change> changes;
     compareTitles(from, to, changes);
     if (!(from.style == to.style))
@@ -221,13 +221,13 @@ std::vector<Change> BookDiff::changes(const Book& from, const Book& to) {
     if (!sameText(from.artStyle, to.artStyle))
         changes.push_back(makeChange(std::nullopt, "Art style", from.artStyle, to.artStyle));
 
-    for (const auto& id : unique(from.order)) {
+    for (const auto &id : unique(from.order)) {
         if (!to.pages.get(id))
             changes.push_back(makeChange(id, "Page " + pageNumber(from, id) + " deleted",
                                          std::nullopt, std::nullopt));
     }
-    for (const auto& id : unique(to.order)) {
-        const auto* page = to.pages.get(id);
+    for (const auto &id : unique(to.order)) {
+        const auto *page = to.pages.get(id);
         if (!page || from.pages.get(id))
             continue;
         changes.push_back(makeChange(id, "New page " + pageNumber(to, id), std::nullopt,
@@ -236,7 +236,7 @@ std::vector<Change> BookDiff::changes(const Book& from, const Book& to) {
     auto kept = orderWithin(to, from);
     if (!sameText(orderWithin(from, to), kept))
         changes.push_back(makeChange(std::nullopt, "Page order", std::nullopt, std::nullopt));
-    for (const auto& id : unique(kept))
+    for (const auto &id : unique(kept))
         comparePage(*from.pages.get(id), *to.pages.get(id), pageNumber(to, id), changes);
     return changes;
 }
@@ -257,7 +257,7 @@ static std::vector<std::string_view> splitAtBlanks(std::string_view text) {
 
 // Words compare under canonical equivalence: each is brought to one form once,
 // so the table is filled with plain byte comparisons.
-static std::vector<std::string> comparable(const std::vector<std::string_view>& words) {
+static std::vector<std::string> comparable(const std::vector<std::string_view> &words) {
     std::vector<std::string> forms;
     forms.reserve(words.size());
     for (auto word : words)
@@ -278,7 +278,7 @@ std::vector<BookDiff::Word> BookDiff::words(std::string_view oldText, std::strin
     // lcs[i][j]: the longest common word sequence of a from i and b from j.
     const std::size_t width = m + 1;
     std::vector<std::uint32_t> lcs((n + 1) * width, 0);
-    auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return lcs[i * width + j]; };
+    auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t & { return lcs[i * width + j]; };
     for (std::size_t i = n; i-- > 0;) {
         for (std::size_t j = m; j-- > 0;) {
             at(i, j) = formsA[i] == formsB[j] ? at(i + 1, j + 1) + 1

@@ -18,7 +18,7 @@ namespace BookDiff {
 // first (titles, style, sizes, page size, editions, characters, art style),
 // then deleted, new and reordered pages, then page by page in the new order.
 // The cover and a page's two-page side are not compared.
-std::vector<Change> changes(const Book& from, const Book& to);
+std::vector<Change> changes(const Book &from, const Book &to);
 
 // One word of a word diff: 0 in both texts, -1 only in the old, +1 only in
 // the new one.
@@ -26,7 +26,7 @@ struct Word {
     std::string word;
     int op = 0;
 
-    bool operator==(const Word&) const = default;
+    bool operator==(const Word &) const = default;
 };
 
 // The word diff of two texts split at blanks (U+0020 only, empty words kept).
@@ -35,11 +35,11 @@ struct Word {
 std::vector<Word> words(std::string_view oldText, std::string_view newText);
 
 // A block's place as text, such as "auto at 10%, 65% size 80% × 30%".
-std::string zoneText(const TextBlock& block);
+std::string zoneText(const TextBlock &block);
 
 // The text of the page's first block in that language; absent when the page
 // has no blocks or that block has no text in it.
-std::optional<std::string> firstText(const Page& page, std::string_view lang);
+std::optional<std::string> firstText(const Page &page, std::string_view lang);
 
 // The largest number of word pairs that `words` still compares.
 inline constexpr std::size_t wordDiffLimit = 400000;

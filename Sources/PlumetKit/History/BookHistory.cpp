@@ -7,16 +7,16 @@ namespace plumet {
 static constexpr std::string_view undoPrefix = "Undo: ";
 static constexpr std::string_view redoPrefix = "Redo: ";
 
-static bool startsWith(const std::string& text, std::string_view prefix) {
+static bool startsWith(const std::string &text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-BookHistory::UndoState BookHistory::undoState(const std::vector<Version>& log) {
+BookHistory::UndoState BookHistory::undoState(const std::vector<Version> &log) {
     std::size_t window = std::min(log.size(), undoWindow);
     long counter = 0;
     std::size_t walked = 0;
     for (; walked < window; ++walked) {
-        const auto& message = log[walked].message;
+        const auto &message = log[walked].message;
         if (startsWith(message, undoPrefix))
             ++counter;
         else if (startsWith(message, redoPrefix))
@@ -46,7 +46,7 @@ bool BookHistory::canRedo() const { return undoState().depth > 0; }
 // added by hand stays in the folder as an untracked file would. An empty
 // history has no newest version to compare with and is left alone. The log
 // is read again only when the edits became a version.
-std::optional<std::string> BookHistory::keepOutsideChanges(std::vector<Version>& log) {
+std::optional<std::string> BookHistory::keepOutsideChanges(std::vector<Version> &log) {
     if (log.empty())
         return std::nullopt;
     auto base = log.front().id;
@@ -55,7 +55,7 @@ std::optional<std::string> BookHistory::keepOutsideChanges(std::vector<Version>&
     return base;
 }
 
-void BookHistory::restore(const std::string& versionID) {
+void BookHistory::restore(const std::string &versionID) {
     auto newest = log(1);
     auto base = keepOutsideChanges(newest);
     restoreFiles(versionID, base);

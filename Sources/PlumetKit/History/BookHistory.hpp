@@ -17,7 +17,7 @@ namespace plumet {
 // state and records it as a new version, so the history is never cut, and how
 // far the author has undone is read from the log alone.
 class BookHistory {
-public:
+  public:
     virtual ~BookHistory() = default;
 
     // "git" or "built-in".
@@ -25,14 +25,14 @@ public:
 
     // Records the folder's current contents as a new version with the message;
     // absent when nothing changed since the newest version.
-    virtual std::optional<Version> commit(const std::string& message) = 0;
+    virtual std::optional<Version> commit(const std::string &message) = 0;
 
     // The newest versions, newest first, at most `limit`; an unreadable
     // history reads as empty.
     virtual std::vector<Version> log(std::size_t limit) const = 0;
 
     // The files of a version, read without touching the folder.
-    virtual std::unique_ptr<BookSource> source(const std::string& versionID) const = 0;
+    virtual std::unique_ptr<BookSource> source(const std::string &versionID) const = 0;
 
     // Writes the files of a version into the folder and removes the files of
     // the newest version that it lacks; files never recorded stay. Edits made
@@ -40,7 +40,7 @@ public:
     // of their own, so going back never loses them (a file added by hand is
     // recorded there and also stays in the folder). Makes no version of the
     // restored state itself: the caller commits it ("Back to: ...").
-    void restore(const std::string& versionID);
+    void restore(const std::string &versionID);
 
     // Brings back the state before the newest change and records it as
     // "Undo: <message of the undone version>"; absent when there is nothing
@@ -61,37 +61,37 @@ public:
         std::vector<Version> real;
         std::size_t depth = 0;
 
-        bool operator==(const UndoState&) const = default;
+        bool operator==(const UndoState &) const = default;
     };
     // Worked out from the newest 200 versions of a log (newest first).
-    static UndoState undoState(const std::vector<Version>& log);
+    static UndoState undoState(const std::vector<Version> &log);
     UndoState undoState() const;
 
     // The message of the version that keeps edits made in the folder by hand
     // before undo, redo or going back would overwrite them.
-    static constexpr const char* outsideChangesMessage = "Changes made outside Talewick";
+    static constexpr const char *outsideChangesMessage = "Changes made outside Talewick";
 
     // How many of the newest versions undo and redo look at.
     static constexpr std::size_t undoWindow = 200;
 
-protected:
+  protected:
     // The back end's own restore: writes the version's files and removes the
     // files of `base` (absent: the newest version) that it lacks. Files that
     // `base` did not have stay.
-    virtual void restoreFiles(const std::string& versionID,
-                              const std::optional<std::string>& base) = 0;
+    virtual void restoreFiles(const std::string &versionID,
+                              const std::optional<std::string> &base) = 0;
 
     // False only when the folder surely holds what the newest version holds,
     // so that `commit` would record nothing: a back end that can tell more
     // cheaply than by committing says so here.
     virtual bool mayHaveChanges() const { return true; }
 
-private:
+  private:
     // Records hand edits as their own version; returns the newest version
     // from before, whose files decide what a restore may remove. `log` holds
     // the newest versions (newest first) and is read anew, up to the undo
     // window, when the edits became a version.
-    std::optional<std::string> keepOutsideChanges(std::vector<Version>& log);
+    std::optional<std::string> keepOutsideChanges(std::vector<Version> &log);
 };
 
 } // namespace plumet

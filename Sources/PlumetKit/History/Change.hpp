@@ -14,7 +14,7 @@ struct Change {
     std::optional<std::string> after;  // the new value as text, likewise
 
     // The id plays no part: two changes are equal when they say the same.
-    bool operator==(const Change& other) const {
+    bool operator==(const Change &other) const {
         return page == other.page && what == other.what && before == other.before &&
                after == other.after;
     }

@@ -59,7 +59,7 @@ static ProcessEnvironment gitEnvironment() {
 }
 
 // A revision that git would read as an option never reaches it.
-static bool isSafeRevision(const std::string& rev) {
+static bool isSafeRevision(const std::string &rev) {
     return !rev.empty() && rev.front() != '-' && rev.find('\0') == std::string::npos;
 }
 
@@ -77,21 +77,21 @@ static std::vector<std::string> splitAt(std::string_view text, char separator) {
 }
 
 // The non-empty pieces of a NUL-separated list whose names are UTF-8.
-static std::vector<std::string> nameList(const std::string& output) {
+static std::vector<std::string> nameList(const std::string &output) {
     std::vector<std::string> names;
-    for (auto& name : splitAt(output, '\0')) {
+    for (auto &name : splitAt(output, '\0')) {
         if (!name.empty() && Unicode::isValidUTF8(name))
             names.push_back(std::move(name));
     }
     return names;
 }
 
-std::string GitHistory::run(const std::vector<std::string>& args, bool allowFail) const {
+std::string GitHistory::run(const std::vector<std::string> &args, bool allowFail) const {
     return run({}, args, allowFail);
 }
 
-std::string GitHistory::run(const std::vector<std::string>& settings,
-                            const std::vector<std::string>& args, bool allowFail) const {
+std::string GitHistory::run(const std::vector<std::string> &settings,
+                            const std::vector<std::string> &args, bool allowFail) const {
     ProcessRequest request;
     request.program = git_;
     request.arguments = {"-C", root_.string(), "-c", "user.name=Plumet", "-c",
@@ -100,7 +100,7 @@ std::string GitHistory::run(const std::vector<std::string>& settings,
                          // A book from someone else may bring hooks or an
                          // fsmonitor program in its repository: run neither.
                          "-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false"};
-    for (const auto& setting : settings) {
+    for (const auto &setting : settings) {
         request.arguments.push_back("-c");
         request.arguments.push_back(setting);
     }
@@ -125,7 +125,7 @@ bool GitHistory::isUsable() const {
     try {
         run({"rev-parse", "--git-dir"}, false);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return false;
     }
 }
@@ -137,8 +137,8 @@ bool GitHistory::isUsable() const {
 static constexpr std::size_t looseObjectsInOneFolder = 27;
 static constexpr std::size_t packLimit = 50;
 
-static std::size_t countEntries(const fs::path& folder,
-                                const std::function<bool(const std::string&)>& counts) {
+static std::size_t countEntries(const fs::path &folder,
+                                const std::function<bool(const std::string &)> &counts) {
     std::size_t count = 0;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -149,32 +149,31 @@ static std::size_t countEntries(const fs::path& folder,
 }
 
 static bool isHex(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // Whether git's own test would find upkeep to do. Otherwise the upkeep that
 // every commit starts by default is one more process that looks and does
 // nothing. A ".git" that is not a folder of our own making is left to git.
-static bool upkeepMayBeDue(const fs::path& root) {
+static bool upkeepMayBeDue(const fs::path &root) {
     std::error_code error;
     auto objects = root / ".git" / "objects";
     if (!fs::is_directory(fs::symlink_status(root / ".git", error)))
         return true;
-    auto loose = countEntries(objects / "17", [](const std::string& name) {
+    auto loose = countEntries(objects / "17", [](const std::string &name) {
         // The rest of a SHA-1 or a SHA-256 object name.
         return (name.size() == 38 || name.size() == 62) && isHex(name);
     });
     if (loose > looseObjectsInOneFolder)
         return true;
-    auto packs = countEntries(objects / "pack", [](const std::string& name) {
+    auto packs = countEntries(objects / "pack", [](const std::string &name) {
         return name.size() > 5 && name.ends_with(".pack");
     });
     return packs > packLimit;
 }
 
-std::optional<Version> GitHistory::commit(const std::string& message) {
+std::optional<Version> GitHistory::commit(const std::string &message) {
     ensureRepo();
     // Told to, "add" names every path whose staged contents it changed. When
     // it names none, the index may still differ from the newest version (a
@@ -190,7 +189,7 @@ std::optional<Version> GitHistory::commit(const std::string& message) {
     try {
         // An empty message must not fail after the book has been saved.
         run(settings, {"commit", "-q", "--allow-empty-message", "-m", message}, false);
-    } catch (const CommandError&) {
+    } catch (const CommandError &) {
         // Staging that came back to the newest version's contents leaves
         // nothing to commit, which git refuses: that is no failure.
         if (!mayHaveChanges())
@@ -209,16 +208,16 @@ std::optional<Version> GitHistory::commit(const std::string& message) {
 bool GitHistory::mayHaveChanges() const {
     try {
         return !run({"status", "--porcelain"}, false).empty();
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return true;
     }
 }
 
-static std::optional<Version> parseLogLine(const std::string& line) {
+static std::optional<Version> parseLogLine(const std::string &line) {
     auto parts = splitAt(line, '\x1f');
     if (parts.size() < 3)
         return std::nullopt;
-    const auto& seconds = parts[1];
+    const auto &seconds = parts[1];
     long long value = 0;
     auto [end, error] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), value);
     if (error != std::errc() || end != seconds.data() + seconds.size())
@@ -237,12 +236,12 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     std::string output;
     try {
         output = run({"log", "-n", std::to_string(limit), "--format=%H%x1f%ct%x1f%s"}, true);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return versions;
     }
     if (!Unicode::isValidUTF8(output))
         return versions;
-    for (const auto& line : splitAt(output, '\n')) {
+    for (const auto &line : splitAt(output, '\n')) {
         if (line.empty())
             continue;
         if (auto version = parseLogLine(line))
@@ -251,29 +250,29 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     return versions;
 }
 
-std::unique_ptr<BookSource> GitHistory::source(const std::string& versionID) const {
+std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) const {
     return std::make_unique<GitSource>(*this, versionID);
 }
 
-std::vector<std::string> GitHistory::listAll(const std::string& rev) const {
+std::vector<std::string> GitHistory::listAll(const std::string &rev) const {
     if (!isSafeRevision(rev))
         return {};
     try {
         return nameList(run({"ls-tree", "-r", "--name-only", "-z", rev}, true));
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return {};
     }
 }
 
-void GitHistory::restoreFiles(const std::string& versionID,
-                              const std::optional<std::string>& base) {
+void GitHistory::restoreFiles(const std::string &versionID,
+                              const std::optional<std::string> &base) {
     if (!isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
     auto head = listAll(base.value_or("HEAD"));
     auto targetList = listAll(versionID);
     std::set<std::string> target(targetList.begin(), targetList.end());
     run({"checkout", versionID, "--", "."}, false);
-    for (const auto& path : head) {
+    for (const auto &path : head) {
         if (target.count(path) != 0)
             continue;
         std::error_code ignored;
@@ -281,23 +280,23 @@ void GitHistory::restoreFiles(const std::string& versionID,
     }
 }
 
-std::optional<std::string> GitHistory::GitSource::data(const std::string& path) const {
+std::optional<std::string> GitHistory::GitSource::data(const std::string &path) const {
     if (!isSafeRevision(rev_))
         return std::nullopt;
     try {
         return GitHistory(root_, git_).run({"show", rev_ + ":" + path}, false);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return std::nullopt;
     }
 }
 
-std::vector<std::string> GitHistory::GitSource::list(const std::string& path) const {
+std::vector<std::string> GitHistory::GitSource::list(const std::string &path) const {
     if (!isSafeRevision(rev_))
         return {};
     try {
         return nameList(
             GitHistory(root_, git_).run({"ls-tree", "--name-only", "-z", rev_ + ":" + path}, true));
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return {};
     }
 }

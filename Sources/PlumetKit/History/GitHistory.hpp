@@ -12,16 +12,16 @@ namespace plumet {
 // The history kept in an ordinary git repository in the book folder, by
 // running the `git` program once per step. Version ids are full commit hashes.
 class GitHistory : public BookHistory {
-public:
+  public:
     // The files of one revision, read through git.
     class GitSource : public BookSource {
-    public:
-        GitSource(const GitHistory& history, std::string rev)
+      public:
+        GitSource(const GitHistory &history, std::string rev)
             : root_(history.root()), git_(history.git()), rev_(std::move(rev)) {}
-        std::optional<std::string> data(const std::string& path) const override;
-        std::vector<std::string> list(const std::string& path) const override;
+        std::optional<std::string> data(const std::string &path) const override;
+        std::vector<std::string> list(const std::string &path) const override;
 
-    private:
+      private:
         std::filesystem::path root_;
         std::string git_;
         std::string rev_;
@@ -31,13 +31,13 @@ public:
     GitHistory(std::filesystem::path root, std::string git)
         : root_(std::move(root)), git_(std::move(git)) {}
 
-    const std::filesystem::path& root() const { return root_; }
-    const std::string& git() const { return git_; }
+    const std::filesystem::path &root() const { return root_; }
+    const std::string &git() const { return git_; }
 
     std::string kind() const override { return "git"; }
-    std::optional<Version> commit(const std::string& message) override;
+    std::optional<Version> commit(const std::string &message) override;
     std::vector<Version> log(std::size_t limit) const override;
-    std::unique_ptr<BookSource> source(const std::string& versionID) const override;
+    std::unique_ptr<BookSource> source(const std::string &versionID) const override;
 
     // Makes the folder a repository (branch "main") when it has no ".git".
     void ensureRepo() const;
@@ -50,22 +50,22 @@ public:
     // standard output. Unless `allowFail`, a non-zero exit throws
     // CommandError "git <command>: <standard error>". Throws std::system_error
     // when git cannot be started.
-    std::string run(const std::vector<std::string>& args, bool allowFail) const;
+    std::string run(const std::vector<std::string> &args, bool allowFail) const;
 
     // Every file path of a revision; empty when git cannot tell.
-    std::vector<std::string> listAll(const std::string& rev) const;
+    std::vector<std::string> listAll(const std::string &rev) const;
 
     // The committer address of every commit made here.
-    static constexpr const char* committerEmail = "plumet@localhost";
+    static constexpr const char *committerEmail = "plumet@localhost";
 
-protected:
-    void restoreFiles(const std::string& versionID,
-                      const std::optional<std::string>& base) override;
+  protected:
+    void restoreFiles(const std::string &versionID,
+                      const std::optional<std::string> &base) override;
     bool mayHaveChanges() const override;
 
-private:
+  private:
     // `run` with further "-c" settings ("name=value") for this call only.
-    std::string run(const std::vector<std::string>& settings, const std::vector<std::string>& args,
+    std::string run(const std::vector<std::string> &settings, const std::vector<std::string> &args,
                     bool allowFail) const;
 
     std::filesystem::path root_;

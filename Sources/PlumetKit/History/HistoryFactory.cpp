@@ -11,7 +11,7 @@ namespace plumet {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string>& HistoryFactory::gitCandidates() {
+const std::vector<std::string> &HistoryFactory::gitCandidates() {
     static const std::vector<std::string> candidates{
         "/usr/bin/git",
         "/Applications/Xcode.app/Contents/Developer/usr/bin/git",
@@ -22,21 +22,21 @@ const std::vector<std::string>& HistoryFactory::gitCandidates() {
     return candidates;
 }
 
-static bool isExecutableFile(const std::string& path) {
+static bool isExecutableFile(const std::string &path) {
     std::error_code error;
     return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> HistoryFactory::gitPath(const std::vector<std::string>& candidates) {
-    for (const auto& candidate : candidates) {
+std::optional<std::string> HistoryFactory::gitPath(const std::vector<std::string> &candidates) {
+    for (const auto &candidate : candidates) {
         if (isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;
 }
 
-std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path& root, bool preferGit,
-                                                  const std::vector<std::string>& candidates) {
+std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path &root, bool preferGit,
+                                                  const std::vector<std::string> &candidates) {
     std::error_code error;
     bool hasSnapshots = fs::exists(fs::symlink_status(root / SnapshotHistory::folderName, error));
     if (hasSnapshots || !preferGit)
@@ -47,7 +47,7 @@ std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path& root, bool pre
     auto history = std::make_unique<GitHistory>(root, *git);
     try {
         history->ensureRepo();
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return std::make_unique<SnapshotHistory>(root);
     }
     // A repository that git refuses to work in (one owned by another user,

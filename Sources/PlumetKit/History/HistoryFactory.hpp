@@ -15,16 +15,16 @@ namespace HistoryFactory {
 
 // Where git is looked for, in order: Debian's place first, then the usual
 // places of other systems. The program search path is not consulted.
-const std::vector<std::string>& gitCandidates();
+const std::vector<std::string> &gitCandidates();
 
 // The first candidate that is an executable file; absent when none is.
-std::optional<std::string> gitPath(const std::vector<std::string>& candidates = gitCandidates());
+std::optional<std::string> gitPath(const std::vector<std::string> &candidates = gitCandidates());
 
 // A folder with a ".plumet-history" entry keeps its snapshots. Otherwise git
 // is used when it is wished for, found, and its repository can be made and
 // used; in every other case the snapshot store is. Never fails.
-std::unique_ptr<BookHistory> open(const std::filesystem::path& root, bool preferGit,
-                                  const std::vector<std::string>& candidates = gitCandidates());
+std::unique_ptr<BookHistory> open(const std::filesystem::path &root, bool preferGit,
+                                  const std::vector<std::string> &candidates = gitCandidates());
 
 } // namespace HistoryFactory
 

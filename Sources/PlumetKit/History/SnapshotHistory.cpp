@@ -68,8 +68,8 @@ static bool isTrackablePath(std::string_view path) {
 
 // Walks one folder of the book, adding its regular files. Links are not
 // followed and a subfolder that cannot be read is passed over.
-static void walkFolder(const fs::path& folder, const std::string& prefix,
-                       std::vector<std::string>& paths) {
+static void walkFolder(const fs::path &folder, const std::string &prefix,
+                       std::vector<std::string> &paths) {
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error)
@@ -98,7 +98,7 @@ static void walkFolder(const fs::path& folder, const std::string& prefix,
 }
 
 // The tracked paths, sorted; absent when the book folder itself cannot be read.
-static std::optional<std::vector<std::string>> walkBook(const fs::path& root) {
+static std::optional<std::vector<std::string>> walkBook(const fs::path &root) {
     std::error_code error;
     fs::directory_iterator probe(root, error);
     if (error)
@@ -123,14 +123,14 @@ std::optional<std::vector<SnapshotHistory::Entry>> SnapshotHistory::readEntries(
 }
 
 // The log as stored, shared and not copied; empty when missing or damaged.
-static std::shared_ptr<const SnapshotLog::Entries> readShared(const fs::path& dir) {
+static std::shared_ptr<const SnapshotLog::Entries> readShared(const fs::path &dir) {
     auto result = SnapshotLog::read(dir / "log.json");
     if (result.entries)
         return result.entries;
     return std::make_shared<const SnapshotLog::Entries>();
 }
 
-void SnapshotHistory::save(const std::vector<Entry>& entries) const {
+void SnapshotHistory::save(const std::vector<Entry> &entries) const {
     SnapshotLog::write(dir() / "log.json", entries);
 }
 
@@ -138,10 +138,10 @@ std::vector<std::string> SnapshotHistory::trackedFiles() const {
     return walkBook(root_).value_or(std::vector<std::string>{});
 }
 
-std::string SnapshotHistory::freshID(const std::vector<Entry>& entries,
-                                     const std::function<std::string()>& draw) {
+std::string SnapshotHistory::freshID(const std::vector<Entry> &entries,
+                                     const std::function<std::string()> &draw) {
     std::set<std::string> taken;
-    for (const auto& entry : entries)
+    for (const auto &entry : entries)
         taken.insert(entry.id);
     std::string id;
     do {
@@ -152,7 +152,7 @@ std::string SnapshotHistory::freshID(const std::vector<Entry>& entries,
 
 // Runs `work` for every index below `count` on a few threads of the caller's
 // own, joined before it returns; the first failure is passed on.
-static void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& work) {
+static void forEachIndex(std::size_t count, const std::function<void(std::size_t)> &work) {
     std::size_t threads = std::min<std::size_t>({4, std::thread::hardware_concurrency(), count});
     if (threads <= 1) {
         for (std::size_t i = 0; i < count; ++i)
@@ -178,7 +178,7 @@ static void forEachIndex(std::size_t count, const std::function<void(std::size_t
     for (std::size_t t = 1; t < threads; ++t)
         pool.emplace_back(worker);
     worker();
-    for (auto& thread : pool)
+    for (auto &thread : pool)
         thread.join();
     if (failure)
         std::rethrow_exception(failure);
@@ -189,15 +189,15 @@ static void forEachIndex(std::size_t count, const std::function<void(std::size_t
 // book's pictures is the whole cost of a commit, so files are hashed on a few
 // threads at once; only contents not yet stored are read into memory.
 static std::vector<std::optional<std::string>>
-storeContents(const fs::path& root, const fs::path& objects,
-              const std::vector<std::string>& paths) {
+storeContents(const fs::path &root, const fs::path &objects,
+              const std::vector<std::string> &paths) {
     std::vector<std::optional<std::string>> digests(paths.size());
     forEachIndex(paths.size(), [&](std::size_t i) {
         auto file = root / paths[i];
         std::string digest;
         try {
             digest = Hash::sha256HexOfFile(file);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error &) {
             return;
         }
         std::error_code error;
@@ -220,12 +220,12 @@ storeContents(const fs::path& root, const fs::path& objects,
 
 // A log that no longer decodes is kept under another name rather than
 // replaced by one that has lost its versions.
-static void setAsideDamagedLog(const fs::path& dir) {
+static void setAsideDamagedLog(const fs::path &dir) {
     auto damaged = dir / ("log.json.damaged-" + Hash::randomHex(8));
     fs::rename(dir / "log.json", damaged);
 }
 
-std::optional<Version> SnapshotHistory::commit(const std::string& message) {
+std::optional<Version> SnapshotHistory::commit(const std::string &message) {
     // Never make the book folder itself: a folder that is gone must not come
     // back holding nothing but an empty version.
     std::error_code rootError;
@@ -270,25 +270,25 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
     return versions;
 }
 
-static const SnapshotHistory::Entry* findEntry(const std::vector<SnapshotHistory::Entry>& entries,
-                                               const std::string& id) {
-    for (const auto& entry : entries) {
+static const SnapshotHistory::Entry *findEntry(const std::vector<SnapshotHistory::Entry> &entries,
+                                               const std::string &id) {
+    for (const auto &entry : entries) {
         if (entry.id == id)
             return &entry;
     }
     return nullptr;
 }
 
-std::unique_ptr<BookSource> SnapshotHistory::source(const std::string& versionID) const {
+std::unique_ptr<BookSource> SnapshotHistory::source(const std::string &versionID) const {
     auto entries = readShared(dir());
-    const auto* entry = findEntry(*entries, versionID);
+    const auto *entry = findEntry(*entries, versionID);
     return std::make_unique<Source>(dir(),
                                     entry ? entry->files : std::map<std::string, std::string>{});
 }
 
 // The bytes of an object, only when they still have the digest they are
 // stored under.
-static std::optional<std::string> readObject(const fs::path& dir, const std::string& digest) {
+static std::optional<std::string> readObject(const fs::path &dir, const std::string &digest) {
     if (!Hash::isSha256Hex(digest))
         return std::nullopt;
     auto bytes = FileSystem::readRegularFile(dir / "objects" / digest);
@@ -297,14 +297,14 @@ static std::optional<std::string> readObject(const fs::path& dir, const std::str
     return bytes;
 }
 
-std::optional<std::string> SnapshotHistory::Source::data(const std::string& path) const {
+std::optional<std::string> SnapshotHistory::Source::data(const std::string &path) const {
     auto found = files_.find(path);
     if (found == files_.end())
         return std::nullopt;
     return readObject(dir_, found->second);
 }
 
-std::vector<std::string> SnapshotHistory::Source::list(const std::string& path) const {
+std::vector<std::string> SnapshotHistory::Source::list(const std::string &path) const {
     std::string prefix = path.empty() || path == "." ? "" : path + "/";
     std::vector<std::string> names;
     for (auto it = files_.lower_bound(prefix); it != files_.end(); ++it) {
@@ -318,7 +318,7 @@ std::vector<std::string> SnapshotHistory::Source::list(const std::string& path) 
     return names;
 }
 
-static CommandError damaged(const std::string& id, const std::string& path) {
+static CommandError damaged(const std::string &id, const std::string &path) {
     return CommandError("Version " + id + " cannot be restored: its copy of " + path +
                         " is damaged.");
 }
@@ -326,15 +326,15 @@ static CommandError damaged(const std::string& id, const std::string& path) {
 // Checks a version before anything is written: every path must be one the
 // book could have tracked, every digest well formed, every stored copy whole,
 // and no folder on the way to a file may be a link out of the book.
-static void checkRestorable(const fs::path& root, const fs::path& dir,
-                            const SnapshotHistory::Entry& target,
-                            const SnapshotHistory::Entry& newest) {
-    for (const auto& [path, digest] : newest.files) {
+static void checkRestorable(const fs::path &root, const fs::path &dir,
+                            const SnapshotHistory::Entry &target,
+                            const SnapshotHistory::Entry &newest) {
+    for (const auto &[path, digest] : newest.files) {
         if (!isTrackablePath(path))
             throw damaged(target.id, path);
     }
     std::set<std::string> verified;
-    for (const auto& [path, digest] : target.files) {
+    for (const auto &[path, digest] : target.files) {
         if (!isTrackablePath(path) || !Hash::isSha256Hex(digest))
             throw damaged(target.id, path);
         for (auto folder = fs::path(path).parent_path(); !folder.empty();
@@ -350,15 +350,15 @@ static void checkRestorable(const fs::path& root, const fs::path& dir,
         try {
             if (Hash::sha256HexOfFile(dir / "objects" / digest) != digest)
                 throw damaged(target.id, path);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error &) {
             throw damaged(target.id, path);
         }
         verified.insert(digest);
     }
 }
 
-void SnapshotHistory::restoreFiles(const std::string& versionID,
-                                   const std::optional<std::string>& base) {
+void SnapshotHistory::restoreFiles(const std::string &versionID,
+                                   const std::optional<std::string> &base) {
     auto entries = std::make_shared<const SnapshotLog::Entries>();
     std::optional<FileSystem::FileLock> lock;
     std::error_code error;
@@ -366,17 +366,17 @@ void SnapshotHistory::restoreFiles(const std::string& versionID,
         lock.emplace(dir() / "lock");
         entries = readShared(dir());
     }
-    const auto* target = findEntry(*entries, versionID);
+    const auto *target = findEntry(*entries, versionID);
     if (!target)
         throw CommandError("No version " + versionID + ".");
-    const auto* newest = base ? findEntry(*entries, *base) : nullptr;
+    const auto *newest = base ? findEntry(*entries, *base) : nullptr;
     if (!newest)
         newest = &entries->back();
     checkRestorable(root_, dir(), *target, *newest);
 
     // Only what the history itself put in the folder goes: a file copied in
     // by hand and never committed stays.
-    for (const auto& [path, digest] : newest->files) {
+    for (const auto &[path, digest] : newest->files) {
         if (target->files.count(path) != 0)
             continue;
         auto file = root_ / path;
@@ -384,7 +384,7 @@ void SnapshotHistory::restoreFiles(const std::string& versionID,
         if (!error && !fs::is_directory(status))
             fs::remove(file, error);
     }
-    for (const auto& [path, digest] : target->files) {
+    for (const auto &[path, digest] : target->files) {
         auto file = root_ / path;
         fs::create_directories(file.parent_path());
         auto bytes = readObject(dir(), digest);

@@ -19,32 +19,32 @@ namespace plumet {
 // stored once per digest under "objects". Entries are only appended and
 // objects only added.
 class SnapshotHistory : public BookHistory {
-public:
+  public:
     // One version as stored in the log.
     using Entry = SnapshotEntry;
 
     // The files of one version. Reads objects only by well-formed digests and
     // only when their contents still match them.
     class Source : public BookSource {
-    public:
+      public:
         Source(std::filesystem::path dir, std::map<std::string, std::string> files)
             : dir_(std::move(dir)), files_(std::move(files)) {}
-        std::optional<std::string> data(const std::string& path) const override;
-        std::vector<std::string> list(const std::string& path) const override;
+        std::optional<std::string> data(const std::string &path) const override;
+        std::vector<std::string> list(const std::string &path) const override;
 
-    private:
+      private:
         std::filesystem::path dir_; // the ".plumet-history" folder
         std::map<std::string, std::string> files_;
     };
 
     explicit SnapshotHistory(std::filesystem::path root) : root_(std::move(root)) {}
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path &root() const { return root_; }
 
     std::string kind() const override { return "built-in"; }
-    std::optional<Version> commit(const std::string& message) override;
+    std::optional<Version> commit(const std::string &message) override;
     std::vector<Version> log(std::size_t limit) const override;
-    std::unique_ptr<BookSource> source(const std::string& versionID) const override;
+    std::unique_ptr<BookSource> source(const std::string &versionID) const override;
 
     // The sorted relative paths of the tracked files: every regular file below
     // the folder except under ".git", ".cache", "exports" and
@@ -55,7 +55,7 @@ public:
     std::vector<std::string> trackedFiles() const;
 
     // Writes the whole log, replacing "log.json" in one step.
-    void save(const std::vector<Entry>& entries) const;
+    void save(const std::vector<Entry> &entries) const;
 
     // The log as stored, oldest first; absent when "log.json" exists but does
     // not decode, empty when there is none.
@@ -63,16 +63,16 @@ public:
 
     // A new version id: 8 lower-case hex digits from `draw`, drawn again while
     // an entry of the log already has it.
-    static std::string freshID(const std::vector<Entry>& entries,
-                               const std::function<std::string()>& draw);
+    static std::string freshID(const std::vector<Entry> &entries,
+                               const std::function<std::string()> &draw);
 
-    static constexpr const char* folderName = ".plumet-history";
+    static constexpr const char *folderName = ".plumet-history";
 
-protected:
-    void restoreFiles(const std::string& versionID,
-                      const std::optional<std::string>& base) override;
+  protected:
+    void restoreFiles(const std::string &versionID,
+                      const std::optional<std::string> &base) override;
 
-private:
+  private:
     std::filesystem::path dir() const { return root_ / folderName; }
 
     std::filesystem::path root_;

@@ -28,7 +28,7 @@ namespace {
 // whole document first. Any value of the wrong type, a missing key or a
 // syntax error makes the whole log undecodable.
 class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
-public:
+  public:
     SnapshotLog::Entries entries;
     bool done = false;
 
@@ -40,10 +40,10 @@ public:
     bool number_unsigned(number_unsigned_t value) override {
         return number(static_cast<double>(value));
     }
-    bool number_float(number_float_t value, const string_t&) override { return number(value); }
-    bool binary(binary_t&) override { return false; }
+    bool number_float(number_float_t value, const string_t &) override { return number(value); }
+    bool binary(binary_t &) override { return false; }
 
-    bool string(string_t& value) override {
+    bool string(string_t &value) override {
         if (depth_ == 3 && inFiles_) {
             entry_.files.insert_or_assign(fileKey_, std::move(value));
             return true;
@@ -92,7 +92,7 @@ public:
         return true;
     }
 
-    bool key(string_t& name) override {
+    bool key(string_t &name) override {
         if (depth_ == 2) {
             field_ = name == "id"        ? Field::id
                      : name == "date"    ? Field::date
@@ -137,11 +137,12 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &) override {
         return false;
     }
 
-private:
+  private:
     enum class Field { id, date, message, files, other };
     static constexpr unsigned idBit = 1, dateBit = 2, messageBit = 4, filesBit = 8;
     static constexpr unsigned allBits = idBit | dateBit | messageBit | filesBit;
@@ -180,7 +181,7 @@ std::mutex cacheMutex;
 std::map<std::string, CachedLog> cache;
 constexpr std::size_t cacheLimit = 16;
 
-void remember(const std::filesystem::path& logFile, const FileSystem::FileStamp& stamp,
+void remember(const std::filesystem::path &logFile, const FileSystem::FileStamp &stamp,
               std::shared_ptr<const SnapshotLog::Entries> entries) {
     std::lock_guard lock(cacheMutex);
     if (cache.size() >= cacheLimit && cache.count(logFile.string()) == 0)
@@ -198,9 +199,9 @@ std::optional<SnapshotLog::Entries> SnapshotLog::decode(std::string_view text) {
     return std::move(decoder.entries);
 }
 
-std::string SnapshotLog::encode(const Entries& entries) {
+std::string SnapshotLog::encode(const Entries &entries) {
     auto json = nlohmann::json::array();
-    for (const auto& entry : entries) {
+    for (const auto &entry : entries) {
         json.push_back({{"id", entry.id},
                         {"date", toSeconds(entry.date)},
                         {"message", entry.message},
@@ -209,7 +210,7 @@ std::string SnapshotLog::encode(const Entries& entries) {
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path& logFile) {
+SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) {
     auto current = FileSystem::stamp(logFile);
     if (current) {
         std::lock_guard lock(cacheMutex);
@@ -229,7 +230,7 @@ SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path& logFile) 
     return ReadResult{ReadResult::Status::read, shared};
 }
 
-void SnapshotLog::write(const std::filesystem::path& logFile, const Entries& entries) {
+void SnapshotLog::write(const std::filesystem::path &logFile, const Entries &entries) {
     FileSystem::writeAtomically(logFile, encode(entries), FileSystem::Durability::synced);
     if (auto stamp = FileSystem::stamp(logFile))
         remember(logFile, *stamp, std::make_shared<const Entries>(entries));

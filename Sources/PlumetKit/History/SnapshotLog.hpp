@@ -18,7 +18,7 @@ struct SnapshotEntry {
     std::string message;                        // every line of it
     std::map<std::string, std::string> files;   // relative path → SHA-256 hex
 
-    bool operator==(const SnapshotEntry&) const = default;
+    bool operator==(const SnapshotEntry &) const = default;
 };
 
 // The snapshot store's "log.json": a JSON array of entries, oldest first,
@@ -32,7 +32,7 @@ using Entries = std::vector<SnapshotEntry>;
 std::optional<Entries> decode(std::string_view text);
 
 // The log text, compact, dates with their microseconds.
-std::string encode(const Entries& entries);
+std::string encode(const Entries &entries);
 
 struct ReadResult {
     enum class Status { missing, damaged, read } status = Status::missing;
@@ -42,11 +42,11 @@ struct ReadResult {
 // Reads a log file. A log read before and unchanged since (the same file, size
 // and times) is not decoded again: a long history is listed after every
 // change and must not be read whole each time.
-ReadResult read(const std::filesystem::path& logFile);
+ReadResult read(const std::filesystem::path &logFile);
 
 // Writes a log file in one step (flushed to the disk) and remembers its
 // entries as its contents.
-void write(const std::filesystem::path& logFile, const Entries& entries);
+void write(const std::filesystem::path &logFile, const Entries &entries);
 
 // Dates as the log stores them.
 std::chrono::system_clock::time_point fromSeconds(double seconds);

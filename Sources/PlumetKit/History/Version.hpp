@@ -14,7 +14,7 @@ struct Version {
     // The message it was committed with (git: its subject line).
     std::string message;
 
-    bool operator==(const Version&) const = default;
+    bool operator==(const Version &) const = default;
 };
 
 } // namespace plumet

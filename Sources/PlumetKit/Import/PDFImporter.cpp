@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 // for a page the PDF cannot supply) and text lines. The notes of the pages are
 // kept apart because they follow the language note, which needs every page's
 // text.
-static std::vector<Page> readPages(const PdfDocument& document, const PdfTextDocument& text,
-                                   const fs::path& into, PictureIndex& index,
-                                   std::vector<std::optional<PdfRect>>& boxes,
-                                   std::vector<std::vector<TextLine>>& lines,
-                                   std::vector<std::string>& pageNotes) {
+static std::vector<Page> readPages(const PdfDocument &document, const PdfTextDocument &text,
+                                   const fs::path &into, PictureIndex &index,
+                                   std::vector<std::optional<PdfRect>> &boxes,
+                                   std::vector<std::vector<TextLine>> &lines,
+                                   std::vector<std::string> &pageNotes) {
     std::vector<Page> pages;
     for (int k = 1; k <= document.pageCount(); ++k) {
         std::optional<PdfRect> box;
@@ -43,25 +43,25 @@ static std::vector<Page> readPages(const PdfDocument& document, const PdfTextDoc
 // Every page's text blocks with their text places grown over the picture's
 // light cells, its template from the first block, and its side of a
 // two-page picture.
-static void placeText(Book& book, const fs::path& into,
-                      const std::vector<std::optional<PdfRect>>& boxes,
-                      const std::vector<std::vector<TextLine>>& lines, const TrimDetection& trim) {
+static void placeText(Book &book, const fs::path &into,
+                      const std::vector<std::optional<PdfRect>> &boxes,
+                      const std::vector<std::vector<TextLine>> &lines, const TrimDetection &trim) {
     LayoutEngine engine(book, into);
     const std::string lang = book.mainLanguage();
     for (std::size_t j = 0; j < book.order.size(); ++j) {
-        Page* stored = book.pages.get(book.order[j]);
+        Page *stored = book.pages.get(book.order[j]);
         if (!stored)
             continue;
         // Blocks and templates do not change what the next page compares
         // with: the picture and whether it looked wide.
-        const Page* previous = j > 0 ? book.pages.get(book.order[j - 1]) : nullptr;
+        const Page *previous = j > 0 ? book.pages.get(book.order[j - 1]) : nullptr;
         Page page = *stored;
         page.spread = spreadSide(page, previous);
         if (j < boxes.size() && boxes[j]) {
             std::vector<Group> groups = blocks(lines[j]);
             // Only a page with text needs its picture's raster.
             if (!groups.empty()) {
-                const PageRaster& raster = engine.raster(page, lang);
+                const PageRaster &raster = engine.raster(page, lang);
                 page.blocks = pageBlocks(groups, *boxes[j], trim, raster, lang);
                 page.pageTemplate = templateFor(page.blocks.front().zone);
             }
@@ -70,8 +70,8 @@ static void placeText(Book& book, const fs::path& into,
     }
 }
 
-Report importPDF(const fs::path& pdf, const fs::path& into,
-                 const std::optional<std::string>& title) {
+Report importPDF(const fs::path &pdf, const fs::path &into,
+                 const std::optional<std::string> &title) {
     auto document = PdfDocument::open(pdf);
     auto text = PdfTextDocument::open(pdf);
     if (!document || !text)
@@ -89,7 +89,7 @@ Report importPDF(const fs::path& pdf, const fs::path& into,
     TrimDetection trim = detectTrim(firstSize);
     report.notes.push_back(trimNote(firstSize, trim.trim, pageCount));
 
-    Book& book = report.book;
+    Book &book = report.book;
     book.trim = trim.trim;
     book.title = TextMap{};
 
@@ -104,7 +104,7 @@ Report importPDF(const fs::path& pdf, const fs::path& into,
     report.notes.push_back(languageNote(lang));
     report.notes.insert(report.notes.end(), pageNotes.begin(), pageNotes.end());
 
-    for (Page& page : pages) {
+    for (Page &page : pages) {
         book.order.push_back(page.id);
         book.pages.insert_or_assign(page.id, std::move(page));
     }

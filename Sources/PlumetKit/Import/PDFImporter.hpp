@@ -35,11 +35,11 @@ struct Matrix {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 
     // This matrix applied first, then `then`: the "cm" product this × then.
-    Matrix concatenated(const Matrix& then) const;
+    Matrix concatenated(const Matrix &then) const;
     // The bounding box of the unit square mapped by this matrix.
     PdfRect unitSquareBounds() const;
 
-    bool operator==(const Matrix&) const = default;
+    bool operator==(const Matrix &) const = default;
 };
 
 // One picture drawn on a page.
@@ -51,7 +51,7 @@ struct PlacedImage {
     long long pixelsHeight = 0;
 
     double area() const { return rect.width() * rect.height(); }
-    bool operator==(const PlacedImage&) const = default;
+    bool operator==(const PlacedImage &) const = default;
 };
 
 // The state of the scan of one page, shared by its operator handlers and by
@@ -80,7 +80,7 @@ struct TrimDetection {
     TrimSize trim;
     double offsetX = 0;
     double offsetY = 0;
-    bool operator==(const TrimDetection&) const = default;
+    bool operator==(const TrimDetection &) const = default;
 };
 
 // A line of a page's text, in reading order once sorted.
@@ -89,7 +89,7 @@ struct TextLine {
     PdfRect rect;
     double size = 0; // font size in points
     bool bold = false;
-    bool operator==(const TextLine&) const = default;
+    bool operator==(const TextLine &) const = default;
 };
 
 // One text block: the union of its rows' rects and its block text (paragraphs
@@ -97,7 +97,7 @@ struct TextLine {
 struct Group {
     PdfRect rect;
     std::string text;
-    bool operator==(const Group&) const = default;
+    bool operator==(const Group &) const = default;
 };
 
 // What an import gives: the new book, not yet saved, and the notes for the
@@ -105,7 +105,7 @@ struct Group {
 struct Report {
     Book book;
     std::vector<std::string> notes;
-    bool operator==(const Report&) const = default;
+    bool operator==(const Report &) const = default;
 };
 
 // Picture key (16 hexadecimal digits) → the book-relative file written for it.
@@ -117,86 +117,86 @@ using PictureIndex = std::map<std::string, std::string>;
 // CommandError "Cannot open <file name> as a PDF." or "The PDF has no
 // pages.", and the file system's error when a folder or picture cannot be
 // written (pictures written before stay).
-Report importPDF(const std::filesystem::path& pdf, const std::filesystem::path& into,
-                 const std::optional<std::string>& title = std::nullopt);
+Report importPDF(const std::filesystem::path &pdf, const std::filesystem::path &into,
+                 const std::optional<std::string> &title = std::nullopt);
 
 // The trim of a page of the given size (points).
 TrimDetection detectTrim(Size pageSize);
 // The first note of an import: the first page's size, its trim and the
 // number of pages.
-std::string trimNote(Size pageSize, const TrimSize& trim, int pageCount);
+std::string trimNote(Size pageSize, const TrimSize &trim, int pageCount);
 
 // The four content-operator handlers of the picture scan: "q", "Q", "cm", "Do".
-void pdfOpSave(PdfContentScanner& scanner, ScanState& state);
-void pdfOpRestore(PdfContentScanner& scanner, ScanState& state);
-void pdfOpConcat(PdfContentScanner& scanner, ScanState& state);
-void pdfOpDo(PdfContentScanner& scanner, ScanState& state);
-void handleDo(PdfContentScanner& scanner, ScanState& state);
+void pdfOpSave(PdfContentScanner &scanner, ScanState &state);
+void pdfOpRestore(PdfContentScanner &scanner, ScanState &state);
+void pdfOpConcat(PdfContentScanner &scanner, ScanState &state);
+void pdfOpDo(PdfContentScanner &scanner, ScanState &state);
+void handleDo(PdfContentScanner &scanner, ScanState &state);
 
 // Scans page k of the document (counted from 1) for the pictures it draws,
 // placed as the page is shown (PdfPageView): on a page that is not turned,
 // in its user space. An unavailable page draws nothing.
-std::vector<PlacedImage> scanPictures(const PdfDocument& document, int k);
+std::vector<PlacedImage> scanPictures(const PdfDocument &document, int k);
 
 // Raw 8-bit samples as PNG file bytes; nothing when they do not make a picture.
 std::optional<std::vector<std::uint8_t>> rawToPNG(std::span<const std::uint8_t> samples,
-                                                  const PdfObject& dict, long long w, long long h);
+                                                  const PdfObject &dict, long long w, long long h);
 
 // Builds page k (id "p%02d") from the pictures found on it: keeps the largest,
 // writes it under "images" in `root` unless its bytes were written already,
 // and appends the page's notes. Throws the file system's error when a file
 // cannot be written.
-Page picturePage(int k, const std::vector<PlacedImage>& found, const PdfRect& mediaBox,
-                 const std::filesystem::path& root, PictureIndex& index,
-                 std::vector<std::string>& notes);
+Page picturePage(int k, const std::vector<PlacedImage> &found, const PdfRect &mediaBox,
+                 const std::filesystem::path &root, PictureIndex &index,
+                 std::vector<std::string> &notes);
 
 // The text lines of the text layer's page `index` (from 0) in reading order;
 // empty when there is no such page or it has no text.
-std::vector<TextLine> textLines(const PdfTextDocument& document, int index);
+std::vector<TextLine> textLines(const PdfTextDocument &document, int index);
 // Whether two lines stand on one visual line: their vertical centres lie
 // within half the smaller of their heights.
-bool onSameRow(const PdfRect& a, const PdfRect& b);
+bool onSameRow(const PdfRect &a, const PdfRect &b);
 // Sorts lines into reading order, keeping the order of lines that compare
 // equal.
-void sortReadingOrder(std::vector<TextLine>& lines);
+void sortReadingOrder(std::vector<TextLine> &lines);
 // A page's lines merged into rows and grouped into text blocks.
-std::vector<Group> blocks(const std::vector<TextLine>& lines);
+std::vector<Group> blocks(const std::vector<TextLine> &lines);
 
 // The text place around a block's rectangle (page space: points from the
 // trim's top-left corner, y down): the block grown over the light cells of
 // the picture connected to it, at most 10 % of the trim width to each side
 // and 8 % of its height above and below; the block grown by 12 points when no
 // light cell lies under it; the block itself when the raster is too coarse.
-Rect zoneAround(const Rect& block, const PageRaster& raster, Size trim);
+Rect zoneAround(const Rect &block, const PageRaster &raster, Size trim);
 // The template a page gets from its first block's zone.
-Template templateFor(const NRect& zone);
+Template templateFor(const NRect &zone);
 // The text blocks of a page from its groups: each group's rectangle moved
 // from the page's user space (media box `box`) onto the trim, its zone grown
 // over the page raster's light cells, in fractions of the trim, clamped and
 // rounded; ids "text" for a lone block, else "text1", "text2", ….
-std::vector<TextBlock> pageBlocks(const std::vector<Group>& groups, const PdfRect& box,
-                                  const TrimDetection& trim, const PageRaster& raster,
-                                  const std::string& lang);
+std::vector<TextBlock> pageBlocks(const std::vector<Group> &groups, const PdfRect &box,
+                                  const TrimDetection &trim, const PageRaster &raster,
+                                  const std::string &lang);
 // The side of a two-page picture a page shows: left when its picture looks
 // wide, right when the page before it in the order has the same picture and
 // looks wide, else none.
-std::optional<SpreadSide> spreadSide(const Page& page, const Page* previous);
+std::optional<SpreadSide> spreadSide(const Page &page, const Page *previous);
 
 // The book's language from the text of all its pages' lines: one of the
 // eighteen languages the import tells apart, else "en".
-std::string recogniseLanguage(const std::vector<std::vector<TextLine>>& pages);
+std::string recogniseLanguage(const std::vector<std::vector<TextLine>> &pages);
 // Makes `code` the book's only language and gives it the title, or without
 // one the PDF's file name without its extension.
-void setLanguageAndTitle(Book& book, const std::string& code,
-                         const std::optional<std::string>& title, const std::filesystem::path& pdf);
+void setLanguageAndTitle(Book &book, const std::string &code,
+                         const std::optional<std::string> &title, const std::filesystem::path &pdf);
 // The text size the original mostly used for body text, rounded down to a
 // half point and at least 14; nothing when no line counts as body text.
-std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>>& pages);
+std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>> &pages);
 
 // The note on the recognised language, the note on the text size and the
 // closing notes of a finished import.
-std::string languageNote(const std::string& code);
+std::string languageNote(const std::string &code);
 std::string textSizeNote(double size);
-std::vector<std::string> closingNotes(const Book& book, std::size_t distinctPictures);
+std::vector<std::string> closingNotes(const Book &book, std::size_t distinctPictures);
 
 } // namespace plumet::PDFImporter

@@ -17,16 +17,16 @@ static constexpr std::array<std::string_view, 18> importLanguages{
     "en", "ru", "uk", "pt", "es", "fr", "de", "it", "nl",
     "pl", "sv", "da", "nb", "fi", "ca", "cs", "tr", "ro"};
 
-std::string recogniseLanguage(const std::vector<std::vector<TextLine>>& pages) {
+std::string recogniseLanguage(const std::vector<std::vector<TextLine>> &pages) {
     std::string whole;
-    for (const auto& lines : pages) {
-        for (const TextLine& line : lines) {
+    for (const auto &lines : pages) {
+        for (const TextLine &line : lines) {
             if (!whole.empty())
                 whole += ' ';
             whole += line.text;
         }
     }
-    for (const std::string& code : LanguageDetector::rankedLanguages(whole)) {
+    for (const std::string &code : LanguageDetector::rankedLanguages(whole)) {
         if (std::find(importLanguages.begin(), importLanguages.end(), code) !=
             importLanguages.end())
             return code;
@@ -34,22 +34,22 @@ std::string recogniseLanguage(const std::vector<std::vector<TextLine>>& pages) {
     return "en";
 }
 
-void setLanguageAndTitle(Book& book, const std::string& code,
-                         const std::optional<std::string>& title,
-                         const std::filesystem::path& pdf) {
+void setLanguageAndTitle(Book &book, const std::string &code,
+                         const std::optional<std::string> &title,
+                         const std::filesystem::path &pdf) {
     book.languages = {code};
     book.title[code] = title ? *title : pdf.stem().string();
 }
 
-std::string languageNote(const std::string& code) {
+std::string languageNote(const std::string &code) {
     return "Language: " + LanguageNames::name(code) + ".";
 }
 
-std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>>& pages) {
+std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>> &pages) {
     // Body text: lines that are not bold and longer than a heading or caption.
     std::vector<double> sizes;
-    for (const auto& lines : pages)
-        for (const TextLine& line : lines)
+    for (const auto &lines : pages)
+        for (const TextLine &line : lines)
             if (!line.bold && Unicode::graphemeCount(line.text) > 20)
                 sizes.push_back(line.size);
     if (sizes.empty())
@@ -66,19 +66,19 @@ std::string textSizeNote(double size) {
            " pt for the whole book (the size the original mostly used).";
 }
 
-std::vector<std::string> closingNotes(const Book& book, std::size_t distinctPictures) {
+std::vector<std::string> closingNotes(const Book &book, std::size_t distinctPictures) {
     std::string lang = book.mainLanguage();
     std::size_t pagesWithText = 0;
     std::size_t words = 0;
     std::size_t wide = 0;
-    for (const Page& page : book.orderedPages()) {
+    for (const Page &page : book.orderedPages()) {
         if (page.spreadSuggested)
             ++wide;
         if (page.blocks.empty())
             continue;
         ++pagesWithText;
         // Only the first block counts, and only spaces separate words.
-        const std::string* text = page.blocks.front().text.get(lang);
+        const std::string *text = page.blocks.front().text.get(lang);
         if (!text)
             continue;
         std::string_view rest = *text;

@@ -9,30 +9,30 @@
 
 namespace plumet::PDFImporter {
 
-static std::string formatted(const char* format, int a, int b = 0) {
+static std::string formatted(const char *format, int a, int b = 0) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, a, b);
     return buffer;
 }
 
 // The first 8 bytes of the SHA-256 digest, in lower-case hexadecimal.
-static std::string pictureKey(const std::vector<std::uint8_t>& data) {
+static std::string pictureKey(const std::vector<std::uint8_t> &data) {
     Hash::Digest digest =
-        Hash::sha256(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        Hash::sha256(std::string_view(reinterpret_cast<const char *>(data.data()), data.size()));
     return Hash::hex(digest.data(), 8);
 }
 
 // A picture is wide when it runs more than 1.6 page widths and starts no
 // further left than half a page before the page: the left half of a
 // two-page picture.
-static bool isWide(const PdfRect& rect, const PdfRect& box) {
+static bool isWide(const PdfRect &rect, const PdfRect &box) {
     return rect.width() > 1.6 * box.width() && rect.minX >= box.minX - 0.5 * box.width();
 }
 
-static void writePicture(const std::filesystem::path& file, const std::vector<std::uint8_t>& data) {
+static void writePicture(const std::filesystem::path &file, const std::vector<std::uint8_t> &data) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out)
-        out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
     if (out)
         out.close();
     if (!out)
@@ -40,16 +40,16 @@ static void writePicture(const std::filesystem::path& file, const std::vector<st
                                 "Cannot write " + file.string());
 }
 
-Page picturePage(int k, const std::vector<PlacedImage>& found, const PdfRect& mediaBox,
-                 const std::filesystem::path& root, PictureIndex& index,
-                 std::vector<std::string>& notes) {
+Page picturePage(int k, const std::vector<PlacedImage> &found, const PdfRect &mediaBox,
+                 const std::filesystem::path &root, PictureIndex &index,
+                 std::vector<std::string> &notes) {
     Page page{.id = formatted("p%02d", k), .pageTemplate = Template::picture};
     if (found.empty()) {
         notes.push_back("Page " + std::to_string(k) + ": no picture found.");
         return page;
     }
-    const PlacedImage* chosen = &found.front();
-    for (const PlacedImage& image : found)
+    const PlacedImage *chosen = &found.front();
+    for (const PlacedImage &image : found)
         if (image.area() > chosen->area())
             chosen = &image;
 

@@ -23,7 +23,7 @@ static std::uint64_t sampleByteCap(long long w, long long h) {
     return std::min(std::uint64_t(w) * std::uint64_t(h) * 4, maxImageBytes);
 }
 
-Matrix Matrix::concatenated(const Matrix& t) const {
+Matrix Matrix::concatenated(const Matrix &t) const {
     return {a * t.a + b * t.c, a * t.b + b * t.d,       c * t.a + d * t.c,
             c * t.b + d * t.d, e * t.a + f * t.c + t.e, e * t.b + f * t.d + t.f};
 }
@@ -36,23 +36,23 @@ PdfRect Matrix::unitSquareBounds() const {
     return {*minX, *minY, *maxX, *maxY};
 }
 
-static void scanContent(const PdfContent& content, ScanState& state) {
+static void scanContent(const PdfContent &content, ScanState &state) {
     PdfContentScanner scanner(content);
-    scanner.setHandler("q", [&state](PdfContentScanner& s) { pdfOpSave(s, state); });
-    scanner.setHandler("Q", [&state](PdfContentScanner& s) { pdfOpRestore(s, state); });
-    scanner.setHandler("cm", [&state](PdfContentScanner& s) { pdfOpConcat(s, state); });
-    scanner.setHandler("Do", [&state](PdfContentScanner& s) { pdfOpDo(s, state); });
+    scanner.setHandler("q", [&state](PdfContentScanner &s) { pdfOpSave(s, state); });
+    scanner.setHandler("Q", [&state](PdfContentScanner &s) { pdfOpRestore(s, state); });
+    scanner.setHandler("cm", [&state](PdfContentScanner &s) { pdfOpConcat(s, state); });
+    scanner.setHandler("Do", [&state](PdfContentScanner &s) { pdfOpDo(s, state); });
     scanner.scan();
 }
 
-void pdfOpSave(PdfContentScanner&, ScanState& state) { state.ctm.push_back(state.top()); }
+void pdfOpSave(PdfContentScanner &, ScanState &state) { state.ctm.push_back(state.top()); }
 
-void pdfOpRestore(PdfContentScanner&, ScanState& state) {
+void pdfOpRestore(PdfContentScanner &, ScanState &state) {
     if (state.ctm.size() > 1)
         state.ctm.pop_back();
 }
 
-void pdfOpConcat(PdfContentScanner& scanner, ScanState& state) {
+void pdfOpConcat(PdfContentScanner &scanner, ScanState &state) {
     double v[6];
     for (int i = 5; i >= 0; --i)
         v[i] = scanner.popNumber().value_or(0);
@@ -64,11 +64,11 @@ void pdfOpConcat(PdfContentScanner& scanner, ScanState& state) {
     state.ctm.back() = m.concatenated(state.ctm.back());
 }
 
-void pdfOpDo(PdfContentScanner& scanner, ScanState& state) { handleDo(scanner, state); }
+void pdfOpDo(PdfContentScanner &scanner, ScanState &state) { handleDo(scanner, state); }
 
 // Appends a picture; only the largest so far keeps its bytes (the first of
 // equal ones stays the largest).
-static void keep(PlacedImage image, ScanState& state) {
+static void keep(PlacedImage image, ScanState &state) {
     if (state.largest && image.area() <= state.found[*state.largest].area()) {
         image.data.clear();
         image.data.shrink_to_fit();
@@ -83,7 +83,7 @@ static void keep(PlacedImage image, ScanState& state) {
     state.found.push_back(std::move(image));
 }
 
-static void drawImage(const PdfObject& xobject, ScanState& state) {
+static void drawImage(const PdfObject &xobject, ScanState &state) {
     long long w = xobject.integer("Width").value_or(0);
     long long h = xobject.integer("Height").value_or(0);
     std::uint64_t sampleCap = sampleByteCap(w, h);
@@ -115,7 +115,7 @@ static void drawImage(const PdfObject& xobject, ScanState& state) {
     keep(std::move(image), state);
 }
 
-static void drawForm(const PdfObject& xobject, const PdfContent& parent, ScanState& state) {
+static void drawForm(const PdfObject &xobject, const PdfContent &parent, ScanState &state) {
     if (state.depth > maxFormDepth)
         return;
     Matrix formMatrix;
@@ -143,7 +143,7 @@ static void drawForm(const PdfObject& xobject, const PdfContent& parent, ScanSta
         state.ctm.pop_back();
 }
 
-void handleDo(PdfContentScanner& scanner, ScanState& state) {
+void handleDo(PdfContentScanner &scanner, ScanState &state) {
     if (++state.drawCount > maxDrawsPerPage)
         return;
     auto name = scanner.popName();
@@ -159,7 +159,7 @@ void handleDo(PdfContentScanner& scanner, ScanState& state) {
         drawForm(xobject, scanner.content(), state);
 }
 
-std::vector<PlacedImage> scanPictures(const PdfDocument& document, int k) {
+std::vector<PlacedImage> scanPictures(const PdfDocument &document, int k) {
     auto page = document.page(k);
     if (!page)
         return {};

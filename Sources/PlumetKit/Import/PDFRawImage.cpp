@@ -25,7 +25,7 @@ struct Palette {
 
 static std::uint8_t toByte(double v) { return std::uint8_t(std::clamp(v + 0.5, 0.0, 255.0)); }
 
-static std::uint32_t opaque(Model model, const std::uint8_t* c) {
+static std::uint32_t opaque(Model model, const std::uint8_t *c) {
     switch (model) {
     case Model::gray:
         return RGBAImage::pack(255, c[0], c[0], c[0]);
@@ -41,7 +41,7 @@ static std::uint32_t opaque(Model model, const std::uint8_t* c) {
 
 // The number of components of a colour space, for the ones a palette is
 // built on; nothing for the others.
-static std::optional<int> componentsOf(const PdfObject& space) {
+static std::optional<int> componentsOf(const PdfObject &space) {
     std::optional<std::string> family = space.name();
     if (!family && space.isArray())
         family = space.at(0).name();
@@ -61,7 +61,7 @@ static std::optional<int> componentsOf(const PdfObject& space) {
     return std::nullopt;
 }
 
-static std::optional<Palette> paletteOf(const PdfObject& space) {
+static std::optional<Palette> paletteOf(const PdfObject &space) {
     if (!space.isArray() || space.count() != 4)
         return std::nullopt;
     auto family = space.at(0).name();
@@ -90,7 +90,7 @@ static std::optional<Palette> paletteOf(const PdfObject& space) {
 
 // The /Decode array as (min, max) pairs per component, when it has one pair
 // for each.
-static std::optional<std::vector<std::pair<double, double>>> decodeRanges(const PdfObject& dict,
+static std::optional<std::vector<std::pair<double, double>>> decodeRanges(const PdfObject &dict,
                                                                           int components) {
     PdfObject decode = dict.get("Decode");
     if (decode.count() != std::size_t(2 * components))
@@ -107,7 +107,7 @@ static std::optional<std::vector<std::pair<double, double>>> decodeRanges(const 
 }
 
 std::optional<std::vector<std::uint8_t>> rawToPNG(std::span<const std::uint8_t> samples,
-                                                  const PdfObject& dict, long long w, long long h) {
+                                                  const PdfObject &dict, long long w, long long h) {
     if (dict.integer("BitsPerComponent").value_or(8) != 8 || w <= 0 || h <= 0)
         return std::nullopt;
     if (std::uint64_t(w) > samples.size() || std::uint64_t(h) > samples.size())
@@ -142,11 +142,11 @@ std::optional<std::vector<std::uint8_t>> rawToPNG(std::span<const std::uint8_t> 
     }
 
     RGBAImage image{int(w), int(h), std::vector<std::uint32_t>(pixels)};
-    const std::uint8_t* sample = samples.data();
+    const std::uint8_t *sample = samples.data();
     for (std::uint64_t i = 0; i < pixels; ++i, sample += components) {
         if (palette) {
             int index = std::min<int>(decoded[0][sample[0]], palette->highest);
-            const auto* entry = reinterpret_cast<const std::uint8_t*>(palette->table.data()) +
+            const auto *entry = reinterpret_cast<const std::uint8_t *>(palette->table.data()) +
                                 std::size_t(index) * std::size_t(palette->components);
             image.pixels[i] = opaque(palette->model, entry);
             continue;
@@ -158,7 +158,7 @@ std::optional<std::vector<std::uint8_t>> rawToPNG(std::span<const std::uint8_t> 
     }
     try {
         return ImageCodec::encodePNG(image);
-    } catch (const ImageCodecError&) {
+    } catch (const ImageCodecError &) {
         return std::nullopt;
     }
 }

@@ -38,21 +38,21 @@ static std::string cleaned(std::string_view text) {
     return kept.substr(firstNonSpace, lastNonSpaceEnd - firstNonSpace);
 }
 
-static bool nameSaysBold(const std::string& fontName) {
+static bool nameSaysBold(const std::string &fontName) {
     std::string lower = fontName;
-    for (char& c : lower)
+    for (char &c : lower)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return lower.find("bold") != std::string::npos;
 }
 
-std::vector<TextLine> textLines(const PdfTextDocument& document, int index) {
+std::vector<TextLine> textLines(const PdfTextDocument &document, int index) {
     auto layerLines = document.lines(index);
     auto box = document.shownBox(index);
     if (!layerLines || !box)
         return {};
     std::vector<TextLine> lines;
-    for (const PdfTextLine& layerLine : *layerLines) {
+    for (const PdfTextLine &layerLine : *layerLines) {
         std::string text = cleaned(layerLine.text);
         if (text.empty())
             continue;
@@ -70,7 +70,7 @@ std::vector<TextLine> textLines(const PdfTextDocument& document, int index) {
     return lines;
 }
 
-bool onSameRow(const PdfRect& a, const PdfRect& b) {
+bool onSameRow(const PdfRect &a, const PdfRect &b) {
     return std::abs(a.midY() - b.midY()) < 0.5 * std::min(a.height(), b.height());
 }
 
@@ -78,13 +78,13 @@ bool onSameRow(const PdfRect& a, const PdfRect& b) {
 // strict weak ordering (being on one row is not transitive), which the
 // standard sorts require; a merge sort applies it as it stands and never
 // fails on it.
-static bool readsBefore(const TextLine& a, const TextLine& b) {
+static bool readsBefore(const TextLine &a, const TextLine &b) {
     if (onSameRow(a.rect, b.rect))
         return a.rect.minX < b.rect.minX;
     return a.rect.midY() > b.rect.midY();
 }
 
-static void mergeSort(std::vector<TextLine>& lines, std::vector<TextLine>& scratch,
+static void mergeSort(std::vector<TextLine> &lines, std::vector<TextLine> &scratch,
                       std::size_t begin, std::size_t end) {
     if (end - begin < 2)
         return;
@@ -107,7 +107,7 @@ static void mergeSort(std::vector<TextLine>& lines, std::vector<TextLine>& scrat
               lines.begin() + long(begin));
 }
 
-void sortReadingOrder(std::vector<TextLine>& lines) {
+void sortReadingOrder(std::vector<TextLine> &lines) {
     std::vector<TextLine> scratch(lines.size());
     mergeSort(lines, scratch, 0, lines.size());
 }

@@ -13,7 +13,7 @@ static bool near(double a, double b) { return std::abs(a - b) < tolerance; }
 TrimDetection detectTrim(Size pageSize) {
     double W = pageSize.width;
     double H = pageSize.height;
-    for (const TrimSize& trim : TrimSize::all()) {
+    for (const TrimSize &trim : TrimSize::all()) {
         double tw = trim.width * 72;
         double th = trim.height * 72;
         // Bleed on the outer side only, and at top and bottom.
@@ -30,7 +30,7 @@ TrimDetection detectTrim(Size pageSize) {
     return {TrimSize::named("letter"), 0, 0};
 }
 
-std::string trimNote(Size pageSize, const TrimSize& trim, int pageCount) {
+std::string trimNote(Size pageSize, const TrimSize &trim, int pageCount) {
     // Cut towards zero; a box too large for an integer is damage, shown as 0.
     auto whole = [](double v) {
         return std::to_string(std::isfinite(v) && std::abs(v) < 1e15 ? static_cast<long long>(v)

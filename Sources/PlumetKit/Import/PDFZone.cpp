@@ -5,14 +5,14 @@
 
 namespace plumet::PDFImporter {
 
-static Rect united(const Rect& a, const Rect& b) {
+static Rect united(const Rect &a, const Rect &b) {
     double minX = std::min(a.minX(), b.minX()), minY = std::min(a.minY(), b.minY());
     double maxX = std::max(a.minX() + std::abs(a.width), b.minX() + std::abs(b.width));
     double maxY = std::max(a.minY() + std::abs(a.height), b.minY() + std::abs(b.height));
     return Rect{minX, minY, maxX - minX, maxY - minY};
 }
 
-Rect zoneAround(const Rect& block, const PageRaster& raster, Size trim) {
+Rect zoneAround(const Rect &block, const PageRaster &raster, Size trim) {
     // The window the text place may grow into, cut to the page.
     double left = std::max(0.0, block.minX() - 0.1 * trim.width);
     double top = std::max(0.0, block.minY() - 0.08 * trim.height);
@@ -86,7 +86,7 @@ Rect zoneAround(const Rect& block, const PageRaster& raster, Size trim) {
     return united(lightRegion, block);
 }
 
-Template templateFor(const NRect& zone) {
+Template templateFor(const NRect &zone) {
     if (zone.w > 0.5 && zone.h > 0.42)
         return Template::cloud;
     if (zone.y + zone.h / 2 > 0.55)
@@ -104,13 +104,13 @@ Template templateFor(const NRect& zone) {
 
 namespace plumet::PDFImporter {
 
-std::vector<TextBlock> pageBlocks(const std::vector<Group>& groups, const PdfRect& box,
-                                  const TrimDetection& trim, const PageRaster& raster,
-                                  const std::string& lang) {
+std::vector<TextBlock> pageBlocks(const std::vector<Group> &groups, const PdfRect &box,
+                                  const TrimDetection &trim, const PageRaster &raster,
+                                  const std::string &lang) {
     Size size = trim.trim.pointSize();
     std::vector<TextBlock> result;
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        const PdfRect& g = groups[i].rect;
+        const PdfRect &g = groups[i].rect;
         Rect onTrim{g.minX - box.minX - trim.offsetX, box.maxY - g.maxY - trim.offsetY, g.width(),
                     g.height()};
         NRect zone = NRect::from(zoneAround(onTrim, raster, size), size).clamped().rounded();
@@ -123,7 +123,7 @@ std::vector<TextBlock> pageBlocks(const std::vector<Group>& groups, const PdfRec
     return result;
 }
 
-std::optional<SpreadSide> spreadSide(const Page& page, const Page* previous) {
+std::optional<SpreadSide> spreadSide(const Page &page, const Page *previous) {
     if (page.spreadSuggested)
         return SpreadSide::left;
     if (previous && previous->spreadSuggested && page.image && previous->image == page.image)

@@ -21,7 +21,7 @@ struct BlockLayout {
         double x0 = 0; // left end of the span
         double x1 = 0; // right end of the span
 
-        bool operator==(const ShapeRow&) const = default;
+        bool operator==(const ShapeRow &) const = default;
     };
 
     std::string blockID;
@@ -41,7 +41,7 @@ struct BlockLayout {
     float worstContrast = 21;  // lowest contrast between the text and what lies behind it
     float busyBehind = 0;      // highest roughness of the picture behind any line
 
-    bool operator==(const BlockLayout&) const = default;
+    bool operator==(const BlockLayout &) const = default;
 };
 
 } // namespace plumet

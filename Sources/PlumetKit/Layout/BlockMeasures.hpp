@@ -18,21 +18,21 @@ namespace BlockMeasures {
 
 // From the first line's top (baseline − ascent) to the last line's bottom
 // (baseline + descent); 0 without lines.
-double textHeight(const std::vector<LaidLine>& lines);
+double textHeight(const std::vector<LaidLine> &lines);
 
 // The union of the lines' bounds, or the zero rectangle without lines.
-Rect boundsOrZero(const std::vector<LaidLine>& lines);
+Rect boundsOrZero(const std::vector<LaidLine> &lines);
 
 // User-perceived characters of the longest line's text; 0 without lines.
-int longestLineChars(const std::vector<LaidLine>& lines);
+int longestLineChars(const std::vector<LaidLine> &lines);
 
 // The text colour of a flow as the colour arithmetic sees it.
-RGBColor textColor(const LineFlow::Params& p);
+RGBColor textColor(const LineFlow::Params &p);
 
 // Contrast and roughness behind the text: against the bubble's colour when
 // there is one (nothing rough lies behind it), else the worst over every
 // line's rectangle of the raster.
-void finish(BlockLayout& layout, const PageRaster& raster, const LineFlow::Params& p);
+void finish(BlockLayout &layout, const PageRaster &raster, const LineFlow::Params &p);
 
 } // namespace BlockMeasures
 } // namespace plumet

@@ -22,7 +22,7 @@ struct BubbleShape {
     Style style = Style::cloud;
     std::uint64_t seed = 0; // hash of the block id: the same block keeps its cloud's outline
 
-    bool operator==(const BubbleShape&) const = default;
+    bool operator==(const BubbleShape &) const = default;
 };
 
 inline constexpr std::array<BubbleShape::Style, 2> allBubbleStyles{BubbleShape::Style::cloud,

@@ -57,12 +57,12 @@ double trialWidth(double maxW, double minW, int j) {
     return maxW - step * j / 9;
 }
 
-Rect candidateCore(const Rect& inner, double cw, double ch, int h, int v) {
+Rect candidateCore(const Rect &inner, double cw, double ch, int h, int v) {
     return {inner.x + (inner.width - cw) * h / 10, inner.y + (inner.height - ch) * v / 8, cw, ch};
 }
 
-double score(double hiddenSubject, bool coversEarlierBlock, const Rect& core, const Rect& region,
-             const Rect& inner) {
+double score(double hiddenSubject, bool coversEarlierBlock, const Rect &core, const Rect &region,
+             const Rect &inner) {
     double diag = std::max(1.0, std::hypot(region.width, region.height));
     double distance = std::hypot(RectMath::midX(core) - RectMath::midX(region),
                                  RectMath::midY(core) - RectMath::midY(region));
@@ -76,7 +76,7 @@ double score(double hiddenSubject, bool coversEarlierBlock, const Rect& core, co
     return total;
 }
 
-BubbleShape makeBubble(const Rect& core, const PageRaster& raster, const LineFlow::Params& p,
+BubbleShape makeBubble(const Rect &core, const PageRaster &raster, const LineFlow::Params &p,
                        BubbleShape::Style style, std::string_view seedText) {
     Rect sample = RectMath::insetBy(core, -0.15 * core.width, -0.15 * core.height);
     auto s = raster.stats(sample);
@@ -101,11 +101,11 @@ struct Candidate {
 
 // Every line moved from the trial flow (whose text starts at top0) into the
 // core: pad below its top, centred (or left-aligned) in its inner width.
-static std::vector<LaidLine> moveIntoCore(LineFlow::Flow flow, const Rect& core, double pad,
+static std::vector<LaidLine> moveIntoCore(LineFlow::Flow flow, const Rect &core, double pad,
                                           Align align) {
     std::vector<LaidLine> lines = std::move(flow.lines);
     double top0 = lines.front().baseline - lines.front().ascent;
-    for (LaidLine& line : lines) {
+    for (LaidLine &line : lines) {
         line.baseline = core.y + pad - top0 + line.baseline;
         line.x = align == Align::left ? core.x + pad
                                       : core.x + pad + (core.width - 2 * pad - line.width) / 2;
@@ -113,14 +113,14 @@ static std::vector<LaidLine> moveIntoCore(LineFlow::Flow flow, const Rect& core,
     return lines;
 }
 
-static bool coversAny(const Rect& core, const std::vector<Rect>& avoid) {
+static bool coversAny(const Rect &core, const std::vector<Rect> &avoid) {
     return std::any_of(avoid.begin(), avoid.end(),
-                       [&](const Rect& r) { return RectMath::intersects(core, r); });
+                       [&](const Rect &r) { return RectMath::intersects(core, r); });
 }
 
-void flowInBubble(BlockLayout& layout, const std::vector<TextUnit>& units,
-                  const LineFlow::Params& p, const Rect& region, const PageRaster& raster,
-                  double pad, const std::vector<Rect>& avoid, std::string_view seedText) {
+void flowInBubble(BlockLayout &layout, const std::vector<TextUnit> &units,
+                  const LineFlow::Params &p, const Rect &region, const PageRaster &raster,
+                  double pad, const std::vector<Rect> &avoid, std::string_view seedText) {
     double feather = std::max(0.8 * pad, 6.0);
     Rect inner = RectMath::insetBy(region, feather / 2, feather / 2);
     double maxW = std::min(52 * LineFlow::averageCharWidth(units, p), inner.width - 2 * pad);
@@ -140,7 +140,7 @@ void flowInBubble(BlockLayout& layout, const std::vector<TextUnit>& units,
         if (f.overflowUnit || f.lines.empty())
             continue;
         double tw = 0;
-        for (const LaidLine& line : f.lines)
+        for (const LaidLine &line : f.lines)
             tw = std::max(tw, line.width);
         double cw = tw + 2 * pad;
         if (cw > inner.width + 0.5)

@@ -43,7 +43,7 @@ double trialWidth(double maxW, double minW, int j);
 
 // The candidate core of size cw × ch at grid position h (0 … 10, left to
 // right) and v (0 … 8, top to bottom) inside `inner`.
-Rect candidateCore(const Rect& inner, double cw, double ch, int h, int v);
+Rect candidateCore(const Rect &inner, double cw, double ch, int h, int v);
 
 // The score of a candidate core (lower is better): the subject it hides
 // (`hiddenSubject`, the mean subject weight under it, 0 … 1), whether it
@@ -51,13 +51,13 @@ Rect candidateCore(const Rect& inner, double cw, double ch, int h, int v);
 // height. A hidden subject that is not a number counts as full subject, and
 // any other not-a-number makes the worst possible score, so a bad picture
 // value or style value cannot freeze the search on its first candidate.
-double score(double hiddenSubject, bool coversEarlierBlock, const Rect& core, const Rect& region,
-             const Rect& inner);
+double score(double hiddenSubject, bool coversEarlierBlock, const Rect &core, const Rect &region,
+             const Rect &inner);
 
 // The shape over `core`: its colour from the picture around it (the core
 // grown by 15 % of its size on every side), its feather max(0.08 × core
 // height, 6) and the seed of `seedText`.
-BubbleShape makeBubble(const Rect& core, const PageRaster& raster, const LineFlow::Params& p,
+BubbleShape makeBubble(const Rect &core, const PageRaster &raster, const LineFlow::Params &p,
                        BubbleShape::Style style, std::string_view seedText);
 
 // Places the text in a cloud inside `region` where it hides least of the
@@ -65,9 +65,9 @@ BubbleShape makeBubble(const Rect& core, const PageRaster& raster, const LineFlo
 // blocks of the page), and fills in the lines, texts, overflow, bubble and
 // the fill, subject and line-length measures of `layout`. A text that fits
 // at no trial width is set from the top with a cloud around what was set.
-void flowInBubble(BlockLayout& layout, const std::vector<TextUnit>& units,
-                  const LineFlow::Params& p, const Rect& region, const PageRaster& raster,
-                  double pad, const std::vector<Rect>& avoid, std::string_view seedText);
+void flowInBubble(BlockLayout &layout, const std::vector<TextUnit> &units,
+                  const LineFlow::Params &p, const Rect &region, const PageRaster &raster,
+                  double pad, const std::vector<Rect> &avoid, std::string_view seedText);
 
 } // namespace Clouds
 } // namespace plumet

@@ -9,7 +9,7 @@
 
 namespace plumet {
 
-const std::vector<Fonts::Family>& Fonts::families() {
+const std::vector<Fonts::Family> &Fonts::families() {
     static const std::vector<Family> table = {
         {"Andika", "Andika", "Andika-Bold",
          "Made for children learning to read: clear, simple letters."},
@@ -23,7 +23,7 @@ const std::vector<Fonts::Family>& Fonts::families() {
 
 std::vector<std::filesystem::path> Fonts::fontFolders() {
     std::vector<std::filesystem::path> folders;
-    if (const char* own = std::getenv("PLUMET_FONTS"))
+    if (const char *own = std::getenv("PLUMET_FONTS"))
         folders.emplace_back(own);
     folders.emplace_back(std::filesystem::path(PLUMET_INSTALL_DATADIR) / "Fonts");
     std::error_code error;
@@ -37,8 +37,8 @@ std::vector<std::filesystem::path> Fonts::fontFolders() {
     return folders;
 }
 
-static bool isFontFileName(const std::string& name) {
-    auto endsWith = [&](const char* suffix) {
+static bool isFontFileName(const std::string &name) {
+    auto endsWith = [&](const char *suffix) {
         std::string s(suffix);
         return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
     };
@@ -46,8 +46,8 @@ static bool isFontFileName(const std::string& name) {
 }
 
 std::vector<std::filesystem::path>
-Fonts::firstFontFolderFiles(const std::vector<std::filesystem::path>& folders) {
-    for (const auto& folder : folders) {
+Fonts::firstFontFolderFiles(const std::vector<std::filesystem::path> &folders) {
+    for (const auto &folder : folders) {
         std::error_code error;
         std::filesystem::directory_iterator entries(folder, error);
         if (error)
@@ -73,24 +73,24 @@ void Fonts::registerBundled() {
         return;
     // Set before the search, so that a search that found nothing is not repeated.
     registered = true;
-    for (const auto& file : firstFontFolderFiles(fontFolders()))
+    for (const auto &file : firstFontFolderFiles(fontFolders()))
         FontRegistry::registerFile(file);
 }
 
-static std::string lowerCased(const std::string& text) { return Unicode::lowercased(text); }
+static std::string lowerCased(const std::string &text) { return Unicode::lowercased(text); }
 
-std::optional<Fonts::Family> Fonts::family(const std::string& name) {
+std::optional<Fonts::Family> Fonts::family(const std::string &name) {
     std::string wanted = lowerCased(name);
-    for (const Family& row : families())
+    for (const Family &row : families())
         if (lowerCased(row.name) == wanted)
             return row;
     return std::nullopt;
 }
 
-Font Fonts::font(const std::string& name, double size, bool bold) {
+Font Fonts::font(const std::string &name, double size, bool bold) {
     registerBundled();
     if (auto row = family(name)) {
-        const std::string& postScriptName = bold ? row->bold : row->regular;
+        const std::string &postScriptName = bold ? row->bold : row->regular;
         auto face = FontRegistry::faceByPostScriptName(postScriptName);
         if (face && face->postScriptName() == postScriptName)
             return {face, size};
@@ -109,7 +109,7 @@ static bool isWhiteSpace(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-std::set<std::string> Fonts::missingCharacters(const std::string& text, const std::string& family) {
+std::set<std::string> Fonts::missingCharacters(const std::string &text, const std::string &family) {
     std::set<std::string> missing;
     Font regular = font(family, 12, false);
     std::set<std::string_view, Unicode::CanonicalLess> seen; // canonically equal forms count once

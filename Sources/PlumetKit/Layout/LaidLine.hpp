@@ -22,7 +22,7 @@ struct LaidLine {
     Rect bounds() const { return {x, baseline - ascent, width, ascent + descent}; }
 
     // Two lines are equal when they say the same, wherever their shaped lines live.
-    bool operator==(const LaidLine& other) const {
+    bool operator==(const LaidLine &other) const {
         bool sameShape =
             ctLine == other.ctLine || (ctLine && other.ctLine && *ctLine == *other.ctLine);
         return sameShape && text == other.text && x == other.x && baseline == other.baseline &&

@@ -20,14 +20,14 @@ LayoutEngine::LayoutEngine(Book book, std::optional<fs::path> root)
 
 Size LayoutEngine::trim() const { return {book_.trim.width * 72, book_.trim.height * 72}; }
 
-std::optional<fs::path> LayoutEngine::imageURL(const Page& page, std::string_view lang) const {
+std::optional<fs::path> LayoutEngine::imageURL(const Page &page, std::string_view lang) const {
     auto picture = page.imagePath(lang);
     if (!picture || !root_)
         return std::nullopt;
     return BookPaths::pictureFile(*root_, *picture);
 }
 
-const ImageAnalysis* LayoutEngine::analysis(const fs::path& file) {
+const ImageAnalysis *LayoutEngine::analysis(const fs::path &file) {
     std::string key = file.string();
     auto found = analyses_.find(key);
     if (found == analyses_.end()) {
@@ -39,21 +39,21 @@ const ImageAnalysis* LayoutEngine::analysis(const fs::path& file) {
     return found->second.get();
 }
 
-static Size pixelSize(const ImageAnalysis& a) {
+static Size pixelSize(const ImageAnalysis &a) {
     return {static_cast<double>(a.pixelWidth), static_cast<double>(a.pixelHeight)};
 }
 
-std::optional<Rect> LayoutEngine::imageRect(const Page& page, std::string_view lang) {
+std::optional<Rect> LayoutEngine::imageRect(const Page &page, std::string_view lang) {
     auto url = imageURL(page, lang);
     if (!url)
         return std::nullopt;
-    const ImageAnalysis* a = analysis(*url);
+    const ImageAnalysis *a = analysis(*url);
     if (!a)
         return std::nullopt;
     return Print::imageRect(pixelSize(*a), trim(), page.spread);
 }
 
-const PageRaster& LayoutEngine::raster(const Page& page, std::string_view lang) {
+const PageRaster &LayoutEngine::raster(const Page &page, std::string_view lang) {
     auto url = imageURL(page, lang);
     std::string key = url ? url->string() : std::string("-");
     key += "|";
@@ -62,14 +62,14 @@ const PageRaster& LayoutEngine::raster(const Page& page, std::string_view lang) 
     auto found = rasters_.find(key);
     if (found != rasters_.end())
         return found->second;
-    const ImageAnalysis* a = url ? analysis(*url) : nullptr;
+    const ImageAnalysis *a = url ? analysis(*url) : nullptr;
     return rasters_.emplace(key, PageRaster(trim(), a, imageRect(page, lang))).first->second;
 }
 
-PageLayout LayoutEngine::layout(const Page& page, std::string_view lang,
+PageLayout LayoutEngine::layout(const Page &page, std::string_view lang,
                                 std::optional<double> size) {
     double textSize = size ? *size : book_.sizeFor(lang);
-    const PageRaster& pageRaster = raster(page, lang);
+    const PageRaster &pageRaster = raster(page, lang);
 
     PageLayout result;
     result.pageID = page.id;
@@ -77,12 +77,12 @@ PageLayout LayoutEngine::layout(const Page& page, std::string_view lang,
     result.size = textSize;
     result.imageURL = imageURL(page, lang);
     result.imageRect = imageRect(page, lang);
-    const ImageAnalysis* a = result.imageURL ? analysis(*result.imageURL) : nullptr;
+    const ImageAnalysis *a = result.imageURL ? analysis(*result.imageURL) : nullptr;
     if (a && result.imageRect) {
-        const Rect& picture = *result.imageRect;
+        const Rect &picture = *result.imageRect;
         Size pageSize = trim();
         result.ppi = Print::ppi(pixelSize(*a), pageSize, page.spread);
-        for (const auto& word : a->words) {
+        for (const auto &word : a->words) {
             Rect box{picture.x + word.box.x * picture.width,
                      picture.y + word.box.y * picture.height, word.box.w * picture.width,
                      word.box.h * picture.height};
@@ -93,8 +93,8 @@ PageLayout LayoutEngine::layout(const Page& page, std::string_view lang,
     }
 
     std::vector<Rect> avoid;
-    for (const TextBlock& block : page.blocks) {
-        const std::string* text = block.text.get(lang);
+    for (const TextBlock &block : page.blocks) {
+        const std::string *text = block.text.get(lang);
         BlockLayout b =
             layoutBlock(block, text ? *text : std::string(), textSize, pageRaster, avoid);
         // Later clouds avoid this block's cloud, or its text when it has none.

@@ -30,7 +30,7 @@ namespace plumet {
 // registration and the picture analyser it relies on are process-wide and
 // locked). Its results are plain values that may cross threads.
 class LayoutEngine {
-public:
+  public:
     using Params = LineFlow::Params;
     using Flow = LineFlow::Flow;
     using Shape = LightArea::Shape;
@@ -38,8 +38,8 @@ public:
     // `root` is the book folder; without one no picture is found.
     LayoutEngine(Book book, std::optional<std::filesystem::path> root);
 
-    const Book& book() const { return book_; }
-    const std::optional<std::filesystem::path>& root() const { return root_; }
+    const Book &book() const { return book_; }
+    const std::optional<std::filesystem::path> &root() const { return root_; }
 
     // The page size in points.
     Size trim() const;
@@ -47,33 +47,33 @@ public:
     // The page's picture file for the edition when it exists. A path that is
     // absolute or leads out of the book folder counts as no picture: page
     // files must not make the system read files elsewhere.
-    std::optional<std::filesystem::path> imageURL(const Page& page, std::string_view lang) const;
+    std::optional<std::filesystem::path> imageURL(const Page &page, std::string_view lang) const;
 
     // The file's analysis, asked once per engine (a failed one too).
-    const ImageAnalysis* analysis(const std::filesystem::path& file);
+    const ImageAnalysis *analysis(const std::filesystem::path &file);
 
     // Where the page's picture is drawn, absent without picture or analysis.
-    std::optional<Rect> imageRect(const Page& page, std::string_view lang);
+    std::optional<Rect> imageRect(const Page &page, std::string_view lang);
 
     // The page's raster for the edition; pages with the same picture file and
     // spread side share it. The reference lives as long as the engine.
-    const PageRaster& raster(const Page& page, std::string_view lang);
+    const PageRaster &raster(const Page &page, std::string_view lang);
 
     // Every block of the page in page order at `size` (absent: the edition's
     // size); later blocks' clouds avoid the earlier blocks.
-    PageLayout layout(const Page& page, std::string_view lang,
+    PageLayout layout(const Page &page, std::string_view lang,
                       std::optional<double> size = std::nullopt);
 
     // One block with `text` (its text for the edition, or empty) at `size`.
-    BlockLayout layoutBlock(const TextBlock& block, const std::string& text, double size,
-                            const PageRaster& raster, const std::vector<Rect>& avoid) const;
+    BlockLayout layoutBlock(const TextBlock &block, const std::string &text, double size,
+                            const PageRaster &raster, const std::vector<Rect> &avoid) const;
 
     // How many characters of the block's kind of text fit into the block.
-    int capacity(const Page& page, const TextBlock& block, std::string_view lang,
+    int capacity(const Page &page, const TextBlock &block, std::string_view lang,
                  std::optional<double> size = std::nullopt);
 
     // A suggested text place where the picture is light and calm.
-    std::optional<NRect> detectTextArea(const Page& page, std::string_view lang);
+    std::optional<NRect> detectTextArea(const Page &page, std::string_view lang);
 
     // The text parameters of a block at `size`, from the book's style.
     Params params(double size) const;
@@ -82,7 +82,7 @@ public:
     // padding, never less than 0.45 of the size.
     double padding(double size) const;
 
-private:
+  private:
     Book book_;
     std::optional<std::filesystem::path> root_;
     std::map<std::string, PageRaster> rasters_;

@@ -18,7 +18,7 @@
 namespace plumet {
 
 LayoutEngine::Params LayoutEngine::params(double size) const {
-    const BookStyle& style = book_.style;
+    const BookStyle &style = book_.style;
     RGBColor color = ColorMath::parse(style.color);
     Params p;
     p.font = style.font;
@@ -38,8 +38,8 @@ double LayoutEngine::padding(double size) const {
 
 // Text on a plain band of the zone, with a plate behind it when the bare
 // picture there is too busy or too dark to read on.
-static void flowInBox(BlockLayout& layout, const std::vector<TextUnit>& units,
-                      const LayoutEngine::Params& p, const Rect& region, const PageRaster& raster,
+static void flowInBox(BlockLayout &layout, const std::vector<TextUnit> &units,
+                      const LayoutEngine::Params &p, const Rect &region, const PageRaster &raster,
                       double pad, std::string_view seedText) {
     Rect box = RectMath::insetBy(region, pad, pad);
     auto band = [&box](double, double) {
@@ -48,7 +48,7 @@ static void flowInBox(BlockLayout& layout, const std::vector<TextUnit>& units,
     auto f = LineFlow::flow(units, p, box.y, RectMath::maxY(box), true, 0, band);
     // Centre the text vertically in the box.
     if (!f.overflowUnit && !f.lines.empty()) {
-        const LaidLine& last = f.lines.back();
+        const LaidLine &last = f.lines.back();
         double slack = (RectMath::maxY(box) - (last.baseline + last.descent)) * 0.5;
         if (slack > 1)
             f = LineFlow::flow(units, p, box.y + slack, RectMath::maxY(box), true, 0, band);
@@ -78,9 +78,9 @@ static void flowInBox(BlockLayout& layout, const std::vector<TextUnit>& units,
                            raster, p, BubbleShape::Style::plate, seedText);
 }
 
-BlockLayout LayoutEngine::layoutBlock(const TextBlock& block, const std::string& text, double size,
-                                      const PageRaster& raster,
-                                      const std::vector<Rect>& avoid) const {
+BlockLayout LayoutEngine::layoutBlock(const TextBlock &block, const std::string &text, double size,
+                                      const PageRaster &raster,
+                                      const std::vector<Rect> &avoid) const {
     Params p = params(size);
     BlockLayout layout;
     layout.blockID = block.id;
@@ -125,13 +125,13 @@ BlockLayout LayoutEngine::layoutBlock(const TextBlock& block, const std::string&
     return layout;
 }
 
-int LayoutEngine::capacity(const Page& page, const TextBlock& block, std::string_view lang,
+int LayoutEngine::capacity(const Page &page, const TextBlock &block, std::string_view lang,
                            std::optional<double> size) {
     double textSize = size ? *size : book_.sizeFor(lang);
     std::string base;
-    if (const std::string* own = block.text.get(lang))
+    if (const std::string *own = block.text.get(lang))
         base = *own;
-    else if (const std::string* main = block.text.get(book_.mainLanguage()))
+    else if (const std::string *main = block.text.get(book_.mainLanguage()))
         base = *main;
     std::replace(base.begin(), base.end(), '\n', ' ');
     if (base.empty())
@@ -151,15 +151,15 @@ int LayoutEngine::capacity(const Page& page, const TextBlock& block, std::string
     return static_cast<int>(Unicode::graphemeCount(result.fittedText));
 }
 
-std::optional<NRect> LayoutEngine::detectTextArea(const Page& page, std::string_view lang) {
-    const PageRaster& pageRaster = raster(page, lang);
+std::optional<NRect> LayoutEngine::detectTextArea(const Page &page, std::string_view lang) {
+    const PageRaster &pageRaster = raster(page, lang);
     Size pageSize = trim();
     auto shape = LightArea::pictureShape(Print::safeRect(pageSize), pageRaster, 0, 0, 0.06);
     if (!shape)
         return std::nullopt;
     std::optional<int> r0, r1, c0, c1;
     for (std::size_t i = 0; i < shape->rows.size(); ++i) {
-        const auto& run = shape->rows[i];
+        const auto &run = shape->rows[i];
         if (!run)
             continue;
         int row = static_cast<int>(i);

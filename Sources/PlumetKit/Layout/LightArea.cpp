@@ -13,8 +13,8 @@ namespace plumet::LightArea {
 // Labels the 4-connected components of `free` (nc × nr, row-major) and
 // returns the label of every cell (0 = not free) and the label of the
 // largest component, the first found of equal ones (0 when none).
-static int largestComponent(const std::vector<char>& free, int nc, int nr,
-                            std::vector<int>& labels) {
+static int largestComponent(const std::vector<char> &free, int nc, int nr,
+                            std::vector<int> &labels) {
     labels.assign(free.size(), 0);
     std::vector<int> stack;
     int next = 0;
@@ -55,7 +55,7 @@ static int largestComponent(const std::vector<char>& free, int nc, int nr,
     return best;
 }
 
-std::optional<Shape> pictureShape(const Rect& region, const PageRaster& raster, double pad,
+std::optional<Shape> pictureShape(const Rect &region, const PageRaster &raster, double pad,
                                   double minWidth, double minShare) {
     auto range = raster.cellRange(region);
     int nc = range.c1 - range.c0;
@@ -118,10 +118,10 @@ std::optional<Shape> pictureShape(const Rect& region, const PageRaster& raster, 
     return shape;
 }
 
-LineFlow::BandFunction shapeBand(const Shape& shape, double pad, double maxWidth) {
+LineFlow::BandFunction shapeBand(const Shape &shape, double pad, double maxWidth) {
     std::optional<double> centre;
     int widest = -1;
-    for (const auto& run : shape.rows) {
+    for (const auto &run : shape.rows) {
         if (run && run->width() > widest) {
             widest = run->width();
             centre = (run->lo + run->hi) / 2.0 * shape.cellW;
@@ -139,7 +139,7 @@ LineFlow::BandFunction shapeBand(const Shape& shape, double pad, double maxWidth
         int lo = 0;
         int hi = 0;
         for (int r = ra; r < rb; ++r) {
-            const auto& run = shape.rows[static_cast<std::size_t>(r)];
+            const auto &run = shape.rows[static_cast<std::size_t>(r)];
             if (!run)
                 return std::nullopt;
             lo = r == ra ? run->lo : std::max(lo, run->lo);
@@ -163,11 +163,11 @@ LineFlow::BandFunction shapeBand(const Shape& shape, double pad, double maxWidth
 
 // The middle of the area as the eye sees it: the rows' middles weighted by
 // their run lengths.
-static double visualCentre(const Shape& shape, double pad) {
+static double visualCentre(const Shape &shape, double pad) {
     double weighted = 0;
     double weights = 0;
     for (std::size_t i = 0; i < shape.rows.size(); ++i) {
-        const auto& run = shape.rows[i];
+        const auto &run = shape.rows[i];
         if (!run)
             continue;
         double middle = (static_cast<double>(i) + 0.5) * shape.cellH;
@@ -181,13 +181,13 @@ static double visualCentre(const Shape& shape, double pad) {
     return weighted / weights;
 }
 
-void flowInShape(BlockLayout& layout, const std::vector<TextUnit>& units, const LineFlow::Params& p,
-                 const Shape& shape, double pad) {
+void flowInShape(BlockLayout &layout, const std::vector<TextUnit> &units, const LineFlow::Params &p,
+                 const Shape &shape, double pad) {
     double maxWidth = LineFlow::averageCharWidth(units, p) * 52;
     auto band = shapeBand(shape, pad, maxWidth);
 
     double widest = 0;
-    for (const auto& run : shape.rows) {
+    for (const auto &run : shape.rows) {
         if (run)
             widest = std::max(widest, shape.cellW * run->width());
     }
@@ -196,7 +196,7 @@ void flowInShape(BlockLayout& layout, const std::vector<TextUnit>& units, const 
 
     layout.shapeRows.clear();
     for (std::size_t i = 0; i < shape.rows.size(); ++i) {
-        if (const auto& run = shape.rows[i])
+        if (const auto &run = shape.rows[i])
             layout.shapeRows.push_back({static_cast<double>(i) * shape.cellH, run->lo * shape.cellW,
                                         run->hi * shape.cellW});
     }

@@ -24,7 +24,7 @@ struct Run {
     int hi = 0;
 
     int width() const { return hi - lo; }
-    bool operator==(const Run&) const = default;
+    bool operator==(const Run &) const = default;
 };
 
 // A light area found on a raster.
@@ -36,25 +36,25 @@ struct Shape {
     double cellW = 0;
     double cellH = 0;
 
-    bool operator==(const Shape&) const = default;
+    bool operator==(const Shape &) const = default;
 };
 
 // The largest 4-connected patch of free cells (light, subject below 0.5) of
 // the cells covering `region`; absent when the region covers fewer than 5 × 3
 // cells, when the patch holds fewer than `minShare` of those cells, or when
 // it leaves no more than 0.2 × `minWidth` of height for text.
-std::optional<Shape> pictureShape(const Rect& region, const PageRaster& raster, double pad,
+std::optional<Shape> pictureShape(const Rect &region, const PageRaster &raster, double pad,
                                   double minWidth, double minShare);
 
 // The room for a line in the area: the run common to every row the line
 // touches (widened by pad), symmetric about the area's centre line where it
 // can be, at most `maxWidth` wide.
-LineFlow::BandFunction shapeBand(const Shape& shape, double pad, double maxWidth);
+LineFlow::BandFunction shapeBand(const Shape &shape, double pad, double maxWidth);
 
 // Sets the text into the area and fills in the lines, region, shape rows,
 // texts, overflow and the fill and line-length measures of `layout`.
-void flowInShape(BlockLayout& layout, const std::vector<TextUnit>& units, const LineFlow::Params& p,
-                 const Shape& shape, double pad);
+void flowInShape(BlockLayout &layout, const std::vector<TextUnit> &units, const LineFlow::Params &p,
+                 const Shape &shape, double pad);
 
 } // namespace LightArea
 } // namespace plumet

@@ -32,7 +32,7 @@ struct UnitPlan {
 // Where the room for each line comes from: a function of the line's
 // height, or one band for all lines.
 struct BandSource {
-    const LineFlow::BandFunction* function = nullptr;
+    const LineFlow::BandFunction *function = nullptr;
     LineFlow::Band constant;
 
     std::optional<LineFlow::Band> at(double top, double advance) const {
@@ -45,10 +45,10 @@ struct BandSource {
 
 // What stays the same for every attempt at one unit.
 struct UnitSetting {
-    const Typesetter& setter;
+    const Typesetter &setter;
     double advance;
     double bottom;
-    const BandSource& band;
+    const BandSource &band;
 };
 
 } // namespace
@@ -62,7 +62,7 @@ static bool isSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF
 // A break between two letters or digits that Unicode's rules do not allow
 // there: the word is wider than the room. Breaks the rules allow (between
 // ideographs, after a hyphen) always stand.
-static bool cutsWord(const Typesetter& setter, std::size_t end) {
+static bool cutsWord(const Typesetter &setter, std::size_t end) {
     if (isSurrogate(setter.codeUnit(end - 1)) || isSurrogate(setter.codeUnit(end)))
         return false;
     if (setter.isLineBreakOpportunity(end))
@@ -79,7 +79,7 @@ static LineFlow::Band narrowed(LineFlow::Band band, double fraction) {
 // Sets the unit from `top` down, line by line, with every band narrowed to
 // `fraction` of itself (1 keeps the whole band). Only decides where lines
 // break and where they stand; making them is `makeLines`.
-static UnitPlan planUnit(const UnitSetting& s, double top, double need, double fraction) {
+static UnitPlan planUnit(const UnitSetting &s, double top, double need, double fraction) {
     UnitPlan plan;
     const std::size_t n = s.setter.length();
     const double step = 0.25 * s.advance;
@@ -134,7 +134,7 @@ static UnitPlan planUnit(const UnitSetting& s, double top, double need, double f
 
 // Narrows the bands as far as the unit still takes the same number of lines,
 // so that a paragraph's lines come out of about equal length.
-static UnitPlan balanceUnit(const UnitSetting& s, const UnitPlan& first, double top,
+static UnitPlan balanceUnit(const UnitSetting &s, const UnitPlan &first, double top,
                             double fontSize, double minWidth) {
     const std::size_t lineCount = first.lines.size();
     UnitPlan best = first;
@@ -153,9 +153,9 @@ static UnitPlan balanceUnit(const UnitSetting& s, const UnitPlan& first, double 
     return best;
 }
 
-static void makeLines(const Typesetter& setter, const std::vector<PlannedLine>& planned,
-                      double advance, Align align, bool heading, std::vector<LaidLine>& out) {
-    for (const PlannedLine& p : planned) {
+static void makeLines(const Typesetter &setter, const std::vector<PlannedLine> &planned,
+                      double advance, Align align, bool heading, std::vector<LaidLine> &out) {
+    for (const PlannedLine &p : planned) {
         ShapedLineRef shaped = setter.createLine(p.start, p.count);
         LaidLine line;
         line.width = shaped->width - shaped->trailingWhitespaceWidth;
@@ -172,9 +172,9 @@ static void makeLines(const Typesetter& setter, const std::vector<PlannedLine>& 
     }
 }
 
-static LineFlow::Flow flowWith(const std::vector<TextUnit>& units, const LineFlow::Params& p,
+static LineFlow::Flow flowWith(const std::vector<TextUnit> &units, const LineFlow::Params &p,
                                double top, double bottom, bool balance, double minWidth,
-                               const BandSource& band) {
+                               const BandSource &band) {
     using LineFlow::Flow;
     Flow result;
     result.bottom = top;
@@ -192,7 +192,7 @@ static LineFlow::Flow flowWith(const std::vector<TextUnit>& units, const LineFlo
 
     double y = top;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const TextUnit& unit = units[i];
+        const TextUnit &unit = units[i];
         if (i > 0 && (unit.paragraphStart || unit.heading || units[i - 1].heading))
             y += gap;
         const double fontSize = unit.heading ? p.size * p.headingScale : p.size;
@@ -221,18 +221,18 @@ static LineFlow::Flow flowWith(const std::vector<TextUnit>& units, const LineFlo
     return result;
 }
 
-LineFlow::Flow LineFlow::flow(const std::vector<TextUnit>& units, const Params& p, double top,
+LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p, double top,
                               double bottom, bool balance, double minWidth,
-                              const BandFunction& band) {
+                              const BandFunction &band) {
     return flowWith(units, p, top, bottom, balance, minWidth, BandSource{&band, {}});
 }
 
-LineFlow::Flow LineFlow::flow(const std::vector<TextUnit>& units, const Params& p, double top,
+LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p, double top,
                               double bottom, bool balance, double minWidth, Band band) {
     return flowWith(units, p, top, bottom, balance, minWidth, BandSource{nullptr, band});
 }
 
-static std::string joinTexts(const std::vector<TextUnit>& units, std::size_t from, std::size_t to) {
+static std::string joinTexts(const std::vector<TextUnit> &units, std::size_t from, std::size_t to) {
     std::string text;
     for (std::size_t i = from; i < to; ++i) {
         if (i > from)
@@ -242,8 +242,8 @@ static std::string joinTexts(const std::vector<TextUnit>& units, std::size_t fro
     return text;
 }
 
-std::pair<std::string, std::string> LineFlow::splitText(const std::vector<TextUnit>& units,
-                                                        const Flow& flow) {
+std::pair<std::string, std::string> LineFlow::splitText(const std::vector<TextUnit> &units,
+                                                        const Flow &flow) {
     if (!flow.overflowUnit || *flow.overflowUnit >= units.size())
         return {TextUnits::join(units), std::string()};
     const std::size_t u = *flow.overflowUnit;
@@ -252,12 +252,12 @@ std::pair<std::string, std::string> LineFlow::splitText(const std::vector<TextUn
     std::vector<TextUnit> rest(units.begin() + static_cast<std::ptrdiff_t>(u), units.end());
 
     if (offset > 0) {
-        const TextUnit& cut = units[u];
+        const TextUnit &cut = units[u];
         const std::size_t length = Utf16::length(cut.text);
         auto sentences = TextUnits::sentences(cut);
         std::size_t used = 0;
         std::size_t fit = 0;
-        for (const TextUnit& sentence : sentences) {
+        for (const TextUnit &sentence : sentences) {
             std::size_t t = Utf16::length(sentence.text);
             if (std::min(length, offset) < used + t)
                 break;
@@ -272,7 +272,7 @@ std::pair<std::string, std::string> LineFlow::splitText(const std::vector<TextUn
     return {TextUnits::join(fitted), TextUnits::join(rest)};
 }
 
-double LineFlow::averageCharWidth(const std::vector<TextUnit>& units, const Params& p) {
+double LineFlow::averageCharWidth(const std::vector<TextUnit> &units, const Params &p) {
     if (!isUsableFactor(p.size))
         return 0;
     std::string sample;
@@ -293,13 +293,13 @@ double LineFlow::averageCharWidth(const std::vector<TextUnit>& units, const Para
     return width / static_cast<double>(std::max<std::size_t>(1, characters));
 }
 
-std::optional<Rect> LineFlow::textBounds(const std::vector<LaidLine>& lines) {
+std::optional<Rect> LineFlow::textBounds(const std::vector<LaidLine> &lines) {
     if (lines.empty())
         return std::nullopt;
     Rect first = lines.front().bounds();
     double minX = first.x, minY = first.y;
     double maxX = first.x + first.width, maxY = first.y + first.height;
-    for (const LaidLine& line : lines) {
+    for (const LaidLine &line : lines) {
         Rect r = line.bounds();
         minX = std::min(minX, r.x);
         minY = std::min(minY, r.y);

@@ -32,7 +32,7 @@ struct Params {
     Align align = Align::center;
     TextColor color;
 
-    bool operator==(const Params&) const = default;
+    bool operator==(const Params &) const = default;
 };
 
 // The horizontal room for one line.
@@ -40,7 +40,7 @@ struct Band {
     double left = 0;
     double right = 0;
 
-    bool operator==(const Band&) const = default;
+    bool operator==(const Band &) const = default;
 };
 
 // Given a line's top and its advance, the room for it, or nothing when no
@@ -55,27 +55,27 @@ struct Flow {
     std::optional<std::size_t> overflowUnit; // first unit that did not fit completely
     std::size_t overflowOffset = 0;          // UTF-16 offset into it of the first character not set
 
-    bool operator==(const Flow&) const = default;
+    bool operator==(const Flow &) const = default;
 };
 
-Flow flow(const std::vector<TextUnit>& units, const Params& p, double top, double bottom,
-          bool balance, double minWidth, const BandFunction& band);
+Flow flow(const std::vector<TextUnit> &units, const Params &p, double top, double bottom,
+          bool balance, double minWidth, const BandFunction &band);
 
 // The same flow with one band for every line, as boxes, clouds and the back
 // cover use it. A line that cannot be set in the band cannot be set lower
 // down either, so the flow moves straight to its overflow.
-Flow flow(const std::vector<TextUnit>& units, const Params& p, double top, double bottom,
+Flow flow(const std::vector<TextUnit> &units, const Params &p, double top, double bottom,
           bool balance, double minWidth, Band band);
 
 // The text that fits and the rest, in block-text markup; the rest is cut at
 // whole units and, inside the unit that overflowed, at whole sentences.
-std::pair<std::string, std::string> splitText(const std::vector<TextUnit>& units, const Flow& flow);
+std::pair<std::string, std::string> splitText(const std::vector<TextUnit> &units, const Flow &flow);
 
 // Points per character of the units' text (of a sample when they have none).
-double averageCharWidth(const std::vector<TextUnit>& units, const Params& p);
+double averageCharWidth(const std::vector<TextUnit> &units, const Params &p);
 
 // The union of the lines' bounds; absent for no lines.
-std::optional<Rect> textBounds(const std::vector<LaidLine>& lines);
+std::optional<Rect> textBounds(const std::vector<LaidLine> &lines);
 
 } // namespace LineFlow
 

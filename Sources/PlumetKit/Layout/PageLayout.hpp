@@ -25,7 +25,7 @@ struct PageLayout {
     std::vector<std::string> pictureWords;
     std::optional<double> ppi; // effective print resolution of the picture
 
-    bool operator==(const PageLayout&) const = default;
+    bool operator==(const PageLayout &) const = default;
 };
 
 } // namespace plumet

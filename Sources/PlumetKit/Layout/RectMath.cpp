@@ -4,9 +4,9 @@
 
 namespace plumet::RectMath {
 
-bool intersects(const Rect& a, const Rect& b) { return intersection(a, b).has_value(); }
+bool intersects(const Rect &a, const Rect &b) { return intersection(a, b).has_value(); }
 
-std::optional<Rect> intersection(const Rect& a, const Rect& b) {
+std::optional<Rect> intersection(const Rect &a, const Rect &b) {
     double left = std::max(a.x, b.x);
     double top = std::max(a.y, b.y);
     double right = std::min(maxX(a), maxX(b));
@@ -17,7 +17,7 @@ std::optional<Rect> intersection(const Rect& a, const Rect& b) {
     return Rect{left, top, right - left, bottom - top};
 }
 
-Rect unite(const Rect& a, const Rect& b) {
+Rect unite(const Rect &a, const Rect &b) {
     double left = std::min(a.x, b.x);
     double top = std::min(a.y, b.y);
     double right = std::max(maxX(a), maxX(b));
@@ -25,11 +25,11 @@ Rect unite(const Rect& a, const Rect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-Rect insetBy(const Rect& r, double dx, double dy) {
+Rect insetBy(const Rect &r, double dx, double dy) {
     return {r.x + dx, r.y + dy, r.width - 2 * dx, r.height - 2 * dy};
 }
 
-Rect grownBy(const Rect& r, double left, double top, double right, double bottom) {
+Rect grownBy(const Rect &r, double left, double top, double right, double bottom) {
     return {r.x - left, r.y - top, r.width + left + right, r.height + top + bottom};
 }
 

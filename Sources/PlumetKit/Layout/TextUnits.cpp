@@ -6,7 +6,7 @@
 
 namespace plumet {
 
-std::vector<TextUnit> TextUnits::parse(const std::string& text) {
+std::vector<TextUnit> TextUnits::parse(const std::string &text) {
     std::string normal;
     normal.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -39,7 +39,7 @@ static bool endsSentence(std::string_view character) {
     return character == "." || character == "!" || character == "?" || character == "\u2026";
 }
 
-std::vector<TextUnit> TextUnits::sentences(const TextUnit& unit) {
+std::vector<TextUnit> TextUnits::sentences(const TextUnit &unit) {
     std::vector<std::string> pieces;
     std::string current;
     auto characters = Unicode::graphemes(unit.text);
@@ -60,12 +60,12 @@ std::vector<TextUnit> TextUnits::sentences(const TextUnit& unit) {
     return result;
 }
 
-std::string TextUnits::join(const std::vector<TextUnit>& units) {
+std::string TextUnits::join(const std::vector<TextUnit> &units) {
     std::string text;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const TextUnit& unit = units[i];
+        const TextUnit &unit = units[i];
         if (i > 0) {
-            const TextUnit& before = units[i - 1];
+            const TextUnit &before = units[i - 1];
             text += unit.paragraphStart || unit.heading || before.heading ? "\n\n" : "\n";
         }
         if (unit.heading)

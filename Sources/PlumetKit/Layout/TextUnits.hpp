@@ -11,19 +11,19 @@ struct TextUnit {
     bool heading = false;        // set bold and larger
     bool paragraphStart = false; // paragraph spacing goes before it
 
-    bool operator==(const TextUnit&) const = default;
+    bool operator==(const TextUnit &) const = default;
 };
 
 // The small markup of block texts: one line per line break, a blank line
 // between paragraphs, "# " at the start of a heading line.
 namespace TextUnits {
 
-std::vector<TextUnit> parse(const std::string& text);
+std::vector<TextUnit> parse(const std::string &text);
 
 // The unit cut after every ".", "!", "?" or "…" that a single space follows.
-std::vector<TextUnit> sentences(const TextUnit& unit);
+std::vector<TextUnit> sentences(const TextUnit &unit);
 
-std::string join(const std::vector<TextUnit>& units);
+std::string join(const std::vector<TextUnit> &units);
 
 } // namespace TextUnits
 

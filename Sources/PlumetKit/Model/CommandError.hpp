@@ -9,13 +9,14 @@ namespace plumet {
 // one sentence. It carries nothing but that sentence, which is also what
 // `what()` returns, so any caller can show it as it stands.
 class CommandError : public std::runtime_error {
-public:
-    explicit CommandError(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
+  public:
+    explicit CommandError(std::string message)
+        : std::runtime_error(message), message_(std::move(message)) {}
 
-    const std::string& message() const noexcept { return message_; }
-    const std::string& errorDescription() const noexcept { return message_; }
+    const std::string &message() const noexcept { return message_; }
+    const std::string &errorDescription() const noexcept { return message_; }
 
-private:
+  private:
     std::string message_;
 };
 

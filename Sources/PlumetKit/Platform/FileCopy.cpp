@@ -73,7 +73,8 @@ Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &
     // Reads of a regular file never block; the flag only mattered for the open.
     ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FileDescriptor out(
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         if (errno == EEXIST)
             return Outcome::targetTaken;

@@ -8,14 +8,14 @@ namespace plumet {
 
 // Owns a POSIX file descriptor and closes it when it goes out of scope.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
 
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
@@ -23,7 +23,7 @@ public:
     // show here, so writers must look at it.
     int close() { return ::close(release()); }
 
-private:
+  private:
     int fd_;
 };
 

@@ -21,7 +21,7 @@ namespace plumet {
 
 namespace {
 
-[[noreturn]] void fail(int code, const std::filesystem::path& path) {
+[[noreturn]] void fail(int code, const std::filesystem::path &path) {
     throw std::system_error(code, std::generic_category(), path.string());
 }
 
@@ -39,7 +39,7 @@ mode_t newFileMode() {
     return 0644;
 }
 
-void writeAll(int fd, std::string_view data, const std::filesystem::path& path) {
+void writeAll(int fd, std::string_view data, const std::filesystem::path &path) {
     while (!data.empty()) {
         ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0 && errno == EINTR)
@@ -52,8 +52,8 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path& path) 
 
 } // namespace
 
-static FileSystem::FileStamp stampOf(const struct stat& info) {
-    auto nanoseconds = [](const timespec& time) {
+static FileSystem::FileStamp stampOf(const struct stat &info) {
+    auto nanoseconds = [](const timespec &time) {
         return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
     };
     return FileSystem::FileStamp{
@@ -62,33 +62,33 @@ static FileSystem::FileStamp stampOf(const struct stat& info) {
 }
 
 std::filesystem::path FileSystem::homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (const char *home = std::getenv("HOME"); home && *home)
         return home;
     std::vector<char> buffer(16384);
     passwd entry{};
-    passwd* found = nullptr;
+    passwd *found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_dir && *found->pw_dir)
         return found->pw_dir;
     return "/";
 }
 
-void FileSystem::createPrivateFolder(const std::filesystem::path& path) {
+void FileSystem::createPrivateFolder(const std::filesystem::path &path) {
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path());
     if (::mkdir(path.c_str(), 0700) != 0)
         fail(errno, path);
 }
 
-std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::path& path) {
+std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::path &path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return stampOf(info);
 }
 
-std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path& path,
-                                                       FileStamp* stamp) {
+std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path &path,
+                                                       FileStamp *stamp) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
         return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::pa
     return data;
 }
 
-void FileSystem::writeAtomically(const std::filesystem::path& path, std::string_view data,
+void FileSystem::writeAtomically(const std::filesystem::path &path, std::string_view data,
                                  Durability durability) {
     mode_t mode = newFileMode();
     struct stat existing {};
@@ -151,7 +151,7 @@ void FileSystem::writeAtomically(const std::filesystem::path& path, std::string_
     }
 }
 
-FileSystem::FileLock::FileLock(const std::filesystem::path& lockFile) {
+FileSystem::FileLock::FileLock(const std::filesystem::path &lockFile) {
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0)
         fail(errno, lockFile);

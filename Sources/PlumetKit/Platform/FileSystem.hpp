@@ -21,18 +21,18 @@ struct FileStamp {
     long long modified = 0; // nanoseconds since 1970
     long long changed = 0;  // nanoseconds since 1970
 
-    bool operator==(const FileStamp&) const = default;
+    bool operator==(const FileStamp &) const = default;
 };
 
 // The stamp of a regular file; absent when there is none (a symbolic link is
 // not followed).
-std::optional<FileStamp> stamp(const std::filesystem::path& path);
+std::optional<FileStamp> stamp(const std::filesystem::path &path);
 
 // The whole contents of a regular file, or absent when it is missing, is not a
 // regular file (a symbolic link is not followed) or cannot be read. `stamp`,
 // when given, receives the stamp of the file that was read.
-std::optional<std::string> readRegularFile(const std::filesystem::path& path,
-                                           FileStamp* stamp = nullptr);
+std::optional<std::string> readRegularFile(const std::filesystem::path &path,
+                                           FileStamp *stamp = nullptr);
 
 // The user's home folder: $HOME when it is set and not empty, else the home
 // folder of the user database's entry for this user, else "/".
@@ -41,7 +41,7 @@ std::filesystem::path homeFolder();
 // Makes one new owner-only folder (mode 0700) at `path`, exclusively: a
 // folder or file already there, or a symbolic link, is an error. Missing
 // parent folders are made first. Throws std::system_error on failure.
-void createPrivateFolder(const std::filesystem::path& path);
+void createPrivateFolder(const std::filesystem::path &path);
 
 enum class Durability { cached, synced };
 
@@ -51,7 +51,7 @@ enum class Durability { cached, synced };
 // new one gets the usual ones (0666 less the umask). `synced` also flushes the
 // bytes to the disk before the rename. Throws std::system_error on failure
 // and leaves no temporary file behind.
-void writeAtomically(const std::filesystem::path& path, std::string_view data,
+void writeAtomically(const std::filesystem::path &path, std::string_view data,
                      Durability durability = Durability::cached);
 
 // An exclusive advisory lock (flock) on a lock file, held from construction
@@ -59,13 +59,13 @@ void writeAtomically(const std::filesystem::path& path, std::string_view data,
 // asks for the same lock waits until this one lets go. Throws
 // std::system_error when the lock file cannot be opened.
 class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& lockFile);
+  public:
+    explicit FileLock(const std::filesystem::path &lockFile);
     ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 

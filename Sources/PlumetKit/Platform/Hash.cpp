@@ -17,7 +17,7 @@ namespace plumet {
 namespace {
 
 struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
 
@@ -28,7 +28,7 @@ DigestContext newSha256Context() {
     return context;
 }
 
-Hash::Digest finish(EVP_MD_CTX* context) {
+Hash::Digest finish(EVP_MD_CTX *context) {
     Hash::Digest digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context, digest.data(), &length) != 1 || length != digest.size())
@@ -41,7 +41,7 @@ struct FileCloser {
     ~FileCloser() { ::close(fd); }
 };
 
-void randomBytes(unsigned char* bytes, std::size_t count) {
+void randomBytes(unsigned char *bytes, std::size_t count) {
     if (RAND_bytes(bytes, static_cast<int>(count)) != 1)
         throw std::runtime_error("No random numbers are available");
 }
@@ -56,7 +56,7 @@ Hash::Digest Hash::sha256(std::string_view data) {
     return digest;
 }
 
-Hash::Digest Hash::sha256OfFile(const std::filesystem::path& path) {
+Hash::Digest Hash::sha256OfFile(const std::filesystem::path &path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
@@ -77,7 +77,7 @@ Hash::Digest Hash::sha256OfFile(const std::filesystem::path& path) {
     return finish(context.get());
 }
 
-std::string Hash::hex(const std::uint8_t* bytes, std::size_t count) {
+std::string Hash::hex(const std::uint8_t *bytes, std::size_t count) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(count * 2);
@@ -88,11 +88,11 @@ std::string Hash::hex(const std::uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-std::string Hash::hex(const Digest& digest) { return hex(digest.data(), digest.size()); }
+std::string Hash::hex(const Digest &digest) { return hex(digest.data(), digest.size()); }
 
 std::string Hash::sha256Hex(std::string_view data) { return hex(sha256(data)); }
 
-std::string Hash::sha256HexOfFile(const std::filesystem::path& path) {
+std::string Hash::sha256HexOfFile(const std::filesystem::path &path) {
     return hex(sha256OfFile(path));
 }
 

@@ -19,17 +19,17 @@ Digest sha256(std::string_view data);
 
 // The SHA-256 digest of a file's contents, read in pieces (a large picture is
 // never held whole). Throws std::system_error when the file cannot be read.
-Digest sha256OfFile(const std::filesystem::path& path);
+Digest sha256OfFile(const std::filesystem::path &path);
 
 // Bytes written as lower-case hexadecimal, two digits per byte, high nibble first.
-std::string hex(const std::uint8_t* bytes, std::size_t count);
-std::string hex(const Digest& digest);
+std::string hex(const std::uint8_t *bytes, std::size_t count);
+std::string hex(const Digest &digest);
 
 // The 64 lower-case hexadecimal digits of the SHA-256 digest of some bytes.
 std::string sha256Hex(std::string_view data);
 
 // The same of a file's contents; throws std::system_error when it cannot be read.
-std::string sha256HexOfFile(const std::filesystem::path& path);
+std::string sha256HexOfFile(const std::filesystem::path &path);
 
 // Whether a text is exactly 64 lower-case hexadecimal digits.
 bool isSha256Hex(std::string_view text);

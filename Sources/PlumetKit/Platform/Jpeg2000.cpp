@@ -16,19 +16,19 @@ struct MemoryStream {
 };
 
 struct CodecDeleter {
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+    void operator()(opj_codec_t *codec) const { opj_destroy_codec(codec); }
 };
 struct StreamDeleter {
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+    void operator()(opj_stream_t *stream) const { opj_stream_destroy(stream); }
 };
 struct ImageDeleter {
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+    void operator()(opj_image_t *image) const { opj_image_destroy(image); }
 };
 
 } // namespace
 
-static OPJ_SIZE_T readBytes(void* buffer, OPJ_SIZE_T count, void* user) {
-    auto* stream = static_cast<MemoryStream*>(user);
+static OPJ_SIZE_T readBytes(void *buffer, OPJ_SIZE_T count, void *user) {
+    auto *stream = static_cast<MemoryStream *>(user);
     std::size_t left = stream->bytes.size() - stream->offset;
     if (left == 0)
         return static_cast<OPJ_SIZE_T>(-1);
@@ -38,8 +38,8 @@ static OPJ_SIZE_T readBytes(void* buffer, OPJ_SIZE_T count, void* user) {
     return n;
 }
 
-static OPJ_OFF_T skipBytes(OPJ_OFF_T count, void* user) {
-    auto* stream = static_cast<MemoryStream*>(user);
+static OPJ_OFF_T skipBytes(OPJ_OFF_T count, void *user) {
+    auto *stream = static_cast<MemoryStream *>(user);
     if (count < 0) {
         std::size_t back = std::min<std::size_t>(std::size_t(-count), stream->offset);
         stream->offset -= back;
@@ -51,15 +51,15 @@ static OPJ_OFF_T skipBytes(OPJ_OFF_T count, void* user) {
     return OPJ_OFF_T(n);
 }
 
-static OPJ_BOOL seekTo(OPJ_OFF_T position, void* user) {
-    auto* stream = static_cast<MemoryStream*>(user);
+static OPJ_BOOL seekTo(OPJ_OFF_T position, void *user) {
+    auto *stream = static_cast<MemoryStream *>(user);
     if (position < 0 || std::size_t(position) > stream->bytes.size())
         return OPJ_FALSE;
     stream->offset = std::size_t(position);
     return OPJ_TRUE;
 }
 
-static void ignoreMessage(const char*, void*) {}
+static void ignoreMessage(const char *, void *) {}
 
 // A JP2 file starts with its signature box; anything else is taken as a bare
 // code stream.
@@ -70,7 +70,7 @@ static OPJ_CODEC_FORMAT formatOf(std::span<const std::uint8_t> bytes) {
     return OPJ_CODEC_J2K;
 }
 
-static std::uint8_t to8Bits(const opj_image_comp_t& comp, std::size_t index) {
+static std::uint8_t to8Bits(const opj_image_comp_t &comp, std::size_t index) {
     int value = comp.data[index];
     if (comp.sgnd)
         value += 1 << (comp.prec - 1);
@@ -105,7 +105,7 @@ std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes, std::uint64
     opj_stream_set_skip_function(stream.get(), skipBytes);
     opj_stream_set_seek_function(stream.get(), seekTo);
 
-    opj_image_t* rawImage = nullptr;
+    opj_image_t *rawImage = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &rawImage))
         return std::nullopt;
     std::unique_ptr<opj_image_t, ImageDeleter> image(rawImage);
@@ -121,7 +121,7 @@ std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes, std::uint64
     if (image->color_space != OPJ_CLRSPC_CMYK && colours == 4)
         colours = 3; // RGB with alpha
     for (unsigned i = 0; i < colours; ++i) {
-        const opj_image_comp_t& comp = image->comps[i];
+        const opj_image_comp_t &comp = image->comps[i];
         if (!comp.data || comp.prec < 1 || comp.prec > 16 || comp.w == 0 || comp.h == 0 ||
             comp.prec != image->comps[0].prec)
             return std::nullopt;
@@ -134,7 +134,7 @@ std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes, std::uint64
         for (std::uint64_t x = 0; x < width; ++x) {
             // Subsampled components are read at the nearest sample.
             for (unsigned i = 0; i < colours; ++i) {
-                const opj_image_comp_t& comp = image->comps[i];
+                const opj_image_comp_t &comp = image->comps[i];
                 std::size_t cx = std::min<std::size_t>(x * comp.w / width, comp.w - 1);
                 std::size_t cy = std::min<std::size_t>(y * comp.h / height, comp.h - 1);
                 v[i] = to8Bits(comp, cy * comp.w + cx);

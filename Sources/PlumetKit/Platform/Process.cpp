@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+extern char **environ;
 
 namespace plumet {
 
@@ -25,25 +25,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void throwErrno(int code, const std::string& what) {
+[[noreturn]] void throwErrno(int code, const std::string &what) {
     throw std::system_error(code, std::generic_category(), what);
 }
 
 // One owned file descriptor, closed when it goes.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
+    UniqueFd(UniqueFd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd &operator=(UniqueFd &&other) noexcept {
         if (this != &other) {
             reset();
             fd_ = std::exchange(other.fd_, -1);
         }
         return *this;
     }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
     ~UniqueFd() { reset(); }
 
     int get() const { return fd_; }
@@ -54,7 +54,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -98,8 +98,8 @@ struct SpawnActions {
             throwErrno(error, "Cannot start a process");
     }
     ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
+    SpawnActions(const SpawnActions &) = delete;
+    SpawnActions &operator=(const SpawnActions &) = delete;
 };
 
 struct SpawnAttributes {
@@ -109,11 +109,11 @@ struct SpawnAttributes {
             throwErrno(error, "Cannot start a process");
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    SpawnAttributes(const SpawnAttributes &) = delete;
+    SpawnAttributes &operator=(const SpawnAttributes &) = delete;
 };
 
-void check(int error, const std::string& what) {
+void check(int error, const std::string &what) {
     if (error != 0)
         throwErrno(error, what);
 }
@@ -121,10 +121,10 @@ void check(int error, const std::string& what) {
 // argv and envp as the C interface wants them, pointing into owned strings.
 struct CStrings {
     std::vector<std::string> owned;
-    std::vector<char*> pointers;
-    char** data() {
+    std::vector<char *> pointers;
+    char **data() {
         pointers.clear();
-        for (auto& text : owned)
+        for (auto &text : owned)
             pointers.push_back(text.data());
         pointers.push_back(nullptr);
         return pointers.data();
@@ -135,15 +135,15 @@ struct CStrings {
 // writes a lot before it reads cannot deadlock against us. The thread stops
 // early when the child closes its end or when told to give up.
 class InputWriter {
-public:
+  public:
     InputWriter(UniqueFd target, std::string input)
         : target_(std::move(target)), input_(std::move(input)), cancel_(makePipe()) {
         setNonBlocking(target_.get());
         thread_ = std::thread([this] { writeAll(); });
     }
     ~InputWriter() { stop(); }
-    InputWriter(const InputWriter&) = delete;
-    InputWriter& operator=(const InputWriter&) = delete;
+    InputWriter(const InputWriter &) = delete;
+    InputWriter &operator=(const InputWriter &) = delete;
 
     void stop() {
         if (!thread_.joinable())
@@ -153,7 +153,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     void writeAll() {
         // A child that exits without reading all of its input must not end
         // this process with SIGPIPE: block the signal on this thread and take
@@ -199,17 +199,17 @@ private:
 
 struct OutputStream {
     UniqueFd fd;
-    std::string* sink;
+    std::string *sink;
 };
 
 // Reads whatever is ready on the open streams, closing a stream at its end,
 // waiting at most `waitMs` (-1: without limit) for something to happen. Also
 // wakes when `wakeFd` (when not -1) becomes readable.
-void drainReady(std::array<OutputStream, 2>& streams, int waitMs, int wakeFd = -1) {
+void drainReady(std::array<OutputStream, 2> &streams, int waitMs, int wakeFd = -1) {
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
-    std::array<OutputStream*, 3> polled{};
-    for (auto& stream : streams) {
+    std::array<OutputStream *, 3> polled{};
+    for (auto &stream : streams) {
         if (!stream.fd)
             continue;
         fds[count] = pollfd{stream.fd.get(), POLLIN, 0};
@@ -271,7 +271,7 @@ std::optional<int> reap(pid_t pid) {
 
 // Ends and reaps a child when running it fails half-way, so no zombie stays.
 class ChildGuard {
-public:
+  public:
     explicit ChildGuard(pid_t pid, bool ownGroup) : pid_(pid), ownGroup_(ownGroup) {}
     ~ChildGuard() {
         if (pid_ <= 0)
@@ -279,11 +279,11 @@ public:
         ::kill(ownGroup_ ? -pid_ : pid_, SIGKILL);
         reap(pid_);
     }
-    ChildGuard(const ChildGuard&) = delete;
-    ChildGuard& operator=(const ChildGuard&) = delete;
+    ChildGuard(const ChildGuard &) = delete;
+    ChildGuard &operator=(const ChildGuard &) = delete;
     pid_t release() { return std::exchange(pid_, -1); }
 
-private:
+  private:
     pid_t pid_;
     bool ownGroup_;
 };
@@ -292,7 +292,7 @@ private:
 
 ProcessEnvironment Process::currentEnvironment() {
     ProcessEnvironment environment;
-    for (char** entry = environ; entry && *entry; ++entry) {
+    for (char **entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
         auto equals = text.find('=');
         if (equals == std::string_view::npos || equals == 0)
@@ -303,7 +303,7 @@ ProcessEnvironment Process::currentEnvironment() {
     return environment;
 }
 
-ProcessResult Process::run(const ProcessRequest& request) {
+ProcessResult Process::run(const ProcessRequest &request) {
     Pipe output = makePipe();
     Pipe errors = makePipe();
     std::optional<Pipe> input;
@@ -311,7 +311,7 @@ ProcessResult Process::run(const ProcessRequest& request) {
         input = makePipe();
 
     SpawnActions actions;
-    auto* fileActions = &actions.actions;
+    auto *fileActions = &actions.actions;
     if (input) {
         check(posix_spawn_file_actions_adddup2(fileActions, input->read.get(), 0),
               "Cannot start " + request.program);
@@ -355,7 +355,7 @@ ProcessResult Process::run(const ProcessRequest& request) {
     argv.owned.push_back(request.program);
     argv.owned.insert(argv.owned.end(), request.arguments.begin(), request.arguments.end());
     CStrings envp;
-    for (const auto& [name, value] : request.environment)
+    for (const auto &[name, value] : request.environment)
         envp.owned.push_back(name + "=" + value);
 
     pid_t pid = 0;

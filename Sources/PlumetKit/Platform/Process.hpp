@@ -28,7 +28,7 @@ struct ProcessRequest {
     // group is ended. Absent: until the time-out.
     std::optional<std::chrono::milliseconds> lingerAfterExit;
 
-    bool operator==(const ProcessRequest&) const = default;
+    bool operator==(const ProcessRequest &) const = default;
 };
 
 // How a child ended and everything it wrote.
@@ -40,7 +40,7 @@ struct ProcessResult {
     bool timedOut = false;         // the time-out ended it
 
     bool succeeded() const { return exitStatus == 0 && !timedOut; }
-    bool operator==(const ProcessResult&) const = default;
+    bool operator==(const ProcessResult &) const = default;
 };
 
 // The one way the library starts another program: an argument vector through
@@ -52,7 +52,7 @@ namespace Process {
 // Runs the program to its end and returns what it wrote and how it ended.
 // Throws std::system_error when the program cannot be started (missing, not
 // executable, a working folder that cannot be entered) or a pipe cannot be made.
-ProcessResult run(const ProcessRequest& request);
+ProcessResult run(const ProcessRequest &request);
 
 // This process's own environment, for callers that pass it on with changes.
 ProcessEnvironment currentEnvironment();

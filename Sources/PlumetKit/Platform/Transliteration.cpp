@@ -13,7 +13,7 @@ namespace plumet::Transliteration {
 // A transliterator is not safe for concurrent use, so calls take turns.
 static std::mutex lock;
 
-static icu::Transliterator* latinTransform() {
+static icu::Transliterator *latinTransform() {
     static std::unique_ptr<icu::Transliterator> transform = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
@@ -23,7 +23,7 @@ static icu::Transliterator* latinTransform() {
     return transform.get();
 }
 
-static icu::Transliterator* markRemoval() {
+static icu::Transliterator *markRemoval() {
     static std::unique_ptr<icu::Transliterator> transform = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Transliterator> made(icu::Transliterator::createInstance(
@@ -38,9 +38,9 @@ std::string latinFolded(std::string_view text) {
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
     {
         std::lock_guard guard(lock);
-        if (icu::Transliterator* transform = latinTransform())
+        if (icu::Transliterator *transform = latinTransform())
             transform->transliterate(value);
-        else if (icu::Transliterator* removal = markRemoval())
+        else if (icu::Transliterator *removal = markRemoval())
             removal->transliterate(value);
     }
     value.foldCase();

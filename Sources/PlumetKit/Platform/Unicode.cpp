@@ -209,7 +209,8 @@ static std::size_t previousStart(std::string_view text, std::size_t end) {
 }
 
 // The text without the characters that `strip` accepts at either end.
-template <class Predicate> static std::string_view trimBoth(std::string_view text, Predicate strip) {
+template <class Predicate>
+static std::string_view trimBoth(std::string_view text, Predicate strip) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t next = begin;

@@ -1,4 +1,4 @@
 // The library's version, for the programs' about texts.
 namespace plumet {
-const char* libraryVersion() { return PLUMET_VERSION; }
+const char *libraryVersion() { return PLUMET_VERSION; }
 } // namespace plumet

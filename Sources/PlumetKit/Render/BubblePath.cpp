@@ -11,7 +11,7 @@ namespace plumet::PageRenderer {
 
 // SplitMix64: a tiny generator whose output depends on nothing but the
 // seed, in every process and on every machine.
-static std::uint64_t splitMix64(std::uint64_t& state) {
+static std::uint64_t splitMix64(std::uint64_t &state) {
     state += 0x9E3779B97F4A7C15ull;
     std::uint64_t z = state;
     z ^= z >> 30;
@@ -86,7 +86,7 @@ static Path cloud(Rect rect, std::uint64_t seed) {
     return path;
 }
 
-Path bubblePath(const BubbleShape& shape) {
+Path bubblePath(const BubbleShape &shape) {
     bool isCloud = shape.style == BubbleShape::Style::cloud;
     double grow = shape.feather * (isCloud ? 0.9 : 0.4);
     Rect r = RectMath::insetBy(shape.core, -grow, -grow);

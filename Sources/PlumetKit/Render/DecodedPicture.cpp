@@ -4,7 +4,7 @@
 
 namespace plumet {
 
-std::shared_ptr<const RGBAImage> decodedPicture(const std::filesystem::path& file,
+std::shared_ptr<const RGBAImage> decodedPicture(const std::filesystem::path &file,
                                                 std::optional<int> maxPixels) {
     return ImageCache::image(file, maxPixels);
 }

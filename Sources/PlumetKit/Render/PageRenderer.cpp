@@ -7,7 +7,7 @@ namespace plumet::PageRenderer {
 
 static constexpr TextColor white{1, 1, 1, 1};
 
-void draw(const PageLayout& layout, Size trim, Canvas& canvas, Rect dest, Layer layer,
+void draw(const PageLayout &layout, Size trim, Canvas &canvas, Rect dest, Layer layer,
           std::optional<int> maxImagePixels, bool clipToTrim) {
     double W = trim.width;
     double H = trim.height;
@@ -26,15 +26,16 @@ void draw(const PageLayout& layout, Size trim, Canvas& canvas, Rect dest, Layer 
         if (picture)
             canvas.drawImage(std::move(picture), *layout.imageRect);
         else
-            canvas.fill(Rect{-Print::bleed, -Print::bleed, W + 2 * Print::bleed, H + 2 * Print::bleed},
-                        white);
-        for (const BlockLayout& block : layout.blocks)
+            canvas.fill(
+                Rect{-Print::bleed, -Print::bleed, W + 2 * Print::bleed, H + 2 * Print::bleed},
+                white);
+        for (const BlockLayout &block : layout.blocks)
             if (block.bubble)
                 drawBubble(*block.bubble, canvas, dest.width / W);
     }
     if (layer != Layer::background) {
-        for (const BlockLayout& block : layout.blocks)
-            for (const LaidLine& line : block.lines)
+        for (const BlockLayout &block : layout.blocks)
+            for (const LaidLine &line : block.lines)
                 if (line.ctLine)
                     canvas.drawLine(*line.ctLine, line.text, line.x, line.baseline);
     }

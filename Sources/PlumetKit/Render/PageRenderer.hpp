@@ -27,12 +27,12 @@ enum class Layer { all, background, text };
 // scale. `maxImagePixels` bounds the longer side of the decoded picture
 // (absent: full resolution). Without `clipToTrim` the white page and a
 // picture reaching into the bleed paint outside `dest`.
-void draw(const PageLayout& layout, Size trim, Canvas& canvas, Rect dest, Layer layer,
+void draw(const PageLayout &layout, Size trim, Canvas &canvas, Rect dest, Layer layer,
           std::optional<int> maxImagePixels, bool clipToTrim);
 
 // The closed outline of a cloud or plate in page space. A cloud's wobble
 // comes from the shape's seed alone, so a block keeps its cloud everywhere.
-Path bubblePath(const BubbleShape& shape);
+Path bubblePath(const BubbleShape &shape);
 
 // The three wobble phases of a cloud, in radians, drawn from `seed`.
 struct CloudPhases {
@@ -46,10 +46,10 @@ CloudPhases cloudPhases(std::uint64_t seed);
 // device resolution (`pointsToPixels` device pixels a point, limited to 0.5 …
 // 4), blurred, and the shape's colour painted through it. A shape whose mask
 // would be empty or 20000 pixels or more on a side is left out.
-void drawBubble(const BubbleShape& shape, Canvas& canvas, double pointsToPixels);
+void drawBubble(const BubbleShape &shape, Canvas &canvas, double pointsToPixels);
 
 // Draws a picture into `rect`, upright, with high-quality interpolation.
-void drawImage(std::shared_ptr<const RGBAImage> image, Rect rect, Canvas& canvas);
+void drawImage(std::shared_ptr<const RGBAImage> image, Rect rect, Canvas &canvas);
 
 } // namespace PageRenderer
 } // namespace plumet

@@ -9,10 +9,10 @@
 namespace plumet::PageRenderer {
 
 // The box of every point of the path, control points included.
-static Rect bounds(const Path& path) {
+static Rect bounds(const Path &path) {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
-    for (const Path::Element& e : path.elements) {
+    for (const Path::Element &e : path.elements) {
         int used = e.verb == Path::Verb::curveTo ? 3 : e.verb == Path::Verb::close ? 0 : 1;
         for (int i = 0; i < used; ++i) {
             minX = std::min(minX, e.points[i].x);
@@ -26,7 +26,7 @@ static Rect bounds(const Path& path) {
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
-void drawBubble(const BubbleShape& shape, Canvas& canvas, double pointsToPixels) {
+void drawBubble(const BubbleShape &shape, Canvas &canvas, double pointsToPixels) {
     bool isCloud = shape.style == BubbleShape::Style::cloud;
     Path path = bubblePath(shape);
     double sigma = shape.feather * (isCloud ? 0.45 : 0.25);
@@ -52,7 +52,7 @@ void drawBubble(const BubbleShape& shape, Canvas& canvas, double pointsToPixels)
     canvas.fillThroughMask(*mask, box, color);
 }
 
-void drawImage(std::shared_ptr<const RGBAImage> image, Rect rect, Canvas& canvas) {
+void drawImage(std::shared_ptr<const RGBAImage> image, Rect rect, Canvas &canvas) {
     canvas.drawImage(std::move(image), rect);
 }
 

@@ -43,8 +43,7 @@ class BookSession {
     // it, with the import's notes. Refuses, like `create` and before writing
     // anything, a folder that already holds a book. The importer's errors are
     // thrown unchanged; what it wrote before failing stays in the folder.
-    static ImportedBook importPDF(const std::filesystem::path &pdf,
-                                  const std::filesystem::path &to,
+    static ImportedBook importPDF(const std::filesystem::path &pdf, const std::filesystem::path &to,
                                   const std::optional<std::string> &title = std::nullopt);
 
     BookSession(BookSession &&) noexcept = default;

@@ -8,11 +8,11 @@ namespace fs = std::filesystem;
 
 // True when `path`, relative to the book folder, names something inside it:
 // not absolute and never climbing above the folder.
-static bool staysInside(const fs::path& path) {
+static bool staysInside(const fs::path &path) {
     if (path.empty() || path.is_absolute() || path.has_root_name() || path.has_root_directory())
         return false;
     int depth = 0;
-    for (const fs::path& part : path.lexically_normal()) {
+    for (const fs::path &part : path.lexically_normal()) {
         if (part == "..")
             --depth;
         else if (part != "." && !part.empty())
@@ -23,7 +23,7 @@ static bool staysInside(const fs::path& path) {
     return true;
 }
 
-std::optional<fs::path> pictureFile(const fs::path& root, const std::string& relative) {
+std::optional<fs::path> pictureFile(const fs::path &root, const std::string &relative) {
     fs::path path(relative);
     if (!staysInside(path))
         return std::nullopt;

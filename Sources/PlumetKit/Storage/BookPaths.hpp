@@ -11,7 +11,7 @@ namespace plumet::BookPaths {
 // that is absolute, climbs above the folder, or reaches outside it through a
 // symbolic link counts as no picture, so a book file cannot make the layout,
 // the exports or an AI request read a file elsewhere.
-std::optional<std::filesystem::path> pictureFile(const std::filesystem::path& root,
-                                                 const std::string& relative);
+std::optional<std::filesystem::path> pictureFile(const std::filesystem::path &root,
+                                                 const std::string &relative);
 
 } // namespace plumet::BookPaths

@@ -26,7 +26,7 @@ struct Cover {
     std::optional<PdfTextDocument> document;
 };
 
-Cover exportCover(const Book& book, const TempFolder& folder, const std::string& lang = "en") {
+Cover exportCover(const Book &book, const TempFolder &folder, const std::string &lang = "en") {
     fs::path file = folder / "cover.pdf";
     Cover cover;
     cover.result = Exporter::cover(book, folder.path(), lang, file, 72);
@@ -73,7 +73,7 @@ TEST(CoverExport, ChoosesTheFrontPictureByTheCoverRules) {
     Book book = coverBook(10);
     book.languages = {"en", "de"};
     book.title["de"] = "Fuchs";
-    Page& first = book.pages["p01"];
+    Page &first = book.pages["p01"];
     first.image = "images/page.png";
     first.images["de"] = "images/page-de.png";
 
@@ -83,15 +83,15 @@ TEST(CoverExport, ChoosesTheFrontPictureByTheCoverRules) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {std::nullopt, "en", red},              // the first page's picture
-        {std::nullopt, "de", green},            // ... in the edition's own version
-        {"images/page.png", "de", green},       // naming that page's picture means the page's
-        {"images/other.png", "de", blue},       // another file is that file
+        {std::nullopt, "en", red},                // the first page's picture
+        {std::nullopt, "de", green},              // ... in the edition's own version
+        {"images/page.png", "de", green},         // naming that page's picture means the page's
+        {"images/other.png", "de", blue},         // another file is that file
         {"images/missing.png", "en", backColour}, // unreadable: the back colour shows
         {"../outside.png", "en", backColour},     // outside the book: no picture
     };
     writePicture(folder.path().parent_path() / "outside.png", red);
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         book.cover.front = c.front;
         Cover cover = exportCover(book, folder, c.lang);
         // The front panel runs from x 625 (9 + 612 + 4.06) to the right edge.
@@ -146,7 +146,7 @@ TEST(CoverExport, SetsTheBackTextAboveTheBarcodeInACloud) {
     ASSERT_TRUE(lines);
     ASSERT_GE(lines->size(), 2u);
     EXPECT_EQ((*lines)[0].text, "A fox finds a seed.");
-    for (const PdfTextLine& line : *lines) {
+    for (const PdfTextLine &line : *lines) {
         // Centred in the back text box (x 54 … 576) and inside it.
         EXPECT_GE(line.rect.minX, 54);
         EXPECT_LE(line.rect.maxX, 576);
@@ -156,8 +156,8 @@ TEST(CoverExport, SetsTheBackTextAboveTheBarcodeInACloud) {
     }
     // The cloud is painted behind the text, light over the dark back colour.
     double top = 630 - (*lines)[0].rect.maxY;
-    EXPECT_TRUE(looksLike(cover.background.at(315, int(top) + 2),
-                          RGBAImage::pack(255, 255, 249, 237), 20));
+    EXPECT_TRUE(
+        looksLike(cover.background.at(315, int(top) + 2), RGBAImage::pack(255, 255, 249, 237), 20));
 
     std::string longText;
     for (int i = 0; i < 200; ++i)
@@ -168,7 +168,7 @@ TEST(CoverExport, SetsTheBackTextAboveTheBarcodeInACloud) {
     EXPECT_EQ(overflowing.result.notes[1], "The back cover text does not fit; shorten it.");
     auto overflowLines = overflowing.document->lines(0);
     ASSERT_TRUE(overflowLines && !overflowLines->empty());
-    for (const PdfTextLine& line : *overflowLines)
+    for (const PdfTextLine &line : *overflowLines)
         EXPECT_GT(line.rect.minY, 630 - (612 - 122.4) - 1);
 
     book.cover.backText["en"] = "";

@@ -23,11 +23,11 @@ struct SampleBook {
     SampleBook() {
         fs::path images = fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed" / "images";
         fs::create_directories(folder / "images");
-        for (const char* name : {"02.jpg", "03.jpg", "04.jpg", "cover.jpg"})
+        for (const char *name : {"02.jpg", "03.jpg", "04.jpg", "cover.jpg"})
             fs::copy_file(images / name, folder / "images" / name);
         book.languages = {"en"};
         book.title["en"] = "A Tiny Seed";
-        const char* texts[] = {"The seed falls to the ground.", "A bird flies by.",
+        const char *texts[] = {"The seed falls to the ground.", "A bird flies by.",
                                "Rain comes down on the seed."};
         for (int i = 0; i < 3; ++i) {
             std::string id = "p0" + std::to_string(i + 1);
@@ -92,7 +92,7 @@ TEST(ExportBook, WritesEveryKindOfARealBook) {
 TEST(ExportBook, RendersOnePageAsAPicture) {
     SampleBook sample;
     LayoutEngine engine(sample.book, sample.folder.path());
-    const Page& page = sample.book.pages.at("p01");
+    const Page &page = sample.book.pages.at("p01");
     auto picture = Exporter::renderPNG(page, engine, "en", 100);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 850); // 100 / 72 × 612

@@ -24,7 +24,7 @@
 
 namespace plumet::testing {
 
-inline Book bookOf(int pages, const std::string& lang = "en", const std::string& title = "Fox") {
+inline Book bookOf(int pages, const std::string &lang = "en", const std::string &title = "Fox") {
     Book book;
     book.languages = {lang};
     book.title[lang] = title;
@@ -43,7 +43,7 @@ inline Font andika(double size) {
     return {face, size};
 }
 
-inline LaidLine laidLine(const std::string& text, double x, double baseline, double size = 18) {
+inline LaidLine laidLine(const std::string &text, double x, double baseline, double size = 18) {
     Typesetter setter(text, andika(size), TextColor{0, 0, 0, 1});
     LaidLine line;
     line.ctLine = setter.createLine(0, setter.length());
@@ -56,7 +56,7 @@ inline LaidLine laidLine(const std::string& text, double x, double baseline, dou
     return line;
 }
 
-inline PageLayout layoutWithText(const std::string& pageID, const std::string& text, double x,
+inline PageLayout layoutWithText(const std::string &pageID, const std::string &text, double x,
                                  double baseline, double size = 18) {
     PageLayout layout;
     layout.pageID = pageID;
@@ -71,7 +71,7 @@ inline constexpr std::uint32_t red = RGBAImage::pack(255, 255, 0, 0);
 inline constexpr std::uint32_t green = RGBAImage::pack(255, 0, 255, 0);
 inline constexpr std::uint32_t blue = RGBAImage::pack(255, 0, 0, 255);
 
-inline void writePicture(const std::filesystem::path& file, std::uint32_t colour, int width = 64,
+inline void writePicture(const std::filesystem::path &file, std::uint32_t colour, int width = 64,
                          int height = 64) {
     RGBAImage image;
     image.width = width;
@@ -89,13 +89,13 @@ inline bool looksLike(std::uint32_t pixel, std::uint32_t colour, int tolerance =
 }
 
 // The JPEG picture drawn on a page of a PDF, decoded; absent when the page has none.
-inline std::optional<RGBAImage> pageBackground(const std::filesystem::path& file, int index) {
+inline std::optional<RGBAImage> pageBackground(const std::filesystem::path &file, int index) {
     QPDF pdf;
     pdf.processFile(file.c_str());
     auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (index >= int(pages.size()))
         return std::nullopt;
-    for (auto& [name, image] : pages[std::size_t(index)].getImages()) {
+    for (auto &[name, image] : pages[std::size_t(index)].getImages()) {
         if (!image.getDict().getKey("/Filter").isNameAndEquals("/DCTDecode"))
             continue;
         auto raw = image.getRawStreamData();

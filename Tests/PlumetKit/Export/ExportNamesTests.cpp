@@ -20,7 +20,7 @@ TEST(ExportKind, RoundTripsItsExactRawTextsOnly) {
     EXPECT_FALSE(Exporter::kindFromString(""));
 }
 
-Book titled(const std::string& lang, const std::string& title) {
+Book titled(const std::string &lang, const std::string &title) {
     Book book;
     book.languages = {lang};
     book.title[lang] = title;
@@ -37,7 +37,8 @@ TEST(ExportNames, DefaultNamesAreLatinSlugsWithLanguageAndSuffix) {
     const std::string sixty = "The very long adventures of a small mouse and her friend fox";
     const std::string fifty(50, 'a');
     const Case cases[] = {
-        {"Der Bär & die Maus!", "de", Kind::amazonInterior, "der-bar-die-maus-de-amazon-interior.pdf"},
+        {"Der Bär & die Maus!", "de", Kind::amazonInterior,
+         "der-bar-die-maus-de-amazon-interior.pdf"},
         {"Кот", "ru", Kind::home, "kot-ru-home-print.pdf"},
         {"!!!", "en", Kind::home, "book-en-home-print.pdf"},
         {"", "en", Kind::amazonCover, "book-en-amazon-cover.pdf"},
@@ -51,17 +52,17 @@ TEST(ExportNames, DefaultNamesAreLatinSlugsWithLanguageAndSuffix) {
         {"Seed", "pt-BR", Kind::images, "seed-pt-BR-pages"},
         {"Seed", "", Kind::home, "seed-_-home-print.pdf"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(Exporter::defaultName(titled(c.lang, c.title), c.lang, c.kind), c.expected)
             << c.title;
 }
 
 TEST(ExportNames, InchesHaveAtMostThreeDecimalsAndNoTrailingZeros) {
     const std::pair<double, std::string> cases[] = {
-        {0, "0"},       {36, "0.5"},      {612, "8.5"},     {621, "8.625"},
-        {648, "9"},     {630, "8.75"},    {4.055616, "0.056"}, {1246.055616, "17.306"},
+        {0, "0"},   {36, "0.5"},   {612, "8.5"},        {621, "8.625"},
+        {648, "9"}, {630, "8.75"}, {4.055616, "0.056"}, {1246.055616, "17.306"},
     };
-    for (const auto& [points, expected] : cases)
+    for (const auto &[points, expected] : cases)
         EXPECT_EQ(Exporter::fmtIn(points), expected) << points;
 }
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 struct Layouts {
     std::map<std::string, PageLayout> special;
     Exporter::PageLayouter layouter() const {
-        return [this](const Page& page) {
+        return [this](const Page &page) {
             if (auto found = special.find(page.id); found != special.end())
                 return found->second;
             return layoutWithText(page.id, "Page " + page.id, 100, 300);
@@ -32,7 +32,7 @@ TEST(InteriorExport, AddsBlankPagesUpToTheMinimumAndAnEvenCount) {
         int expectedPages;
     };
     const Case cases[] = {{10, 24}, {25, 26}, {26, 26}, {0, 24}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         TempFolder folder;
         Layouts layouts;
         fs::path file = folder / "interior.pdf";
@@ -137,7 +137,7 @@ TEST(InteriorExport, IsTheSameOnOneThreadAndOnSeveral) {
         layouts.special[id] = page;
     }
     // The bytes but for the creation time, which the PDF writer stamps in.
-    auto read = [](const fs::path& file) {
+    auto read = [](const fs::path &file) {
         std::ifstream in(file, std::ios::binary);
         std::string bytes(std::istreambuf_iterator<char>(in), {});
         std::size_t date = bytes.find("/CreationDate (D:");
@@ -192,8 +192,8 @@ TEST(PageExports, AMissingPictureGivesAWhitePageWithItsText) {
         Exporter::exportWith(bookOf(1), folder.path(), "en", kind, file, 36, layouts.layouter());
         auto background = pageBackground(file, 0);
         ASSERT_TRUE(background);
-        EXPECT_TRUE(looksLike(background->at(background->width / 2, background->height / 4), white,
-                              2));
+        EXPECT_TRUE(
+            looksLike(background->at(background->width / 2, background->height / 4), white, 2));
         EXPECT_EQ((*PdfTextDocument::open(file)->lines(0))[0].text, "Still here");
     }
     fs::path pictures = folder / "pages";
@@ -239,11 +239,10 @@ TEST(ImagesExport, NamesFilesByPositionAtNoMoreThan200PixelsPerInch) {
 TEST(ExportErrors, CarryTheirCodes) {
     TempFolder folder;
     Layouts layouts;
-    auto codeOf = [&](Exporter::Kind kind, const fs::path& to, double dpi) {
+    auto codeOf = [&](Exporter::Kind kind, const fs::path &to, double dpi) {
         try {
-            Exporter::exportWith(bookOf(1), folder.path(), "en", kind, to, dpi,
-                                 layouts.layouter());
-        } catch (const ExportError& error) {
+            Exporter::exportWith(bookOf(1), folder.path(), "en", kind, to, dpi, layouts.layouter());
+        } catch (const ExportError &error) {
             return error.code();
         }
         return 0;
@@ -260,8 +259,9 @@ TEST(ExportErrors, CarryTheirCodes) {
     try {
         Exporter::exportWith(bookOf(1), folder.path(), "en", Exporter::Kind::home,
                              folder / "file" / "home.pdf", 72, layouts.layouter());
-    } catch (const ExportError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot write " + (folder / "file" / "home.pdf").string());
+    } catch (const ExportError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write " + (folder / "file" / "home.pdf").string());
         EXPECT_STREQ(ExportError::domain, "Plumet");
     }
     EXPECT_THROW(Exporter::exportWith(bookOf(1), folder.path(), "en", Exporter::Kind::images,
@@ -272,14 +272,14 @@ TEST(ExportErrors, CarryTheirCodes) {
     try {
         Exporter::writePNG(picture, folder / "missing" / "a.png");
         ADD_FAILURE() << "no error";
-    } catch (const ExportError& error) {
+    } catch (const ExportError &error) {
         EXPECT_EQ(error.code(), 4);
     }
     if (fs::exists("/dev/full")) {
         try {
             Exporter::writePNG(picture, "/dev/full");
             ADD_FAILURE() << "no error";
-        } catch (const ExportError& error) {
+        } catch (const ExportError &error) {
             EXPECT_EQ(error.code(), 5);
         }
     }

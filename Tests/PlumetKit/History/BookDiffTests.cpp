@@ -7,13 +7,13 @@
 
 namespace plumet {
 
-static void PrintTo(const Change& change, std::ostream* out) {
+static void PrintTo(const Change &change, std::ostream *out) {
     *out << "{" << change.page.value_or("-") << " | " << change.what << " | "
          << change.before.value_or("<absent>") << " | " << change.after.value_or("<absent>") << "}";
 }
 
 namespace BookDiff {
-static void PrintTo(const Word& word, std::ostream* out) {
+static void PrintTo(const Word &word, std::ostream *out) {
     *out << "(" << word.word << ", " << word.op << ")";
 }
 } // namespace BookDiff
@@ -30,7 +30,7 @@ Change change(std::optional<std::string> page, std::string what,
     return Change{"", std::move(page), std::move(what), std::move(before), std::move(after)};
 }
 
-Page page(const std::string& id, const std::string& text) {
+Page page(const std::string &id, const std::string &text) {
     Page p{.id = id, .pageTemplate = Template::bottom, .image = "images/" + id + ".png"};
     TextBlock block{.id = "b1", .fit = Fit::automatic, .zone = NRect{0.1, 0.65, 0.8, 0.3}};
     block.text.emplace("en", text);
@@ -44,7 +44,7 @@ Book sampleBook() {
     Book book;
     book.title.emplace("en", "Fox");
     book.languages = {"en", "fr"};
-    for (const auto* id : {"p01", "p02", "p03"}) {
+    for (const auto *id : {"p01", "p02", "p03"}) {
         book.order.push_back(id);
         book.pages.emplace(id, page(id, std::string("Text of ") + id));
     }
@@ -59,66 +59,66 @@ TEST(BookDiff, EqualBooksHaveNoChanges) {
 
 TEST(BookDiff, BookWideChanges) {
     struct Case {
-        const char* name;
-        std::function<void(Book&)> edit;
+        const char *name;
+        std::function<void(Book &)> edit;
         std::vector<Change> expected;
     };
     const std::vector<Case> cases = {
         {"title added for a new edition",
-         [](Book& b) { b.title.emplace("fr", "Renard"); },
+         [](Book &b) { b.title.emplace("fr", "Renard"); },
          {change(nullopt, "Title (fr)", nullopt, "Renard")}},
         {"title removed",
-         [](Book& b) { b.title.clear(); },
+         [](Book &b) { b.title.clear(); },
          {change(nullopt, "Title (en)", "Fox", nullopt)}},
         {"only the text colour: same text on both sides",
-         [](Book& b) { b.style.color = "#000000"; },
+         [](Book &b) { b.style.color = "#000000"; },
          {change(nullopt, "Book style", "Andika 18.0 pt, center", "Andika 18.0 pt, center")}},
         {"font, size and alignment",
-         [](Book& b) {
+         [](Book &b) {
              b.style.font = "Pangolin";
              b.style.size = 16.5;
              b.style.align = Align::left;
          },
          {change(nullopt, "Book style", "Andika 18.0 pt, center", "Pangolin 16.5 pt, left")}},
         {"text sizes",
-         [](Book& b) {
+         [](Book &b) {
              b.sizes.emplace("en", 17);
              b.sizes.emplace("fr", 15.25);
          },
          {change(nullopt, "Text size per edition", "[:]", "[\"en\": 17.0, \"fr\": 15.25]")}},
         {"page size",
-         [](Book& b) { b.trim = TrimSize::all()[1]; },
+         [](Book &b) { b.trim = TrimSize::all()[1]; },
          {change(nullopt, "Page size", TrimSize::all()[0].name, TrimSize::all()[1].name)}},
         {"editions reordered",
-         [](Book& b) {
+         [](Book &b) {
              b.languages = {"fr", "en", "xh"};
          },
          {change(nullopt, "Editions", "en, fr", "fr, en, xh")}},
         {"character look changed and one added",
-         [](Book& b) {
+         [](Book &b) {
              b.characters[0].look = "orange fur";
              b.characters.push_back(CharacterSpec{.id = "bee", .names = {}, .look = "stripes"});
          },
          {change(nullopt, "Character bee", nullopt, "stripes"),
           change(nullopt, "Character fox", "red fur", "orange fur")}},
         {"characters only reordered",
-         [](Book& b) { std::swap(b.characters[0], b.characters[1]); },
+         [](Book &b) { std::swap(b.characters[0], b.characters[1]); },
          {}},
         {"character removed",
-         [](Book& b) { b.characters.pop_back(); },
+         [](Book &b) { b.characters.pop_back(); },
          {change(nullopt, "Character owl", "grey", nullopt)}},
         {"art style",
-         [](Book& b) { b.artStyle = "watercolour"; },
+         [](Book &b) { b.artStyle = "watercolour"; },
          {change(nullopt, "Art style", "", "watercolour")}},
         {"cover and spread sides are not compared",
-         [](Book& b) {
+         [](Book &b) {
              b.cover.front = "images/cover.png";
              b.pages.get("p02")->spread = SpreadSide::left;
              b.pages.get("p02")->spreadSuggested = true;
          },
          {}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Book after = sampleBook();
         c.edit(after);
         EXPECT_EQ(BookDiff::changes(sampleBook(), after), c.expected) << c.name;
@@ -127,45 +127,45 @@ TEST(BookDiff, BookWideChanges) {
 
 TEST(BookDiff, PageChanges) {
     struct Case {
-        const char* name;
-        std::function<void(Book&)> edit;
+        const char *name;
+        std::function<void(Book &)> edit;
         std::vector<Change> expected;
     };
     const std::vector<Case> cases = {
         {"page appended",
-         [](Book& b) {
+         [](Book &b) {
              b.order.push_back("p04");
              b.pages.emplace("p04", page("p04", "The end"));
          },
          {change("p04", "New page 4", nullopt, "The end")}},
         {"new page without blocks",
-         [](Book& b) {
+         [](Book &b) {
              b.order.insert(b.order.begin(), "p00");
              b.pages.emplace("p00", Page{.id = "p00"});
          },
          {change("p00", "New page 1")}},
         {"two pages swapped",
-         [](Book& b) { std::swap(b.order[0], b.order[1]); },
+         [](Book &b) { std::swap(b.order[0], b.order[1]); },
          {change(nullopt, "Page order")}},
         {"page deleted from the middle",
-         [](Book& b) {
+         [](Book &b) {
              b.order.erase(b.order.begin() + 1);
              b.pages.erase("p02");
          },
          {change("p02", "Page 2 deleted")}},
         {"block moved on the third page",
-         [](Book& b) {
+         [](Book &b) {
              b.pages.get("p03")->blocks[0].zone = NRect{0.1, 0.05, 0.8, 0.3};
          },
          {change("p03", "Page 3: text place", "auto at 10%, 65% size 80% \u00d7 30%",
                  "auto at 10%, 5% size 80% \u00d7 30%")}},
         {"block removed",
-         [](Book& b) { b.pages.get("p01")->blocks.clear(); },
+         [](Book &b) { b.pages.get("p01")->blocks.clear(); },
          {change("p01", "Page 1: text place", "auto at 10%, 65% size 80% \u00d7 30%", nullopt),
           change("p01", "Page 1: text (en)", "Text of p01", nullopt),
           change("p01", "Page 1: text (fr)", "Text of p01 (fr)", nullopt)}},
         {"fit changed and one text edited",
-         [](Book& b) {
+         [](Book &b) {
              b.pages.get("p02")->blocks[0].fit = Fit::box;
              b.pages.get("p02")->blocks[0].text["fr"] = "Autre";
          },
@@ -173,10 +173,10 @@ TEST(BookDiff, PageChanges) {
                  "box at 10%, 65% size 80% \u00d7 30%"),
           change("p02", "Page 2: text (fr)", "Text of p02 (fr)", "Autre")}},
         {"layout, picture and description, numbered in the new order",
-         [](Book& b) {
+         [](Book &b) {
              b.order.erase(b.order.begin());
              b.pages.erase("p01");
-             auto* p = b.pages.get("p03");
+             auto *p = b.pages.get("p03");
              p->pageTemplate = Template::cloud;
              p->image = nullopt;
              p->picture = "A fox";
@@ -186,16 +186,16 @@ TEST(BookDiff, PageChanges) {
           change("p03", "Page 2: picture", "images/p03.png", nullopt),
           change("p03", "Page 2: picture description", "", "A fox")}},
         {"a per-edition picture alone shows two equal values",
-         [](Book& b) { b.pages.get("p01")->images.emplace("fr", "images/p01-fr.png"); },
+         [](Book &b) { b.pages.get("p01")->images.emplace("fr", "images/p01-fr.png"); },
          {change("p01", "Page 1: picture", "images/p01.png", "images/p01.png")}},
         {"blocks only reordered",
-         [](Book& b) {
-             auto* p = b.pages.get("p01");
+         [](Book &b) {
+             auto *p = b.pages.get("p01");
              p->blocks.push_back(TextBlock{.id = "b0"});
          },
          {change("p01", "Page 1: text place", nullopt, "auto at 0%, 0% size 0% \u00d7 0%")}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Book after = sampleBook();
         c.edit(after);
         EXPECT_EQ(BookDiff::changes(sampleBook(), after), c.expected) << c.name;
@@ -231,8 +231,8 @@ using W = BookDiff::Word;
 
 TEST(BookDiff, WordDiff) {
     struct Case {
-        const char* oldText;
-        const char* newText;
+        const char *oldText;
+        const char *newText;
         std::vector<W> expected;
     };
     const std::vector<Case> cases = {
@@ -246,11 +246,11 @@ TEST(BookDiff, WordDiff) {
          {W{"one", 1}, W{"two", 1}, W{"one\ntwo", -1}, W{"three", 0}}},
         {"a b c", "c", {W{"a", -1}, W{"b", -1}, W{"c", 0}}},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(BookDiff::words(c.oldText, c.newText), c.expected) << c.oldText;
 }
 
-static std::string manyWords(std::size_t count, const std::string& word) {
+static std::string manyWords(std::size_t count, const std::string &word) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i)
         text += (i ? " " : "") + word + std::to_string(i % 7);
@@ -267,7 +267,7 @@ TEST(BookDiff, WordDiffGivesUpBeyondTheLimit) {
     ASSERT_GT(diff.size(), 2u) << "at exactly 400000 pairs the diff is still made";
     std::string rebuiltOld;
     std::string rebuiltNew;
-    for (const auto& [word, op] : diff) {
+    for (const auto &[word, op] : diff) {
         if (op <= 0)
             rebuiltOld += (rebuiltOld.empty() ? "" : " ") + word;
         if (op >= 0)
@@ -275,7 +275,7 @@ TEST(BookDiff, WordDiffGivesUpBeyondTheLimit) {
     }
     EXPECT_EQ(rebuiltOld, old400);
     EXPECT_EQ(rebuiltNew, new1000);
-    EXPECT_EQ(std::count_if(diff.begin(), diff.end(), [](const W& w) { return w.op == 0; }), 400);
+    EXPECT_EQ(std::count_if(diff.begin(), diff.end(), [](const W &w) { return w.op == 0; }), 400);
 }
 
 } // namespace

@@ -21,13 +21,13 @@ using ::testing::IsEmpty;
 using testing::readFile;
 using testing::writeFile;
 
-void makeExecutable(const fs::path& path, const std::string& script) {
+void makeExecutable(const fs::path &path, const std::string &script) {
     writeFile(path, script);
     fs::permissions(path, fs::perms::owner_all);
 }
 
 // Runs the real git on the book folder, outside the class under test.
-std::string gitIn(const fs::path& root, std::vector<std::string> args) {
+std::string gitIn(const fs::path &root, std::vector<std::string> args) {
     ProcessRequest request;
     request.program = testing::gitProgram;
     request.arguments = {"-C", root.string()};
@@ -37,7 +37,7 @@ std::string gitIn(const fs::path& root, std::vector<std::string> args) {
 }
 
 class GitBackEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing::writeSmallBook(root()); }
     fs::path root() const { return folder / "book"; }
 
@@ -91,7 +91,7 @@ TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
         {"Undo: Käse & \"quotes\"", "Undo: Käse & \"quotes\""},
     };
     int i = 0;
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         writeFile(root() / "state.txt", std::to_string(i++));
         ASSERT_TRUE(history.commit(c.message));
         EXPECT_EQ(history.log(1).front().message, c.logged);
@@ -102,7 +102,7 @@ TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
 TEST_F(GitBackEnd, ListsOddFileNamesExactly) {
     std::vector<std::string> names = {"ä b.yaml", "quote\"d.yaml", "new\nline.yaml",
                                       "back\\slash.yaml", "tab\there.yaml"};
-    for (const auto& name : names)
+    for (const auto &name : names)
         writeFile(root() / "odd" / name, name);
     auto version = history.commit("Odd names");
     ASSERT_TRUE(version);
@@ -110,7 +110,7 @@ TEST_F(GitBackEnd, ListsOddFileNamesExactly) {
     std::sort(listed.begin(), listed.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(listed, names);
-    for (const auto& name : names)
+    for (const auto &name : names)
         EXPECT_EQ(history.source(version->id)->data("odd/" + name), name);
 
     auto all = history.listAll(version->id);
@@ -120,7 +120,7 @@ TEST_F(GitBackEnd, ListsOddFileNamesExactly) {
     auto start = version->id;
     gitIn(root(), {"-c", "user.name=t", "-c", "user.email=t@t", "rm", "-rq", "odd"});
     ASSERT_TRUE(history.commit("Without odd names"));
-    for (const auto& name : names)
+    for (const auto &name : names)
         writeFile(root() / "odd" / name, name);
     ASSERT_TRUE(history.commit("With them again"));
     ASSERT_TRUE(history.undo());
@@ -132,7 +132,7 @@ TEST_F(GitBackEnd, RunsNoHooksAndNoFsmonitorFromTheRepository) {
     history.ensureRepo();
     auto marker = folder / "ran";
     auto planted = "#!/bin/sh\necho \"$0\" >> '" + marker.string() + "'\n";
-    for (const char* hook : {"pre-commit", "commit-msg", "post-commit", "post-checkout",
+    for (const char *hook : {"pre-commit", "commit-msg", "post-commit", "post-checkout",
                              "prepare-commit-msg", "post-index-change"})
         makeExecutable(root() / ".git/hooks" / hook, planted);
     makeExecutable(folder / "monitor.sh", planted);
@@ -160,7 +160,7 @@ TEST_F(GitBackEnd, IgnoresRepositoryVariablesOfTheEnvironment) {
     setenv("GIT_CONFIG_KEY_0", "core.hooksPath", 1);
     setenv("GIT_CONFIG_VALUE_0", (folder / "nowhere").c_str(), 1);
     auto version = history.commit("First");
-    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_COUNT",
+    for (const char *name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG_COUNT",
                              "GIT_CONFIG_KEY_0", "GIT_CONFIG_VALUE_0"})
         unsetenv(name);
     ASSERT_TRUE(version);
@@ -171,7 +171,7 @@ TEST_F(GitBackEnd, IgnoresRepositoryVariablesOfTheEnvironment) {
 
 // A stand-in for git that records how it was called.
 class RecordingGit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         makeExecutable(program(), "#!/bin/sh\n"
                                   "printf '%s\\n' \"$@\" >> '" +
@@ -213,7 +213,7 @@ TEST_F(RecordingGit, FailureNamesTheCommandWordAndGitsMessage) {
     try {
         history.run({"checkout", "abc", "--", "."}, false);
         ADD_FAILURE() << "a failing git call passed";
-    } catch (const CommandError& error) {
+    } catch (const CommandError &error) {
         EXPECT_EQ(error.message(), "git checkout: it failed\n");
     }
     EXPECT_NO_THROW(history.run({"log"}, true));
@@ -266,7 +266,7 @@ TEST_F(RecordingGit, RevisionsThatLookLikeOptionsNeverReachGit) {
     EXPECT_THAT(history.source("--output=x")->list("pages"), IsEmpty());
     EXPECT_THAT(history.listAll("-r"), IsEmpty());
     auto calls = readFile(folder / "calls");
-    for (const char* option : {"--orphan", "-p:", "--output", "\n-r\n-r"})
+    for (const char *option : {"--orphan", "-p:", "--output", "\n-r\n-r"})
         EXPECT_THAT(calls, ::testing::Not(HasSubstr(option)));
 }
 

@@ -19,23 +19,23 @@ using testing::readFile;
 using testing::writeFile;
 
 class HistoryBehaviour : public ::testing::TestWithParam<testing::BackEnd> {
-protected:
+  protected:
     void SetUp() override {
         testing::writeSmallBook(root());
         history = GetParam().make(root());
     }
 
-    const std::filesystem::path& root() const { return folder.path(); }
+    const std::filesystem::path &root() const { return folder.path(); }
 
     std::vector<std::string> messages(std::size_t limit = 50) const {
         std::vector<std::string> texts;
-        for (const auto& version : history->log(limit))
+        for (const auto &version : history->log(limit))
             texts.push_back(version.message);
         return texts;
     }
 
     // Commits one version in which "state.txt" holds the text.
-    Version commitState(const std::string& state, const std::string& message) {
+    Version commitState(const std::string &state, const std::string &message) {
         writeFile(root() / "state.txt", state);
         auto version = history->commit(message);
         EXPECT_TRUE(version.has_value()) << message;
@@ -73,7 +73,7 @@ TEST_P(HistoryBehaviour, AllowsAnEmptyMessage) {
 
 TEST_P(HistoryBehaviour, LogIsNewestFirstAndLimited) {
     EXPECT_THAT(history->log(200), IsEmpty());
-    for (const auto* message : {"1", "2", "3", "4", "5"})
+    for (const auto *message : {"1", "2", "3", "4", "5"})
         commitState(message, message);
     EXPECT_THAT(messages(1), ElementsAre("5"));
     EXPECT_THAT(messages(3), ElementsAre("5", "4", "3"));
@@ -81,7 +81,7 @@ TEST_P(HistoryBehaviour, LogIsNewestFirstAndLimited) {
     EXPECT_THAT(messages(200), ElementsAre("5", "4", "3", "2", "1"));
     auto versions = history->log(200);
     EXPECT_TRUE(std::is_sorted(versions.begin(), versions.end(),
-                               [](const Version& a, const Version& b) { return a.date > b.date; }));
+                               [](const Version &a, const Version &b) { return a.date > b.date; }));
 }
 
 TEST_P(HistoryBehaviour, SourceReadsAVersionWithoutTouchingTheFolder) {
@@ -148,7 +148,7 @@ TEST_P(HistoryBehaviour, RestoreOfAnUnknownVersionFailsAndChangesNothing) {
     try {
         history->restore("abcdef12");
         FAIL() << "an unknown version was restored";
-    } catch (const CommandError& error) {
+    } catch (const CommandError &error) {
         if (history->kind() == "built-in")
             EXPECT_EQ(error.message(), "No version abcdef12.");
         else
@@ -254,7 +254,7 @@ TEST_P(HistoryBehaviour, OldVersionsLoadAsBooksAndCompare) {
     Book book;
     book.title.emplace("en", "Fox");
     book.order = {"p01", "p02"};
-    for (const auto* id : {"p01", "p02"}) {
+    for (const auto *id : {"p01", "p02"}) {
         Page page{.id = id, .pageTemplate = Template::bottom};
         page.blocks.push_back(TextBlock{.id = "b1", .zone = NRect{0.1, 0.65, 0.8, 0.3}});
         page.blocks[0].text.emplace("en", std::string("The fox on ") + id);

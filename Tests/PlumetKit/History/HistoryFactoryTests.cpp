@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using testing::writeFile;
 
 class HistoryFactoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing::writeSmallBook(root()); }
     fs::path root() const { return folder / "book"; }
 
@@ -37,12 +37,12 @@ TEST_F(HistoryFactoryTest, FindsGitAtTheFirstExecutablePlace) {
 
 TEST_F(HistoryFactoryTest, ChoosesTheBackEnd) {
     struct Case {
-        const char* name;
+        const char *name;
         bool snapshotsPresent;
         bool repositoryPresent;
         bool preferGit;
         bool gitFound;
-        const char* kind;
+        const char *kind;
     };
     const Case cases[] = {
         {"snapshots stay snapshots", true, false, true, true, "built-in"},
@@ -51,7 +51,7 @@ TEST_F(HistoryFactoryTest, ChoosesTheBackEnd) {
         {"git wished for and found", false, false, true, true, "git"},
         {"an existing repository", false, true, true, true, "git"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         testing::TemporaryFolder book;
         testing::writeSmallBook(book.path());
         if (c.snapshotsPresent)
@@ -88,7 +88,7 @@ TEST_F(HistoryFactoryTest, FallsBackToSnapshotsWhenGitCannotServe) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can hand the folder to another owner";
     GitHistory(root(), testing::gitProgram).ensureRepo();
-    for (const auto& entry : fs::recursive_directory_iterator(root()))
+    for (const auto &entry : fs::recursive_directory_iterator(root()))
         ASSERT_EQ(::lchown(entry.path().c_str(), 54321, 54321), 0);
     ASSERT_EQ(::lchown(root().c_str(), 54321, 54321), 0);
     auto refused = HistoryFactory::open(root(), true, withGit);

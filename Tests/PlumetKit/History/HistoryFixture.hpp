@@ -23,26 +23,26 @@ namespace plumet::testing {
 // Keeps git away from the machine's own configuration: a private HOME and no
 // system-wide settings, for the life of one test.
 class GitIsolation {
-public:
+  public:
     GitIsolation() {
         set("HOME", home_.path().string());
         set("GIT_CONFIG_NOSYSTEM", "1");
         set("XDG_CONFIG_HOME", std::nullopt);
     }
     ~GitIsolation() {
-        for (const auto& [name, value] : saved_) {
+        for (const auto &[name, value] : saved_) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
             else
                 unsetenv(name.c_str());
         }
     }
-    GitIsolation(const GitIsolation&) = delete;
-    GitIsolation& operator=(const GitIsolation&) = delete;
+    GitIsolation(const GitIsolation &) = delete;
+    GitIsolation &operator=(const GitIsolation &) = delete;
 
-private:
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = getenv(name.c_str());
+  private:
+    void set(const std::string &name, const std::optional<std::string> &value) {
+        const char *old = getenv(name.c_str());
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         if (value)
             setenv(name.c_str(), value->c_str(), 1);
@@ -54,10 +54,10 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-inline const char* gitProgram = "/usr/bin/git";
+inline const char *gitProgram = "/usr/bin/git";
 
 // A small book folder: the files a book holds, with a picture in a subfolder.
-inline void writeSmallBook(const std::filesystem::path& root) {
+inline void writeSmallBook(const std::filesystem::path &root) {
     writeFile(root / "book.yaml", "title:\n  en: Fox\npages:\n- p01\n- p02\n");
     writeFile(root / "characters.yaml", "characters: []\n");
     writeFile(root / "pages/p01.yaml", "template: bottom\n");
@@ -69,23 +69,23 @@ inline void writeSmallBook(const std::filesystem::path& root) {
 // One history back end under test, made fresh over a folder.
 struct BackEnd {
     std::string name;
-    std::function<std::unique_ptr<BookHistory>(const std::filesystem::path&)> make;
+    std::function<std::unique_ptr<BookHistory>(const std::filesystem::path &)> make;
 };
 
-inline void PrintTo(const BackEnd& backEnd, std::ostream* out) { *out << backEnd.name; }
+inline void PrintTo(const BackEnd &backEnd, std::ostream *out) { *out << backEnd.name; }
 
-inline std::string backEndName(const ::testing::TestParamInfo<BackEnd>& info) {
+inline std::string backEndName(const ::testing::TestParamInfo<BackEnd> &info) {
     return info.param.name;
 }
 
 inline BackEnd snapshotBackEnd() {
-    return {"snapshot", [](const std::filesystem::path& root) {
+    return {"snapshot", [](const std::filesystem::path &root) {
                 return std::make_unique<SnapshotHistory>(root);
             }};
 }
 
 inline BackEnd gitBackEnd() {
-    return {"git", [](const std::filesystem::path& root) {
+    return {"git", [](const std::filesystem::path &root) {
                 auto history = std::make_unique<GitHistory>(root, gitProgram);
                 history->ensureRepo();
                 return history;

@@ -24,7 +24,7 @@ using testing::readFile;
 using testing::writeFile;
 
 class SnapshotStore : public ::testing::Test {
-protected:
+  protected:
     // The book sits one level down, so that a path that climbs out of it
     // still lands inside the temporary folder, where the test can look.
     fs::path root() const { return folder / "book"; }
@@ -33,14 +33,14 @@ protected:
 
     std::size_t objectCount() const {
         std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(objects()))
+        for ([[maybe_unused]] const auto &entry : fs::directory_iterator(objects()))
             ++count;
         return count;
     }
 
     nlohmann::json logJSON() const { return nlohmann::json::parse(readFile(store() / "log.json")); }
 
-    void writeLogJSON(const nlohmann::json& json) const {
+    void writeLogJSON(const nlohmann::json &json) const {
         writeFile(store() / "log.json", json.dump());
     }
 
@@ -61,7 +61,7 @@ TEST_F(SnapshotStore, FirstCommitWritesTheStoreInItsFormat) {
     auto json = nlohmann::json::parse(text);
     ASSERT_TRUE(json.is_array());
     ASSERT_EQ(json.size(), 1u);
-    const auto& entry = json[0];
+    const auto &entry = json[0];
     EXPECT_EQ(entry["id"], version->id);
     EXPECT_EQ(entry["message"], "Line one\nLine two") << "every line is kept";
     EXPECT_TRUE(entry["date"].is_number());
@@ -85,7 +85,7 @@ TEST_F(SnapshotStore, StoresEachContentOnce) {
     writeFile(root() / "pages/p01.yaml", "template: bottom\n");
     ASSERT_TRUE(history.commit("Back as it was")) << "an older state is a new version";
     EXPECT_EQ(objectCount(), before + 1) << "and writes no new object";
-    for (const auto& entry : fs::directory_iterator(objects()))
+    for (const auto &entry : fs::directory_iterator(objects()))
         EXPECT_TRUE(Hash::isSha256Hex(entry.path().filename().string())) << entry.path();
 }
 
@@ -153,7 +153,7 @@ TEST_F(SnapshotStore, RefusesUnsafeLogEntriesBeforeWritingAnything) {
         {"pages/p09.yaml", "../../../../../../etc/hostname"},
     };
     auto pristine = logJSON();
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         auto json = pristine;
         auto planted = json[0];
         planted["id"] = "feedf00d";
@@ -188,7 +188,7 @@ TEST_F(SnapshotStore, RestoreChecksEveryStoredCopy) {
     try {
         history.restore(first->id);
         FAIL() << "a damaged copy was restored";
-    } catch (const CommandError& error) {
+    } catch (const CommandError &error) {
         EXPECT_THAT(error.message(), ::testing::HasSubstr("images/p01.png"));
     }
     EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: cloud\n") << "nothing was written";
@@ -230,7 +230,7 @@ TEST_F(SnapshotStore, DamagedLogReadsAsEmptyAndIsSetAsideNotOverwritten) {
     ASSERT_TRUE(version);
     EXPECT_THAT(history.log(10), ElementsAre(*version));
     std::vector<std::string> setAside;
-    for (const auto& entry : fs::directory_iterator(store())) {
+    for (const auto &entry : fs::directory_iterator(store())) {
         auto name = entry.path().filename().string();
         if (name.rfind("log.json.damaged-", 0) == 0)
             setAside.push_back(readFile(entry.path()));
@@ -242,7 +242,7 @@ TEST_F(SnapshotStore, LeavesNoTemporaryFilesBehind) {
     ASSERT_TRUE(history.commit("First"));
     writeFile(root() / "pages/p01.yaml", "template: cloud\n");
     ASSERT_TRUE(history.commit("Second"));
-    for (const auto& entry : fs::recursive_directory_iterator(root()))
+    for (const auto &entry : fs::recursive_directory_iterator(root()))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
@@ -266,10 +266,10 @@ TEST_F(SnapshotStore, ConcurrentCommitsLoseNoVersion) {
     second.join();
 
     std::set<std::string> logged;
-    for (const auto& version : history.log(1000))
+    for (const auto &version : history.log(1000))
         logged.insert(version.id);
-    for (const auto& ids : reported) {
-        for (const auto& id : ids)
+    for (const auto &ids : reported) {
+        for (const auto &id : ids)
             EXPECT_EQ(logged.count(id), 1u) << id;
     }
     EXPECT_EQ(logged.size(), 1 + reported[0].size() + reported[1].size());

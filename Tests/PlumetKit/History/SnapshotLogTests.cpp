@@ -24,7 +24,7 @@ TEST(SnapshotLog, DecodesEntriesAndIgnoresOtherKeys) {
 }
 
 TEST(SnapshotLog, RefusesAnythingElse) {
-    const char* cases[] = {
+    const char *cases[] = {
         "",
         "{}",
         "5",
@@ -41,7 +41,7 @@ TEST(SnapshotLog, RefusesAnythingElse) {
         R"([{"id":"a","date":1,"message":"m","files":{}})",
         "[{\"id\":\"a\",\"date\":1,\"message\":\"\xff\",\"files\":{}}]",
     };
-    for (const char* text : cases)
+    for (const char *text : cases)
         EXPECT_EQ(SnapshotLog::decode(text), std::nullopt) << text;
 }
 

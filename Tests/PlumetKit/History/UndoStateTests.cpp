@@ -10,23 +10,23 @@ namespace {
 
 // A log (newest first) whose versions carry these messages; ids are the
 // messages' positions.
-std::vector<Version> logOf(const std::vector<std::string>& messages) {
+std::vector<Version> logOf(const std::vector<std::string> &messages) {
     std::vector<Version> log;
     for (std::size_t i = 0; i < messages.size(); ++i)
         log.push_back(Version{std::to_string(i), {}, messages[i]});
     return log;
 }
 
-std::vector<std::string> messagesOf(const std::vector<Version>& versions) {
+std::vector<std::string> messagesOf(const std::vector<Version> &versions) {
     std::vector<std::string> messages;
-    for (const auto& version : versions)
+    for (const auto &version : versions)
         messages.push_back(version.message);
     return messages;
 }
 
 TEST(UndoState, WalksTheLeadingUndosAndRedos) {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<std::string> log;
         std::vector<std::string> real;
         std::size_t depth;
@@ -49,7 +49,7 @@ TEST(UndoState, WalksTheLeadingUndosAndRedos) {
         {"lower-case undo stops the walk", {"undo: C", "C"}, {"undo: C", "C"}, 0},
         {"only undos and redos", {"Undo: B", "Undo: A"}, {}, 2},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         auto state = BookHistory::undoState(logOf(c.log));
         EXPECT_EQ(messagesOf(state.real), c.real) << c.name;
         EXPECT_EQ(state.depth, c.depth) << c.name;

@@ -22,7 +22,7 @@ using testing::TempFolder;
 const double pageW = 621; // letter with bleed on the outer side, top and bottom
 const double pageH = 810;
 
-void drawPicture(cairo_t* cr, cairo_surface_t* picture, int pixelsW, int pixelsH, double x,
+void drawPicture(cairo_t *cr, cairo_surface_t *picture, int pixelsW, int pixelsH, double x,
                  double width) {
     cairo_save(cr);
     cairo_translate(cr, x, 0);
@@ -32,7 +32,7 @@ void drawPicture(cairo_t* cr, cairo_surface_t* picture, int pixelsW, int pixelsH
     cairo_restore(cr);
 }
 
-void drawText(cairo_t* cr, const char* text, double x, double baseline, double size, bool bold) {
+void drawText(cairo_t *cr, const char *text, double x, double baseline, double size, bool bold) {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
@@ -50,13 +50,13 @@ TEST(PDFImportFromCairo, PicturesAndTextOfAnExportedBook) {
     auto shared = std::make_shared<const RGBAImage>(*pixels);
     CairoSurfacePtr picture = makeCairoSurface(shared);
     // cairo embeds the JPEG file itself when it is given as the surface's data.
-    auto* kept = new std::string(jpeg);
+    auto *kept = new std::string(jpeg);
     cairo_surface_set_mime_data(
-        picture.get(), CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(kept->data()),
-        kept->size(), [](void* p) { delete static_cast<std::string*>(p); }, kept);
+        picture.get(), CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char *>(kept->data()),
+        kept->size(), [](void *p) { delete static_cast<std::string *>(p); }, kept);
 
-    cairo_surface_t* pdf = cairo_pdf_surface_create((folder / "book.pdf").c_str(), pageW, pageH);
-    cairo_t* cr = cairo_create(pdf);
+    cairo_surface_t *pdf = cairo_pdf_surface_create((folder / "book.pdf").c_str(), pageW, pageH);
+    cairo_t *cr = cairo_create(pdf);
     // Page 1: a full-page picture, a heading and two lines of body text.
     drawPicture(cr, picture.get(), pixels->width, pixels->height, 0, pageW);
     drawText(cr, "The Tiny Seed", 72, 100, 24, true);
@@ -113,7 +113,7 @@ TEST(PDFImportFromCairo, PicturesAndTextOfAnExportedBook) {
     EXPECT_NEAR(lines[1].rect.maxY, pageH - 160 + 16 * 0.76, 4);
     auto groups = PDFImporter::blocks(lines);
     std::vector<std::string> texts;
-    for (const auto& group : groups)
+    for (const auto &group : groups)
         texts.push_back(group.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"# The Tiny Seed\n\nA tiny seed flew over the hills "
                                                "and over the sea, far away from home."}));

@@ -20,10 +20,10 @@ using testing::CairoBookPdf;
 using ::testing::ElementsAre;
 using testing::TempFolder;
 
-std::string failure(const fs::path& pdf, const fs::path& into) {
+std::string failure(const fs::path &pdf, const fs::path &into) {
     try {
         PDFImporter::importPDF(pdf, into);
-    } catch (const CommandError& error) {
+    } catch (const CommandError &error) {
         return error.message();
     }
     return "no error";
@@ -32,7 +32,7 @@ std::string failure(const fs::path& pdf, const fs::path& into) {
 // Four letter pages: a heading and body text on a white picture; a dark
 // two-page picture across pages 2 and 3 with text on both, page 3 with a
 // caption far to the side; an empty last page.
-void writeFoxStory(const fs::path& file) {
+void writeFoxStory(const fs::path &file) {
     auto white = CairoBookPdf::plain(0xFFFFFF);
     auto dark = CairoBookPdf::plain(0x202020, 120, 80);
     CairoBookPdf pdf(file, 612, 792);
@@ -70,7 +70,7 @@ TEST(PDFImport, BuildsTheBookAndItsNotesInOrder) {
                             "two-page picture in the "
                             "Check panel."));
 
-    const Book& book = report.book;
+    const Book &book = report.book;
     EXPECT_EQ(book.trim.id, "letter");
     EXPECT_THAT(book.languages, ElementsAre("de"));
     EXPECT_EQ(book.title, (TextMap{{"de", "fuchs-geschichte"}}));
@@ -78,7 +78,7 @@ TEST(PDFImport, BuildsTheBookAndItsNotesInOrder) {
     EXPECT_THAT(book.order, ElementsAre("p01", "p02", "p03", "p04"));
     EXPECT_EQ(book.cover.front, "images/p01.png");
 
-    const Page& first = book.pages.at("p01");
+    const Page &first = book.pages.at("p01");
     EXPECT_EQ(first.image, "images/p01.png");
     EXPECT_EQ(first.pageTemplate, Template::bottom);
     ASSERT_EQ(first.blocks.size(), 1u);
@@ -91,13 +91,13 @@ TEST(PDFImport, BuildsTheBookAndItsNotesInOrder) {
     // On white the text place reaches over the light picture: 10 % of the
     // page width beside the text (72 pt from the edge) and 8 % of its height
     // below the last line.
-    const NRect& light = first.blocks[0].zone;
+    const NRect &light = first.blocks[0].zone;
     EXPECT_LT(light.x, 0.03);
     EXPECT_GT(light.x + light.w, (72 + 300.0) / 612 + 0.08);
     EXPECT_GT(light.y + light.h, 600.0 / 792 + 0.07);
 
-    const Page& left = book.pages.at("p02");
-    const Page& right = book.pages.at("p03");
+    const Page &left = book.pages.at("p02");
+    const Page &right = book.pages.at("p03");
     EXPECT_EQ(left.image, "images/p02-03.png");
     EXPECT_EQ(right.image, "images/p02-03.png");
     EXPECT_TRUE(left.spreadSuggested);
@@ -115,12 +115,12 @@ TEST(PDFImport, BuildsTheBookAndItsNotesInOrder) {
     EXPECT_EQ(right.blocks[1].text, (TextMap{{"de", "Das Ende naht bald"}}));
     EXPECT_GT(right.blocks[1].zone.y, 0.8);
 
-    const Page& empty = book.pages.at("p04");
+    const Page &empty = book.pages.at("p04");
     EXPECT_EQ(empty, (Page{.id = "p04", .pageTemplate = Template::picture}));
 
     // Only the pictures were written, each once.
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(into / "images"))
+    for (const auto &entry : fs::directory_iterator(into / "images"))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_THAT(files, ElementsAre("p01.png", "p02-03.png"));
@@ -140,11 +140,11 @@ TEST(PDFImport, PicturesWithoutTextKeepTheirPicturePagesAndTheGivenTitle) {
     EXPECT_THAT(report.notes, ElementsAre("Page 612×612 pt → trim 8.5 × 8.5 in (square), 2 pages.",
                                           "Language: English.",
                                           "0 pages with text, 0 words; 1 distinct pictures."));
-    const Book& book = report.book;
+    const Book &book = report.book;
     EXPECT_THAT(book.languages, ElementsAre("en"));
     EXPECT_EQ(book.title, (TextMap{{"en", "Blue Days"}}));
     EXPECT_EQ(book.style.size, Book{}.style.size);
-    for (const Page& page : book.orderedPages()) {
+    for (const Page &page : book.orderedPages()) {
         EXPECT_EQ(page.pageTemplate, Template::picture);
         EXPECT_EQ(page.image, "images/p01.png");
         EXPECT_TRUE(page.blocks.empty());
@@ -155,8 +155,8 @@ TEST(PDFImport, PicturesWithoutTextKeepTheirPicturePagesAndTheGivenTitle) {
 // A landscape page stored upright and turned for viewing by /Rotate, its
 // content drawn turned back so that it reads across, as a viewer shows it.
 // `toUser` maps the shown page onto the stored one.
-void writeTurnedPage(const fs::path& file, const std::string& pageEntries,
-                     const std::string& treeEntries, const std::string& toUser) {
+void writeTurnedPage(const fs::path &file, const std::string &pageEntries,
+                     const std::string &treeEntries, const std::string &toUser) {
     testing::RawPdf pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     int tree = pdf.reserve();
@@ -191,14 +191,14 @@ TEST(PDFImport, TurnedPagesComeInAsAViewerShowsThem) {
         {"/MediaBox [0 0 594 432]", "/Rotate 180", "-1 0 0 -1 594 432"},
         {"/MediaBox [0 0 432 594] /Rotate 270", "", "0 -1 1 0 0 594"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.pageEntries + " " + c.treeEntries);
         TempFolder folder;
         writeTurnedPage(folder / "turned.pdf", c.pageEntries, c.treeEntries, c.toUser);
         auto report = PDFImporter::importPDF(folder / "turned.pdf", folder / "book");
         ASSERT_FALSE(report.notes.empty());
         EXPECT_EQ(report.notes[0], "Page 594×432 pt → trim 8.25 × 6 in (landscape), 1 pages.");
-        const Page& page = report.book.pages.at("p01");
+        const Page &page = report.book.pages.at("p01");
         EXPECT_EQ(page.image, "images/p01.png");
         EXPECT_FALSE(page.spreadSuggested);
         ASSERT_EQ(page.blocks.size(), 1u);
@@ -226,10 +226,10 @@ std::string cmykJPEG() {
                 samples.push_back(static_cast<unsigned char>(255 - value));
         }
     tjhandle handle = tjInitCompress();
-    unsigned char* jpeg = nullptr;
+    unsigned char *jpeg = nullptr;
     unsigned long size = 0;
     tjCompress2(handle, samples.data(), 8, 32, 8, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 95, 0);
-    std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+    std::string bytes(reinterpret_cast<const char *>(jpeg), size);
     tjFree(jpeg);
     tjDestroy(handle);
     return bytes;

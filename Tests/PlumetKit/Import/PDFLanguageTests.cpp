@@ -11,18 +11,18 @@ TextLine textLine(std::string text, double size = 12, bool bold = false) {
     return TextLine{std::move(text), PdfRect{72, 500, 400, 512}, size, bold};
 }
 
-std::vector<std::vector<TextLine>> pagesOf(const std::vector<std::string>& texts) {
+std::vector<std::vector<TextLine>> pagesOf(const std::vector<std::string> &texts) {
     std::vector<std::vector<TextLine>> pages;
-    for (const auto& text : texts)
+    for (const auto &text : texts)
         pages.push_back({textLine(text)});
     return pages;
 }
 
 TEST(PDFLanguage, RecognisedAmongTheImportLanguagesElseEnglish) {
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<std::string> pages;
-        const char* code;
+        const char *code;
     };
     const std::vector<Case> cases = {
         {"German",
@@ -43,7 +43,7 @@ TEST(PDFLanguage, RecognisedAmongTheImportLanguagesElseEnglish) {
          {"むかしむかし、ある森に小さなきつねが住んでいました。"},
          "en"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(PDFImporter::recogniseLanguage(pagesOf(c.pages)), c.code);
     }
@@ -63,7 +63,7 @@ TEST(PDFLanguage, LanguageTitleAndNote) {
 TEST(PDFTextSize, MedianBodySizeRoundedDownToAHalfPoint) {
     const std::string body = "a line of body text long enough";
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<TextLine> lines;
         std::optional<double> size;
     };
@@ -79,7 +79,7 @@ TEST(PDFTextSize, MedianBodySizeRoundedDownToAHalfPoint) {
          22},
         {"no body lines", {textLine("short", 16), textLine(body, 16, true)}, std::nullopt},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(PDFImporter::estimateTextSize({c.lines}), c.size);
     }
@@ -89,11 +89,11 @@ TEST(PDFTextSize, MedianBodySizeRoundedDownToAHalfPoint) {
               "Text size 14.5 pt for the whole book (the size the original mostly used).");
 }
 
-Page pageWith(const std::string& id, const std::vector<std::string>& blockTexts,
+Page pageWith(const std::string &id, const std::vector<std::string> &blockTexts,
               bool spreadSuggested = false) {
     Page page{.id = id, .pageTemplate = Template::picture};
     page.spreadSuggested = spreadSuggested;
-    for (const auto& text : blockTexts)
+    for (const auto &text : blockTexts)
         page.blocks.push_back(TextBlock{.id = "text", .text = TextMap{{"de", text}}});
     return page;
 }
@@ -101,7 +101,7 @@ Page pageWith(const std::string& id, const std::vector<std::string>& blockTexts,
 TEST(PDFImportNotes, ClosingNotesCountPagesFirstBlockWordsAndWidePictures) {
     Book book;
     book.languages = {"de"};
-    for (const Page& page :
+    for (const Page &page :
          {pageWith("p01", {}), pageWith("p02", {"Es war  einmal", "not counted at all"}),
           pageWith("p03", {" ein Fuchs.\n\nEr lief "}, true), pageWith("p04", {"x"})}) {
         book.pages[page.id] = page;

@@ -14,7 +14,7 @@ using testing::TempFolder;
 
 const PdfRect letterBox{0, 0, 612, 792};
 
-PlacedImage picture(const std::string& bytes, PdfRect rect, bool jpeg = true) {
+PlacedImage picture(const std::string &bytes, PdfRect rect, bool jpeg = true) {
     return PlacedImage{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), jpeg, rect, 10, 10};
 }
 
@@ -24,10 +24,10 @@ struct Import {
     std::vector<std::string> notes;
 
     Import() { std::filesystem::create_directory(folder / "images"); }
-    Page page(int k, const std::vector<PlacedImage>& found, PdfRect box = letterBox) {
+    Page page(int k, const std::vector<PlacedImage> &found, PdfRect box = letterBox) {
         return PDFImporter::picturePage(k, found, box, folder.path(), index, notes);
     }
-    std::string file(const std::string& name) { return testing::readFile(folder / name); }
+    std::string file(const std::string &name) { return testing::readFile(folder / name); }
     std::size_t filesWritten() {
         auto it = std::filesystem::directory_iterator(folder / "images");
         return std::size_t(std::distance(it, std::filesystem::directory_iterator()));
@@ -63,7 +63,7 @@ TEST(PDFPagePictures, PictureDrawnOnSeveralPagesIsWrittenOnce) {
     std::vector<std::optional<std::string>> images;
     for (int k : {1, 7, 12})
         images.push_back(import.page(k, {picture("same", {0, 0, 612, 792}, false)}).image);
-    for (const auto& image : images)
+    for (const auto &image : images)
         EXPECT_EQ(image, "images/p01.png");
     EXPECT_EQ(import.index.size(), 1u);
     EXPECT_EQ(import.filesWritten(), 1u);

@@ -17,38 +17,38 @@ using testing::TempFolder;
 
 const std::string fakeJPEG = "\xFF\xD8\xFF\xE0 a picture \xFF\xD9";
 
-std::string jpegImage(int w = 4, int h = 4, const std::string& bytes = fakeJPEG) {
+std::string jpegImage(int w = 4, int h = 4, const std::string &bytes = fakeJPEG) {
     return RawPdf::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(w) +
                               " /Height " + std::to_string(h) +
                               " /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
                           bytes);
 }
 
-std::string rawImage(int w, int h, const std::string& entries, const std::string& samples) {
+std::string rawImage(int w, int h, const std::string &entries, const std::string &samples) {
     return RawPdf::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(w) +
                               " /Height " + std::to_string(h) + " " + entries,
                           samples);
 }
 
-std::string form(const std::string& entries, const std::string& content) {
+std::string form(const std::string &entries, const std::string &content) {
     return RawPdf::stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] " + entries,
                           content);
 }
 
 // A one-page PDF whose page draws `content` with the named XObjects; each
 // XObject body may refer to the others as "@Name" (replaced by its reference).
-std::vector<PlacedImage> scan(const std::string& content,
-                              const std::vector<std::pair<std::string, std::string>>& xobjects) {
+std::vector<PlacedImage> scan(const std::string &content,
+                              const std::vector<std::pair<std::string, std::string>> &xobjects) {
     RawPdf pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
     int page = pdf.reserve();
     int contents = pdf.add(RawPdf::stream("", content));
     std::map<std::string, int> numbers;
-    for (const auto& xobject : xobjects)
+    for (const auto &xobject : xobjects)
         numbers[xobject.first] = pdf.reserve();
     auto resolve = [&](std::string body) {
-        for (const auto& [name, number] : numbers) {
+        for (const auto &[name, number] : numbers) {
             std::string ref = std::to_string(number) + " 0 R";
             for (auto at = body.find("@" + name + " "); at != std::string::npos;
                  at = body.find("@" + name + " "))
@@ -57,7 +57,7 @@ std::vector<PlacedImage> scan(const std::string& content,
         return body;
     };
     std::string dict;
-    for (const auto& [name, body] : xobjects) {
+    for (const auto &[name, body] : xobjects) {
         pdf.set(numbers[name], resolve(body));
         dict += "/" + name + " " + std::to_string(numbers[name]) + " 0 R ";
     }
@@ -71,9 +71,9 @@ std::vector<PlacedImage> scan(const std::string& content,
     return PDFImporter::scanPictures(*document, 1);
 }
 
-std::vector<PdfRect> rects(const std::vector<PlacedImage>& images) {
+std::vector<PdfRect> rects(const std::vector<PlacedImage> &images) {
     std::vector<PdfRect> out;
-    for (const auto& image : images)
+    for (const auto &image : images)
         out.push_back(image.rect);
     return out;
 }
@@ -81,7 +81,7 @@ std::vector<PdfRect> rects(const std::vector<PlacedImage>& images) {
 TEST(PDFTrim, DetectsTheTrimAndWhereItLiesOnThePage) {
     struct Case {
         double w, h;
-        const char* id;
+        const char *id;
         double x, y;
     };
     const Case cases[] = {
@@ -94,7 +94,7 @@ TEST(PDFTrim, DetectsTheTrimAndWhereItLiesOnThePage) {
         {600, 610, "square-8.5", 0, 0}, // no row, nearly square
         {500, 800, "letter", 0, 0},     // no row at all
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         PDFImporter::TrimDetection found = PDFImporter::detectTrim(Size{c.w, c.h});
         EXPECT_EQ(found.trim.id, c.id);
@@ -107,7 +107,7 @@ TEST(PDFTrim, DetectsTheTrimAndWhereItLiesOnThePage) {
 
 TEST(PDFPictureScan, PicturesArePlacedByTheTransformsInForce) {
     struct Case {
-        const char* what;
+        const char *what;
         std::string content;
         std::vector<PdfRect> expected;
     };
@@ -120,7 +120,7 @@ TEST(PDFPictureScan, PicturesArePlacedByTheTransformsInForce) {
         {"Q without q keeps the base transform", "10 0 0 10 5 5 cm Q Q /Im Do", {{5, 5, 15, 15}}},
         {"missing operands count as 0", "q 1 0 0 cm /Im Do Q", {{0, 0, 0, 1}}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(rects(scan(c.content, {{"Im", jpegImage()}})), c.expected);
     }
@@ -171,7 +171,7 @@ TEST(PDFPictureScan, WhatIsNotADrawablePictureIsIgnored) {
         {"Zero", rawImage(0, 1, "/BitsPerComponent 8", "abcd")},
         {"Fax", RawPdf::stream("/Subtype /Image /Width 1 /Height 1 /Filter /CCITTFaxDecode", "x")},
     };
-    for (const char* name : {"Missing", "Dict", "PS", "Empty", "Deep", "Odd", "Zero", "Fax"}) {
+    for (const char *name : {"Missing", "Dict", "PS", "Empty", "Deep", "Odd", "Zero", "Fax"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(scan(std::string("/") + name + " Do 5 Do", xobjects).empty());
     }
@@ -201,7 +201,7 @@ TEST(PDFPictureScan, DrawsPerPageAreBounded) {
               std::size_t(PDFImporter::maxDrawsPerPage));
 }
 
-std::optional<RGBAImage> decodedPicture(const PlacedImage& image) {
+std::optional<RGBAImage> decodedPicture(const PlacedImage &image) {
     return ImageCodec::decode(image.data);
 }
 
@@ -211,7 +211,7 @@ std::uint32_t rgb(int r, int g, int b) {
 
 TEST(PDFPictureScan, RawAndJpeg2000PicturesBecomePNG) {
     struct Case {
-        const char* what;
+        const char *what;
         std::string entries;
         std::string samples;
         std::vector<std::uint32_t> expected; // 2 × 1 pixels
@@ -250,7 +250,7 @@ TEST(PDFPictureScan, RawAndJpeg2000PicturesBecomePNG) {
          std::string("\x01\x00", 2),
          {rgb(224, 224, 224), rgb(32, 32, 32)}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto found = scan("/Im Do", {{"Im", rawImage(2, 1, c.entries, c.samples)}});
         ASSERT_EQ(found.size(), 1u);

@@ -20,7 +20,7 @@ using testing::TempFolder;
 
 // The English story of the sample book, picture by picture: each two-page
 // picture is a spread whose left page carries the picture's text.
-Book sampleSpreads(const fs::path& root) {
+Book sampleSpreads(const fs::path &root) {
     fs::path sample = fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed";
     fs::create_directories(root / "images");
     Book book;
@@ -28,7 +28,7 @@ Book sampleSpreads(const fs::path& root) {
     book.title["en"] = "A Tiny Seed";
     std::ifstream in(sample / "en" / "index.md");
     std::string line;
-    Page* left = nullptr;
+    Page *left = nullptr;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
             line.pop_back();
@@ -53,7 +53,7 @@ Book sampleSpreads(const fs::path& root) {
         }
         if (!left || line.empty())
             continue;
-        std::string& text = left->blocks.front().text["en"];
+        std::string &text = left->blocks.front().text["en"];
         text += (text.empty() ? "" : "\n\n") + line;
     }
     return book;
@@ -67,15 +67,15 @@ TEST(PDFRoundTrip, ASampleBookExportedForHomePrintComesBackPageByPage) {
     {
         // Every text must be printed whole, or it cannot come back whole.
         LayoutEngine engine(book, source);
-        for (const Page& page : book.orderedPages())
-            for (const BlockLayout& block : engine.layout(page, "en").blocks)
+        for (const Page &page : book.orderedPages())
+            for (const BlockLayout &block : engine.layout(page, "en").blocks)
                 ASSERT_FALSE(block.overflow) << page.id;
     }
     fs::path pdf = folder / "a-tiny-seed-en-home-print.pdf";
     Exporter::exportBook(book, source, "en", Exporter::Kind::home, pdf, 300);
 
     auto report = PDFImporter::importPDF(pdf, folder / "imported");
-    const Book& imported = report.book;
+    const Book &imported = report.book;
     EXPECT_EQ(imported.order.size(), book.order.size());
     EXPECT_EQ(imported.trim.id, book.trim.id);
     EXPECT_EQ(imported.languages, std::vector<std::string>{"en"});
@@ -94,7 +94,7 @@ TEST(PDFRoundTrip, ASampleBookExportedForHomePrintComesBackPageByPage) {
         // The text of the page, paragraphs and all, in the one block it was in.
         EXPECT_EQ(back[i].blocks[0].text, original[i].blocks[0].text);
         // Its place lies where it was printed, in the lower part of the page.
-        const NRect& zone = back[i].blocks[0].zone;
+        const NRect &zone = back[i].blocks[0].zone;
         EXPECT_GT(zone.y, 0.4);
         EXPECT_LT(zone.y, 0.6);
     }
@@ -105,7 +105,7 @@ TEST(PDFRoundTrip, ASampleBookExportedForHomePrintComesBackPageByPage) {
     EXPECT_EQ(report.notes[0], "Page 612×612 pt → trim 8.5 × 8.5 in (square), 24 pages.");
     EXPECT_TRUE(report.notes[3].starts_with("12 pages with text, "));
     EXPECT_TRUE(report.notes[3].ends_with(" words; 24 distinct pictures."));
-    for (const Page& page : back)
+    for (const Page &page : back)
         EXPECT_FALSE(page.spreadSuggested || page.spread);
 }
 

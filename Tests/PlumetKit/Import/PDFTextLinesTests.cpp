@@ -23,16 +23,16 @@ TextLine line(std::string text, double minX, double minY, double width, double h
     return TextLine{std::move(text), PdfRect{minX, minY, minX + width, minY + height}, size, bold};
 }
 
-std::vector<std::string> texts(const std::vector<TextLine>& lines) {
+std::vector<std::string> texts(const std::vector<TextLine> &lines) {
     std::vector<std::string> out;
-    for (const auto& l : lines)
+    for (const auto &l : lines)
         out.push_back(l.text);
     return out;
 }
 
-std::vector<std::string> texts(const std::vector<Group>& groups) {
+std::vector<std::string> texts(const std::vector<Group> &groups) {
     std::vector<std::string> out;
-    for (const auto& g : groups)
+    for (const auto &g : groups)
         out.push_back(g.text);
     return out;
 }
@@ -92,7 +92,7 @@ TEST(PDFTextLines, SortingSurvivesARuleThatIsNotAStrictWeakOrdering) {
     std::vector<TextLine> sorted = lines;
     PDFImporter::sortReadingOrder(sorted);
     ASSERT_EQ(sorted.size(), lines.size());
-    auto byText = [](const TextLine& a, const TextLine& b) { return a.text < b.text; };
+    auto byText = [](const TextLine &a, const TextLine &b) { return a.text < b.text; };
     std::sort(lines.begin(), lines.end(), byText);
     std::vector<TextLine> same = sorted;
     std::sort(same.begin(), same.end(), byText);
@@ -117,7 +117,7 @@ TEST(PDFTextBlocks, PiecesOfAVisualLineBecomeOneRow) {
 TEST(PDFTextBlocks, BlockTextMarksHeadingsParagraphsAndJoins) {
     const double full = 400;
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<TextLine> lines; // top to bottom, pitch 20 unless said
         std::string expected;
     };
@@ -166,7 +166,7 @@ TEST(PDFTextBlocks, BlockTextMarksHeadingsParagraphsAndJoins) {
          {line("and then -", 72, 600, full), line("and", 72, 580, full)},
          "and then - and"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(texts(PDFImporter::blocks(c.lines)), std::vector<std::string>{c.expected});
     }

@@ -10,7 +10,7 @@ namespace {
 const Size trim{612, 792};
 
 // A blank page (every cell light) with the cells in `dark` made dark.
-PageRaster rasterWithDark(const std::function<bool(int c, int r)>& dark) {
+PageRaster rasterWithDark(const std::function<bool(int c, int r)> &dark) {
     PageRaster raster(trim, nullptr, std::nullopt);
     for (int r = 0; r < raster.rows; ++r)
         for (int c = 0; c < raster.cols; ++c)
@@ -67,7 +67,7 @@ TEST(PDFZone, TemplateFromTheFirstBlocksZone) {
         {{0.1, 0.05, 0.8, 0.2}, Template::top},
         {{0.1, 0.5, 0.8, 0.2}, Template::bottom}, // wide but low
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.zone.x) + " " + std::to_string(c.zone.y));
         EXPECT_EQ(PDFImporter::templateFor(c.zone), c.expected);
     }

@@ -21,7 +21,7 @@ float textLum() {
 }
 
 class BlockLayoutTest : public ::testing::Test {
-protected:
+  protected:
     Book book = squareBook();
     LayoutEngine engine{book, std::nullopt};
     Picture picture{{612, 612}};
@@ -60,7 +60,7 @@ TEST_F(BlockLayoutTest, ZonesTooSmallOrOutsideTheSafeAreaOverflowEverything) {
     LayoutEngine e(exact, std::nullopt);
     PageRaster raster = Picture({576, 576}).raster();
     struct Case {
-        const char* name;
+        const char *name;
         NRect zone;
         Rect region;
     };
@@ -72,7 +72,7 @@ TEST_F(BlockLayoutTest, ZonesTooSmallOrOutsideTheSafeAreaOverflowEverything) {
         // 36 points high = 1.5 × 24 exactly.
         {"one and a half sizes high", {0.25, 0.25, 0.5, 0.0625}, {144, 144, 288, 36}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         BlockLayout b =
             e.layoutBlock(block("b", Fit::automatic, c.zone), storyText, 24, raster, {});
@@ -116,7 +116,7 @@ TEST_F(BlockLayoutTest, AutoOnAWhitePageSetsTheTextOntoThePageCentredInTheZone) 
     EXPECT_FALSE(b.shapeRows.empty());
     Rect z = zone.cgRect({612, 612});
     // Centred lines, the block moved to the middle of the area.
-    for (const LaidLine& line : b.lines)
+    for (const LaidLine &line : b.lines)
         EXPECT_NEAR(line.x + line.width / 2, z.x + z.width / 2, 3.1);
     Rect u = unionOfLines(b.lines);
     EXPECT_NEAR(u.y + u.height / 2, z.y + z.height / 2, 6.2);
@@ -151,7 +151,7 @@ TEST_F(BlockLayoutTest, ShortCloudIsCentredAtTheWidestTrialWidth) {
     Rect region = zone.cgRect({612, 612});
     BlockLayout b = engine.layoutBlock(block("b", Fit::bubble, zone), shortText, 18, raster, {});
     ASSERT_TRUE(b.bubble);
-    const Rect& core = b.bubble->core;
+    const Rect &core = b.bubble->core;
     EXPECT_NEAR(core.x + core.width / 2, region.x + region.width / 2, 1e-6);
     EXPECT_NEAR(core.y + core.height / 2, region.y + region.height / 2, 1e-6);
     ASSERT_EQ(b.lines.size(), 1u); // a short text on one line at the widest width
@@ -166,7 +166,7 @@ TEST_F(BlockLayoutTest, ShortCloudIsCentredAtTheWidestTrialWidth) {
     EXPECT_EQ(b.subjectOverlap, 0);
     EXPECT_EQ(b.fittedText, shortText);
     // Text on a cloud: the contrast with the cloud's colour, nothing rough.
-    const RGBColor& c = b.bubble->color;
+    const RGBColor &c = b.bubble->color;
     EXPECT_NEAR(b.worstContrast,
                 ColorMath::contrast(textLum(), ColorMath::relativeLuminance(c.r, c.g, c.b)), 1e-5);
     EXPECT_EQ(b.busyBehind, 0.0f);
@@ -248,7 +248,7 @@ TEST_F(BlockLayoutTest, CloudTooNarrowOrTooSmallForTheText) {
 TEST_F(BlockLayoutTest, BoxGetsAPlateOnlyWhereTheBarePictureReadsBadly) {
     NRect zone{0.1, 0.6, 0.8, 0.3};
     struct Case {
-        const char* name;
+        const char *name;
         Cell behind;
         bool plate;
     };
@@ -258,7 +258,7 @@ TEST_F(BlockLayoutTest, BoxGetsAPlateOnlyWhereTheBarePictureReadsBadly) {
         {"dark picture", darkCalm, true},
     };
     double pad = engine.padding(18);
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PageRaster raster = Picture({612, 612}).fill(c.behind).raster();
         BlockLayout b = engine.layoutBlock(block("b", Fit::box, zone), shortText, 18, raster, {});
@@ -291,7 +291,7 @@ TEST_F(BlockLayoutTest, BoxCentresShortTextAndLeavesAFullBoxAlone) {
     // Moved down by half the height left free below the line.
     double boxTop = region.y + pad;
     double boxBottom = region.y + region.height - pad;
-    const LaidLine& line = b.lines[0];
+    const LaidLine &line = b.lines[0];
     double unmovedBottom = boxTop + (18 * 1.32 + line.ascent + line.descent) / 2;
     EXPECT_NEAR(line.baseline + line.descent, (unmovedBottom + boxBottom) / 2, 1e-9);
     EXPECT_NEAR(b.fill, u.height / (region.height - 2 * pad), 1e-12);
@@ -328,7 +328,7 @@ TEST_F(BlockLayoutTest, EqualScoresKeepTheWidestTrialWidth) {
         return std::optional<LineFlow::Band>({0, maxW});
     });
     double tw = 0;
-    for (const LaidLine& line : widest.lines)
+    for (const LaidLine &line : widest.lines)
         tw = std::max(tw, line.width);
     EXPECT_NEAR(b.bubble->core.width, tw + 2 * pad, 1e-9);
 }

@@ -49,7 +49,7 @@ TEST(Clouds, SeedIsFnv1aFromTheSystemsOwnStartingValue) {
 
 TEST(Clouds, ColourIsDesaturatedAndLightenedUntilTheTextReads) {
     struct Case {
-        const char* name;
+        const char *name;
         RGBColor behind;
         RGBColor text;
         RGBColor expected;
@@ -69,7 +69,7 @@ TEST(Clouds, ColourIsDesaturatedAndLightenedUntilTheTextReads) {
         // gives a white cloud at the first step).
         {"not a number", {std::nanf(""), 1, 1}, darkText, {1, 1, 1}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         RGBColor got = Clouds::color(c.behind, c.text);
         EXPECT_NEAR(got.r, c.expected.r, 1e-4);
@@ -111,7 +111,7 @@ TEST(Clouds, TrialWidthsAndCandidateGrid) {
         {10, 8, {110, 60, 100, 60}}, // bottom right
         {5, 4, {60, 40, 100, 60}},   // centred
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(Clouds::candidateCore(inner, 100, 60, c.h, c.v), c.expected);
 }
 

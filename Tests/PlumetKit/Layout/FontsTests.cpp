@@ -23,8 +23,8 @@ class TempFolder {
         path_ = mkdtemp(pattern.data());
     }
     ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    fs::path add(const std::string& folder, const std::string& name) const {
+    const fs::path &path() const { return path_; }
+    fs::path add(const std::string &folder, const std::string &name) const {
         fs::create_directories(path_ / folder);
         fs::path file = path_ / folder / name;
         std::ofstream(file) << "not really a font";
@@ -37,8 +37,8 @@ class TempFolder {
 
 TEST(Fonts, FamilyLookUpIgnoresCaseButNothingElse) {
     struct Case {
-        const char* name;
-        const char* family; // nullptr: none
+        const char *name;
+        const char *family; // nullptr: none
     };
     const Case cases[] = {
         {"Andika", "Andika"},
@@ -52,7 +52,7 @@ TEST(Fonts, FamilyLookUpIgnoresCaseButNothingElse) {
         {"Andi\u212Aa", "Andika"}, // the Kelvin sign lower-cases to k
         {"", nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         auto found = Fonts::family(c.name);
         if (!c.family)
             EXPECT_FALSE(found) << c.name;
@@ -66,9 +66,9 @@ TEST(Fonts, FamilyLookUpIgnoresCaseButNothingElse) {
 
 TEST(Fonts, FontsResolveToTheFacesOfTheTable) {
     struct Case {
-        const char* family;
+        const char *family;
         bool bold;
-        const char* postScriptName;
+        const char *postScriptName;
     };
     const Case cases[] = {
         {"Andika", false, "Andika"},
@@ -79,7 +79,7 @@ TEST(Fonts, FontsResolveToTheFacesOfTheTable) {
         {"No Such Family", false, "Andika"},
         {"No Such Family", true, "Andika-Bold"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Font font = Fonts::font(c.family, 17, c.bold);
         EXPECT_EQ(font.postScriptName(), c.postScriptName) << c.family << (c.bold ? " bold" : "");
         EXPECT_EQ(font.size, 17);
@@ -101,7 +101,7 @@ TEST(Fonts, OnlyTheFirstFolderWithFontFilesCounts) {
     fs::path only = temp.add("one", "Only.otf");
     temp.add("full", "X.ttf");
     temp.add("full", "Y.otf");
-    auto in = [&](const char* name) { return temp.path() / name; };
+    auto in = [&](const char *name) { return temp.path() / name; };
 
     EXPECT_EQ(Fonts::firstFontFolderFiles(
                   {in("missing"), in("empty"), in("shouting"), in("one"), in("full")}),
@@ -113,7 +113,7 @@ TEST(Fonts, OnlyTheFirstFolderWithFontFilesCounts) {
 }
 
 TEST(Fonts, FolderOrderStartsWithTheEnvironmentAndEndsInTheSourceTree) {
-    const char* before = std::getenv("PLUMET_FONTS");
+    const char *before = std::getenv("PLUMET_FONTS");
     std::string saved = before ? before : "";
     setenv("PLUMET_FONTS", "/somewhere/fonts", 1);
     auto folders = Fonts::fontFolders();

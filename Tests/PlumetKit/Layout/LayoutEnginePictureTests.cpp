@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class PictureBook : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "layout-pictures-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(pattern.data()));
@@ -34,7 +34,7 @@ protected:
     }
 
     // A picture file under `name` whose analysis is `analysis`.
-    void addPicture(const std::string& name, const ImageAnalysis& analysis) {
+    void addPicture(const std::string &name, const ImageAnalysis &analysis) {
         std::string bytes = "made-up picture " + name;
         std::ofstream(root / "images" / name, std::ios::binary) << bytes;
         std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
@@ -103,13 +103,13 @@ TEST_F(PictureBook, LightSkyCarriesTheTextAndABusyGroundGetsACloud) {
     PageLayout layout = engine.layout(p, "en");
     ASSERT_EQ(layout.blocks.size(), 2u);
 
-    const BlockLayout& sky = layout.blocks[0];
+    const BlockLayout &sky = layout.blocks[0];
     EXPECT_TRUE(sky.usesPictureShape);
     EXPECT_FALSE(sky.bubble);
     EXPECT_FALSE(sky.overflow);
     EXPECT_LT(sky.busyBehind, 0.01f);
 
-    const BlockLayout& ground = layout.blocks[1];
+    const BlockLayout &ground = layout.blocks[1];
     EXPECT_FALSE(ground.usesPictureShape);
     ASSERT_TRUE(ground.bubble);
     EXPECT_EQ(ground.bubble->style, BubbleShape::Style::cloud);

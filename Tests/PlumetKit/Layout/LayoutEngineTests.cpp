@@ -17,7 +17,7 @@ namespace {
 
 // A book folder in a fresh temporary folder, removed afterwards.
 class BookFolder {
-public:
+  public:
     BookFolder() {
         std::string pattern = (fs::temp_directory_path() / "layout-test-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -31,12 +31,12 @@ public:
     }
     fs::path root() const { return dir_ / "book"; }
     fs::path outside() const { return dir_; }
-    void write(const fs::path& path, const std::string& bytes = "not a picture") const {
+    void write(const fs::path &path, const std::string &bytes = "not a picture") const {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -106,7 +106,7 @@ TEST(LayoutEngine, PicturePathsMustStayInsideTheBookFolder) {
         {"images/link/secret.png", false},                      // a link that leads out
         {"", false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         Page page = pageWith(c.path, {});
         EXPECT_EQ(engine.imageURL(page, "en").has_value(), c.found);
@@ -164,7 +164,7 @@ TEST(LayoutEngine, BlocksWithoutTextForTheEditionAreEmpty) {
     second.text["fr"] = "Le petit renard.";
     PageLayout fr = engine.layout(pageWith(std::nullopt, {onlyEnglish, second}), "fr");
     ASSERT_EQ(fr.blocks.size(), 2u);
-    const BlockLayout& empty = fr.blocks[0];
+    const BlockLayout &empty = fr.blocks[0];
     EXPECT_TRUE(empty.lines.empty());
     EXPECT_FALSE(empty.bubble);
     EXPECT_EQ(empty.fittedText, "");

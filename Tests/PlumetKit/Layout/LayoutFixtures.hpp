@@ -51,7 +51,7 @@ struct Picture {
     double cellH() const { return trim.height / analysis.rows; }
 
     // Sets the cells columns c0 ..< c1, rows r0 ..< r1.
-    Picture& cells(int c0, int c1, int r0, int r1, const Cell& cell) {
+    Picture &cells(int c0, int c1, int r0, int r1, const Cell &cell) {
         for (int r = r0; r < r1; ++r) {
             for (int c = c0; c < c1; ++c) {
                 std::size_t i = static_cast<std::size_t>(r * analysis.cols + c);
@@ -68,7 +68,7 @@ struct Picture {
     }
 
     // Sets the cells whose centres lie in a page rectangle.
-    Picture& paint(const Rect& rect, const Cell& cell) {
+    Picture &paint(const Rect &rect, const Cell &cell) {
         auto c0 = static_cast<int>(std::ceil(rect.x / cellW() - 0.5));
         auto c1 = static_cast<int>(std::ceil((rect.x + rect.width) / cellW() - 0.5));
         auto r0 = static_cast<int>(std::ceil(rect.y / cellH() - 0.5));
@@ -77,7 +77,7 @@ struct Picture {
                      std::min(r1, analysis.rows), cell);
     }
 
-    Picture& fill(const Cell& cell) { return cells(0, analysis.cols, 0, analysis.rows, cell); }
+    Picture &fill(const Cell &cell) { return cells(0, analysis.cols, 0, analysis.rows, cell); }
 
     PageRaster raster() const {
         return PageRaster(trim, &analysis, Rect{0, 0, trim.width, trim.height});
@@ -100,9 +100,9 @@ inline TextBlock block(std::string id, Fit fit, NRect zone, std::string text = {
     return b;
 }
 
-inline Rect unionOfLines(const std::vector<LaidLine>& lines) {
+inline Rect unionOfLines(const std::vector<LaidLine> &lines) {
     Rect u = lines.front().bounds();
-    for (const LaidLine& l : lines) {
+    for (const LaidLine &l : lines) {
         Rect b = l.bounds();
         double x1 = std::max(u.x + u.width, b.x + b.width);
         double y1 = std::max(u.y + u.height, b.y + b.height);
@@ -114,7 +114,7 @@ inline Rect unionOfLines(const std::vector<LaidLine>& lines) {
     return u;
 }
 
-inline bool inside(const Rect& inner, const Rect& outer, double slack = 0.01) {
+inline bool inside(const Rect &inner, const Rect &outer, double slack = 0.01) {
     return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
            inner.x + inner.width <= outer.x + outer.width + slack &&
            inner.y + inner.height <= outer.y + outer.height + slack;

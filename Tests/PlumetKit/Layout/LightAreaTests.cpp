@@ -121,7 +121,7 @@ TEST(LightArea, BandIsTheCommonRunSymmetricAboutTheWidestRow) {
 
     auto band = LightArea::shapeBand(shape, 2, 1000);
     struct Case {
-        const char* name;
+        const char *name;
         double y, h;
         std::optional<LineFlow::Band> expected;
     };
@@ -136,7 +136,7 @@ TEST(LightArea, BandIsTheCommonRunSymmetricAboutTheWidestRow) {
         {"above the raster", 0, 10, std::nullopt},
         {"below the raster", 95, 10, std::nullopt},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto got = band(c.y, c.h);
         ASSERT_EQ(got.has_value(), c.expected.has_value());

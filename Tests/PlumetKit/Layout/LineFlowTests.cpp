@@ -30,12 +30,12 @@ LineFlow::BandFunction constantBand(double left, double right) {
 }
 
 // The top of the advance a line was set in, recovered from its baseline.
-double lineTop(const LaidLine& line, double advance) {
+double lineTop(const LaidLine &line, double advance) {
     return line.baseline - (advance + line.ascent - line.descent) / 2;
 }
 
-Flow flowText(const std::string& text, const Params& p, double top, double bottom, bool balance,
-              const LineFlow::BandFunction& band) {
+Flow flowText(const std::string &text, const Params &p, double top, double bottom, bool balance,
+              const LineFlow::BandFunction &band) {
     return LineFlow::flow(TextUnits::parse(text), p, top, bottom, balance, 0, band);
 }
 
@@ -110,7 +110,7 @@ TEST(LineFlow, LinesAreAlignedInTheirBand) {
     Params p = tenPoint();
     Flow centred = flowText("Fox", p, 0, 100, false, constantBand(100, 300));
     ASSERT_EQ(centred.lines.size(), 1u);
-    const LaidLine& line = centred.lines[0];
+    const LaidLine &line = centred.lines[0];
     EXPECT_NEAR(line.x + line.width / 2, 200, 1e-9);
     EXPECT_GT(line.width, 0);
     EXPECT_EQ(line.ascent, line.ctLine->ascent);
@@ -119,7 +119,7 @@ TEST(LineFlow, LinesAreAlignedInTheirBand) {
     EXPECT_NEAR(left.lines[0].x, 100, 1e-9);
 }
 
-const char* kUnequal = "The little fox ran all the way home through the tall grass and then slept.";
+const char *kUnequal = "The little fox ran all the way home through the tall grass and then slept.";
 
 // Widths of the lines of a paragraph that would break as one full line and a
 // short rest without balancing.
@@ -131,7 +131,7 @@ TEST(LineFlow, BalancingEvensOutAParagraphsLines) {
     ASSERT_EQ(balanced.lines.size(), 2u);
     EXPECT_LT(plain.lines[1].width, 0.4 * plain.lines[0].width);
     EXPECT_GT(balanced.lines[1].width, 0.75 * balanced.lines[0].width);
-    for (const LaidLine& line : balanced.lines)
+    for (const LaidLine &line : balanced.lines)
         EXPECT_NEAR(line.x + line.width / 2, 165, 1e-9);
     EXPECT_NEAR(balanced.bottom, plain.bottom, 1e-9);
 }
@@ -167,7 +167,7 @@ TEST(LineFlow, BreaksUnicodeAllowsStandInsideScriptsWithoutSpaces) {
     EXPECT_FALSE(f.overflowUnit);
     EXPECT_GE(f.lines.size(), 2u);
     std::string joined;
-    for (const auto& line : f.lines)
+    for (const auto &line : f.lines)
         joined += line.text;
     EXPECT_EQ(joined, japanese);
 }
@@ -185,7 +185,7 @@ TEST(LineFlow, UnusableStyleNumbersOverflowEverythingInsteadOfLooping) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
-        const char* what;
+        const char *what;
         double size, lineHeight, headingScale;
     };
     const Case cases[] = {
@@ -195,7 +195,7 @@ TEST(LineFlow, UnusableStyleNumbersOverflowEverythingInsteadOfLooping) {
         {"heading scale 0", 18, 1.3, 0}, {"heading scale below 0", 18, 1.3, -1},
     };
     auto units = TextUnits::parse("# Title\nSome text.");
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Params p;
         p.size = c.size;
         p.lineHeight = c.lineHeight;
@@ -217,11 +217,11 @@ TEST(LineFlow, UnusableStyleNumbersOverflowEverythingInsteadOfLooping) {
 TEST(LineFlow, SplitTextCutsAtUnitsAndWholeSentences) {
     auto units = TextUnits::parse("Intro.\n\nOne two. Three four. Five.");
     struct Case {
-        const char* what;
+        const char *what;
         std::optional<std::size_t> unit;
         std::size_t offset;
-        const char* fitted;
-        const char* rest;
+        const char *fitted;
+        const char *rest;
     };
     const Case cases[] = {
         {"nothing overflows", std::nullopt, 0, "Intro.\n\nOne two. Three four. Five.", ""},
@@ -232,7 +232,7 @@ TEST(LineFlow, SplitTextCutsAtUnitsAndWholeSentences) {
         {"inside the last sentence", 1, 23, "Intro.\n\nOne two. Three four.", "Five."},
         {"the first unit", 0, 0, "", "Intro.\n\nOne two. Three four. Five."},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Flow f;
         f.overflowUnit = c.unit;
         f.overflowOffset = c.offset;
@@ -292,7 +292,7 @@ TEST(LineFlow, TextBoundsAreTheUnionOfTheLines) {
 
 TEST(Fonts, MissingCharactersAreWhatTheRegularFaceCannotDraw) {
     struct Case {
-        const char* text;
+        const char *text;
         std::set<std::string> missing;
     };
     const Case cases[] = {
@@ -304,7 +304,7 @@ TEST(Fonts, MissingCharactersAreWhatTheRegularFaceCannotDraw) {
         // Precomposed and decomposed forms of one character count once.
         {"\uFB2A\u05E9\u05C1", {"\uFB2A"}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(Fonts::missingCharacters(c.text, "Andika"), c.missing) << c.text;
 }
 
@@ -334,7 +334,7 @@ TEST(LineFlow, FlowsOnSeveralThreadsAgreeWithOneThread) {
                 if (!(LineFlow::flow(units, p, 0, 1000, true, 0, band) == reference))
                     ++differing;
         });
-    for (auto& thread : threads)
+    for (auto &thread : threads)
         thread.join();
     EXPECT_EQ(differing, 0);
 }
@@ -347,8 +347,8 @@ namespace {
 
 TEST(LineFlow, OneBandForAllLinesFlowsLikeTheSameBandAsAFunction) {
     struct Case {
-        const char* what;
-        const char* text;
+        const char *what;
+        const char *text;
         double right;
         double bottom;
     };
@@ -361,7 +361,7 @@ TEST(LineFlow, OneBandForAllLinesFlowsLikeTheSameBandAsAFunction) {
         {"overflow in the middle", "One two three four five six seven eight nine ten.", 60, 25},
         {"far bottom", "Supercalifragilistic", 40, 100000},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         auto units = TextUnits::parse(c.text);
         Params p = tenPoint();
         Flow byFunction = LineFlow::flow(units, p, 0, c.bottom, true, 0, constantBand(0, c.right));

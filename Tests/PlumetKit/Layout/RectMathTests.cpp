@@ -8,7 +8,7 @@ using namespace plumet;
 
 TEST(RectMath, IntersectionNeedsASharedArea) {
     struct Case {
-        const char* name;
+        const char *name;
         Rect a, b;
         std::optional<Rect> expected;
     };
@@ -19,7 +19,7 @@ TEST(RectMath, IntersectionNeedsASharedArea) {
         {"apart", {0, 0, 10, 10}, {20, 20, 5, 5}, std::nullopt},
         {"not a number", {std::nan(""), 0, 10, 10}, {0, 0, 5, 5}, std::nullopt},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RectMath::intersection(c.a, c.b), c.expected);
         EXPECT_EQ(RectMath::intersects(c.a, c.b), c.expected.has_value());

@@ -21,8 +21,8 @@
 namespace plumet::testing {
 
 class SampleBook {
-public:
-    SampleBook(const std::vector<std::string>& langs = {"en", "fr"}) {
+  public:
+    SampleBook(const std::vector<std::string> &langs = {"en", "fr"}) {
         namespace fs = std::filesystem;
         fs::path sample = fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed";
         std::string pattern = (fs::temp_directory_path() / "layout-sample-XXXXXX").string();
@@ -34,7 +34,7 @@ public:
         book_.languages = langs;
         std::map<std::string, std::map<std::string, std::string>> texts; // picture → lang → text
         std::vector<std::string> pictures;
-        for (const std::string& lang : langs) {
+        for (const std::string &lang : langs) {
             std::ifstream in(sample / lang / "index.md");
             std::string line;
             std::string picture;
@@ -51,18 +51,18 @@ public:
                     line.pop_back();
                 if (picture.empty() || line.empty())
                     continue;
-                std::string& text = texts[picture][lang];
+                std::string &text = texts[picture][lang];
                 text += (text.empty() ? "" : "\n\n") + line;
             }
         }
-        for (const std::string& picture : pictures) {
+        for (const std::string &picture : pictures) {
             fs::copy_file(sample / "images" / picture, root_ / "images" / picture);
             Page page{.id = book_.newPageID(),
                       .pageTemplate = Template::bottom,
                       .image = "images/" + picture};
             TextBlock block{
                 .id = "text1", .fit = Fit::automatic, .zone = *defaultZone(Template::bottom)};
-            for (const auto& [lang, text] : texts[picture])
+            for (const auto &[lang, text] : texts[picture])
                 block.text[lang] = text;
             page.blocks.push_back(block);
             book_.order.push_back(page.id);
@@ -73,15 +73,15 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
-    SampleBook(const SampleBook&) = delete;
-    SampleBook& operator=(const SampleBook&) = delete;
+    SampleBook(const SampleBook &) = delete;
+    SampleBook &operator=(const SampleBook &) = delete;
 
-    const Book& book() const { return book_; }
-    const std::filesystem::path& root() const { return root_; }
+    const Book &book() const { return book_; }
+    const std::filesystem::path &root() const { return root_; }
     // The page showing the picture "NN.jpg".
     Page page(int number) const { return book_.orderedPages().at(number - 1); }
 
-private:
+  private:
     Book book_;
     std::filesystem::path root_;
 };

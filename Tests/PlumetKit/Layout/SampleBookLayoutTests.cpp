@@ -16,7 +16,7 @@ namespace {
 
 // One engine and the sample book for all cases: the pictures are analysed once.
 class SampleBookLayout : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         sampleOwner = std::make_unique<SampleBook>();
         sample = sampleOwner.get();
@@ -29,14 +29,14 @@ protected:
     }
     static inline std::unique_ptr<SampleBook> sampleOwner;
     static inline std::unique_ptr<LayoutEngine> engineOwner;
-    static inline SampleBook* sample = nullptr;
-    static inline LayoutEngine* engine = nullptr;
+    static inline SampleBook *sample = nullptr;
+    static inline LayoutEngine *engine = nullptr;
 };
 
 } // namespace
 
 TEST_F(SampleBookLayout, EveryPageKeepsItsTextInPlaceAndOffTheSubject) {
-    for (const Page& page : sample->book().orderedPages()) {
+    for (const Page &page : sample->book().orderedPages()) {
         for (std::string lang : {"en", "fr"}) {
             SCOPED_TRACE(page.id + " " + lang);
             PageLayout layout = engine->layout(page, lang);
@@ -45,11 +45,11 @@ TEST_F(SampleBookLayout, EveryPageKeepsItsTextInPlaceAndOffTheSubject) {
             // 567 pixels over 8.75 inches of page and bleed.
             ASSERT_TRUE(layout.ppi);
             EXPECT_NEAR(*layout.ppi, 64.8, 0.1);
-            const PageRaster& raster = engine->raster(page, lang);
-            for (const BlockLayout& block : layout.blocks) {
+            const PageRaster &raster = engine->raster(page, lang);
+            for (const BlockLayout &block : layout.blocks) {
                 Rect safe{27, 27, 558, 558};
                 EXPECT_TRUE(inside(block.region, safe));
-                for (const LaidLine& line : block.lines) {
+                for (const LaidLine &line : block.lines) {
                     EXPECT_TRUE(inside(line.bounds(), block.region));
                     if (block.bubble) {
                         EXPECT_TRUE(inside(line.bounds(), block.bubble->core));
@@ -76,7 +76,7 @@ TEST_F(SampleBookLayout, TwilightPageSetsItsTextRightOfTheGirl) {
         SCOPED_TRACE(lang);
         PageLayout layout = engine->layout(sample->page(3), lang);
         ASSERT_EQ(layout.blocks.size(), 1u);
-        const BlockLayout& text = layout.blocks[0];
+        const BlockLayout &text = layout.blocks[0];
         EXPECT_TRUE(text.usesPictureShape);
         EXPECT_FALSE(text.bubble);
         EXPECT_FALSE(text.overflow);
@@ -91,19 +91,19 @@ TEST_F(SampleBookLayout, EnginesOnSeveralThreadsAgree) {
     // Each thread makes its own engine; fonts and analyses are shared by the
     // process. Every thread must get the layouts one engine gets alone.
     std::vector<PageLayout> expected;
-    for (const Page& page : sample->book().orderedPages())
+    for (const Page &page : sample->book().orderedPages())
         expected.push_back(engine->layout(page, "fr"));
     std::vector<std::vector<PageLayout>> results(3);
     std::vector<std::thread> threads;
-    for (auto& result : results) {
+    for (auto &result : results) {
         threads.emplace_back([&result] {
             LayoutEngine own(sample->book(), sample->root());
-            for (const Page& page : sample->book().orderedPages())
+            for (const Page &page : sample->book().orderedPages())
                 result.push_back(own.layout(page, "fr"));
         });
     }
-    for (auto& thread : threads)
+    for (auto &thread : threads)
         thread.join();
-    for (const auto& result : results)
+    for (const auto &result : results)
         EXPECT_EQ(result, expected);
 }

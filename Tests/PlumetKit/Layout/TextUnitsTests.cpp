@@ -12,7 +12,7 @@ TextUnit heading(std::string text) { return {std::move(text), true, true}; }
 
 TEST(TextUnits, ParseSplitsLinesIntoUnits) {
     struct Case {
-        const char* text;
+        const char *text;
         std::vector<TextUnit> units;
     };
     const Case cases[] = {
@@ -31,14 +31,14 @@ TEST(TextUnits, ParseSplitsLinesIntoUnits) {
         {"last\n", {body("last", true)}},
         {"", {}},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(TextUnits::parse(c.text), c.units) << c.text;
 }
 
 TEST(TextUnits, JoinWritesTheMarkupBack) {
     struct Case {
         std::vector<TextUnit> units;
-        const char* text;
+        const char *text;
     };
     const Case cases[] = {
         {{}, ""},
@@ -48,7 +48,7 @@ TEST(TextUnits, JoinWritesTheMarkupBack) {
         // A unit after a heading is set apart even without its own paragraph flag.
         {{heading("H"), body("x", false), heading("I")}, "# H\n\nx\n\n# I"},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(TextUnits::join(c.units), c.text) << c.text;
 
     EXPECT_EQ(TextUnits::join(TextUnits::parse("A  \nB\n\n\n# H\nC\r\n")), "A\nB\n\n# H\n\nC");
@@ -60,14 +60,14 @@ TEST(TextUnits, ParseOfJoinGivesTheUnitsBack) {
         {heading("Chapter"), body("Text", true), heading(""), body("More", true)},
         {body("\u00C9t\u00E9 \U0001F600", true)},
     };
-    for (const auto& units : samples)
+    for (const auto &units : samples)
         EXPECT_EQ(TextUnits::parse(TextUnits::join(units)), units);
 }
 
 TEST(TextUnits, SentencesCutAfterATerminatorAndOneSpace) {
     struct Case {
-        const char* text;
-        std::vector<const char*> sentences;
+        const char *text;
+        std::vector<const char *> sentences;
     };
     const Case cases[] = {
         {"Run! Run, fox. Now\u2026", {"Run!", "Run, fox.", "Now\u2026"}},
@@ -81,10 +81,10 @@ TEST(TextUnits, SentencesCutAfterATerminatorAndOneSpace) {
         {"A.\u0301 B", {"A.\u0301 B"}},
         {"Wait\u2026 what? Yes.", {"Wait\u2026", "what?", "Yes."}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         auto units = TextUnits::sentences(body(c.text, true));
         std::vector<std::string> texts;
-        for (const auto& unit : units)
+        for (const auto &unit : units)
             texts.push_back(unit.text);
         EXPECT_EQ(texts, std::vector<std::string>(c.sentences.begin(), c.sentences.end()))
             << c.text;

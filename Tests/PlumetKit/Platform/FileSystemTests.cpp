@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t modeOf(const fs::path& path) {
+mode_t modeOf(const fs::path &path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mode & 07777;
@@ -33,7 +33,7 @@ TEST(FileSystem, WriteAtomicallyReplacesAndKeepsPermissions) {
 
     EXPECT_THROW(FileSystem::writeAtomically(folder / "missing/page.yaml", "x"), std::system_error);
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path()))
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(folder.path()))
         ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
 }

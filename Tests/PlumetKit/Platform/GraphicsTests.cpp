@@ -100,7 +100,8 @@ TEST(SoftMask, BlursInLinearLightWithExtendedEdges) {
     int right = mask.u8[std::size_t(4 * 64 + 32)];
     // Half the light lies between the two pixels on either side of the step.
     double between = (std::pow((left / 255.0 + 0.055) / 1.055, 2.4) +
-                      std::pow((right / 255.0 + 0.055) / 1.055, 2.4)) / 2;
+                      std::pow((right / 255.0 + 0.055) / 1.055, 2.4)) /
+                     2;
     EXPECT_NEAR(between, 0.5, 0.02);
     EXPECT_GT(left, 150);
     // Edges extended: far from the step nothing leaks in from outside.
@@ -117,14 +118,15 @@ TEST(SoftMask, BlursInLinearLightWithExtendedEdges) {
 // The blur of wide deviations takes a shortcut through a lower resolution;
 // it must still be the Gaussian in linear light that the plain way gives.
 TEST(SoftMask, WideBlursMatchTheFullGaussian) {
-    auto exact = [](const GrayImage& mask, double sigma) {
+    auto exact = [](const GrayImage &mask, double sigma) {
         auto linear = [](double v) {
             return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
         };
         cv::Mat in(mask.height, mask.width, CV_32F);
         for (int y = 0; y < mask.height; ++y)
             for (int x = 0; x < mask.width; ++x)
-                in.at<float>(y, x) = float(linear(mask.u8[std::size_t(y * mask.width + x)] / 255.0));
+                in.at<float>(y, x) =
+                    float(linear(mask.u8[std::size_t(y * mask.width + x)] / 255.0));
         cv::Mat out;
         cv::GaussianBlur(in, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
         GrayImage result = GrayImage::bytes(mask.width, mask.height);
@@ -202,7 +204,7 @@ TEST(PdfWriter, WritesPagesOfTheirOwnSizesWithSelectableTextAndMetadata) {
     ASSERT_TRUE(writer);
     Typesetter setter("Once upon a time", andika(18), TextColor{0, 0, 0, 1});
     auto line = setter.createLine(0, setter.length());
-    Canvas& first = writer->beginPage(Size{300, 200});
+    Canvas &first = writer->beginPage(Size{300, 200});
     first.fill(Rect{0, 0, 300, 200}, white);
     first.drawLine(*line, "Once upon a time", 50, 60);
     writer->beginPage(Size{621, 630});
@@ -248,7 +250,7 @@ TEST(PdfWriter, EmbedsJPEGBytesUnchanged) {
     QPDF pdf;
     pdf.processFile(file.c_str());
     int found = 0;
-    for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+    for (QPDFObjectHandle &object : pdf.getAllObjects()) {
         if (!object.isStream() || !object.getDict().getKey("/Filter").isNameAndEquals("/DCTDecode"))
             continue;
         auto raw = object.getRawStreamData();

@@ -14,7 +14,7 @@ namespace {
 TEST(Hash, Sha256OfKnownTexts) {
     struct Case {
         std::string data;
-        const char* digest;
+        const char *digest;
     };
     const Case cases[] = {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -22,7 +22,7 @@ TEST(Hash, Sha256OfKnownTexts) {
         {std::string("a\0b", 3),
          "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(Hash::sha256Hex(c.data), c.digest) << c.data;
         EXPECT_TRUE(Hash::isSha256Hex(Hash::sha256Hex(c.data)));
     }
@@ -33,7 +33,7 @@ TEST(Hash, FileDigestMatchesDataDigestAcrossReadPieces) {
     std::string big;
     for (unsigned i = 0; i < 3000000; ++i)
         big += static_cast<char>(i * 7919u % 251u);
-    for (const std::string& contents : {std::string(), std::string("abc"), big}) {
+    for (const std::string &contents : {std::string(), std::string("abc"), big}) {
         auto path = folder / "file.bin";
         testing::writeFile(path, contents);
         EXPECT_EQ(Hash::sha256HexOfFile(path), Hash::sha256Hex(contents));

@@ -227,7 +227,8 @@ TEST(ImageCodec, ReadFileGivesTheWholeFileOrNothing) {
     TempDir dir;
     // Sizes around the reader's steps: empty, one byte, a small read's worth, and
     // more than one of them.
-    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(200003)}) {
+    for (std::size_t size :
+         {std::size_t(0), std::size_t(1), std::size_t(4096), std::size_t(200003)}) {
         SCOPED_TRACE(size);
         std::vector<std::uint8_t> bytes(size);
         for (std::size_t i = 0; i < size; ++i)

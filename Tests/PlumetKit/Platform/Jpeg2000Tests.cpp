@@ -17,9 +17,9 @@ RGBAImage pattern(int width, int height) {
     return image;
 }
 
-RGBAImage grayOf(const RGBAImage& image) {
+RGBAImage grayOf(const RGBAImage &image) {
     RGBAImage gray = image;
-    for (auto& p : gray.pixels)
+    for (auto &p : gray.pixels)
         p = RGBAImage::pack(255, RGBAImage::red(p), RGBAImage::red(p), RGBAImage::red(p));
     return gray;
 }
@@ -27,11 +27,11 @@ RGBAImage grayOf(const RGBAImage& image) {
 TEST(Jpeg2000, LosslessPicturesDecodeToTheirPixels) {
     const RGBAImage picture = pattern(7, 5);
     struct Case {
-        const char* what;
+        const char *what;
         bool gray;
         bool jp2;
     };
-    for (const Case& c :
+    for (const Case &c :
          {Case{"rgb code stream", false, false}, Case{"rgb jp2 file", false, true},
           Case{"gray code stream", true, false}, Case{"gray jp2 file", true, true}}) {
         SCOPED_TRACE(c.what);

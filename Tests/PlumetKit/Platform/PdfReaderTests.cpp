@@ -72,23 +72,23 @@ TEST(PdfReader, PagesAndTheirMediaBoxesIncludingInheritedOnes) {
 }
 
 // Records what the four handlers see, operands popped the way they are given.
-std::vector<std::string> scanLog(PdfContentScanner& scanner) {
+std::vector<std::string> scanLog(PdfContentScanner &scanner) {
     auto log = std::make_shared<std::vector<std::string>>();
-    scanner.setHandler("q", [log](PdfContentScanner&) { log->push_back("q"); });
-    scanner.setHandler("Q", [log](PdfContentScanner&) { log->push_back("Q"); });
-    scanner.setHandler("cm", [log](PdfContentScanner& s) {
+    scanner.setHandler("q", [log](PdfContentScanner &) { log->push_back("q"); });
+    scanner.setHandler("Q", [log](PdfContentScanner &) { log->push_back("Q"); });
+    scanner.setHandler("cm", [log](PdfContentScanner &s) {
         std::string entry = "cm";
         std::vector<std::string> values;
         for (int i = 0; i < 6; ++i) {
             auto value = s.popNumber();
             values.insert(values.begin(), value ? numberText(*value) : "-");
         }
-        for (const auto& value : values)
+        for (const auto &value : values)
             entry += " " + value;
         log->push_back(entry);
     });
     scanner.setHandler(
-        "Do", [log](PdfContentScanner& s) { log->push_back("Do " + s.popName().value_or("-")); });
+        "Do", [log](PdfContentScanner &s) { log->push_back("Do " + s.popName().value_or("-")); });
     scanner.scan();
     return *log;
 }
@@ -166,7 +166,7 @@ TEST(PdfReader, FormResourcesFallBackToTheEnclosingContent) {
 }
 
 struct StreamCase {
-    const char* what;
+    const char *what;
     std::string dictEntries;
     std::string data;
     std::uint64_t cap;
@@ -215,7 +215,7 @@ TEST(PdfReader, StreamDataDecodedOrPictureBytesKept) {
          std::nullopt, PdfStreamEncoding::raw, zeros.size()},
     };
     TempFolder folder;
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         RawPdf pdf;
         pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -292,7 +292,7 @@ TEST(PdfReader, TextLinesInUserSpaceWithFonts) {
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 2u);
 
-    const PdfTextLine& first = (*lines)[0];
+    const PdfTextLine &first = (*lines)[0];
     EXPECT_EQ(first.text, "Hello world again");
     EXPECT_NEAR(first.rect.minX, 50, 1);
     EXPECT_LT(first.rect.minY, 300);
@@ -302,7 +302,7 @@ TEST(PdfReader, TextLinesInUserSpaceWithFonts) {
     EXPECT_DOUBLE_EQ(first.font->size, 12);
     EXPECT_EQ(first.font->name.find("Bold"), std::string::npos);
 
-    const PdfTextLine& second = (*lines)[1];
+    const PdfTextLine &second = (*lines)[1];
     EXPECT_EQ(second.text, "Big");
     EXPECT_NEAR(second.rect.minX, 50, 1);
     EXPECT_LT(second.rect.minY, 200);

@@ -92,10 +92,12 @@ TEST(Plist, InPlaceReaderAgreesWithTheGeneralReader) {
         {"lum", bigData},
         {"empty", PlistValue::Data{}},
         {"long", longText},
-        {"words", PlistValue::Array{PlistValue(PlistValue::Dict{
-                                        {"t", "Молоко 𝄞"}, {"box", PlistValue::Array{0.25, 0.5, 0.125, 1.0}}}),
-                                    PlistValue(PlistValue::Dict{
-                                        {"t", "Graine"}, {"box", PlistValue::Array{0.25, 0.5, 0.125, 1.0}}})}},
+        {"words",
+         PlistValue::Array{
+             PlistValue(PlistValue::Dict{{"t", "Молоко 𝄞"},
+                                         {"box", PlistValue::Array{0.25, 0.5, 0.125, 1.0}}}),
+             PlistValue(PlistValue::Dict{{"t", "Graine"},
+                                         {"box", PlistValue::Array{0.25, 0.5, 0.125, 1.0}}})}},
         {"flags", PlistValue::Array{true, false}},
         {"nested", PlistValue::Array{PlistValue::Array{PlistValue::Array{}}}},
     });
@@ -110,8 +112,9 @@ TEST(Plist, InPlaceReaderAgreesWithTheGeneralReader) {
     ASSERT_TRUE(lum);
     EXPECT_GE(lum->data(), bytes.data());
     EXPECT_LE(lum->data() + lum->size(), bytes.data() + bytes.size());
-    EXPECT_EQ(*inPlace->find("words")->get<PlistView::Array>()->front().find("t")->get<std::string>(),
-              "Молоко 𝄞");
+    EXPECT_EQ(
+        *inPlace->find("words")->get<PlistView::Array>()->front().find("t")->get<std::string>(),
+        "Молоко 𝄞");
 
     // Other formats are left to the general reader.
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -159,7 +162,8 @@ TEST(Plist, InPlaceReaderRefusesDamagedListsSafely) {
     EXPECT_FALSE(Plist::readBinaryInPlace(handMadeBinary({{0x61, 0xD8, 0x00}})));
     EXPECT_FALSE(Plist::readBinaryInPlace(handMadeBinary({{0xD1, 0x01, 0x01}, {0x10, 0x01}})));
     // The same hand-made form is read when it is sound.
-    auto sound = Plist::readBinaryInPlace(handMadeBinary({{0xD1, 0x01, 0x02}, {0x51, 'k'}, {0x10, 0x2A}}));
+    auto sound =
+        Plist::readBinaryInPlace(handMadeBinary({{0xD1, 0x01, 0x02}, {0x51, 'k'}, {0x10, 0x2A}}));
     ASSERT_TRUE(sound);
     EXPECT_EQ(*sound->find("k")->get<std::int64_t>(), 42);
 }

@@ -37,7 +37,7 @@ TEST(Process, PassesArgumentsVerbatimWithoutAShell) {
 
 TEST(Process, ReportsExitStatusOrSignal) {
     struct Case {
-        const char* script;
+        const char *script;
         std::optional<int> status;
         std::optional<int> signal;
     };
@@ -47,7 +47,7 @@ TEST(Process, ReportsExitStatusOrSignal) {
         {"kill -TERM $$", std::nullopt, SIGTERM},
         {"kill -KILL $$", std::nullopt, SIGKILL},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         auto result = Process::run(shell(c.script));
         EXPECT_EQ(result.exitStatus, c.status) << c.script;
         EXPECT_EQ(result.signal, c.signal) << c.script;
@@ -91,7 +91,7 @@ TEST(Process, FailsToStartWithTheSystemsError) {
     try {
         Process::run(missing);
         FAIL() << "a missing program started";
-    } catch (const std::system_error& error) {
+    } catch (const std::system_error &error) {
         EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
     }
 

@@ -64,7 +64,7 @@ TEST(Typesetter, SuggestsBreaksAfterTheLastWordThatFits) {
     Typesetter setter("aaa bbb ccc", andika(), ink);
     double twoWords = setter.width(0, 7); // "aaa bbb" without its space
     struct Case {
-        const char* what;
+        const char *what;
         std::size_t start;
         double width;
         std::size_t count;
@@ -78,7 +78,7 @@ TEST(Typesetter, SuggestsBreaksAfterTheLastWordThatFits) {
         {"narrower than one letter: one character", 0, 1, 1},
         {"a word wider than the room: the letters that fit", 0, setter.width(0, 2) + 0.01, 2},
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(setter.suggestLineBreak(c.start, c.width), c.count) << c.what;
     EXPECT_EQ(setter.suggestLineBreak(11, 100), 0u);
 }
@@ -117,10 +117,10 @@ TEST(Typesetter, CharactersTheFontLacksComeFromAFallbackFace) {
     auto line = greek.createLine(0, greek.length());
     ASSERT_GE(line->runs.size(), 2u);
     EXPECT_EQ(line->runs.front().face, andika().face);
-    const GlyphRun& last = line->runs.back();
+    const GlyphRun &last = line->runs.back();
     EXPECT_NE(last.face, andika().face);
     EXPECT_TRUE(last.face->hasGlyph(U'\u03B6'));
-    for (const PositionedGlyph& glyph : last.glyphs)
+    for (const PositionedGlyph &glyph : last.glyphs)
         EXPECT_NE(glyph.id, 0u) << "a missing-glyph box in the fallback run";
     EXPECT_GT(greek.width(4, 7), 0);
 }
@@ -134,14 +134,14 @@ TEST(Typesetter, RightToLeftRunsAreOrderedForDisplay) {
     EXPECT_FALSE(line->runs[0].rightToLeft);
     EXPECT_TRUE(line->runs[1].rightToLeft);
     EXPECT_FALSE(line->runs[2].rightToLeft);
-    const auto& hebrew = line->runs[1].glyphs;
+    const auto &hebrew = line->runs[1].glyphs;
     ASSERT_EQ(hebrew.size(), 4u);
     // The first letter in reading order is the right-most glyph.
     EXPECT_EQ(hebrew.back().cluster, 3u);
     EXPECT_EQ(hebrew.front().cluster, 6u);
     double previousX = -1;
-    for (const auto& run : line->runs)
-        for (const auto& glyph : run.glyphs) {
+    for (const auto &run : line->runs)
+        for (const auto &glyph : run.glyphs) {
             EXPECT_GT(glyph.x, previousX);
             previousX = glyph.x;
         }
@@ -150,7 +150,7 @@ TEST(Typesetter, RightToLeftRunsAreOrderedForDisplay) {
 TEST(Typesetter, ACutThatChangesTheGlyphsIsShapedAgain) {
     // Arabic letters join: cut after the second letter, that letter takes its
     // final form, exactly as when the two letters are set alone.
-    const char* word = "\u0633\u0644\u0627\u0645";
+    const char *word = "\u0633\u0644\u0627\u0645";
     Typesetter whole(word, andika(), ink);
     Typesetter alone("\u0633\u0644", andika(), ink);
     auto cut = whole.createLine(0, 2);
@@ -204,8 +204,8 @@ TEST(Typesetter, InARightToLeftParagraphTrailingSpaceHangsOffTheLeft) {
     auto line = hebrew.createLine(0, 5);
     ASSERT_GT(line->trailingWhitespaceWidth, 0);
     double visibleLeft = 1e9, visibleRight = -1e9;
-    for (const GlyphRun& run : line->runs)
-        for (const PositionedGlyph& glyph : run.glyphs) {
+    for (const GlyphRun &run : line->runs)
+        for (const PositionedGlyph &glyph : run.glyphs) {
             if (glyph.cluster == 4) {
                 EXPECT_LT(glyph.x, 0) << "the space";
                 continue;
@@ -231,7 +231,7 @@ namespace {
 TEST(Typesetter, MeasuresScaleExactlyWithTheSize) {
     // Unhinted metrics: what is measured at one size is what is drawn at any
     // scale, so every measure is proportional to the size.
-    const char* text = "Kavya tried a WAVE of 17 jumps.";
+    const char *text = "Kavya tried a WAVE of 17 jumps.";
     Typesetter small(text, andika(9), ink);
     Typesetter large(text, andika(36), ink);
     auto a = small.createLine(0, small.length());

@@ -79,7 +79,7 @@ TEST(BubblePath, PlateIsARoundedRectangleOfTheGrownCore) {
     EXPECT_NEAR(path.elements[2].points[2].y, 46 + r, 1e-9);
 }
 
-std::uint32_t pixelAfter(const BubbleShape& s, double pointsToPixels, int x, int y) {
+std::uint32_t pixelAfter(const BubbleShape &s, double pointsToPixels, int x, int y) {
     auto bitmap = Bitmap::create(400, 200);
     Canvas canvas = bitmap->canvas();
     canvas.fill(Rect{0, 0, 400, 200}, TextColor{1, 1, 1, 1});

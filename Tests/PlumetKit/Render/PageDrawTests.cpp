@@ -23,19 +23,19 @@ struct Drawn {
     int ink = 0; // black pixels: the text
 };
 
-Drawn drawPage(const PageLayout& layout, Layer layer, bool clip) {
+Drawn drawPage(const PageLayout &layout, Layer layer, bool clip) {
     auto bitmap = Bitmap::create(200, 200);
     Canvas canvas = bitmap->canvas();
     canvas.fill(Rect{0, 0, 200, 200}, TextColor{128 / 255.0, 128 / 255.0, 128 / 255.0, 1});
-    PageRenderer::draw(layout, Size{100, 100}, canvas, Rect{50, 50, 100, 100}, layer,
-                       std::nullopt, clip);
+    PageRenderer::draw(layout, Size{100, 100}, canvas, Rect{50, 50, 100, 100}, layer, std::nullopt,
+                       clip);
     Drawn drawn{bitmap->image()};
     for (std::uint32_t p : drawn.image->pixels)
         drawn.ink += std::max({RGBAImage::red(p), RGBAImage::green(p), RGBAImage::blue(p)}) < 60;
     return drawn;
 }
 
-PageLayout pageWithCloudAndText(const TempFolder& folder) {
+PageLayout pageWithCloudAndText(const TempFolder &folder) {
     writePicture(folder / "red.png", red);
     PageLayout layout = layoutWithText("p01", "Hi", 20, 60, 12);
     layout.imageURL = folder / "red.png";

@@ -21,23 +21,23 @@ using ::testing::ElementsAre;
 using testing::GitIsolation;
 using testing::TemporaryFolder;
 
-void writeStory(const fs::path& file) {
+void writeStory(const fs::path &file) {
     CairoBookPdf pdf(file, 612, 612);
     pdf.picture(CairoBookPdf::plain(0xF0F0E0), 0, 612);
     pdf.text("A little fox lived at the edge of the wood.", 60, 520, 16);
     pdf.finish();
 }
 
-std::vector<std::string> messages(const BookHistory& history) {
+std::vector<std::string> messages(const BookHistory &history) {
     std::vector<std::string> result;
-    for (const auto& version : history.log(10))
+    for (const auto &version : history.log(10))
         result.push_back(version.message);
     return result;
 }
 
-std::map<std::string, std::string> everyFile(const fs::path& root) {
+std::map<std::string, std::string> everyFile(const fs::path &root) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
+    for (const auto &entry : fs::recursive_directory_iterator(root))
         if (entry.is_regular_file())
             files[fs::relative(entry.path(), root).string()] = testing::readFile(entry.path());
     return files;
@@ -56,7 +56,7 @@ TEST(BookSessionImport, ImportSavesTheBookAsItsFirstVersion) {
                             "Text size 16.0 pt for the whole book (the size the original mostly "
                             "used).",
                             "1 pages with text, 10 words; 1 distinct pictures."));
-    const Book& book = imported.session.book();
+    const Book &book = imported.session.book();
     EXPECT_EQ(book.titleFor("en"), "fox story");
     EXPECT_EQ(book.pages.at("p01").image, "images/p01.png");
     ASSERT_EQ(book.pages.at("p01").blocks.size(), 1u);
@@ -77,7 +77,7 @@ TEST(BookSessionImport, RefusesAFolderThatHoldsABookBeforeWritingAnything) {
     try {
         BookSession::importPDF(folder / "story.pdf", target);
         FAIL() << "imported over a book";
-    } catch (const CommandError& error) {
+    } catch (const CommandError &error) {
         EXPECT_THAT(error.message(), ::testing::HasSubstr("already holds a book"));
     }
     EXPECT_EQ(everyFile(target), before);
@@ -91,7 +91,7 @@ TEST(BookSessionImport, AFailedImportOpensNoBook) {
     try {
         BookSession::importPDF(folder / "notes.pdf", folder / "Book.twik");
         FAIL() << "imported a text file";
-    } catch (const CommandError& error) {
+    } catch (const CommandError &error) {
         EXPECT_EQ(error.message(), "Cannot open notes.pdf as a PDF.");
     }
     EXPECT_FALSE(BookIO::isBook(folder / "Book.twik"));

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-using testing::readFile;
 using testing::GitIsolation;
+using testing::readFile;
 using testing::TemporaryFolder;
 using testing::writeFile;
 

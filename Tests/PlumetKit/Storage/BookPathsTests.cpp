@@ -25,22 +25,19 @@ TEST(BookPaths, PictureFilesMustLieInsideTheBookFolder) {
     fs::create_symlink(root / "images" / "a.png", root / "images" / "in.png");
 
     struct Case {
-        const char* path;
+        const char *path;
         bool found;
     };
     const Case cases[] = {
-        {"images/a.png", true},
-        {"images/./a.png", true},
+        {"images/a.png", true},           {"images/./a.png", true},
         {"images/../images/a.png", true}, // climbs, but never above the folder
         {"images/in.png", true},          // a link that stays inside
-        {"images/missing.png", false},
-        {"", false},
-        {"../secret.png", false},
-        {"images/../../secret.png", false},
-        {"images/out.png", false},        // a link out of the book
-        {"images/up/secret.png", false},  // a folder link out of the book
+        {"images/missing.png", false},    {"", false},
+        {"../secret.png", false},         {"images/../../secret.png", false},
+        {"images/out.png", false},       // a link out of the book
+        {"images/up/secret.png", false}, // a folder link out of the book
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         auto file = BookPaths::pictureFile(root, c.path);
         ASSERT_EQ(file.has_value(), c.found);

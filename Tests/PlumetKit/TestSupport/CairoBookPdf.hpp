@@ -19,8 +19,8 @@
 namespace plumet::testing {
 
 class CairoBookPdf {
-public:
-    CairoBookPdf(const std::filesystem::path& file, double width, double height)
+  public:
+    CairoBookPdf(const std::filesystem::path &file, double width, double height)
         : width_(width), height_(height),
           surface_(cairo_pdf_surface_create(file.c_str(), width, height)),
           cr_(cairo_create(surface_)) {}
@@ -30,8 +30,8 @@ public:
         if (surface_)
             cairo_surface_destroy(surface_);
     }
-    CairoBookPdf(const CairoBookPdf&) = delete;
-    CairoBookPdf& operator=(const CairoBookPdf&) = delete;
+    CairoBookPdf(const CairoBookPdf &) = delete;
+    CairoBookPdf &operator=(const CairoBookPdf &) = delete;
 
     // A picture of nearly one colour (0xRRGGBB) and the given pixel size: a
     // faint pattern keeps cairo from writing it as a plain fill.
@@ -53,7 +53,7 @@ public:
     }
 
     // The picture stretched over the page height from x, `width` wide.
-    void picture(const std::shared_ptr<const RGBAImage>& image, double x, double width) {
+    void picture(const std::shared_ptr<const RGBAImage> &image, double x, double width) {
         surfaces_.push_back(makeCairoSurface(image));
         cairo_save(cr_);
         cairo_translate(cr_, x, 0);
@@ -63,7 +63,7 @@ public:
         cairo_restore(cr_);
     }
 
-    void text(const char* text, double x, double baseline, double size, bool bold = false) {
+    void text(const char *text, double x, double baseline, double size, bool bold = false) {
         cairo_select_font_face(cr_, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                                bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, size);
@@ -84,11 +84,11 @@ public:
             throw std::runtime_error("cairo could not write the PDF");
     }
 
-private:
+  private:
     double width_;
     double height_;
-    cairo_surface_t* surface_;
-    cairo_t* cr_;
+    cairo_surface_t *surface_;
+    cairo_t *cr_;
     std::vector<CairoSurfacePtr> surfaces_;
 };
 

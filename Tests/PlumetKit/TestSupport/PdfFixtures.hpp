@@ -18,7 +18,7 @@
 namespace plumet::testing {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "plumet-test-XXXXXX").string();
@@ -30,31 +30,31 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
-inline std::string flate(const std::string& data) {
+inline std::string flate(const std::string &data) {
     Pl_Buffer buffer("flate out");
     Pl_Flate deflate("flate", &buffer, Pl_Flate::a_deflate);
-    deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    deflate.write(reinterpret_cast<const unsigned char *>(data.data()), data.size());
     deflate.finish();
     auto out = buffer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());
+    return std::string(reinterpret_cast<const char *>(out->getBuffer()), out->getSize());
 }
 
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+inline void writeFile(const std::filesystem::path &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
+inline std::string readFile(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -62,18 +62,18 @@ inline std::string readFile(const std::filesystem::path& path) {
 // Objects are numbered from 1 in the order they are added; object 1 must be
 // the catalog.
 class RawPdf {
-public:
-    int add(const std::string& body) {
+  public:
+    int add(const std::string &body) {
         objects_.push_back(body);
         return static_cast<int>(objects_.size());
     }
     // Reserves a number for an object written later with set().
     int reserve() { return add("null"); }
-    void set(int number, const std::string& body) {
+    void set(int number, const std::string &body) {
         objects_[static_cast<std::size_t>(number - 1)] = body;
     }
 
-    static std::string stream(const std::string& dictEntries, const std::string& data) {
+    static std::string stream(const std::string &dictEntries, const std::string &data) {
         return "<< " + dictEntries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
                data + "\nendstream";
     }
@@ -96,21 +96,21 @@ public:
         return out;
     }
 
-    void write(const std::filesystem::path& path) const { writeFile(path, bytes()); }
+    void write(const std::filesystem::path &path) const { writeFile(path, bytes()); }
 
-private:
+  private:
     std::vector<std::string> objects_;
 };
 
 // A document of pages that each draw `content` with `resources`, in a page
 // tree whose root holds `treeEntries` (an inherited MediaBox, say).
-inline RawPdf pagesPdf(const std::vector<std::pair<std::string, std::string>>& pages,
-                       const std::string& treeEntries = "/MediaBox [0 0 612 792]") {
+inline RawPdf pagesPdf(const std::vector<std::pair<std::string, std::string>> &pages,
+                       const std::string &treeEntries = "/MediaBox [0 0 612 792]") {
     RawPdf pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     int tree = pdf.reserve();
     std::string kids;
-    for (const auto& [pageEntries, content] : pages) {
+    for (const auto &[pageEntries, content] : pages) {
         int contents = pdf.add(RawPdf::stream("", content));
         int page = pdf.add("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(contents) +
                            " 0 R " + pageEntries + " >>");

@@ -35,9 +35,9 @@ std::shared_ptr<RGBAImage> Bitmap::image() const {
     image->height = height_;
     image->pixels.resize(std::size_t(width_) * height_);
     int stride = cairo_image_surface_get_stride(surface_.get());
-    const unsigned char* data = cairo_image_surface_get_data(surface_.get());
+    const unsigned char *data = cairo_image_surface_get_data(surface_.get());
     for (int y = 0; y < height_; ++y) {
-        std::uint32_t* row = &image->pixels[std::size_t(y) * width_];
+        std::uint32_t *row = &image->pixels[std::size_t(y) * width_];
         std::memcpy(row, data + std::size_t(y) * stride, std::size_t(width_) * 4);
         // The fourth byte of an RGB24 pixel is undefined; the picture is opaque.
         for (int x = 0; x < width_; ++x)
@@ -51,10 +51,10 @@ std::shared_ptr<RGBAImage> Bitmap::image() const {
 namespace plumet {
 
 struct TurboJpegDeleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
+    void operator()(void *handle) const { tjDestroy(handle); }
 };
 struct TurboJpegBufferDeleter {
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+    void operator()(unsigned char *buffer) const { tjFree(buffer); }
 };
 
 std::optional<std::vector<std::uint8_t>> Bitmap::jpeg(int quality) const {
@@ -64,7 +64,7 @@ std::optional<std::vector<std::uint8_t>> Bitmap::jpeg(int quality) const {
         return std::nullopt;
     // An RGB24 pixel is a native-endian word 0x??RRGGBB.
     constexpr int format = std::endian::native == std::endian::little ? TJPF_BGRX : TJPF_XRGB;
-    unsigned char* out = nullptr;
+    unsigned char *out = nullptr;
     unsigned long size = 0;
     int failed = tjCompress2(handle.get(), cairo_image_surface_get_data(surface_.get()), width_,
                              cairo_image_surface_get_stride(surface_.get()), height_, format, &out,

@@ -4,8 +4,8 @@
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/Image.hpp"
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 

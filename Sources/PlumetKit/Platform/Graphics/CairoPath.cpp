@@ -2,9 +2,9 @@
 
 namespace plumet {
 
-void appendPath(cairo_t* cr, const Path& path) {
+void appendPath(cairo_t *cr, const Path &path) {
     cairo_new_path(cr);
-    for (const Path::Element& e : path.elements) {
+    for (const Path::Element &e : path.elements) {
         switch (e.verb) {
         case Path::Verb::moveTo:
             cairo_move_to(cr, e.points[0].x, e.points[0].y);

@@ -7,6 +7,6 @@
 namespace plumet {
 
 // Replaces the current path of `cr` with `path`, in the context's user space.
-void appendPath(cairo_t* cr, const Path& path);
+void appendPath(cairo_t *cr, const Path &path);
 
 } // namespace plumet

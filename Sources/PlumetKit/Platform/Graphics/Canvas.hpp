@@ -19,7 +19,7 @@ struct _cairo;
 namespace plumet {
 
 struct CairoContextDeleter {
-    void operator()(_cairo* cr) const;
+    void operator()(_cairo *cr) const;
 };
 using CairoContextPtr = std::unique_ptr<_cairo, CairoContextDeleter>;
 
@@ -29,8 +29,8 @@ using CairoContextPtr = std::unique_ptr<_cairo, CairoContextDeleter>;
 class Canvas {
   public:
     explicit Canvas(CairoContextPtr context);
-    Canvas(Canvas&&) noexcept;
-    Canvas& operator=(Canvas&&) noexcept;
+    Canvas(Canvas &&) noexcept;
+    Canvas &operator=(Canvas &&) noexcept;
     ~Canvas();
 
     void save();
@@ -40,7 +40,7 @@ class Canvas {
     void clip(Rect rect);
 
     void fill(Rect rect, TextColor color);
-    void fill(const Path& path, TextColor color); // non-zero winding
+    void fill(const Path &path, TextColor color); // non-zero winding
 
     // The picture scaled into `rect`, upright, with high-quality interpolation.
     void drawImage(std::shared_ptr<const RGBAImage> image, Rect rect);
@@ -52,16 +52,16 @@ class Canvas {
 
     // Paints `color` (its alpha included) over `rect`, letting it through
     // where the one-byte mask, stretched over `rect`, is white.
-    void fillThroughMask(const GrayImage& mask, Rect rect, TextColor color);
+    void fillThroughMask(const GrayImage &mask, Rect rect, TextColor color);
 
     // One typeset line with its origin (the left end of its baseline) at
     // (x, baseline), in the line's own colour, as glyphs of the same font
     // files with hinting off. `text` is the line's characters, so that a PDF
     // keeps them selectable; the glyphs alone are drawn when they cannot be
     // matched to it.
-    void drawLine(const ShapedLine& line, std::string_view text, double x, double baseline);
+    void drawLine(const ShapedLine &line, std::string_view text, double x, double baseline);
 
-    _cairo* context() const { return context_.get(); }
+    _cairo *context() const { return context_.get(); }
 
   private:
     void keepUntilDone(CairoSurfacePtr surface);

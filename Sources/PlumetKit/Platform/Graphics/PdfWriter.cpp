@@ -11,7 +11,7 @@ namespace plumet {
 // every failed write and the final flush and close are seen: a disk that
 // fills up must not leave a half-written file reported as exported.
 struct PdfWriter::Sink {
-    std::FILE* file = nullptr;
+    std::FILE *file = nullptr;
     bool failed = false;
 
     ~Sink() {
@@ -19,8 +19,8 @@ struct PdfWriter::Sink {
             std::fclose(file);
     }
 
-    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-        auto* sink = static_cast<Sink*>(closure);
+    static cairo_status_t write(void *closure, const unsigned char *data, unsigned int length) {
+        auto *sink = static_cast<Sink *>(closure);
         if (!sink->file || std::fwrite(data, 1, length, sink->file) != length) {
             sink->failed = true;
             return CAIRO_STATUS_WRITE_ERROR;
@@ -40,8 +40,8 @@ struct PdfWriter::Sink {
 
 PdfWriter::PdfWriter(std::unique_ptr<Sink> sink, CairoSurfacePtr surface)
     : sink_(std::move(sink)), surface_(std::move(surface)) {}
-PdfWriter::PdfWriter(PdfWriter&&) noexcept = default;
-PdfWriter& PdfWriter::operator=(PdfWriter&&) noexcept = default;
+PdfWriter::PdfWriter(PdfWriter &&) noexcept = default;
+PdfWriter &PdfWriter::operator=(PdfWriter &&) noexcept = default;
 PdfWriter::~PdfWriter() {
     // An abandoned writer still closes its file; its outcome is nobody's to report.
     page_.reset();
@@ -49,8 +49,8 @@ PdfWriter::~PdfWriter() {
         cairo_surface_finish(surface_.get());
 }
 
-std::optional<PdfWriter> PdfWriter::open(const std::filesystem::path& file, Size box,
-                                         const std::string& title, const std::string& creator) {
+std::optional<PdfWriter> PdfWriter::open(const std::filesystem::path &file, Size box,
+                                         const std::string &title, const std::string &creator) {
     auto sink = std::make_unique<Sink>();
     sink->file = std::fopen(file.c_str(), "wb");
     if (!sink->file)
@@ -64,7 +64,7 @@ std::optional<PdfWriter> PdfWriter::open(const std::filesystem::path& file, Size
     return PdfWriter(std::move(sink), std::move(surface));
 }
 
-Canvas& PdfWriter::beginPage(Size size) {
+Canvas &PdfWriter::beginPage(Size size) {
     endPage();
     cairo_pdf_surface_set_size(surface_.get(), size.width, size.height);
     page_.emplace(CairoContextPtr(cairo_create(surface_.get())));

@@ -18,16 +18,16 @@ class PdfWriter {
   public:
     // Absent when the file cannot be created. `box` is the default page size
     // in points.
-    static std::optional<PdfWriter> open(const std::filesystem::path& file, Size box,
-                                         const std::string& title, const std::string& creator);
+    static std::optional<PdfWriter> open(const std::filesystem::path &file, Size box,
+                                         const std::string &title, const std::string &creator);
 
-    PdfWriter(PdfWriter&&) noexcept;
-    PdfWriter& operator=(PdfWriter&&) noexcept;
+    PdfWriter(PdfWriter &&) noexcept;
+    PdfWriter &operator=(PdfWriter &&) noexcept;
     ~PdfWriter();
 
     // Starts a page of the given size; the canvas is in points, origin at the
     // page's top-left corner, y downwards, and lives until `endPage`.
-    Canvas& beginPage(Size size);
+    Canvas &beginPage(Size size);
     void endPage();
 
     // Writes the rest of the file; false when any write failed.

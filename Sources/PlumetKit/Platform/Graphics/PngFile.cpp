@@ -9,11 +9,11 @@
 namespace plumet::PngFile {
 
 struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+    void operator()(std::FILE *file) const { std::fclose(file); }
 };
 
 static void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    auto *out = static_cast<std::vector<std::uint8_t> *>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
 
@@ -21,8 +21,8 @@ static void flushNothing(png_structp) {}
 
 // libpng reports errors by long jump; this frame holds no objects with
 // destructors so that the jump skips nothing.
-static bool encodeRows(std::vector<std::uint8_t>& out, int width, int height,
-                       const std::vector<png_bytep>& rows) {
+static bool encodeRows(std::vector<std::uint8_t> &out, int width, int height,
+                       const std::vector<png_bytep> &rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
         return false;
@@ -42,7 +42,7 @@ static bool encodeRows(std::vector<std::uint8_t>& out, int width, int height,
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> encode(const RGBAImage& image) {
+std::optional<std::vector<std::uint8_t>> encode(const RGBAImage &image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != std::size_t(image.width) * image.height)
         return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<std::vector<std::uint8_t>> encode(const RGBAImage& image) {
 
 static Outcome finish(std::unique_ptr<std::FILE, FileCloser> out,
                       std::optional<std::span<const std::uint8_t>> png,
-                      const std::filesystem::path& file) {
+                      const std::filesystem::path &file) {
     bool ok = png && std::fwrite(png->data(), 1, png->size(), out.get()) == png->size();
     ok = std::fflush(out.get()) == 0 && !std::ferror(out.get()) && ok;
     ok = std::fclose(out.release()) == 0 && ok;
@@ -81,14 +81,14 @@ static Outcome finish(std::unique_ptr<std::FILE, FileCloser> out,
     return Outcome::cannotComplete;
 }
 
-Outcome write(std::span<const std::uint8_t> png, const std::filesystem::path& file) {
+Outcome write(std::span<const std::uint8_t> png, const std::filesystem::path &file) {
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
     if (!out)
         return Outcome::cannotCreate;
     return finish(std::move(out), png, file);
 }
 
-Outcome write(const RGBAImage& image, const std::filesystem::path& file) {
+Outcome write(const RGBAImage &image, const std::filesystem::path &file) {
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
     if (!out)
         return Outcome::cannotCreate;

@@ -15,14 +15,14 @@
 
 namespace plumet::SoftMask {
 
-std::optional<GrayImage> fill(const Path& path, Rect box, double scale, int width, int height) {
+std::optional<GrayImage> fill(const Path &path, Rect box, double scale, int width, int height) {
     if (width <= 0 || height <= 0)
         return std::nullopt;
     CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return std::nullopt;
     CairoContextPtr context(cairo_create(surface.get()));
-    cairo_t* cr = context.get();
+    cairo_t *cr = context.get();
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -box.x, -box.y);
     appendPath(cr, path);
@@ -34,7 +34,7 @@ std::optional<GrayImage> fill(const Path& path, Rect box, double scale, int widt
         return std::nullopt;
     cairo_surface_flush(surface.get());
     GrayImage mask = GrayImage::bytes(width, height);
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const unsigned char *data = cairo_image_surface_get_data(surface.get());
     int stride = cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < height; ++y)
         std::memcpy(&mask.u8[std::size_t(y) * width], data + std::size_t(y) * stride,
@@ -51,7 +51,7 @@ static float toSRGB(float v) {
     return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f;
 }
 
-static const std::array<float, 256>& linearTable() {
+static const std::array<float, 256> &linearTable() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
         for (int i = 0; i < 256; ++i)
@@ -62,7 +62,7 @@ static const std::array<float, 256>& linearTable() {
 }
 
 // Linear intensity in 1/65535 steps → sRGB byte: finer than any byte step.
-static const std::vector<std::uint8_t>& encodeTable() {
+static const std::vector<std::uint8_t> &encodeTable() {
     static const std::vector<std::uint8_t> table = [] {
         std::vector<std::uint8_t> t(65536);
         for (std::size_t i = 0; i < t.size(); ++i)
@@ -72,12 +72,12 @@ static const std::vector<std::uint8_t>& encodeTable() {
     return table;
 }
 
-bool blurInLinearLight(GrayImage& mask, double sigma) {
+bool blurInLinearLight(GrayImage &mask, double sigma) {
     if (mask.format != GrayImage::Format::u8 || mask.width <= 0 || mask.height <= 0 ||
         !(sigma > 0) || !std::isfinite(sigma))
         return false;
-    const std::array<float, 256>& toLinearTable = linearTable();
-    const std::vector<std::uint8_t>& toSRGBTable = encodeTable();
+    const std::array<float, 256> &toLinearTable = linearTable();
+    const std::vector<std::uint8_t> &toSRGBTable = encodeTable();
     const std::size_t n = std::size_t(mask.width) * std::size_t(mask.height);
     std::vector<float> linear(n);
     for (std::size_t i = 0; i < n; ++i)

@@ -15,8 +15,8 @@ static constexpr std::size_t maxOperands = 4096;
 namespace {
 
 class Callbacks : public QPDFObjectHandle::ParserCallbacks {
-public:
-    Callbacks(PdfContentScanner& scanner, std::shared_ptr<QPDF> document)
+  public:
+    Callbacks(PdfContentScanner &scanner, std::shared_ptr<QPDF> document)
         : scanner_(scanner), document_(std::move(document)) {}
 
     void handleObject(QPDFObjectHandle object) override {
@@ -32,15 +32,15 @@ public:
     }
     void handleEOF() override {}
 
-private:
-    PdfContentScanner& scanner_;
+  private:
+    PdfContentScanner &scanner_;
     std::shared_ptr<QPDF> document_;
 };
 
 } // namespace
 
 void PdfContentScanner::scan() {
-    const auto& handle = content_.source().handle();
+    const auto &handle = content_.source().handle();
     if (!handle)
         return;
     Callbacks callbacks(*this, handle->document);
@@ -49,7 +49,7 @@ void PdfContentScanner::scan() {
             QPDFPageObjectHelper(handle->object).parseContents(&callbacks);
         else if (handle->object.isStream())
             handle->object.parseAsContents(&callbacks);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         // Damaged content: what was scanned before the damage stands.
     }
     operands_.clear();
@@ -61,12 +61,12 @@ void PdfContentScanner::pushOperand(PdfObject operand) {
     operands_.push_back(std::move(operand));
 }
 
-void PdfContentScanner::runOperator(const std::string& op) {
+void PdfContentScanner::runOperator(const std::string &op) {
     auto it = handlers_.find(op);
     if (it != handlers_.end()) {
         try {
             it->second(*this);
-        } catch (const std::exception&) {
+        } catch (const std::exception &) {
             // A damaged operand, resource or stream: this operator is ignored.
         }
     }

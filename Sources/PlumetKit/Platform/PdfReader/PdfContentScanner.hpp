@@ -15,12 +15,12 @@ namespace plumet {
 // images) passes without effect. A handler pops its operands from the
 // scanner, last operand first.
 class PdfContentScanner {
-public:
-    using Handler = std::function<void(PdfContentScanner&)>;
+  public:
+    using Handler = std::function<void(PdfContentScanner &)>;
 
-    explicit PdfContentScanner(const PdfContent& content) : content_(content) {}
+    explicit PdfContentScanner(const PdfContent &content) : content_(content) {}
 
-    void setHandler(const std::string& op, Handler handler) { handlers_[op] = std::move(handler); }
+    void setHandler(const std::string &op, Handler handler) { handlers_[op] = std::move(handler); }
 
     // Scans the whole stream. A handler that fails on damaged input counts as
     // that operator being ignored; a stream that cannot be parsed further ends
@@ -30,15 +30,15 @@ public:
     std::optional<double> popNumber();
     std::optional<std::string> popName();
 
-    const PdfContent& content() const { return content_; }
+    const PdfContent &content() const { return content_; }
 
     // Used by the scan itself.
     void pushOperand(PdfObject operand);
-    void runOperator(const std::string& op);
+    void runOperator(const std::string &op);
     void clearOperands() { operands_.clear(); }
 
-private:
-    const PdfContent& content_;
+  private:
+    const PdfContent &content_;
     std::map<std::string, Handler> handlers_;
     std::vector<PdfObject> operands_;
 };

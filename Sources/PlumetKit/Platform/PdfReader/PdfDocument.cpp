@@ -19,23 +19,23 @@ static std::shared_ptr<QPDFLogger> silentLogger() {
     return logger;
 }
 
-std::optional<PdfDocument> PdfDocument::open(const std::filesystem::path& file) {
+std::optional<PdfDocument> PdfDocument::open(const std::filesystem::path &file) {
     try {
         auto document = std::make_shared<QPDF>();
         document->setLogger(silentLogger());
         document->setSuppressWarnings(true);
         document->processFile(file.c_str());
         return PdfDocument(std::move(document));
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return std::nullopt;
     }
 }
 
 PdfDocument::PdfDocument(std::shared_ptr<QPDF> document) : document_(std::move(document)) {
     try {
-        for (auto& page : QPDFPageDocumentHelper(*document_).getAllPages())
+        for (auto &page : QPDFPageDocumentHelper(*document_).getAllPages())
             pages_.push_back(makePdfObject(document_, page.getObjectHandle()));
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         // A page tree that cannot be walked holds no pages we can use.
     }
 }
@@ -45,13 +45,13 @@ int PdfDocument::pageCount() const { return static_cast<int>(pages_.size()); }
 std::optional<PdfObject> PdfDocument::page(int k) const {
     if (k < 1 || k > pageCount())
         return std::nullopt;
-    const PdfObject& page = pages_[static_cast<std::size_t>(k - 1)];
+    const PdfObject &page = pages_[static_cast<std::size_t>(k - 1)];
     if (!page.isDictionary())
         return std::nullopt;
     return page;
 }
 
-PdfRect PdfDocument::mediaBox(const PdfObject& page) {
+PdfRect PdfDocument::mediaBox(const PdfObject &page) {
     const PdfRect letter{0, 0, 612, 792};
     if (!page.handle())
         return letter;
@@ -71,12 +71,12 @@ PdfRect PdfDocument::mediaBox(const PdfObject& page) {
         if (rect.width() <= 0 || rect.height() <= 0)
             return letter;
         return rect;
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return letter;
     }
 }
 
-PdfPageView PdfDocument::view(const PdfObject& page) {
+PdfPageView PdfDocument::view(const PdfObject &page) {
     PdfPageView view{mediaBox(page), 0};
     if (!page.handle())
         return view;
@@ -85,7 +85,7 @@ PdfPageView PdfDocument::view(const PdfObject& page) {
             QPDFPageObjectHelper(page.handle()->object).getAttribute("/Rotate", false);
         if (rotate.isInteger())
             view.rotation = PdfPageView::normalizedRotation(rotate.getIntValue());
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         // A damaged entry turns nothing.
     }
     return view;

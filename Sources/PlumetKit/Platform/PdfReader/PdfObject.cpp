@@ -15,10 +15,10 @@ namespace {
 // Collects decoded bytes and refuses to grow past a limit: it throws out of
 // the decoder at once, so a compressed bomb never inflates into memory.
 class CappedBuffer : public Pipeline {
-public:
+  public:
     explicit CappedBuffer(std::uint64_t cap) : Pipeline("capped buffer", nullptr), cap_(cap) {}
 
-    void write(unsigned char const* data, size_t len) override {
+    void write(unsigned char const *data, size_t len) override {
         if (overflowed_ || bytes_.size() + len > cap_) {
             overflowed_ = true;
             throw std::length_error("stream data longer than allowed");
@@ -28,9 +28,9 @@ public:
     void finish() override {}
 
     bool overflowed() const { return overflowed_; }
-    std::vector<std::uint8_t>& bytes() { return bytes_; }
+    std::vector<std::uint8_t> &bytes() { return bytes_; }
 
-private:
+  private:
     std::uint64_t cap_;
     bool overflowed_ = false;
     std::vector<std::uint8_t> bytes_;
@@ -52,7 +52,7 @@ std::optional<std::vector<std::uint8_t>> decodedData(QPDFObjectHandle stream, bo
     bool ok = false;
     try {
         ok = stream.pipeStreamData(&buffer, &attempted, 0, qpdf_dl_specialized, true, false);
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return std::nullopt;
     }
     if (!ok || buffer.overflowed() || (hasFilters && !attempted))
@@ -154,7 +154,7 @@ std::optional<PdfStreamData> PdfObject::streamData(std::uint64_t maxBytes,
         if (filters.size() == 1) {
             if (raw->getSize() > maxPictureBytes)
                 return std::nullopt;
-            const unsigned char* begin = raw->getBuffer();
+            const unsigned char *begin = raw->getBuffer();
             return PdfStreamData{std::vector<std::uint8_t>(begin, begin + raw->getSize()),
                                  encoding};
         }
@@ -175,7 +175,7 @@ std::optional<PdfStreamData> PdfObject::streamData(std::uint64_t maxBytes,
         if (!bytes)
             return std::nullopt;
         return PdfStreamData{std::move(*bytes), encoding};
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return std::nullopt;
     }
 }

@@ -24,7 +24,7 @@ struct PdfStreamData {
 // accessor answers "nothing" for an object of the wrong kind instead of
 // throwing, because a PDF is outside input and any entry may be missing.
 class PdfObject {
-public:
+  public:
     struct Handle;
 
     PdfObject();
@@ -68,9 +68,9 @@ public:
         return streamData(maxBytes, maxBytes);
     }
 
-    const std::shared_ptr<Handle>& handle() const { return handle_; }
+    const std::shared_ptr<Handle> &handle() const { return handle_; }
 
-private:
+  private:
     std::shared_ptr<Handle> handle_;
 };
 

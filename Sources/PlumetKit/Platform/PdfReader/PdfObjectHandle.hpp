@@ -16,7 +16,7 @@ struct PdfObject::Handle {
     QPDFObjectHandle object;
 };
 
-inline PdfObject makePdfObject(const std::shared_ptr<QPDF>& document, QPDFObjectHandle object) {
+inline PdfObject makePdfObject(const std::shared_ptr<QPDF> &document, QPDFObjectHandle object) {
     return PdfObject(std::make_shared<PdfObject::Handle>(PdfObject::Handle{document, object}));
 }
 

@@ -38,7 +38,7 @@ struct PdfPageView {
     }
 
     // A rectangle of user space as it lies in shown space.
-    PdfRect shown(const PdfRect& r) const {
+    PdfRect shown(const PdfRect &r) const {
         auto m = toShown();
         double xs[4], ys[4];
         const double px[4] = {r.minX, r.maxX, r.minX, r.maxX};

@@ -16,12 +16,12 @@ struct PdfRect {
     double height() const { return maxY - minY; }
     double midY() const { return (minY + maxY) / 2; }
 
-    PdfRect united(const PdfRect& other) const {
+    PdfRect united(const PdfRect &other) const {
         return {std::min(minX, other.minX), std::min(minY, other.minY), std::max(maxX, other.maxX),
                 std::max(maxY, other.maxY)};
     }
 
-    bool operator==(const PdfRect&) const = default;
+    bool operator==(const PdfRect &) const = default;
 };
 
 } // namespace plumet

@@ -13,19 +13,19 @@ namespace plumet {
 
 // Poppler reports damaged input on standard error unless it is given an
 // error function; the library never prints, so its reports are dropped.
-static void ignorePopplerMessage(const std::string&, void*) {}
+static void ignorePopplerMessage(const std::string &, void *) {}
 
 static void silencePoppler() {
     static std::once_flag once;
     std::call_once(once, [] { poppler::set_debug_error_function(ignorePopplerMessage, nullptr); });
 }
 
-static std::string utf8(const poppler::ustring& text) {
+static std::string utf8(const poppler::ustring &text) {
     poppler::byte_array bytes = text.to_utf8();
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::optional<PdfTextDocument> PdfTextDocument::open(const std::filesystem::path& file) {
+std::optional<PdfTextDocument> PdfTextDocument::open(const std::filesystem::path &file) {
     silencePoppler();
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file.string()));
     if (!document || document->is_locked())
@@ -35,13 +35,13 @@ std::optional<PdfTextDocument> PdfTextDocument::open(const std::filesystem::path
 
 PdfTextDocument::PdfTextDocument(std::unique_ptr<poppler::document> document)
     : document_(std::move(document)) {}
-PdfTextDocument::PdfTextDocument(PdfTextDocument&&) noexcept = default;
-PdfTextDocument& PdfTextDocument::operator=(PdfTextDocument&&) noexcept = default;
+PdfTextDocument::PdfTextDocument(PdfTextDocument &&) noexcept = default;
+PdfTextDocument &PdfTextDocument::operator=(PdfTextDocument &&) noexcept = default;
 PdfTextDocument::~PdfTextDocument() = default;
 
 int PdfTextDocument::pageCount() const { return document_->pages(); }
 
-static PdfRect toPdfRect(const poppler::rectf& r) {
+static PdfRect toPdfRect(const poppler::rectf &r) {
     return {r.left(), r.top(), r.right(), r.bottom()};
 }
 
@@ -55,7 +55,7 @@ std::optional<PdfRect> PdfTextDocument::mediaBox(int index) const {
 }
 
 // Poppler lays a turned page's text out as the page is shown.
-static PdfPageView viewOf(const poppler::page& page) {
+static PdfPageView viewOf(const poppler::page &page) {
     int rotation = 0;
     switch (page.orientation()) {
     case poppler::page::landscape:
@@ -95,19 +95,19 @@ std::optional<std::vector<PdfTextLine>> PdfTextDocument::lines(int index) const 
     PdfRect crop = view.shown(toPdfRect(page->page_rect(poppler::crop_box)));
     std::vector<PdfTextLine> lines;
     bool spaceAfterLast = false;
-    for (const poppler::text_box& word : page->text_list(poppler::page::text_list_include_font)) {
+    for (const poppler::text_box &word : page->text_list(poppler::page::text_list_include_font)) {
         poppler::rectf box = word.bbox();
         PdfRect rect{crop.minX + box.left(), crop.maxY - box.bottom(), crop.minX + box.right(),
                      crop.maxY - box.top()};
         std::string text = utf8(word.text());
         bool sameLine = false;
         if (!lines.empty()) {
-            const PdfRect& line = lines.back().rect;
+            const PdfRect &line = lines.back().rect;
             double smaller = std::min(line.height(), rect.height());
             sameLine = std::abs(line.midY() - rect.midY()) < smaller / 2;
         }
         if (sameLine) {
-            PdfTextLine& line = lines.back();
+            PdfTextLine &line = lines.back();
             line.text += (spaceAfterLast ? " " : "") + text;
             line.rect = line.rect.united(rect);
         } else {

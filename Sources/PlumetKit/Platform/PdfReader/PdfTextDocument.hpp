@@ -17,7 +17,7 @@ namespace plumet {
 struct PdfFont {
     std::string name;
     double size = 0; // points, as drawn on the page
-    bool operator==(const PdfFont&) const = default;
+    bool operator==(const PdfFont &) const = default;
 };
 
 // One visual line of a page's text layer: its words joined, its bounds in the
@@ -27,17 +27,17 @@ struct PdfTextLine {
     std::string text; // UTF-8
     PdfRect rect;
     std::optional<PdfFont> font;
-    bool operator==(const PdfTextLine&) const = default;
+    bool operator==(const PdfTextLine &) const = default;
 };
 
 // The text layer of a PDF file.
 class PdfTextDocument {
-public:
+  public:
     // Nothing when the file cannot be read as a PDF (or is locked).
-    static std::optional<PdfTextDocument> open(const std::filesystem::path& file);
+    static std::optional<PdfTextDocument> open(const std::filesystem::path &file);
 
-    PdfTextDocument(PdfTextDocument&&) noexcept;
-    PdfTextDocument& operator=(PdfTextDocument&&) noexcept;
+    PdfTextDocument(PdfTextDocument &&) noexcept;
+    PdfTextDocument &operator=(PdfTextDocument &&) noexcept;
     ~PdfTextDocument();
 
     int pageCount() const;
@@ -53,7 +53,7 @@ public:
     // is no such page.
     std::optional<std::vector<PdfTextLine>> lines(int index) const;
 
-private:
+  private:
     explicit PdfTextDocument(std::unique_ptr<poppler::document> document);
 
     std::unique_ptr<poppler::document> document_;

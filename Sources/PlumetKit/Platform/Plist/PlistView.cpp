@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <type_traits>
 #include <limits>
+#include <type_traits>
 
 namespace plumet {
 
@@ -163,8 +163,8 @@ class BinaryReader {
             auto n = count(nibble, at);
             if (!n || !fits(at, *n, 1))
                 return std::nullopt;
-            return PlistView{cString(std::string(
-                reinterpret_cast<const char *>(bytes_.data() + at), std::size_t(*n)))};
+            return PlistView{cString(
+                std::string(reinterpret_cast<const char *>(bytes_.data() + at), std::size_t(*n)))};
         }
         case 0x6: {
             auto n = count(nibble, at);

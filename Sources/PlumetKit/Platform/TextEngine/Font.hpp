@@ -17,7 +17,7 @@ struct Font {
     double ascent() const { return face ? face->ascender() * size / face->unitsPerEm() : 0; }
     double descent() const { return face ? face->descender() * size / face->unitsPerEm() : 0; }
 
-    bool operator==(const Font&) const = default;
+    bool operator==(const Font &) const = default;
 };
 
 } // namespace plumet

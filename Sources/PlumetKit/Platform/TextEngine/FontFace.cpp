@@ -19,16 +19,16 @@ struct FtFaceDeleter {
 using FtFace = std::unique_ptr<FT_FaceRec_, FtFaceDeleter>;
 
 struct HbBlobDeleter {
-    void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
+    void operator()(hb_blob_t *blob) const { hb_blob_destroy(blob); }
 };
 struct HbFaceDeleter {
-    void operator()(hb_face_t* face) const { hb_face_destroy(face); }
+    void operator()(hb_face_t *face) const { hb_face_destroy(face); }
 };
 
 } // namespace
 
 // Names, style and weight as the font file states them, read with FreeType.
-static bool readNames(const std::filesystem::path& file, int index, FontFace::Impl& impl) {
+static bool readNames(const std::filesystem::path &file, int index, FontFace::Impl &impl) {
     FT_Library rawLibrary = nullptr;
     if (FT_Init_FreeType(&rawLibrary) != 0)
         return false;
@@ -37,14 +37,14 @@ static bool readNames(const std::filesystem::path& file, int index, FontFace::Im
     if (FT_New_Face(library.get(), file.c_str(), index, &rawFace) != 0)
         return false;
     FtFace face(rawFace);
-    if (const char* name = FT_Get_Postscript_Name(face.get()))
+    if (const char *name = FT_Get_Postscript_Name(face.get()))
         impl.postScriptName = name;
     if (face->family_name)
         impl.familyName = face->family_name;
     impl.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     impl.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     impl.weight = impl.bold ? 700 : 400;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face.get(), FT_SFNT_OS2));
+    if (auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face.get(), FT_SFNT_OS2));
         os2 && os2->version != 0xFFFF && os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
         impl.weight = os2->usWeightClass;
     return true;
@@ -53,7 +53,7 @@ static bool readNames(const std::filesystem::path& file, int index, FontFace::Im
 FontFace::FontFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FontFace::~FontFace() = default;
 
-std::shared_ptr<const FontFace> FontFace::open(const std::filesystem::path& file, int index) {
+std::shared_ptr<const FontFace> FontFace::open(const std::filesystem::path &file, int index) {
     auto impl = std::make_unique<Impl>();
     impl->file = file;
     impl->index = index;
@@ -78,10 +78,10 @@ std::shared_ptr<const FontFace> FontFace::open(const std::filesystem::path& file
     return std::make_shared<const FontFace>(std::move(impl));
 }
 
-const std::filesystem::path& FontFace::filePath() const { return impl_->file; }
+const std::filesystem::path &FontFace::filePath() const { return impl_->file; }
 int FontFace::faceIndex() const { return impl_->index; }
-const std::string& FontFace::postScriptName() const { return impl_->postScriptName; }
-const std::string& FontFace::familyName() const { return impl_->familyName; }
+const std::string &FontFace::postScriptName() const { return impl_->postScriptName; }
+const std::string &FontFace::familyName() const { return impl_->familyName; }
 bool FontFace::isBold() const { return impl_->bold; }
 bool FontFace::isItalic() const { return impl_->italic; }
 int FontFace::weight() const { return impl_->weight; }

@@ -17,16 +17,16 @@ class FontFace {
 
     explicit FontFace(std::unique_ptr<Impl> impl);
     ~FontFace();
-    FontFace(const FontFace&) = delete;
-    FontFace& operator=(const FontFace&) = delete;
+    FontFace(const FontFace &) = delete;
+    FontFace &operator=(const FontFace &) = delete;
 
     // Opens face `index` of the file; nullptr when the file is not a font.
-    static std::shared_ptr<const FontFace> open(const std::filesystem::path& file, int index = 0);
+    static std::shared_ptr<const FontFace> open(const std::filesystem::path &file, int index = 0);
 
-    const std::filesystem::path& filePath() const;
+    const std::filesystem::path &filePath() const;
     int faceIndex() const;
-    const std::string& postScriptName() const;
-    const std::string& familyName() const;
+    const std::string &postScriptName() const;
+    const std::string &familyName() const;
     // The face's own bold flag and its weight class (400 regular, 700 bold).
     bool isBold() const;
     bool isItalic() const;
@@ -39,7 +39,7 @@ class FontFace {
 
     bool hasGlyph(char32_t codePoint) const;
 
-    const Impl& impl() const { return *impl_; }
+    const Impl &impl() const { return *impl_; }
 
   private:
     std::unique_ptr<Impl> impl_;

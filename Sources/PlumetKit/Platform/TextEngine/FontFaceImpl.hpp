@@ -9,7 +9,7 @@
 namespace plumet {
 
 struct HbFontDeleter {
-    void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+    void operator()(hb_font_t *font) const { hb_font_destroy(font); }
 };
 
 struct FontFace::Impl {

@@ -14,22 +14,22 @@ namespace plumet {
 namespace {
 
 struct FcPatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+    void operator()(FcPattern *pattern) const { FcPatternDestroy(pattern); }
 };
 using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
 
 struct FcFontSetDeleter {
-    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+    void operator()(FcFontSet *set) const { FcFontSetDestroy(set); }
 };
 using FcFontSetPtr = std::unique_ptr<FcFontSet, FcFontSetDeleter>;
 
 struct FcCharSetDeleter {
-    void operator()(FcCharSet* set) const { FcCharSetDestroy(set); }
+    void operator()(FcCharSet *set) const { FcCharSetDestroy(set); }
 };
 using FcCharSetPtr = std::unique_ptr<FcCharSet, FcCharSetDeleter>;
 
 struct HbBlobDeleter {
-    void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
+    void operator()(hb_blob_t *blob) const { hb_blob_destroy(blob); }
 };
 
 struct Registry {
@@ -48,7 +48,7 @@ struct Registry {
 
 } // namespace
 
-static Registry& registry() {
+static Registry &registry() {
     static Registry instance;
     return instance;
 }
@@ -60,7 +60,7 @@ static std::string lowerAscii(std::string text) {
     return text;
 }
 
-static FontFaceRef openLocked(Registry& r, const std::filesystem::path& file, int index) {
+static FontFaceRef openLocked(Registry &r, const std::filesystem::path &file, int index) {
     auto key = std::make_pair(file.string(), index);
     if (auto found = r.byFile.find(key); found != r.byFile.end())
         return found->second;
@@ -70,16 +70,16 @@ static FontFaceRef openLocked(Registry& r, const std::filesystem::path& file, in
 }
 
 // The face fontconfig chose in a match result.
-static FontFaceRef faceOfPattern(Registry& r, FcPattern* pattern) {
-    FcChar8* file = nullptr;
+static FontFaceRef faceOfPattern(Registry &r, FcPattern *pattern) {
+    FcChar8 *file = nullptr;
     if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file)
         return nullptr;
     int index = 0;
     FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-    return openLocked(r, reinterpret_cast<const char*>(file), index & 0xFFFF);
+    return openLocked(r, reinterpret_cast<const char *>(file), index & 0xFFFF);
 }
 
-static FontFaceRef matchLocked(Registry& r, FcPattern* pattern) {
+static FontFaceRef matchLocked(Registry &r, FcPattern *pattern) {
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -91,8 +91,8 @@ static FontFaceRef matchLocked(Registry& r, FcPattern* pattern) {
 
 static int weightFor(bool bold) { return bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR; }
 
-int FontRegistry::registerFile(const std::filesystem::path& file) {
-    Registry& r = registry();
+int FontRegistry::registerFile(const std::filesystem::path &file) {
+    Registry &r = registry();
     std::lock_guard guard(r.lock);
     if (std::find(r.files.begin(), r.files.end(), file) != r.files.end())
         return 0;
@@ -111,7 +111,7 @@ int FontRegistry::registerFile(const std::filesystem::path& file) {
     if (added == 0)
         return 0;
     r.files.push_back(file);
-    FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str()));
+    FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(file.c_str()));
     r.byPostScriptName.clear();
     r.byFamily.clear();
     r.withoutFallback.clear();
@@ -119,22 +119,22 @@ int FontRegistry::registerFile(const std::filesystem::path& file) {
 }
 
 std::vector<std::filesystem::path> FontRegistry::registeredFiles() {
-    Registry& r = registry();
+    Registry &r = registry();
     std::lock_guard guard(r.lock);
     return r.files;
 }
 
-FontFaceRef FontRegistry::faceByPostScriptName(const std::string& name) {
-    Registry& r = registry();
+FontFaceRef FontRegistry::faceByPostScriptName(const std::string &name) {
+    Registry &r = registry();
     std::lock_guard guard(r.lock);
-    for (const auto& face : r.registered)
+    for (const auto &face : r.registered)
         if (face->postScriptName() == name)
             return face;
     if (auto found = r.byPostScriptName.find(name); found != r.byPostScriptName.end())
         return found->second;
     FcPatternPtr pattern(FcPatternCreate());
     FcPatternAddString(pattern.get(), FC_POSTSCRIPT_NAME,
-                       reinterpret_cast<const FcChar8*>(name.c_str()));
+                       reinterpret_cast<const FcChar8 *>(name.c_str()));
     auto face = matchLocked(r, pattern.get());
     r.byPostScriptName.emplace(name, face);
     return face;
@@ -142,11 +142,11 @@ FontFaceRef FontRegistry::faceByPostScriptName(const std::string& name) {
 
 // Of the registered faces of a family, the one whose boldness matches,
 // upright before italic.
-static FontFaceRef registeredOfFamily(const Registry& r, const std::string& family, bool bold) {
+static FontFaceRef registeredOfFamily(const Registry &r, const std::string &family, bool bold) {
     FontFaceRef best;
     int bestScore = -1;
     std::string wanted = lowerAscii(family);
-    for (const auto& face : r.registered) {
+    for (const auto &face : r.registered) {
         if (lowerAscii(face->familyName()) != wanted)
             continue;
         int score = (face->isBold() == bold ? 2 : 0) + (face->isItalic() ? 0 : 1);
@@ -158,8 +158,8 @@ static FontFaceRef registeredOfFamily(const Registry& r, const std::string& fami
     return best;
 }
 
-FontFaceRef FontRegistry::faceByFamily(const std::string& family, bool bold) {
-    Registry& r = registry();
+FontFaceRef FontRegistry::faceByFamily(const std::string &family, bool bold) {
+    Registry &r = registry();
     std::lock_guard guard(r.lock);
     if (auto face = registeredOfFamily(r, family, bold))
         return face;
@@ -167,7 +167,7 @@ FontFaceRef FontRegistry::faceByFamily(const std::string& family, bool bold) {
     if (auto found = r.byFamily.find(key); found != r.byFamily.end())
         return found->second;
     FcPatternPtr pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, weightFor(bold));
     FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
     auto face = matchLocked(r, pattern.get());
@@ -176,11 +176,11 @@ FontFaceRef FontRegistry::faceByFamily(const std::string& family, bool bold) {
 }
 
 FontFaceRef FontRegistry::fallbackFace(char32_t codePoint, bool bold) {
-    Registry& r = registry();
+    Registry &r = registry();
     std::lock_guard guard(r.lock);
     // Faces found before serve again: a script run then stays in one face and
     // fontconfig is asked once per script rather than once per character.
-    for (const auto& [face, askedBold] : r.fallbacks)
+    for (const auto &[face, askedBold] : r.fallbacks)
         if (askedBold == bold && face->hasGlyph(codePoint))
             return face;
     if (r.withoutFallback.count({codePoint, bold}))
@@ -199,7 +199,7 @@ FontFaceRef FontRegistry::fallbackFace(char32_t codePoint, bool bold) {
     FcFontSetPtr sorted(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
     FontFaceRef chosen;
     for (int i = 0; sorted && i < sorted->nfont && !chosen; ++i) {
-        FcCharSet* covered = nullptr;
+        FcCharSet *covered = nullptr;
         if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &covered) != FcResultMatch ||
             !FcCharSetHasChar(covered, codePoint))
             continue;
@@ -215,8 +215,8 @@ FontFaceRef FontRegistry::fallbackFace(char32_t codePoint, bool bold) {
     return chosen;
 }
 
-FontFaceRef FontRegistry::faceForFile(const std::filesystem::path& file, int index) {
-    Registry& r = registry();
+FontFaceRef FontRegistry::faceForFile(const std::filesystem::path &file, int index) {
+    Registry &r = registry();
     std::lock_guard guard(r.lock);
     return openLocked(r, file, index);
 }

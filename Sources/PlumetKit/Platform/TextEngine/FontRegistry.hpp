@@ -17,7 +17,7 @@ namespace FontRegistry {
 // by PostScript name and by family here, and fontconfig offers it for
 // fallback. Returns how many faces were registered (0 for a file that is not
 // a font, or one already registered).
-int registerFile(const std::filesystem::path& file);
+int registerFile(const std::filesystem::path &file);
 
 // The files registered so far, in registration order.
 std::vector<std::filesystem::path> registeredFiles();
@@ -25,11 +25,11 @@ std::vector<std::filesystem::path> registeredFiles();
 // The face with that PostScript name: a registered one first, else the one
 // fontconfig matches, which may be a substitute of another name. nullptr only
 // when the system has no font at all.
-FontFaceRef faceByPostScriptName(const std::string& name);
+FontFaceRef faceByPostScriptName(const std::string &name);
 
 // The best face of the family with or without bold: a registered face first,
 // else fontconfig's match, which may belong to another family.
-FontFaceRef faceByFamily(const std::string& family, bool bold);
+FontFaceRef faceByFamily(const std::string &family, bool bold);
 
 // A face that draws `codePoint`, for text the primary face lacks; nullptr
 // when no installed font has it.
@@ -37,7 +37,7 @@ FontFaceRef fallbackFace(char32_t codePoint, bool bold);
 
 // The shared face of a font file (opened on first use); nullptr for a file
 // that is not a font.
-FontFaceRef faceForFile(const std::filesystem::path& file, int index = 0);
+FontFaceRef faceForFile(const std::filesystem::path &file, int index = 0);
 
 } // namespace FontRegistry
 

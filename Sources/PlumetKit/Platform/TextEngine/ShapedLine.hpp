@@ -18,7 +18,7 @@ struct PositionedGlyph {
     // The UTF-16 offset, in the text that was set, of the characters the glyph draws.
     std::uint32_t cluster = 0;
 
-    bool operator==(const PositionedGlyph&) const = default;
+    bool operator==(const PositionedGlyph &) const = default;
 };
 
 // Glyphs of one face at one size, in visual order (left to right).
@@ -28,7 +28,7 @@ struct GlyphRun {
     bool rightToLeft = false;
     std::vector<PositionedGlyph> glyphs;
 
-    bool operator==(const GlyphRun&) const = default;
+    bool operator==(const GlyphRun &) const = default;
 };
 
 // A typeset line: everything needed to draw it and what the flow measures of
@@ -45,7 +45,7 @@ struct ShapedLine {
     std::uint32_t textStart = 0;
     std::uint32_t textLength = 0;
 
-    bool operator==(const ShapedLine&) const = default;
+    bool operator==(const ShapedLine &) const = default;
 };
 
 using ShapedLineRef = std::shared_ptr<const ShapedLine>;

@@ -10,7 +10,7 @@ struct TextColor {
     double b = 0;
     double a = 1;
 
-    bool operator==(const TextColor&) const = default;
+    bool operator==(const TextColor &) const = default;
 };
 
 } // namespace plumet

@@ -49,15 +49,15 @@ enum OffsetFlag : std::uint8_t {
 };
 
 struct HbBufferDeleter {
-    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+    void operator()(hb_buffer_t *buffer) const { hb_buffer_destroy(buffer); }
 };
 
 struct UBiDiDeleter {
-    void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+    void operator()(UBiDi *bidi) const { ubidi_close(bidi); }
 };
 
 struct UTextDeleter {
-    void operator()(UText* text) const { utext_close(text); }
+    void operator()(UText *text) const { utext_close(text); }
 };
 
 } // namespace
@@ -76,10 +76,10 @@ struct Typesetter::Data {
 
 // ICU's break iterators are costly to make, so each thread keeps one of each
 // kind and points it at the text in hand.
-static icu::BreakIterator* breakIterator(bool lines) {
+static icu::BreakIterator *breakIterator(bool lines) {
     thread_local std::unique_ptr<icu::BreakIterator> lineIterator;
     thread_local std::unique_ptr<icu::BreakIterator> characterIterator;
-    auto& slot = lines ? lineIterator : characterIterator;
+    auto &slot = lines ? lineIterator : characterIterator;
     if (slot)
         return slot.get();
     UErrorCode status = U_ZERO_ERROR;
@@ -94,8 +94,8 @@ static icu::BreakIterator* breakIterator(bool lines) {
 
 // Runs `visit(offset, ruleStatus)` for every boundary the iterator finds.
 template <typename Visit>
-static void forEachBoundary(bool lines, const std::u16string& text, Visit visit) {
-    icu::BreakIterator* iterator = breakIterator(lines);
+static void forEachBoundary(bool lines, const std::u16string &text, Visit visit) {
+    icu::BreakIterator *iterator = breakIterator(lines);
     if (!iterator)
         return;
     UErrorCode status = U_ZERO_ERROR;
@@ -114,7 +114,7 @@ static void forEachBoundary(bool lines, const std::u16string& text, Visit visit)
     iterator->setText(none.get(), status);
 }
 
-static hb_buffer_t* threadBuffer() {
+static hb_buffer_t *threadBuffer() {
     thread_local std::unique_ptr<hb_buffer_t, HbBufferDeleter> buffer(hb_buffer_create());
     hb_buffer_clear_contents(buffer.get());
     return buffer.get();
@@ -122,11 +122,11 @@ static hb_buffer_t* threadBuffer() {
 
 // Shapes text[start, end) in the face, with text[contextStart, contextEnd) as
 // the surrounding text that contextual forms may look at.
-static std::vector<ShapedGlyph> shape(const std::u16string& text, std::size_t contextStart,
+static std::vector<ShapedGlyph> shape(const std::u16string &text, std::size_t contextStart,
                                       std::size_t contextEnd, std::size_t start, std::size_t end,
-                                      const FontFace& face, bool rightToLeft, hb_script_t script) {
-    hb_buffer_t* buffer = threadBuffer();
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(text.data() + contextStart),
+                                      const FontFace &face, bool rightToLeft, hb_script_t script) {
+    hb_buffer_t *buffer = threadBuffer();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t *>(text.data() + contextStart),
                         static_cast<int>(contextEnd - contextStart),
                         static_cast<unsigned>(start - contextStart), static_cast<int>(end - start));
     hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -135,8 +135,8 @@ static std::vector<ShapedGlyph> shape(const std::u16string& text, std::size_t co
     hb_shape(face.impl().font.get(), buffer, nullptr, 0);
 
     unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, nullptr);
     std::vector<ShapedGlyph> glyphs(count);
     for (unsigned i = 0; i < count; ++i) {
         glyphs[i].id = infos[i].codepoint;
@@ -166,8 +166,8 @@ static bool followsNeighbourFace(UChar32 c) {
     return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
-static std::vector<UBiDiLevel> bidiLevels(const std::u16string& text, bool& mixed,
-                                          UBiDiLevel& paragraphLevel) {
+static std::vector<UBiDiLevel> bidiLevels(const std::u16string &text, bool &mixed,
+                                          UBiDiLevel &paragraphLevel) {
     std::vector<UBiDiLevel> levels(text.size(), 0);
     mixed = false;
     paragraphLevel = 0;
@@ -183,7 +183,7 @@ static std::vector<UBiDiLevel> bidiLevels(const std::u16string& text, bool& mixe
                   nullptr, &status);
     if (U_FAILURE(status))
         return levels;
-    const UBiDiLevel* computed = ubidi_getLevels(bidi.get(), &status);
+    const UBiDiLevel *computed = ubidi_getLevels(bidi.get(), &status);
     if (U_FAILURE(status) || !computed)
         return levels;
     levels.assign(computed, computed + text.size());
@@ -193,13 +193,13 @@ static std::vector<UBiDiLevel> bidiLevels(const std::u16string& text, bool& mixe
 }
 
 // Splits the text into runs of one face, script and bidi level.
-static std::vector<Run> itemize(const std::u16string& text, const Font& font,
-                                const std::vector<UBiDiLevel>& levels) {
+static std::vector<Run> itemize(const std::u16string &text, const Font &font,
+                                const std::vector<UBiDiLevel> &levels) {
     std::vector<Run> runs;
-    const FontFaceRef& primary = font.face;
+    const FontFaceRef &primary = font.face;
     if (!primary || text.empty())
         return runs;
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
     bool bold = primary->isBold();
     std::size_t n = text.size();
     FontFaceRef face;
@@ -249,7 +249,7 @@ static std::vector<Run> itemize(const std::u16string& text, const Font& font,
 
 Typesetter::Typesetter(std::string_view utf8, Font font, TextColor color)
     : data_(std::make_unique<Data>()) {
-    Data& d = *data_;
+    Data &d = *data_;
     d.text = Utf16::fromUtf8(utf8);
     d.font = std::move(font);
     d.color = color;
@@ -261,10 +261,10 @@ Typesetter::Typesetter(std::string_view utf8, Font font, TextColor color)
     d.runs = itemize(d.text, d.font, levels);
 
     std::vector<double> advances(n + 1, 0.0);
-    for (Run& run : d.runs) {
+    for (Run &run : d.runs) {
         run.glyphs =
             shape(d.text, 0, n, run.start, run.end, *run.face, run.level % 2 == 1, run.script);
-        for (const ShapedGlyph& glyph : run.glyphs) {
+        for (const ShapedGlyph &glyph : run.glyphs) {
             advances[glyph.cluster] += glyph.xAdvance * run.scale;
             d.flags[glyph.cluster] |= ClusterStart;
             if (glyph.unsafeToBreak)
@@ -307,14 +307,14 @@ bool Typesetter::isLineBreakOpportunity(std::size_t offset) const {
 }
 
 double Typesetter::width(std::size_t start, std::size_t end) const {
-    const auto& sums = data_->sums;
+    const auto &sums = data_->sums;
     end = std::min(end, sums.size() - 1);
     start = std::min(start, end);
     return sums[end] - sums[start];
 }
 
 std::size_t Typesetter::suggestLineBreak(std::size_t start, double width) const {
-    const Data& d = *data_;
+    const Data &d = *data_;
     std::size_t n = d.text.size();
     if (start >= n)
         return 0;
@@ -359,12 +359,12 @@ std::size_t Typesetter::suggestLineBreak(std::size_t start, double width) const 
 }
 
 // Whether the glyphs shaped for the whole text may be cut at `offset`.
-static bool safeCut(const std::vector<std::uint8_t>& flags, std::size_t offset) {
+static bool safeCut(const std::vector<std::uint8_t> &flags, std::size_t offset) {
     return (flags[offset] & ClusterStart) && !(flags[offset] & UnsafeToBreak);
 }
 
 ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const {
-    const Data& d = *data_;
+    const Data &d = *data_;
     std::size_t n = d.text.size();
     start = std::min(start, n);
     std::size_t end = std::min(n, start + count);
@@ -376,18 +376,18 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
         --trailingStart;
 
     struct Piece {
-        const Run* run;
+        const Run *run;
         UBiDiLevel level;
         std::vector<ShapedGlyph> glyphs;
     };
     std::vector<Piece> pieces;
-    auto addPiece = [&](const Run& run, std::size_t a, std::size_t b, UBiDiLevel level) {
+    auto addPiece = [&](const Run &run, std::size_t a, std::size_t b, UBiDiLevel level) {
         Piece piece{&run, level, {}};
         if (a == run.start && b == run.end) {
             piece.glyphs = run.glyphs;
         } else if ((a == run.start || safeCut(d.flags, a)) &&
                    (b == run.end || safeCut(d.flags, b))) {
-            for (const ShapedGlyph& glyph : run.glyphs)
+            for (const ShapedGlyph &glyph : run.glyphs)
                 if (glyph.cluster >= a && glyph.cluster < b)
                     piece.glyphs.push_back(glyph);
         } else {
@@ -398,7 +398,7 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
         }
         pieces.push_back(std::move(piece));
     };
-    for (const Run& run : d.runs) {
+    for (const Run &run : d.runs) {
         std::size_t a = std::max(run.start, start);
         std::size_t b = std::min(run.end, end);
         if (a >= b)
@@ -418,7 +418,7 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
         order[i] = static_cast<int32_t>(i);
     if (d.mixedDirections && pieces.size() > 1) {
         std::vector<UBiDiLevel> levels;
-        for (const Piece& piece : pieces)
+        for (const Piece &piece : pieces)
             levels.push_back(piece.level);
         ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), order.data());
     }
@@ -428,14 +428,14 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
     double pen = 0;
     double trailing = 0;
     for (int32_t index : order) {
-        const Piece& piece = pieces[static_cast<std::size_t>(index)];
-        const Run& run = *piece.run;
+        const Piece &piece = pieces[static_cast<std::size_t>(index)];
+        const Run &run = *piece.run;
         GlyphRun glyphRun;
         glyphRun.face = run.face;
         glyphRun.size = d.font.size;
         glyphRun.rightToLeft = run.level % 2 == 1; // the direction it was shaped in
         glyphRun.glyphs.reserve(piece.glyphs.size());
-        for (const ShapedGlyph& glyph : piece.glyphs) {
+        for (const ShapedGlyph &glyph : piece.glyphs) {
             double advance = glyph.xAdvance * run.scale;
             glyphRun.glyphs.push_back({glyph.id, pen + glyph.xOffset * run.scale,
                                        -glyph.yOffset * run.scale, glyph.cluster});
@@ -453,8 +453,8 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
     }
     // The line's origin is where its visible text begins.
     if (d.paragraphLevel % 2 == 1 && trailing > 0)
-        for (GlyphRun& run : line->runs)
-            for (PositionedGlyph& glyph : run.glyphs)
+        for (GlyphRun &run : line->runs)
+            for (PositionedGlyph &glyph : run.glyphs)
                 glyph.x -= trailing;
     line->width = pen;
     line->trailingWhitespaceWidth = trailing;
@@ -469,6 +469,6 @@ std::string Typesetter::text(std::size_t start, std::size_t count) const {
     return Utf16::toUtf8(all.substr(start, count));
 }
 
-const Font& Typesetter::font() const { return data_->font; }
+const Font &Typesetter::font() const { return data_->font; }
 
 } // namespace plumet

@@ -23,8 +23,8 @@ class Typesetter {
   public:
     Typesetter(std::string_view utf8, Font font, TextColor color);
     ~Typesetter();
-    Typesetter(const Typesetter&) = delete;
-    Typesetter& operator=(const Typesetter&) = delete;
+    Typesetter(const Typesetter &) = delete;
+    Typesetter &operator=(const Typesetter &) = delete;
 
     std::size_t length() const;
     char16_t codeUnit(std::size_t offset) const;
@@ -48,7 +48,7 @@ class Typesetter {
     // The characters of the range as UTF-8.
     std::string text(std::size_t start, std::size_t count) const;
 
-    const Font& font() const;
+    const Font &font() const;
 
   private:
     struct Data;

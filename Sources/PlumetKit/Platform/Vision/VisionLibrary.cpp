@@ -43,8 +43,8 @@ static Loaded load() {
     fs::path path = modulePath();
     std::error_code ec;
     if (!fs::exists(path, ec)) {
-        loaded.error = "The picture analysis module " + path.string() +
-                       " is missing. Reinstall the program.";
+        loaded.error =
+            "The picture analysis module " + path.string() + " is missing. Reinstall the program.";
         return loaded;
     }
     // Local: OpenCV's and Tesseract's symbols stay the module's own.
