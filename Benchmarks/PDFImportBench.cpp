@@ -10,8 +10,8 @@
 #include "Import/PDFImporter.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/PdfReader/PdfDocument.hpp"
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
@@ -90,8 +90,8 @@ static void BM_PDFImportPicturesAndText(benchmark::State &state) {
         fs::remove_all(book);
         state.ResumeTiming();
 
-        auto document = PdfDocument::open(pdfFile);
-        auto text = PdfTextDocument::open(pdfFile);
+        auto document = PDFDocument::open(pdfFile);
+        auto text = PDFTextDocument::open(pdfFile);
         fs::create_directories(book / "images");
         PDFImporter::PictureIndex index;
         std::vector<std::string> notes;
@@ -100,7 +100,7 @@ static void BM_PDFImportPicturesAndText(benchmark::State &state) {
         for (int k = 1; k <= document->pageCount(); ++k) {
             auto found = PDFImporter::scanPictures(*document, k);
             auto page = document->page(k);
-            PdfRect box = page ? PdfDocument::mediaBox(*page) : PdfRect{};
+            PDFRect box = page ? PDFDocument::mediaBox(*page) : PDFRect{};
             benchmark::DoNotOptimize(PDFImporter::picturePage(k, found, box, book, index, notes));
             lines.push_back(PDFImporter::textLines(*text, k - 1));
             groups += PDFImporter::blocks(lines.back()).size();

@@ -36,9 +36,9 @@ inline RGBAImage redLeftBlueRight(int width, int height) {
 }
 
 // A TIFF block holding one orientation tag, in the little-endian byte order.
-inline std::vector<std::uint8_t> exifWithOrientation(int orientation, bool withExifHeader) {
+inline std::vector<std::uint8_t> exifWithOrientation(int orientation, bool withEXIFHeader) {
     std::vector<std::uint8_t> block;
-    if (withExifHeader)
+    if (withEXIFHeader)
         block = {'E', 'x', 'i', 'f', 0, 0};
     const std::uint8_t tiff[] = {'I',
                                  'I',
@@ -71,7 +71,7 @@ inline std::vector<std::uint8_t> exifWithOrientation(int orientation, bool withE
 }
 
 // The JPEG with an APP1 EXIF segment carrying the orientation inserted after SOI.
-inline std::vector<std::uint8_t> withJpegOrientation(std::vector<std::uint8_t> jpeg,
+inline std::vector<std::uint8_t> withJPEGOrientation(std::vector<std::uint8_t> jpeg,
                                                      int orientation) {
     auto exif = exifWithOrientation(orientation, true);
     std::size_t length = exif.size() + 2;
@@ -93,7 +93,7 @@ inline std::uint32_t crc32(const std::uint8_t *data, std::size_t size) {
 }
 
 // The PNG with an eXIf chunk carrying the orientation inserted after IHDR.
-inline std::vector<std::uint8_t> withPngOrientation(std::vector<std::uint8_t> png,
+inline std::vector<std::uint8_t> withPNGOrientation(std::vector<std::uint8_t> png,
                                                     int orientation) {
     auto exif = exifWithOrientation(orientation, false);
     std::vector<std::uint8_t> chunk;

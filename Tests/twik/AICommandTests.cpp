@@ -45,7 +45,7 @@ class AICommandTest : public TwikTest {
     FakeAIWorld world;
 };
 
-TEST_F(AICommandTest, AiPrintsWhatTheAISaidTheLogAndTheVersion) {
+TEST_F(AICommandTest, AIPrintsWhatTheAISaidTheLogAndTheVersion) {
     makeBook(picturesScript());
     ScriptedAITool claude(world, "claude",
                           {"Shorter now.\n```plumet\ntext 2 <<<\nShort.\n>>>\n```"});
@@ -63,7 +63,7 @@ TEST_F(AICommandTest, AiPrintsWhatTheAISaidTheLogAndTheVersion) {
     EXPECT_TRUE(claude.prompt(1).ends_with("\nAUTHOR'S REQUEST:\n" + request + "\n"));
 }
 
-TEST_F(AICommandTest, AiWithOnlyWordsChangesNothing) {
+TEST_F(AICommandTest, AIWithOnlyWordsChangesNothing) {
     makeBook(picturesScript());
     ScriptedAITool claude(world, "claude", {"It reads well as it is."});
     int before = versionCount();
@@ -75,7 +75,7 @@ TEST_F(AICommandTest, AiWithOnlyWordsChangesNothing) {
     EXPECT_FALSE(contains(claude.prompt(1), "looking at"));
 }
 
-TEST_F(AICommandTest, AiListsTheProblemsLeftAndUsesChatGPTWhenAsked) {
+TEST_F(AICommandTest, AIListsTheProblemsLeftAndUsesChatGPTWhenAsked) {
     makeBook(picturesScript());
     std::string longText;
     for (int i = 0; i < 100; ++i)
@@ -91,7 +91,7 @@ TEST_F(AICommandTest, AiListsTheProblemsLeftAndUsesChatGPTWhenAsked) {
     EXPECT_THAT(lines.back(), StartsWith("still: The text does not fit"));
 }
 
-TEST_F(AICommandTest, AiFailsWhenTheToolIsMissing) {
+TEST_F(AICommandTest, AIFailsWhenTheToolIsMissing) {
     makeBook();
     Outcome run = ai({"ai", "book", "Hello"});
     EXPECT_EQ(run.status, 1);
@@ -249,7 +249,7 @@ TEST_F(AICommandTest, LearnWithoutPicturesShowsNoPages) {
     EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-i"), 0);
 }
 
-TEST_F(AICommandTest, AiPromptPrintsTheFirstPromptOfAnEdit) {
+TEST_F(AICommandTest, AIPromptPrintsTheFirstPromptOfAnEdit) {
     makeBook(picturesScript());
     Outcome run = twik({"ai-prompt", "book", "Make it rhyme.", "--lang", "en"});
     ASSERT_EQ(run.status, 0) << run;
@@ -259,7 +259,7 @@ TEST_F(AICommandTest, AiPromptPrintsTheFirstPromptOfAnEdit) {
     EXPECT_FALSE(contains(run.out, "looking at"));
 }
 
-TEST_F(AICommandTest, AiApplyRunsASavedReplyAsOneVersion) {
+TEST_F(AICommandTest, AIApplyRunsASavedReplyAsOneVersion) {
     makeBook(picturesScript());
     plumet::testing::writeFile(work() / "reply.txt",
                                "Here you go.\n```plumet\ntext 2 <<<\nShort.\n>>>\n```\nBye.");

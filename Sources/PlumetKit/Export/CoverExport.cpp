@@ -112,7 +112,7 @@ Result cover(const Book &book, const std::filesystem::path &root, std::string_vi
     double panel = trim.width + bleed;
     Size wrap{panel + spine + panel, trim.height + 2 * bleed};
 
-    PdfWriter writer = pdfContext(file, wrap, book.titleFor(lang) + " — cover");
+    PDFWriter writer = pdfContext(file, wrap, book.titleFor(lang) + " — cover");
     Canvas &page = writer.beginPage(wrap);
 
     double k = dpi / 72;

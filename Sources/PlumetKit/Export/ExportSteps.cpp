@@ -10,18 +10,18 @@
 
 namespace plumet::Exporter {
 
-PdfWriter pdfContext(const std::filesystem::path &file, Size box, const std::string &title) {
+PDFWriter pdfContext(const std::filesystem::path &file, Size box, const std::string &title) {
     // A folder that cannot be made shows as a file that cannot be created.
     std::error_code ignored;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ignored);
-    std::optional<PdfWriter> writer = PdfWriter::open(file, box, title, "Talewick");
+    std::optional<PDFWriter> writer = PDFWriter::open(file, box, title, "Talewick");
     if (!writer)
         throw ExportError(1, "Cannot write " + file.string());
     return std::move(*writer);
 }
 
-void finishPDF(PdfWriter &writer, const std::filesystem::path &file) {
+void finishPDF(PDFWriter &writer, const std::filesystem::path &file) {
     if (!writer.finish())
         throw ExportError(1, "Cannot write " + file.string());
 }

@@ -9,7 +9,7 @@
 #include "Layout/PageLayout.hpp"
 #include "Model/Book.hpp"
 #include "Platform/Graphics/Bitmap.hpp"
-#include "Platform/Graphics/PdfWriter.hpp"
+#include "Platform/Graphics/PDFWriter.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,9 +36,9 @@ Result exportWith(const Book &book, const std::filesystem::path &root, std::stri
                   const PageLayouter &layout);
 
 // Opens the PDF, creating its folder first; fails with code 1.
-PdfWriter pdfContext(const std::filesystem::path &file, Size box, const std::string &title);
+PDFWriter pdfContext(const std::filesystem::path &file, Size box, const std::string &title);
 // Finishes the PDF; fails with code 1 when any part of it could not be written.
-void finishPDF(PdfWriter &writer, const std::filesystem::path &file);
+void finishPDF(PDFWriter &writer, const std::filesystem::path &file);
 
 // The error of a PNG file that cannot be created (4) or completed (5).
 ExportError pngError(int code, const std::filesystem::path &file);

@@ -14,7 +14,7 @@ static constexpr TextColor white{1, 1, 1, 1};
 Result home(const Book &book, const PageLayouter &layout, std::string_view lang,
             const std::filesystem::path &file, int threads) {
     Size trim = book.trim.pointSize();
-    PdfWriter writer = pdfContext(file, trim, book.titleFor(lang));
+    PDFWriter writer = pdfContext(file, trim, book.titleFor(lang));
     std::vector<Page> pages = book.orderedPages();
     double k = homeDPI / 72;
     int width = int(std::lround(k * trim.width));

@@ -1,7 +1,7 @@
 #include "Export/ExportError.hpp"
 #include "Export/ExportSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
-#include "Platform/Graphics/PngFile.hpp"
+#include "Platform/Graphics/PNGFile.hpp"
 #include "Render/PageRenderer.hpp"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ Result images(const Book &book, const PageLayouter &layout, std::string_view /*l
         canvas.fill(Rect{0, 0, double(width), double(height)}, white);
         PageRenderer::draw(page, trim, canvas, Rect{0, 0, double(width), double(height)},
                            PageRenderer::Layer::all, 2 * std::max(width, height), true);
-        return {true, PngFile::encode(*bitmap->image())};
+        return {true, PNGFile::encode(*bitmap->image())};
     };
     Result result;
     int position = 0;
@@ -49,14 +49,14 @@ Result images(const Book &book, const PageLayouter &layout, std::string_view /*l
         char name[32];
         std::snprintf(name, sizeof name, "page-%02d.png", position);
         std::filesystem::path file = folder / name;
-        PngFile::Outcome outcome =
-            picture.png ? PngFile::write(*picture.png, file) : PngFile::Outcome::cannotComplete;
+        PNGFile::Outcome outcome =
+            picture.png ? PNGFile::write(*picture.png, file) : PNGFile::Outcome::cannotComplete;
         switch (outcome) {
-        case PngFile::Outcome::written:
+        case PNGFile::Outcome::written:
             break;
-        case PngFile::Outcome::cannotCreate:
+        case PNGFile::Outcome::cannotCreate:
             throw pngError(4, file);
-        case PngFile::Outcome::cannotComplete:
+        case PNGFile::Outcome::cannotComplete:
             throw pngError(5, file);
         }
         result.files.push_back(file);

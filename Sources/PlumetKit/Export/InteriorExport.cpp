@@ -26,7 +26,7 @@ Result interior(const Book &book, const PageLayouter &layout, std::string_view l
     const double bleed = Print::bleed;
     Size trim = book.trim.pointSize();
     Size box{trim.width + bleed, trim.height + 2 * bleed};
-    PdfWriter writer = pdfContext(file, box, book.titleFor(lang));
+    PDFWriter writer = pdfContext(file, box, book.titleFor(lang));
 
     std::vector<Page> pages = book.orderedPages();
     int count = std::max(int(pages.size()), Print::minPages);

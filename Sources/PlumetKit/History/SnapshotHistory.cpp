@@ -289,7 +289,7 @@ std::unique_ptr<BookSource> SnapshotHistory::source(const std::string &versionID
 // The bytes of an object, only when they still have the digest they are
 // stored under.
 static std::optional<std::string> readObject(const fs::path &dir, const std::string &digest) {
-    if (!Hash::isSha256Hex(digest))
+    if (!Hash::isSHA256Hex(digest))
         return std::nullopt;
     auto bytes = FileSystem::readRegularFile(dir / "objects" / digest);
     if (!bytes || Hash::sha256Hex(*bytes) != digest)
@@ -335,7 +335,7 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
     }
     std::set<std::string> verified;
     for (const auto &[path, digest] : target.files) {
-        if (!isTrackablePath(path) || !Hash::isSha256Hex(digest))
+        if (!isTrackablePath(path) || !Hash::isSHA256Hex(digest))
             throw damaged(target.id, path);
         for (auto folder = fs::path(path).parent_path(); !folder.empty();
              folder = folder.parent_path()) {

@@ -2,8 +2,8 @@
 
 #include "Layout/LayoutEngine.hpp"
 #include "Model/CommandError.hpp"
-#include "Platform/PdfReader/PdfDocument.hpp"
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 
 #include <utility>
 
@@ -16,24 +16,24 @@ namespace fs = std::filesystem;
 // for a page the PDF cannot supply) and text lines. The notes of the pages are
 // kept apart because they follow the language note, which needs every page's
 // text.
-static std::vector<Page> readPages(const PdfDocument &document, const PdfTextDocument &text,
+static std::vector<Page> readPages(const PDFDocument &document, const PDFTextDocument &text,
                                    const fs::path &into, PictureIndex &index,
-                                   std::vector<std::optional<PdfRect>> &boxes,
+                                   std::vector<std::optional<PDFRect>> &boxes,
                                    std::vector<std::vector<TextLine>> &lines,
                                    std::vector<std::string> &pageNotes) {
     std::vector<Page> pages;
     for (int k = 1; k <= document.pageCount(); ++k) {
-        std::optional<PdfRect> box;
+        std::optional<PDFRect> box;
         std::vector<TextLine> pageLines;
         auto pageObject = document.page(k);
         std::vector<PlacedImage> found;
         if (pageObject) {
-            box = PdfDocument::view(*pageObject).shownBox();
+            box = PDFDocument::view(*pageObject).shownBox();
             found = scanPictures(document, k);
             pageLines = textLines(text, k - 1);
         }
         // Written at once, so that only one page's pictures are held at a time.
-        pages.push_back(picturePage(k, found, box.value_or(PdfRect{}), into, index, pageNotes));
+        pages.push_back(picturePage(k, found, box.value_or(PDFRect{}), into, index, pageNotes));
         boxes.push_back(box);
         lines.push_back(std::move(pageLines));
     }
@@ -44,7 +44,7 @@ static std::vector<Page> readPages(const PdfDocument &document, const PdfTextDoc
 // light cells, its template from the first block, and its side of a
 // two-page picture.
 static void placeText(Book &book, const fs::path &into,
-                      const std::vector<std::optional<PdfRect>> &boxes,
+                      const std::vector<std::optional<PDFRect>> &boxes,
                       const std::vector<std::vector<TextLine>> &lines, const TrimDetection &trim) {
     LayoutEngine engine(book, into);
     const std::string lang = book.mainLanguage();
@@ -72,8 +72,8 @@ static void placeText(Book &book, const fs::path &into,
 
 Report importPDF(const fs::path &pdf, const fs::path &into,
                  const std::optional<std::string> &title) {
-    auto document = PdfDocument::open(pdf);
-    auto text = PdfTextDocument::open(pdf);
+    auto document = PDFDocument::open(pdf);
+    auto text = PDFTextDocument::open(pdf);
     if (!document || !text)
         throw CommandError("Cannot open " + pdf.filename().string() + " as a PDF.");
     fs::create_directories(into / "images");
@@ -84,7 +84,7 @@ Report importPDF(const fs::path &pdf, const fs::path &into,
 
     Report report;
     // Pages are taken as a viewer shows them: a turned page by its turned box.
-    PdfRect firstBox = PdfDocument::view(*firstPage).shownBox();
+    PDFRect firstBox = PDFDocument::view(*firstPage).shownBox();
     Size firstSize{firstBox.width(), firstBox.height()};
     TrimDetection trim = detectTrim(firstSize);
     report.notes.push_back(trimNote(firstSize, trim.trim, pageCount));
@@ -94,7 +94,7 @@ Report importPDF(const fs::path &pdf, const fs::path &into,
     book.title = TextMap{};
 
     PictureIndex index;
-    std::vector<std::optional<PdfRect>> boxes;
+    std::vector<std::optional<PDFRect>> boxes;
     std::vector<std::vector<TextLine>> lines;
     std::vector<std::string> pageNotes;
     std::vector<Page> pages = readPages(*document, *text, into, index, boxes, lines, pageNotes);

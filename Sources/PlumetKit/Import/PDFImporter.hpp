@@ -6,9 +6,9 @@
 #include "Model/SpreadSide.hpp"
 #include "Model/TextBlock.hpp"
 #include "Model/TrimSize.hpp"
-#include "Platform/PdfReader/PdfContentScanner.hpp"
-#include "Platform/PdfReader/PdfObject.hpp"
-#include "Platform/PdfReader/PdfRect.hpp"
+#include "Platform/PDFReader/PDFContentScanner.hpp"
+#include "Platform/PDFReader/PDFObject.hpp"
+#include "Platform/PDFReader/PDFRect.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,8 +19,8 @@
 #include <vector>
 
 namespace plumet {
-class PdfDocument;
-class PdfTextDocument;
+class PDFDocument;
+class PDFTextDocument;
 } // namespace plumet
 
 // Turning a finished picture-book PDF into a book project: its trim size, one
@@ -37,7 +37,7 @@ struct Matrix {
     // This matrix applied first, then `then`: the "cm" product this × then.
     Matrix concatenated(const Matrix &then) const;
     // The bounding box of the unit square mapped by this matrix.
-    PdfRect unitSquareBounds() const;
+    PDFRect unitSquareBounds() const;
 
     bool operator==(const Matrix &) const = default;
 };
@@ -46,7 +46,7 @@ struct Matrix {
 struct PlacedImage {
     std::vector<std::uint8_t> data; // the bytes of the picture file; empty once out-sized
     bool isJPEG = false;            // data is a JPEG file (else PNG)
-    PdfRect rect;                   // where it is drawn, in user space
+    PDFRect rect;                   // where it is drawn, in user space
     long long pixelsWidth = 0;      // the image's Width and Height in samples
     long long pixelsHeight = 0;
 
@@ -86,7 +86,7 @@ struct TrimDetection {
 // A line of a page's text, in reading order once sorted.
 struct TextLine {
     std::string text; // without U+FFFC, trimmed, never empty
-    PdfRect rect;
+    PDFRect rect;
     double size = 0; // font size in points
     bool bold = false;
     bool operator==(const TextLine &) const = default;
@@ -95,7 +95,7 @@ struct TextLine {
 // One text block: the union of its rows' rects and its block text (paragraphs
 // separated by an empty line, headings starting with "# ").
 struct Group {
-    PdfRect rect;
+    PDFRect rect;
     std::string text;
     bool operator==(const Group &) const = default;
 };
@@ -127,35 +127,35 @@ TrimDetection detectTrim(Size pageSize);
 std::string trimNote(Size pageSize, const TrimSize &trim, int pageCount);
 
 // The four content-operator handlers of the picture scan: "q", "Q", "cm", "Do".
-void pdfOpSave(PdfContentScanner &scanner, ScanState &state);
-void pdfOpRestore(PdfContentScanner &scanner, ScanState &state);
-void pdfOpConcat(PdfContentScanner &scanner, ScanState &state);
-void pdfOpDo(PdfContentScanner &scanner, ScanState &state);
-void handleDo(PdfContentScanner &scanner, ScanState &state);
+void pdfOpSave(PDFContentScanner &scanner, ScanState &state);
+void pdfOpRestore(PDFContentScanner &scanner, ScanState &state);
+void pdfOpConcat(PDFContentScanner &scanner, ScanState &state);
+void pdfOpDo(PDFContentScanner &scanner, ScanState &state);
+void handleDo(PDFContentScanner &scanner, ScanState &state);
 
 // Scans page k of the document (counted from 1) for the pictures it draws,
-// placed as the page is shown (PdfPageView): on a page that is not turned,
+// placed as the page is shown (PDFPageView): on a page that is not turned,
 // in its user space. An unavailable page draws nothing.
-std::vector<PlacedImage> scanPictures(const PdfDocument &document, int k);
+std::vector<PlacedImage> scanPictures(const PDFDocument &document, int k);
 
 // Raw 8-bit samples as PNG file bytes; nothing when they do not make a picture.
 std::optional<std::vector<std::uint8_t>> rawToPNG(std::span<const std::uint8_t> samples,
-                                                  const PdfObject &dict, long long w, long long h);
+                                                  const PDFObject &dict, long long w, long long h);
 
 // Builds page k (id "p%02d") from the pictures found on it: keeps the largest,
 // writes it under "images" in `root` unless its bytes were written already,
 // and appends the page's notes. Throws the file system's error when a file
 // cannot be written.
-Page picturePage(int k, const std::vector<PlacedImage> &found, const PdfRect &mediaBox,
+Page picturePage(int k, const std::vector<PlacedImage> &found, const PDFRect &mediaBox,
                  const std::filesystem::path &root, PictureIndex &index,
                  std::vector<std::string> &notes);
 
 // The text lines of the text layer's page `index` (from 0) in reading order;
 // empty when there is no such page or it has no text.
-std::vector<TextLine> textLines(const PdfTextDocument &document, int index);
+std::vector<TextLine> textLines(const PDFTextDocument &document, int index);
 // Whether two lines stand on one visual line: their vertical centres lie
 // within half the smaller of their heights.
-bool onSameRow(const PdfRect &a, const PdfRect &b);
+bool onSameRow(const PDFRect &a, const PDFRect &b);
 // Sorts lines into reading order, keeping the order of lines that compare
 // equal.
 void sortReadingOrder(std::vector<TextLine> &lines);
@@ -174,7 +174,7 @@ Template templateFor(const NRect &zone);
 // from the page's user space (media box `box`) onto the trim, its zone grown
 // over the page raster's light cells, in fractions of the trim, clamped and
 // rounded; ids "text" for a lone block, else "text1", "text2", ….
-std::vector<TextBlock> pageBlocks(const std::vector<Group> &groups, const PdfRect &box,
+std::vector<TextBlock> pageBlocks(const std::vector<Group> &groups, const PDFRect &box,
                                   const TrimDetection &trim, const PageRaster &raster,
                                   const std::string &lang);
 // The side of a two-page picture a page shows: left when its picture looks

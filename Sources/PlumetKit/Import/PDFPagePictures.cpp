@@ -25,7 +25,7 @@ static std::string pictureKey(const std::vector<std::uint8_t> &data) {
 // A picture is wide when it runs more than 1.6 page widths and starts no
 // further left than half a page before the page: the left half of a
 // two-page picture.
-static bool isWide(const PdfRect &rect, const PdfRect &box) {
+static bool isWide(const PDFRect &rect, const PDFRect &box) {
     return rect.width() > 1.6 * box.width() && rect.minX >= box.minX - 0.5 * box.width();
 }
 
@@ -40,7 +40,7 @@ static void writePicture(const std::filesystem::path &file, const std::vector<st
                                 "Cannot write " + file.string());
 }
 
-Page picturePage(int k, const std::vector<PlacedImage> &found, const PdfRect &mediaBox,
+Page picturePage(int k, const std::vector<PlacedImage> &found, const PDFRect &mediaBox,
                  const std::filesystem::path &root, PictureIndex &index,
                  std::vector<std::string> &notes) {
     Page page{.id = formatted("p%02d", k), .pageTemplate = Template::picture};

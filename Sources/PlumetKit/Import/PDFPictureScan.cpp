@@ -1,8 +1,8 @@
 #include "Import/PDFImporter.hpp"
 
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/Jpeg2000.hpp"
-#include "Platform/PdfReader/PdfDocument.hpp"
+#include "Platform/JPEG2000.hpp"
+#include "Platform/PDFReader/PDFDocument.hpp"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ Matrix Matrix::concatenated(const Matrix &t) const {
             c * t.b + d * t.d, e * t.a + f * t.c + t.e, e * t.b + f * t.d + t.f};
 }
 
-PdfRect Matrix::unitSquareBounds() const {
+PDFRect Matrix::unitSquareBounds() const {
     double xs[4] = {e, a + e, c + e, a + c + e};
     double ys[4] = {f, b + f, d + f, b + d + f};
     auto [minX, maxX] = std::minmax_element(xs, xs + 4);
@@ -36,23 +36,23 @@ PdfRect Matrix::unitSquareBounds() const {
     return {*minX, *minY, *maxX, *maxY};
 }
 
-static void scanContent(const PdfContent &content, ScanState &state) {
-    PdfContentScanner scanner(content);
-    scanner.setHandler("q", [&state](PdfContentScanner &s) { pdfOpSave(s, state); });
-    scanner.setHandler("Q", [&state](PdfContentScanner &s) { pdfOpRestore(s, state); });
-    scanner.setHandler("cm", [&state](PdfContentScanner &s) { pdfOpConcat(s, state); });
-    scanner.setHandler("Do", [&state](PdfContentScanner &s) { pdfOpDo(s, state); });
+static void scanContent(const PDFContent &content, ScanState &state) {
+    PDFContentScanner scanner(content);
+    scanner.setHandler("q", [&state](PDFContentScanner &s) { pdfOpSave(s, state); });
+    scanner.setHandler("Q", [&state](PDFContentScanner &s) { pdfOpRestore(s, state); });
+    scanner.setHandler("cm", [&state](PDFContentScanner &s) { pdfOpConcat(s, state); });
+    scanner.setHandler("Do", [&state](PDFContentScanner &s) { pdfOpDo(s, state); });
     scanner.scan();
 }
 
-void pdfOpSave(PdfContentScanner &, ScanState &state) { state.ctm.push_back(state.top()); }
+void pdfOpSave(PDFContentScanner &, ScanState &state) { state.ctm.push_back(state.top()); }
 
-void pdfOpRestore(PdfContentScanner &, ScanState &state) {
+void pdfOpRestore(PDFContentScanner &, ScanState &state) {
     if (state.ctm.size() > 1)
         state.ctm.pop_back();
 }
 
-void pdfOpConcat(PdfContentScanner &scanner, ScanState &state) {
+void pdfOpConcat(PDFContentScanner &scanner, ScanState &state) {
     double v[6];
     for (int i = 5; i >= 0; --i)
         v[i] = scanner.popNumber().value_or(0);
@@ -64,7 +64,7 @@ void pdfOpConcat(PdfContentScanner &scanner, ScanState &state) {
     state.ctm.back() = m.concatenated(state.ctm.back());
 }
 
-void pdfOpDo(PdfContentScanner &scanner, ScanState &state) { handleDo(scanner, state); }
+void pdfOpDo(PDFContentScanner &scanner, ScanState &state) { handleDo(scanner, state); }
 
 // Appends a picture; only the largest so far keeps its bytes (the first of
 // equal ones stays the largest).
@@ -83,7 +83,7 @@ static void keep(PlacedImage image, ScanState &state) {
     state.found.push_back(std::move(image));
 }
 
-static void drawImage(const PdfObject &xobject, ScanState &state) {
+static void drawImage(const PDFObject &xobject, ScanState &state) {
     long long w = xobject.integer("Width").value_or(0);
     long long h = xobject.integer("Height").value_or(0);
     std::uint64_t sampleCap = sampleByteCap(w, h);
@@ -92,20 +92,20 @@ static void drawImage(const PdfObject &xobject, ScanState &state) {
         return;
     PlacedImage image{{}, false, state.top().unitSquareBounds(), w, h};
     switch (data->encoding) {
-    case PdfStreamEncoding::raw: {
+    case PDFStreamEncoding::raw: {
         auto png = rawToPNG(data->bytes, xobject.streamDictionary(), w, h);
         if (!png)
             return;
         image.data = std::move(*png);
         break;
     }
-    case PdfStreamEncoding::jpeg:
+    case PDFStreamEncoding::jpeg:
         image.data = std::move(data->bytes);
         image.isJPEG = true;
         break;
-    case PdfStreamEncoding::jpeg2000: {
+    case PDFStreamEncoding::jpeg2000: {
         // Stored as PNG data, the only other kind of picture file the import writes.
-        auto pixels = Jpeg2000::decode(data->bytes, sampleCap / 4);
+        auto pixels = JPEG2000::decode(data->bytes, sampleCap / 4);
         if (!pixels)
             return;
         image.data = ImageCodec::encodePNG(*pixels);
@@ -115,11 +115,11 @@ static void drawImage(const PdfObject &xobject, ScanState &state) {
     keep(std::move(image), state);
 }
 
-static void drawForm(const PdfObject &xobject, const PdfContent &parent, ScanState &state) {
+static void drawForm(const PDFObject &xobject, const PDFContent &parent, ScanState &state) {
     if (state.depth > maxFormDepth)
         return;
     Matrix formMatrix;
-    PdfObject m = xobject.get("Matrix");
+    PDFObject m = xobject.get("Matrix");
     if (m.count() == 6) {
         double v[6];
         bool numbers = true;
@@ -131,25 +131,25 @@ static void drawForm(const PdfObject &xobject, const PdfContent &parent, ScanSta
         if (numbers)
             formMatrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
     }
-    PdfObject resources = xobject.get("Resources");
+    PDFObject resources = xobject.get("Resources");
     if (!resources.isDictionary())
         resources = xobject.streamDictionary();
 
     state.ctm.push_back(formMatrix.concatenated(state.top()));
     ++state.depth;
-    scanContent(PdfContent::form(xobject, resources, parent), state);
+    scanContent(PDFContent::form(xobject, resources, parent), state);
     --state.depth;
     if (!state.ctm.empty())
         state.ctm.pop_back();
 }
 
-void handleDo(PdfContentScanner &scanner, ScanState &state) {
+void handleDo(PDFContentScanner &scanner, ScanState &state) {
     if (++state.drawCount > maxDrawsPerPage)
         return;
     auto name = scanner.popName();
     if (!name)
         return;
-    PdfObject xobject = scanner.content().resource("XObject", *name);
+    PDFObject xobject = scanner.content().resource("XObject", *name);
     if (!xobject.isStream())
         return;
     auto subtype = xobject.name("Subtype");
@@ -159,16 +159,16 @@ void handleDo(PdfContentScanner &scanner, ScanState &state) {
         drawForm(xobject, scanner.content(), state);
 }
 
-std::vector<PlacedImage> scanPictures(const PdfDocument &document, int k) {
+std::vector<PlacedImage> scanPictures(const PDFDocument &document, int k) {
     auto page = document.page(k);
     if (!page)
         return {};
     // A turned page is scanned as a viewer shows it: its pictures land where
     // they are seen, in the same space as its text.
-    auto m = PdfDocument::view(*page).toShown();
+    auto m = PDFDocument::view(*page).toShown();
     ScanState state;
     state.ctm = {Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}};
-    scanContent(PdfContent::page(*page), state);
+    scanContent(PDFContent::page(*page), state);
     return std::move(state.found);
 }
 

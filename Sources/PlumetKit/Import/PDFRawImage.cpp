@@ -41,7 +41,7 @@ static std::uint32_t opaque(Model model, const std::uint8_t *c) {
 
 // The number of components of a colour space, for the ones a palette is
 // built on; nothing for the others.
-static std::optional<int> componentsOf(const PdfObject &space) {
+static std::optional<int> componentsOf(const PDFObject &space) {
     std::optional<std::string> family = space.name();
     if (!family && space.isArray())
         family = space.at(0).name();
@@ -61,7 +61,7 @@ static std::optional<int> componentsOf(const PdfObject &space) {
     return std::nullopt;
 }
 
-static std::optional<Palette> paletteOf(const PdfObject &space) {
+static std::optional<Palette> paletteOf(const PDFObject &space) {
     if (!space.isArray() || space.count() != 4)
         return std::nullopt;
     auto family = space.at(0).name();
@@ -76,7 +76,7 @@ static std::optional<Palette> paletteOf(const PdfObject &space) {
     palette.model = *components == 1 ? Model::gray : *components == 3 ? Model::rgb : Model::cmyk;
     palette.highest = int(std::clamp<long long>(*highest, 0, 255));
     std::size_t size = std::size_t(palette.highest + 1) * std::size_t(palette.components);
-    PdfObject lookup = space.at(3);
+    PDFObject lookup = space.at(3);
     if (auto bytes = lookup.stringBytes())
         palette.table = *bytes;
     else if (auto data = lookup.streamData(size))
@@ -90,9 +90,9 @@ static std::optional<Palette> paletteOf(const PdfObject &space) {
 
 // The /Decode array as (min, max) pairs per component, when it has one pair
 // for each.
-static std::optional<std::vector<std::pair<double, double>>> decodeRanges(const PdfObject &dict,
+static std::optional<std::vector<std::pair<double, double>>> decodeRanges(const PDFObject &dict,
                                                                           int components) {
-    PdfObject decode = dict.get("Decode");
+    PDFObject decode = dict.get("Decode");
     if (decode.count() != std::size_t(2 * components))
         return std::nullopt;
     std::vector<std::pair<double, double>> ranges;
@@ -107,7 +107,7 @@ static std::optional<std::vector<std::pair<double, double>>> decodeRanges(const 
 }
 
 std::optional<std::vector<std::uint8_t>> rawToPNG(std::span<const std::uint8_t> samples,
-                                                  const PdfObject &dict, long long w, long long h) {
+                                                  const PDFObject &dict, long long w, long long h) {
     if (dict.integer("BitsPerComponent").value_or(8) != 8 || w <= 0 || h <= 0)
         return std::nullopt;
     if (std::uint64_t(w) > samples.size() || std::uint64_t(h) > samples.size())

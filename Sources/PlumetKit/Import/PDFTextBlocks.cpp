@@ -160,7 +160,7 @@ std::vector<Group> blocks(const std::vector<TextLine> &lines) {
     }
     std::vector<Group> result;
     for (const auto &group : groups) {
-        PdfRect rect = group.front().rect;
+        PDFRect rect = group.front().rect;
         for (const TextLine &row : group)
             rect = rect.united(row.rect);
         result.push_back(Group{rect, blockText(group)});

@@ -1,6 +1,6 @@
 #include "Import/PDFImporter.hpp"
 
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <algorithm>
@@ -46,13 +46,13 @@ static bool nameSaysBold(const std::string &fontName) {
     return lower.find("bold") != std::string::npos;
 }
 
-std::vector<TextLine> textLines(const PdfTextDocument &document, int index) {
+std::vector<TextLine> textLines(const PDFTextDocument &document, int index) {
     auto layerLines = document.lines(index);
     auto box = document.shownBox(index);
     if (!layerLines || !box)
         return {};
     std::vector<TextLine> lines;
-    for (const PdfTextLine &layerLine : *layerLines) {
+    for (const PDFTextLine &layerLine : *layerLines) {
         std::string text = cleaned(layerLine.text);
         if (text.empty())
             continue;
@@ -70,7 +70,7 @@ std::vector<TextLine> textLines(const PdfTextDocument &document, int index) {
     return lines;
 }
 
-bool onSameRow(const PdfRect &a, const PdfRect &b) {
+bool onSameRow(const PDFRect &a, const PDFRect &b) {
     return std::abs(a.midY() - b.midY()) < 0.5 * std::min(a.height(), b.height());
 }
 

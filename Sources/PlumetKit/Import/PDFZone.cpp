@@ -104,13 +104,13 @@ Template templateFor(const NRect &zone) {
 
 namespace plumet::PDFImporter {
 
-std::vector<TextBlock> pageBlocks(const std::vector<Group> &groups, const PdfRect &box,
+std::vector<TextBlock> pageBlocks(const std::vector<Group> &groups, const PDFRect &box,
                                   const TrimDetection &trim, const PageRaster &raster,
                                   const std::string &lang) {
     Size size = trim.trim.pointSize();
     std::vector<TextBlock> result;
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        const PdfRect &g = groups[i].rect;
+        const PDFRect &g = groups[i].rect;
         Rect onTrim{g.minX - box.minX - trim.offsetX, box.maxY - g.maxY - trim.offsetY, g.width(),
                     g.height()};
         NRect zone = NRect::from(zoneAround(onTrim, raster, size), size).clamped().rounded();

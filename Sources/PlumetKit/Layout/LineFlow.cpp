@@ -2,7 +2,7 @@
 
 #include "Layout/Fonts.hpp"
 #include "Platform/TextEngine/Typesetter.hpp"
-#include "Platform/TextEngine/Utf16.hpp"
+#include "Platform/TextEngine/UTF16.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <algorithm>
@@ -253,12 +253,12 @@ std::pair<std::string, std::string> LineFlow::splitText(const std::vector<TextUn
 
     if (offset > 0) {
         const TextUnit &cut = units[u];
-        const std::size_t length = Utf16::length(cut.text);
+        const std::size_t length = UTF16::length(cut.text);
         auto sentences = TextUnits::sentences(cut);
         std::size_t used = 0;
         std::size_t fit = 0;
         for (const TextUnit &sentence : sentences) {
-            std::size_t t = Utf16::length(sentence.text);
+            std::size_t t = UTF16::length(sentence.text);
             if (std::min(length, offset) < used + t)
                 break;
             used += t + 1; // the space between sentences

@@ -21,7 +21,7 @@ struct DigestContextDeleter {
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
 
-DigestContext newSha256Context() {
+DigestContext newSHA256Context() {
     DigestContext context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 is not available");
@@ -61,7 +61,7 @@ Hash::Digest Hash::sha256OfFile(const std::filesystem::path &path) {
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
     FileCloser closer{fd};
-    auto context = newSha256Context();
+    auto context = newSHA256Context();
     std::vector<char> buffer(1 << 20);
     while (true) {
         ssize_t got = ::read(fd, buffer.data(), buffer.size());
@@ -96,7 +96,7 @@ std::string Hash::sha256HexOfFile(const std::filesystem::path &path) {
     return hex(sha256OfFile(path));
 }
 
-bool Hash::isSha256Hex(std::string_view text) {
+bool Hash::isSHA256Hex(std::string_view text) {
     if (text.size() != 64)
         return false;
     for (char c : text) {

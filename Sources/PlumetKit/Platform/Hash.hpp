@@ -32,7 +32,7 @@ std::string sha256Hex(std::string_view data);
 std::string sha256HexOfFile(const std::filesystem::path &path);
 
 // Whether a text is exactly 64 lower-case hexadecimal digits.
-bool isSha256Hex(std::string_view text);
+bool isSHA256Hex(std::string_view text);
 
 // `count` lower-case hexadecimal digits from the system's secure random source.
 std::string randomHex(std::size_t count);

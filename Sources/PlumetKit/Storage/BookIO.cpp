@@ -26,80 +26,80 @@ Book load(const fs::path &folder) {
 
 // ---- book.yaml, key by key ----
 
-static bool isTextKeyedMap(const YamlNode *node) { return node && node->isTextKeyedMap(); }
+static bool isTextKeyedMap(const YAMLNode *node) { return node && node->isTextKeyedMap(); }
 
-static BookStyle styleOf(const YamlNode *node) {
+static BookStyle styleOf(const YAMLNode *node) {
     BookStyle style;
     if (!isTextKeyedMap(node))
         return style;
-    if (const YamlNode *v = node->find("font"))
+    if (const YAMLNode *v = node->find("font"))
         style.font = textOf(*v);
     style.size = num(node->find("size")).value_or(style.size);
     style.minSize = num(node->find("minSize")).value_or(style.minSize);
     style.lineHeight = num(node->find("lineHeight")).value_or(style.lineHeight);
     style.headingScale = num(node->find("headingScale")).value_or(style.headingScale);
-    if (const YamlNode *v = node->find("color"))
+    if (const YAMLNode *v = node->find("color"))
         style.color = textOf(*v);
-    if (const YamlNode *v = node->find("align"))
+    if (const YAMLNode *v = node->find("align"))
         style.align = fromString<Align>(textOf(*v)).value_or(Align::center);
     style.padding = num(node->find("padding")).value_or(style.padding);
     style.paragraphSpacing = num(node->find("paragraphSpacing")).value_or(style.paragraphSpacing);
     return style;
 }
 
-static CoverSpec coverOf(const YamlNode *node) {
+static CoverSpec coverOf(const YAMLNode *node) {
     CoverSpec cover;
     if (!isTextKeyedMap(node))
         return cover;
-    if (const YamlNode *v = node->find("front"))
+    if (const YAMLNode *v = node->find("front"))
         cover.front = textOf(*v);
-    if (const YamlNode *v = node->find("back"))
+    if (const YAMLNode *v = node->find("back"))
         cover.back = textOf(*v);
-    if (const YamlNode *v = node->find("backColor"))
+    if (const YAMLNode *v = node->find("backColor"))
         cover.backColor = textOf(*v);
     cover.backText = strings(node->find("backText"));
     return cover;
 }
 
-static std::vector<std::string> textList(const YamlNode &list) {
+static std::vector<std::string> textList(const YAMLNode &list) {
     std::vector<std::string> result;
-    for (const YamlNode &item : list.items)
+    for (const YAMLNode &item : list.items)
         result.push_back(textOf(item));
     return result;
 }
 
-static void applyBookFile(Book &book, const YamlNode &top) {
+static void applyBookFile(Book &book, const YAMLNode &top) {
     book.title = strings(top.find("title"));
-    if (const YamlNode *languages = top.find("languages"); languages && languages->isList())
+    if (const YAMLNode *languages = top.find("languages"); languages && languages->isList())
         book.languages = textList(*languages);
-    if (const YamlNode *trim = top.find("trim"))
+    if (const YAMLNode *trim = top.find("trim"))
         book.trim = TrimSize::named(textOf(*trim));
     book.style = styleOf(top.find("style"));
-    if (const YamlNode *sizes = top.find("sizes"); isTextKeyedMap(sizes)) {
-        for (const YamlEntry &entry : sizes->entries) {
+    if (const YAMLNode *sizes = top.find("sizes"); isTextKeyedMap(sizes)) {
+        for (const YAMLEntry &entry : sizes->entries) {
             if (std::optional<double> size = num(&entry.value))
                 book.sizes.insert_or_assign(entry.key.text, *size);
         }
     }
     book.cover = coverOf(top.find("cover"));
-    if (const YamlNode *pages = top.find("pages"); pages && pages->isList())
+    if (const YAMLNode *pages = top.find("pages"); pages && pages->isList())
         book.order = textList(*pages);
 }
 
-static void applyCharactersFile(Book &book, const YamlNode &top) {
-    if (const YamlNode *style = top.find("style"); style && style->isText())
+static void applyCharactersFile(Book &book, const YAMLNode &top) {
+    if (const YAMLNode *style = top.find("style"); style && style->isText())
         book.artStyle = style->text;
-    const YamlNode *characters = top.find("characters");
+    const YAMLNode *characters = top.find("characters");
     if (!characters || !characters->isList())
         return;
-    for (const YamlNode &item : characters->items) {
+    for (const YAMLNode &item : characters->items) {
         if (!item.isTextKeyedMap())
             continue;
         CharacterSpec character;
-        const YamlNode *id = item.find("id");
+        const YAMLNode *id = item.find("id");
         character.id = id ? textOf(*id) : "character";
         character.names = strings(item.find("names"));
-        if (const YamlNode *look = item.find("look"); look && look->isText())
+        if (const YAMLNode *look = item.find("look"); look && look->isText())
             character.look = look->text;
         book.characters.push_back(std::move(character));
     }
@@ -107,7 +107,7 @@ static void applyCharactersFile(Book &book, const YamlNode &top) {
 
 // ---- Pages and their order ----
 
-static bool endsWithYaml(std::string_view name) { return name.ends_with(".yaml"); }
+static bool endsWithYAML(std::string_view name) { return name.ends_with(".yaml"); }
 
 // An id that could name a file outside "pages" (or cut a path short) names no
 // page file at all.
@@ -124,7 +124,7 @@ static bool containsText(const std::vector<std::string> &list, std::string_view 
 static std::vector<std::string> pageFileIDs(const BookSource &source) {
     std::vector<std::string> ids;
     for (const std::string &name : source.list("pages")) {
-        if (endsWithYaml(name))
+        if (endsWithYAML(name))
             ids.push_back(name.substr(0, name.size() - 5));
     }
     // Plain code point order ('p10' before 'p2'): UTF-8 byte order.
@@ -196,7 +196,7 @@ static void removeStalePageFiles(const Book &book, const fs::path &pagesFolder) 
         if (error)
             return;
         std::string name = it->path().filename().string();
-        if (!endsWithYaml(name))
+        if (!endsWithYAML(name))
             continue;
         std::string id = name.substr(0, name.size() - 5);
         if (book.pages.contains(id))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/Book.hpp"
-#include "Platform/Yaml.hpp"
+#include "Platform/YAML.hpp"
 #include "Storage/BookIOError.hpp"
 #include "Storage/BookSource.hpp"
 
@@ -64,23 +64,23 @@ std::string fmt(double value);
 // The document's top mapping with text keys; an empty or blank text gives an
 // empty mapping. Throws BookIOError::badFile with the name and "not a map" or
 // the YAML loader's description of the parse error.
-YamlNode yaml(std::string_view text, std::string_view name);
+YAMLNode yaml(std::string_view text, std::string_view name);
 
 // The page of a page file's mapping. Never fails.
-Page page(const std::string &id, const YamlNode &yaml);
+Page page(const std::string &id, const YAMLNode &yaml);
 
 // The language map reading: a mapping with text keys gives the text of each
 // value; a single text gives {"en": text}; anything else an empty map.
-TextMap strings(const YamlNode *value);
+TextMap strings(const YAMLNode *value);
 
 // The number reading: a finite double, an integer, or a text that is wholly a
 // decimal number; anything else (infinities and NaN included) is absent.
-std::optional<double> num(const YamlNode *value);
+std::optional<double> num(const YAMLNode *value);
 
 // Any present value as text: text as is, an integer's decimal digits, a
 // boolean's "true" or "false", other scalars as written; lists, maps and null
 // give the empty text.
-std::string textOf(const YamlNode &value);
+std::string textOf(const YAMLNode &value);
 
 // The keys of a size map in writing order: the languages that have a size in
 // their order, then every other key ascending.

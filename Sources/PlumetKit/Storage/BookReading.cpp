@@ -8,13 +8,13 @@
 
 namespace plumet::BookIO {
 
-YamlNode yaml(std::string_view text, std::string_view name) {
+YAMLNode yaml(std::string_view text, std::string_view name) {
     if (Unicode::isBlank(text))
-        return YamlNode{.kind = YamlNode::Kind::map};
-    std::optional<YamlNode> document;
+        return YAMLNode{.kind = YAMLNode::Kind::map};
+    std::optional<YAMLNode> document;
     try {
-        document = Yaml::load(text);
-    } catch (const YamlError &error) {
+        document = YAML::load(text);
+    } catch (const YAMLError &error) {
         throw BookIOError::badFile(std::string(name), error.what());
     }
     if (!document || !document->isTextKeyedMap())
@@ -22,26 +22,26 @@ YamlNode yaml(std::string_view text, std::string_view name) {
     return std::move(*document);
 }
 
-std::string textOf(const YamlNode &value) {
+std::string textOf(const YAMLNode &value) {
     switch (value.kind) {
-    case YamlNode::Kind::text:
+    case YAMLNode::Kind::text:
         return value.text;
-    case YamlNode::Kind::integer:
+    case YAMLNode::Kind::integer:
         return std::to_string(value.integer);
-    case YamlNode::Kind::boolean:
+    case YAMLNode::Kind::boolean:
         return value.boolean ? "true" : "false";
-    case YamlNode::Kind::floating:
-    case YamlNode::Kind::timestamp:
+    case YAMLNode::Kind::floating:
+    case YAMLNode::Kind::timestamp:
         return value.text;
-    case YamlNode::Kind::null:
-    case YamlNode::Kind::list:
-    case YamlNode::Kind::map:
+    case YAMLNode::Kind::null:
+    case YAMLNode::Kind::list:
+    case YAMLNode::Kind::map:
         return "";
     }
     return "";
 }
 
-TextMap strings(const YamlNode *value) {
+TextMap strings(const YAMLNode *value) {
     TextMap result;
     if (!value)
         return result;
@@ -51,7 +51,7 @@ TextMap strings(const YamlNode *value) {
     }
     if (!value->isTextKeyedMap())
         return result;
-    for (const YamlEntry &entry : value->entries)
+    for (const YAMLEntry &entry : value->entries)
         result.insert_or_assign(entry.key.text, textOf(entry.value));
     return result;
 }
@@ -85,18 +85,18 @@ static bool isDecimalNumber(std::string_view s) {
     return i == s.size();
 }
 
-std::optional<double> num(const YamlNode *value) {
+std::optional<double> num(const YAMLNode *value) {
     if (!value)
         return std::nullopt;
     double number = 0;
     switch (value->kind) {
-    case YamlNode::Kind::floating:
+    case YAMLNode::Kind::floating:
         number = value->floating;
         break;
-    case YamlNode::Kind::integer:
+    case YAMLNode::Kind::integer:
         number = static_cast<double>(value->integer);
         break;
-    case YamlNode::Kind::text: {
+    case YAMLNode::Kind::text: {
         std::string_view text = value->text;
         if (!isDecimalNumber(text))
             return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<double> num(const YamlNode *value) {
 }
 
 // The zone of a block: exactly four numbers, clamped into the page.
-static std::optional<NRect> zoneOf(const YamlNode *value) {
+static std::optional<NRect> zoneOf(const YAMLNode *value) {
     if (!value || !value->isList() || value->items.size() != 4)
         return std::nullopt;
     double parts[4];
@@ -138,32 +138,32 @@ static NRect readingDefaultZone(Template pageTemplate) {
     return NRect{0.10, 0.65, 0.80, 0.30};
 }
 
-Page page(const std::string &id, const YamlNode &yaml) {
+Page page(const std::string &id, const YAMLNode &yaml) {
     Page result{.id = id};
-    if (const YamlNode *value = yaml.find("template"))
+    if (const YAMLNode *value = yaml.find("template"))
         result.pageTemplate = fromString<Template>(textOf(*value)).value_or(Template::bottom);
-    if (const YamlNode *value = yaml.find("image"))
+    if (const YAMLNode *value = yaml.find("image"))
         result.image = textOf(*value);
     result.images = strings(yaml.find("images"));
-    if (const YamlNode *value = yaml.find("spread"))
+    if (const YAMLNode *value = yaml.find("spread"))
         result.spread = fromString<SpreadSide>(textOf(*value));
-    if (const YamlNode *value = yaml.find("spreadSuggested"))
-        result.spreadSuggested = value->kind == YamlNode::Kind::boolean && value->boolean;
-    if (const YamlNode *value = yaml.find("picture"); value && value->isText())
+    if (const YAMLNode *value = yaml.find("spreadSuggested"))
+        result.spreadSuggested = value->kind == YAMLNode::Kind::boolean && value->boolean;
+    if (const YAMLNode *value = yaml.find("picture"); value && value->isText())
         result.picture = value->text;
 
-    const YamlNode *blocks = yaml.find("blocks");
+    const YAMLNode *blocks = yaml.find("blocks");
     if (!blocks || !blocks->isList())
         return result;
     std::size_t position = 0;
-    for (const YamlNode &item : blocks->items) {
+    for (const YAMLNode &item : blocks->items) {
         ++position;
         if (!item.isTextKeyedMap())
             continue;
         TextBlock block;
-        const YamlNode *blockID = item.find("id");
+        const YAMLNode *blockID = item.find("id");
         block.id = blockID ? textOf(*blockID) : "text" + std::to_string(position);
-        if (const YamlNode *fit = item.find("fit"))
+        if (const YAMLNode *fit = item.find("fit"))
             block.fit = fromString<Fit>(textOf(*fit)).value_or(Fit::automatic);
         block.zone = zoneOf(item.find("zone")).value_or(readingDefaultZone(result.pageTemplate));
         block.text = strings(item.find("text"));

@@ -76,7 +76,7 @@ TEST(ImageAnalysis, UniformPictures) {
 TEST(ImageAnalysis, RotatedPhotosUseTheirUprightSize) {
     // Stored 200 × 100, red left and blue right, tagged "rotate 90° clockwise":
     // upright it is 100 × 200 with red on top.
-    auto jpeg = withJpegOrientation(ImageCodec::encodeJPEG(redLeftBlueRight(200, 100)), 6);
+    auto jpeg = withJPEGOrientation(ImageCodec::encodeJPEG(redLeftBlueRight(200, 100)), 6);
     auto a = ImageAnalyzer::compute(jpeg, false);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->pixelWidth, 100);

@@ -47,7 +47,7 @@ TEST(IssueLevel, RawValuesWordsAndOrder) {
     EXPECT_EQ(fromString<Level>("Warning"), std::nullopt);
 }
 
-TEST(Issue, IdNamesEveryPlaceAndTheMessageHash) {
+TEST(Issue, IDNamesEveryPlaceAndTheMessageHash) {
     Issue a{.level = Level::error,
             .code = "overflow",
             .page = "p03",

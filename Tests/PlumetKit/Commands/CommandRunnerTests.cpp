@@ -348,7 +348,7 @@ TEST(CommandRunner, WorksInTheGivenOrTheBooksFirstLanguage) {
     EXPECT_EQ(CommandRunner(book, "").lang, "en");
 }
 
-TEST(CommandRunner, FindsPagesByNumberOrIdAndNamesTheMissingOnes) {
+TEST(CommandRunner, FindsPagesByNumberOrIDAndNamesTheMissingOnes) {
     CommandRunner runner = sampleRunner();
     EXPECT_EQ(runner.page("2").id, "p02");
     EXPECT_EQ(runner.page("#3").id, "p03");

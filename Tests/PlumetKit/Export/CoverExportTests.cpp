@@ -1,5 +1,5 @@
 #include "Export/ExportSteps.hpp"
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 
 #include "PlumetKit/Export/ExportFixtures.hpp"
 
@@ -23,7 +23,7 @@ Book coverBook(int pages) {
 struct Cover {
     Exporter::Result result;
     RGBAImage background;
-    std::optional<PdfTextDocument> document;
+    std::optional<PDFTextDocument> document;
 };
 
 Cover exportCover(const Book &book, const TempFolder &folder, const std::string &lang = "en") {
@@ -31,7 +31,7 @@ Cover exportCover(const Book &book, const TempFolder &folder, const std::string 
     Cover cover;
     cover.result = Exporter::cover(book, folder.path(), lang, file, 72);
     cover.background = *pageBackground(file, 0);
-    cover.document = PdfTextDocument::open(file);
+    cover.document = PDFTextDocument::open(file);
     return cover;
 }
 
@@ -146,7 +146,7 @@ TEST(CoverExport, SetsTheBackTextAboveTheBarcodeInACloud) {
     ASSERT_TRUE(lines);
     ASSERT_GE(lines->size(), 2u);
     EXPECT_EQ((*lines)[0].text, "A fox finds a seed.");
-    for (const PdfTextLine &line : *lines) {
+    for (const PDFTextLine &line : *lines) {
         // Centred in the back text box (x 54 … 576) and inside it.
         EXPECT_GE(line.rect.minX, 54);
         EXPECT_LE(line.rect.maxX, 576);
@@ -168,7 +168,7 @@ TEST(CoverExport, SetsTheBackTextAboveTheBarcodeInACloud) {
     EXPECT_EQ(overflowing.result.notes[1], "The back cover text does not fit; shorten it.");
     auto overflowLines = overflowing.document->lines(0);
     ASSERT_TRUE(overflowLines && !overflowLines->empty());
-    for (const PdfTextLine &line : *overflowLines)
+    for (const PDFTextLine &line : *overflowLines)
         EXPECT_GT(line.rect.minY, 630 - (612 - 122.4) - 1);
 
     book.cover.backText["en"] = "";

@@ -1,6 +1,6 @@
 #include "Export/Exporter.hpp"
 #include "Layout/LayoutEngine.hpp"
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 
 #include "PlumetKit/Export/ExportFixtures.hpp"
 
@@ -53,7 +53,7 @@ TEST(ExportBook, WritesEveryKindOfARealBook) {
     auto interior = Exporter::exportBook(sample.book, sample.folder.path(), "en",
                                          Kind::amazonInterior, out / "interior.pdf", 72);
     EXPECT_EQ(interior.pages, 24);
-    auto document = PdfTextDocument::open(out / "interior.pdf");
+    auto document = PDFTextDocument::open(out / "interior.pdf");
     ASSERT_TRUE(document);
     EXPECT_EQ(document->pageCount(), 24);
     auto lines = document->lines(1);
@@ -68,14 +68,14 @@ TEST(ExportBook, WritesEveryKindOfARealBook) {
     auto cover = Exporter::exportBook(sample.book, sample.folder.path(), "en", Kind::amazonCover,
                                       out / "cover.pdf", 72);
     EXPECT_EQ(cover.pages, 1);
-    auto coverText = PdfTextDocument::open(out / "cover.pdf")->lines(0);
+    auto coverText = PDFTextDocument::open(out / "cover.pdf")->lines(0);
     ASSERT_TRUE(coverText && !coverText->empty());
     EXPECT_EQ((*coverText)[0].text, "A story about a seed that grows.");
 
     auto home = Exporter::exportBook(sample.book, sample.folder.path(), "en", Kind::home,
                                      out / "home.pdf", 300);
     EXPECT_EQ(home.pages, 3);
-    EXPECT_EQ(PdfTextDocument::open(out / "home.pdf")->pageCount(), 3);
+    EXPECT_EQ(PDFTextDocument::open(out / "home.pdf")->pageCount(), 3);
 
     auto pictures = Exporter::exportBook(sample.book, sample.folder.path(), "en", Kind::images,
                                          out / "pages", 36);

@@ -10,7 +10,7 @@
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/TextEngine/Typesetter.hpp"
 
-#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+#include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -1,5 +1,5 @@
 #include "Export/ExportSteps.hpp"
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 
 #include "PlumetKit/Export/ExportFixtures.hpp"
 
@@ -40,7 +40,7 @@ TEST(InteriorExport, AddsBlankPagesUpToTheMinimumAndAnEvenCount) {
         EXPECT_EQ(result.files, std::vector<fs::path>{file});
         EXPECT_EQ(result.pages, c.expectedPages) << c.pages;
         EXPECT_EQ(result.blankAdded, c.expectedPages - c.pages);
-        auto document = PdfTextDocument::open(file);
+        auto document = PDFTextDocument::open(file);
         ASSERT_TRUE(document);
         EXPECT_EQ(document->pageCount(), c.expectedPages);
         ASSERT_EQ(result.notes.size(), c.expectedPages > c.pages ? 2u : 1u);
@@ -98,7 +98,7 @@ TEST(InteriorExport, PutsTheBleedOnTheOuterSide) {
     EXPECT_TRUE(looksLike(second->at(4, 300), RGBAImage::pack(255, 255, 255, 255)));
 
     // The text moves with the trim.
-    auto document = PdfTextDocument::open(file);
+    auto document = PDFTextDocument::open(file);
     ASSERT_TRUE(document);
     EXPECT_NEAR((*document->lines(0))[0].rect.minX, 100, 1.5);
     EXPECT_NEAR((*document->lines(1))[0].rect.minX, 109, 1.5);
@@ -166,7 +166,7 @@ TEST(HomeExport, PrintsTrimSizePagesFlattenedAt200PixelsPerInch) {
         ASSERT_EQ(result.notes.size(), 1u);
         EXPECT_EQ(result.notes[0], "Trim-size pages without bleed (8.5 × 8.5 in), for a home "
                                    "printer or a local print shop.");
-        auto document = PdfTextDocument::open(file);
+        auto document = PDFTextDocument::open(file);
         ASSERT_TRUE(document);
         EXPECT_EQ(document->pageCount(), 2);
         EXPECT_EQ(document->mediaBox(0)->width(), 612);
@@ -194,7 +194,7 @@ TEST(PageExports, AMissingPictureGivesAWhitePageWithItsText) {
         ASSERT_TRUE(background);
         EXPECT_TRUE(
             looksLike(background->at(background->width / 2, background->height / 4), white, 2));
-        EXPECT_EQ((*PdfTextDocument::open(file)->lines(0))[0].text, "Still here");
+        EXPECT_EQ((*PDFTextDocument::open(file)->lines(0))[0].text, "Still here");
     }
     fs::path pictures = folder / "pages";
     Exporter::exportWith(bookOf(1), folder.path(), "en", Exporter::Kind::images, pictures, 36,

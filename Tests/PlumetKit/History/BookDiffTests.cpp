@@ -217,7 +217,7 @@ TEST(BookDiff, ZoneTextRoundsHalvesToEven) {
     EXPECT_EQ(BookDiff::zoneText(block), "bubble at 12%, 38% size 50% \u00d7 4%");
 }
 
-TEST(BookDiff, EveryChangeGetsItsOwnId) {
+TEST(BookDiff, EveryChangeGetsItsOwnID) {
     Book after = sampleBook();
     after.artStyle = "ink";
     after.title.emplace("fr", "Renard");

@@ -86,7 +86,7 @@ TEST_F(SnapshotStore, StoresEachContentOnce) {
     ASSERT_TRUE(history.commit("Back as it was")) << "an older state is a new version";
     EXPECT_EQ(objectCount(), before + 1) << "and writes no new object";
     for (const auto &entry : fs::directory_iterator(objects()))
-        EXPECT_TRUE(Hash::isSha256Hex(entry.path().filename().string())) << entry.path();
+        EXPECT_TRUE(Hash::isSHA256Hex(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(SnapshotStore, TracksOnlyTheBooksOwnFiles) {

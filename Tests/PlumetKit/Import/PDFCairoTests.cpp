@@ -5,10 +5,10 @@
 
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/PdfReader/PdfDocument.hpp"
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 
-#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+#include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -73,10 +73,10 @@ TEST(PDFImportFromCairo, PicturesAndTextOfAnExportedBook) {
     ASSERT_EQ(cairo_surface_status(pdf), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(pdf);
 
-    auto document = PdfDocument::open(folder / "book.pdf");
+    auto document = PDFDocument::open(folder / "book.pdf");
     ASSERT_TRUE(document);
     ASSERT_EQ(document->pageCount(), 3);
-    PdfRect box = PdfDocument::mediaBox(*document->page(1));
+    PDFRect box = PDFDocument::mediaBox(*document->page(1));
     auto trim = PDFImporter::detectTrim(Size{box.width(), box.height()});
     EXPECT_EQ(trim.trim.id, "letter");
     EXPECT_DOUBLE_EQ(trim.offsetX, 4.5);
@@ -91,7 +91,7 @@ TEST(PDFImportFromCairo, PicturesAndTextOfAnExportedBook) {
         EXPECT_TRUE(found[0].isJPEG);
         EXPECT_EQ(found[0].pixelsWidth, pixels->width);
         pages.push_back(PDFImporter::picturePage(
-            k, found, PdfDocument::mediaBox(*document->page(k)), folder.path(), index, notes));
+            k, found, PDFDocument::mediaBox(*document->page(k)), folder.path(), index, notes));
     }
     EXPECT_NEAR(PDFImporter::scanPictures(*document, 2)[0].rect.width(), 2 * pageW, 0.01);
     EXPECT_EQ(pages[0].image, "images/p01.jpg");
@@ -102,7 +102,7 @@ TEST(PDFImportFromCairo, PicturesAndTextOfAnExportedBook) {
     EXPECT_EQ(testing::readFile(folder / "images/p01.jpg"), jpeg);
     EXPECT_TRUE(notes.empty());
 
-    auto text = PdfTextDocument::open(folder / "book.pdf");
+    auto text = PDFTextDocument::open(folder / "book.pdf");
     ASSERT_TRUE(text);
     auto lines = PDFImporter::textLines(*text, 0);
     ASSERT_EQ(lines.size(), 3u);

@@ -5,8 +5,8 @@
 #include "Model/CommandError.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
-#include "PlumetKit/TestSupport/CairoBookPdf.hpp"
-#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+#include "PlumetKit/TestSupport/CairoBookPDF.hpp"
+#include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace plumet {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CairoBookPdf;
+using testing::CairoBookPDF;
 using ::testing::ElementsAre;
 using testing::TempFolder;
 
@@ -33,9 +33,9 @@ std::string failure(const fs::path &pdf, const fs::path &into) {
 // two-page picture across pages 2 and 3 with text on both, page 3 with a
 // caption far to the side; an empty last page.
 void writeFoxStory(const fs::path &file) {
-    auto white = CairoBookPdf::plain(0xFFFFFF);
-    auto dark = CairoBookPdf::plain(0x202020, 120, 80);
-    CairoBookPdf pdf(file, 612, 792);
+    auto white = CairoBookPDF::plain(0xFFFFFF);
+    auto dark = CairoBookPDF::plain(0x202020, 120, 80);
+    CairoBookPDF pdf(file, 612, 792);
     pdf.picture(white, 0, 612);
     pdf.text("Der kleine Fuchs", 72, 520, 24, true);
     pdf.text("Es war einmal ein kleiner Fuchs, der am", 72, 560, 15.8);
@@ -130,10 +130,10 @@ TEST(PDFImport, BuildsTheBookAndItsNotesInOrder) {
 TEST(PDFImport, PicturesWithoutTextKeepTheirPicturePagesAndTheGivenTitle) {
     TempFolder folder;
     {
-        CairoBookPdf pdf(folder / "plates.pdf", 612, 612);
-        pdf.picture(CairoBookPdf::plain(0x3366AA), 0, 612);
+        CairoBookPDF pdf(folder / "plates.pdf", 612, 612);
+        pdf.picture(CairoBookPDF::plain(0x3366AA), 0, 612);
         pdf.nextPage();
-        pdf.picture(CairoBookPdf::plain(0x3366AA), 0, 612);
+        pdf.picture(CairoBookPDF::plain(0x3366AA), 0, 612);
         pdf.finish();
     }
     auto report = PDFImporter::importPDF(folder / "plates.pdf", folder / "book", "Blue Days");
@@ -157,14 +157,14 @@ TEST(PDFImport, PicturesWithoutTextKeepTheirPicturePagesAndTheGivenTitle) {
 // `toUser` maps the shown page onto the stored one.
 void writeTurnedPage(const fs::path &file, const std::string &pageEntries,
                      const std::string &treeEntries, const std::string &toUser) {
-    testing::RawPdf pdf;
+    testing::RawPDF pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     int tree = pdf.reserve();
-    int image = pdf.add(testing::RawPdf::stream(
+    int image = pdf.add(testing::RawPDF::stream(
         "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
         "/BitsPerComponent 8",
         std::string("\x20\x30\x40\x30\x20\x40\x40\x30\x20\x20\x20\x20", 12)));
-    int content = pdf.add(testing::RawPdf::stream(
+    int content = pdf.add(testing::RawPDF::stream(
         "", "q " + toUser +
                 " cm q 594 0 0 432 0 0 cm /Im1 Do Q "
                 "BT /F1 16 Tf 60 90 Td (Once upon a time a little fox lived by the river.) Tj ET "
@@ -235,13 +235,13 @@ std::string cmykJPEG() {
     return bytes;
 }
 
-TEST(PDFImport, ACmykJpegIsCopiedAsItIsAndShowsItsColours) {
+TEST(PDFImport, ACMYKJPEGIsCopiedAsItIsAndShowsItsColours) {
     TempFolder folder;
     std::string jpeg = cmykJPEG();
     ASSERT_FALSE(jpeg.empty());
-    auto pdf = testing::pagesPdf(
+    auto pdf = testing::pagesPDF(
         {{"/Resources << /XObject << /Im1 5 0 R >> >>", "q 612 0 0 792 0 0 cm /Im1 Do Q"}});
-    pdf.add(testing::RawPdf::stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+    pdf.add(testing::RawPDF::stream("/Type /XObject /Subtype /Image /Width 8 /Height 8 "
                                     "/ColorSpace /DeviceCMYK /BitsPerComponent 8 "
                                     "/Decode [1 0 1 0 1 0 1 0] /Filter /DCTDecode",
                                     jpeg));
@@ -262,17 +262,17 @@ TEST(PDFImport, ACmykJpegIsCopiedAsItIsAndShowsItsColours) {
     EXPECT_TRUE(near(picture->at(6, 4), 0, 0, 255));
 }
 
-TEST(PDFImport, FailsOnWhatIsNoPdfAndOnAPdfWithoutPages) {
+TEST(PDFImport, FailsOnWhatIsNoPDFAndOnAPDFWithoutPages) {
     TempFolder folder;
     testing::writeFile(folder / "notes.pdf", "These are my notes, not a PDF.\n");
     EXPECT_EQ(failure(folder / "notes.pdf", folder / "a"), "Cannot open notes.pdf as a PDF.");
     EXPECT_EQ(failure(folder / "missing.pdf", folder / "a"), "Cannot open missing.pdf as a PDF.");
 
-    testing::pagesPdf({}).write(folder / "empty.pdf");
+    testing::pagesPDF({}).write(folder / "empty.pdf");
     EXPECT_EQ(failure(folder / "empty.pdf", folder / "b"), "The PDF has no pages.");
 
     // A page tree whose one page is no page at all.
-    testing::RawPdf damaged;
+    testing::RawPDF damaged;
     damaged.add("<< /Type /Catalog /Pages 2 0 R >>");
     damaged.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     damaged.add("42");

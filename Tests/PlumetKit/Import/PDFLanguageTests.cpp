@@ -8,7 +8,7 @@ namespace {
 using PDFImporter::TextLine;
 
 TextLine textLine(std::string text, double size = 12, bool bold = false) {
-    return TextLine{std::move(text), PdfRect{72, 500, 400, 512}, size, bold};
+    return TextLine{std::move(text), PDFRect{72, 500, 400, 512}, size, bold};
 }
 
 std::vector<std::vector<TextLine>> pagesOf(const std::vector<std::string> &texts) {

@@ -1,6 +1,6 @@
 #include "Import/PDFImporter.hpp"
 
-#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+#include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ namespace {
 using PDFImporter::PlacedImage;
 using testing::TempFolder;
 
-const PdfRect letterBox{0, 0, 612, 792};
+const PDFRect letterBox{0, 0, 612, 792};
 
-PlacedImage picture(const std::string &bytes, PdfRect rect, bool jpeg = true) {
+PlacedImage picture(const std::string &bytes, PDFRect rect, bool jpeg = true) {
     return PlacedImage{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), jpeg, rect, 10, 10};
 }
 
@@ -24,7 +24,7 @@ struct Import {
     std::vector<std::string> notes;
 
     Import() { std::filesystem::create_directory(folder / "images"); }
-    Page page(int k, const std::vector<PlacedImage> &found, PdfRect box = letterBox) {
+    Page page(int k, const std::vector<PlacedImage> &found, PDFRect box = letterBox) {
         return PDFImporter::picturePage(k, found, box, folder.path(), index, notes);
     }
     std::string file(const std::string &name) { return testing::readFile(folder / name); }
@@ -86,7 +86,7 @@ TEST(PDFPagePictures, TwoPagePictureIsNamedAfterBothPages) {
     EXPECT_EQ(shifted.image, "images/p06.png");
     // Wide on a page whose box does not start at 0.
     Page moved =
-        import.page(8, {picture("moved", {100, 0, 1100, 500}, false)}, PdfRect{100, 0, 700, 500});
+        import.page(8, {picture("moved", {100, 0, 1100, 500}, false)}, PDFRect{100, 0, 700, 500});
     EXPECT_TRUE(moved.spreadSuggested);
     EXPECT_EQ(moved.image, "images/p08-09.png");
 }

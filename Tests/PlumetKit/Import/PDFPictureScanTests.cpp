@@ -1,10 +1,10 @@
 #include "Import/PDFImporter.hpp"
 
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/PdfReader/PdfDocument.hpp"
+#include "Platform/PDFReader/PDFDocument.hpp"
 
-#include "PlumetKit/TestSupport/Jpeg2000Writer.hpp"
-#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+#include "PlumetKit/TestSupport/JPEG2000Writer.hpp"
+#include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +12,26 @@ namespace plumet {
 namespace {
 
 using PDFImporter::PlacedImage;
-using testing::RawPdf;
+using testing::RawPDF;
 using testing::TempFolder;
 
 const std::string fakeJPEG = "\xFF\xD8\xFF\xE0 a picture \xFF\xD9";
 
 std::string jpegImage(int w = 4, int h = 4, const std::string &bytes = fakeJPEG) {
-    return RawPdf::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(w) +
+    return RawPDF::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(w) +
                               " /Height " + std::to_string(h) +
                               " /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode",
                           bytes);
 }
 
 std::string rawImage(int w, int h, const std::string &entries, const std::string &samples) {
-    return RawPdf::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(w) +
+    return RawPDF::stream("/Type /XObject /Subtype /Image /Width " + std::to_string(w) +
                               " /Height " + std::to_string(h) + " " + entries,
                           samples);
 }
 
 std::string form(const std::string &entries, const std::string &content) {
-    return RawPdf::stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] " + entries,
+    return RawPDF::stream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] " + entries,
                           content);
 }
 
@@ -39,11 +39,11 @@ std::string form(const std::string &entries, const std::string &content) {
 // XObject body may refer to the others as "@Name" (replaced by its reference).
 std::vector<PlacedImage> scan(const std::string &content,
                               const std::vector<std::pair<std::string, std::string>> &xobjects) {
-    RawPdf pdf;
+    RawPDF pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
     int page = pdf.reserve();
-    int contents = pdf.add(RawPdf::stream("", content));
+    int contents = pdf.add(RawPDF::stream("", content));
     std::map<std::string, int> numbers;
     for (const auto &xobject : xobjects)
         numbers[xobject.first] = pdf.reserve();
@@ -65,14 +65,14 @@ std::vector<PlacedImage> scan(const std::string &content,
                       " 0 R /Resources << /XObject << " + dict + ">> >> >>");
     TempFolder folder;
     pdf.write(folder / "scan.pdf");
-    auto document = PdfDocument::open(folder / "scan.pdf");
+    auto document = PDFDocument::open(folder / "scan.pdf");
     if (!document)
         throw std::runtime_error("test PDF does not open");
     return PDFImporter::scanPictures(*document, 1);
 }
 
-std::vector<PdfRect> rects(const std::vector<PlacedImage> &images) {
-    std::vector<PdfRect> out;
+std::vector<PDFRect> rects(const std::vector<PlacedImage> &images) {
+    std::vector<PDFRect> out;
     for (const auto &image : images)
         out.push_back(image.rect);
     return out;
@@ -109,7 +109,7 @@ TEST(PDFPictureScan, PicturesArePlacedByTheTransformsInForce) {
     struct Case {
         const char *what;
         std::string content;
-        std::vector<PdfRect> expected;
+        std::vector<PDFRect> expected;
     };
     const std::vector<Case> cases = {
         {"scaled and moved",
@@ -134,7 +134,7 @@ TEST(PDFPictureScan, FormsAreEnteredWithTheirMatricesUpToSixLevels) {
                                    "/B Do")},
                         {"B", form("/Matrix [2 0 0 2 0 0]", "10 0 0 10 0 0 cm /Im Do")},
                         {"Im", jpegImage()}});
-    EXPECT_EQ(rects(nested), (std::vector<PdfRect>{{100, 50, 120, 70}}));
+    EXPECT_EQ(rects(nested), (std::vector<PDFRect>{{100, 50, 120, 70}}));
 
     // A chain of forms F1 → F2 → … with the image drawn in the last one.
     auto chain = [](int forms) {
@@ -145,7 +145,7 @@ TEST(PDFPictureScan, FormsAreEnteredWithTheirMatricesUpToSixLevels) {
         }
         return scan("/F1 Do", xobjects);
     };
-    EXPECT_EQ(rects(chain(6)), (std::vector<PdfRect>{{6, 0, 7, 1}}));
+    EXPECT_EQ(rects(chain(6)), (std::vector<PDFRect>{{6, 0, 7, 1}}));
     EXPECT_TRUE(chain(7).empty());
 
     // A form that draws itself stops at the depth limit.
@@ -155,21 +155,21 @@ TEST(PDFPictureScan, FormsAreEnteredWithTheirMatricesUpToSixLevels) {
     // with the identity.
     EXPECT_EQ(
         rects(scan("5 0 0 5 0 0 cm /F Do /Im Do", {{"F", form("", "Q Q")}, {"Im", jpegImage()}})),
-        (std::vector<PdfRect>{{0, 0, 1, 1}}));
+        (std::vector<PDFRect>{{0, 0, 1, 1}}));
 }
 
 TEST(PDFPictureScan, WhatIsNotADrawablePictureIsIgnored) {
     const std::vector<std::pair<std::string, std::string>> xobjects = {
         {"Im", jpegImage()},
         {"Dict", "<< /Subtype /Image /Width 1 /Height 1 >>"},
-        {"PS", RawPdf::stream("/Type /XObject /Subtype /PS", "stuff")},
-        {"Empty", RawPdf::stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
+        {"PS", RawPDF::stream("/Type /XObject /Subtype /PS", "stuff")},
+        {"Empty", RawPDF::stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 "
                                  "/Filter /DCTDecode",
                                  "")},
         {"Deep", rawImage(1, 1, "/BitsPerComponent 16 /ColorSpace /DeviceGray", "ab")},
         {"Odd", rawImage(2, 1, "/BitsPerComponent 8 /ColorSpace /DeviceGray", "abcd")},
         {"Zero", rawImage(0, 1, "/BitsPerComponent 8", "abcd")},
-        {"Fax", RawPdf::stream("/Subtype /Image /Width 1 /Height 1 /Filter /CCITTFaxDecode", "x")},
+        {"Fax", RawPDF::stream("/Subtype /Image /Width 1 /Height 1 /Filter /CCITTFaxDecode", "x")},
     };
     for (const char *name : {"Missing", "Dict", "PS", "Empty", "Deep", "Odd", "Zero", "Fax"}) {
         SCOPED_TRACE(name);
@@ -209,7 +209,7 @@ std::uint32_t rgb(int r, int g, int b) {
     return RGBAImage::pack(255, std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
 }
 
-TEST(PDFPictureScan, RawAndJpeg2000PicturesBecomePNG) {
+TEST(PDFPictureScan, RawAndJPEG2000PicturesBecomePNG) {
     struct Case {
         const char *what;
         std::string entries;
@@ -261,8 +261,8 @@ TEST(PDFPictureScan, RawAndJpeg2000PicturesBecomePNG) {
     }
 
     RGBAImage source{2, 1, {rgb(10, 20, 30), rgb(200, 100, 50)}};
-    std::vector<std::uint8_t> jpx = testing::writeJpeg2000(source, false, true);
-    auto found = scan("/Im Do", {{"Im", RawPdf::stream("/Type /XObject /Subtype /Image /Width 2 "
+    std::vector<std::uint8_t> jpx = testing::writeJPEG2000(source, false, true);
+    auto found = scan("/Im Do", {{"Im", RawPDF::stream("/Type /XObject /Subtype /Image /Width 2 "
                                                        "/Height 1 /Filter /JPXDecode",
                                                        std::string(jpx.begin(), jpx.end()))}});
     ASSERT_EQ(found.size(), 1u);

@@ -6,7 +6,7 @@
 #include "Export/Exporter.hpp"
 #include "Layout/LayoutEngine.hpp"
 
-#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+#include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
 #include <gtest/gtest.h>
 

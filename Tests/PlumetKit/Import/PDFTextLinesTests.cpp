@@ -1,8 +1,8 @@
 #include "Import/PDFImporter.hpp"
 
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 
-#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+#include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@ namespace {
 
 using PDFImporter::Group;
 using PDFImporter::TextLine;
-using testing::RawPdf;
+using testing::RawPDF;
 using testing::TempFolder;
 
 TextLine line(std::string text, double minX, double minY, double width, double height = 12,
               double size = 12, bool bold = false) {
-    return TextLine{std::move(text), PdfRect{minX, minY, minX + width, minY + height}, size, bold};
+    return TextLine{std::move(text), PDFRect{minX, minY, minX + width, minY + height}, size, bold};
 }
 
 std::vector<std::string> texts(const std::vector<TextLine> &lines) {
@@ -39,12 +39,12 @@ std::vector<std::string> texts(const std::vector<Group> &groups) {
 
 TEST(PDFTextLines, LinesOfAPageInReadingOrderWithSizeAndWeight) {
     TempFolder folder;
-    RawPdf pdf;
+    RawPDF pdf;
     pdf.add("<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add("<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
     pdf.add("<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /R 6 0 R "
             "/B 7 0 R >> >> >>");
-    pdf.add(RawPdf::stream("", "BT /R 12 Tf 72 500 Td (and the second line.) Tj ET\n"
+    pdf.add(RawPDF::stream("", "BT /R 12 Tf 72 500 Td (and the second line.) Tj ET\n"
                                "BT /R 300 Tf 72 100 Td (W) Tj ET\n"
                                "BT /B 20 Tf 72 700 Td (The Title) Tj ET\n"
                                "BT /R 12 Tf 72 520 Td (The first line,) Tj ET\n"
@@ -53,7 +53,7 @@ TEST(PDFTextLines, LinesOfAPageInReadingOrderWithSizeAndWeight) {
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>");
     pdf.write(folder / "lines.pdf");
-    auto document = PdfTextDocument::open(folder / "lines.pdf");
+    auto document = PDFTextDocument::open(folder / "lines.pdf");
     ASSERT_TRUE(document);
 
     std::vector<TextLine> lines = PDFImporter::textLines(*document, 0);
@@ -110,7 +110,7 @@ TEST(PDFTextBlocks, PiecesOfAVisualLineBecomeOneRow) {
     auto groups =
         PDFImporter::blocks({line("Once upon", 72, 500, 60), line("a time", 140, 501, 40)});
     EXPECT_EQ(texts(groups), std::vector<std::string>{"Once upon a time"});
-    EXPECT_EQ(groups[0].rect, (PdfRect{72, 500, 180, 513}));
+    EXPECT_EQ(groups[0].rect, (PDFRect{72, 500, 180, 513}));
     EXPECT_TRUE(PDFImporter::blocks({}).empty());
 }
 
@@ -187,7 +187,7 @@ TEST(PDFTextBlocks, CaptionsApartFromTheTextAreBlocksOfTheirOwn) {
                                    line("caption", 72, 600 - 12 - 31.2, 200)};
     auto groups = PDFImporter::blocks(below);
     ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].rect, (PdfRect{72, 600, 272, 612}));
+    EXPECT_EQ(groups[0].rect, (PDFRect{72, 600, 272, 612}));
     std::vector<TextLine> closer = {line("Main text", 72, 600, 200),
                                     line("caption", 72, 600 - 12 - 31, 200)};
     EXPECT_EQ(PDFImporter::blocks(closer).size(), 1u);

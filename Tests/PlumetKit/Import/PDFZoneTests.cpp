@@ -82,12 +82,12 @@ namespace {
 TEST(PDFZone, BlocksOfAPageMovedOntoTheTrimWithTheirZones) {
     // Letter with bleed on all sides: the trim starts 9 points in.
     PDFImporter::TrimDetection letter{TrimSize::named("letter"), 9, 9};
-    PdfRect box{0, 0, 630, 810};
+    PDFRect box{0, 0, 630, 810};
     PageRaster dark(trim, nullptr, std::nullopt);
     std::fill(dark.light.begin(), dark.light.end(), std::uint8_t(0));
 
     // 72 pt in from the trim's left edge and 100 pt below its top.
-    PDFImporter::Group group{PdfRect{81, 810 - 9 - 100 - 30, 81 + 300, 810 - 9 - 100}, "Once."};
+    PDFImporter::Group group{PDFRect{81, 810 - 9 - 100 - 30, 81 + 300, 810 - 9 - 100}, "Once."};
     auto one = PDFImporter::pageBlocks({group}, box, letter, dark, "de");
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].id, "text");
@@ -97,7 +97,7 @@ TEST(PDFZone, BlocksOfAPageMovedOntoTheTrimWithTheirZones) {
     EXPECT_EQ(one[0].zone, (NRect{0.098, 0.111, 0.529, 0.068}));
 
     // A sliver is widened to 0.02 of the page and kept inside it.
-    PDFImporter::Group sliver{PdfRect{620, 400, 621, 401}, "x"};
+    PDFImporter::Group sliver{PDFRect{620, 400, 621, 401}, "x"};
     auto three = PDFImporter::pageBlocks({group, group, sliver}, box, letter, dark, "de");
     ASSERT_EQ(three.size(), 3u);
     EXPECT_EQ(three[0].id, "text1");

@@ -87,7 +87,7 @@ TEST(Book, PageReferencesByNumber) {
         EXPECT_EQ(book.pageID(c.reference), c.id) << '"' << c.reference << '"';
 }
 
-TEST(Book, PageReferencesByIdExactThenCaseless) {
+TEST(Book, PageReferencesByIDExactThenCaseless) {
     Book book = bookWithOrder({"p01", "x9"}, {"p01", "p02", "Caf\u00E9"});
     EXPECT_EQ(book.pageID("2"), "x9"); // a position, whether or not the page exists
     EXPECT_EQ(book.orderedPages().size(), 1u);

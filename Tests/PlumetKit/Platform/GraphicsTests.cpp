@@ -1,12 +1,12 @@
 #include "Platform/Graphics/Bitmap.hpp"
-#include "Platform/Graphics/PdfWriter.hpp"
-#include "Platform/Graphics/PngFile.hpp"
+#include "Platform/Graphics/PDFWriter.hpp"
+#include "Platform/Graphics/PNGFile.hpp"
 #include "Platform/Graphics/SoftMask.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/PdfReader/PdfTextDocument.hpp"
+#include "Platform/PDFReader/PDFTextDocument.hpp"
 #include "Platform/TextEngine/Typesetter.hpp"
 
-#include "PlumetKit/TestSupport/PdfFixtures.hpp"
+#include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -197,10 +197,10 @@ TEST(Canvas, DrawsTextWhereTheLineSaysOnly) {
     EXPECT_EQ(inkOutside, 0);
 }
 
-TEST(PdfWriter, WritesPagesOfTheirOwnSizesWithSelectableTextAndMetadata) {
+TEST(PDFWriter, WritesPagesOfTheirOwnSizesWithSelectableTextAndMetadata) {
     TempFolder folder;
     auto file = folder / "out.pdf";
-    auto writer = PdfWriter::open(file, Size{300, 200}, "Der Bär — cover", "Talewick");
+    auto writer = PDFWriter::open(file, Size{300, 200}, "Der Bär — cover", "Talewick");
     ASSERT_TRUE(writer);
     Typesetter setter("Once upon a time", andika(18), TextColor{0, 0, 0, 1});
     auto line = setter.createLine(0, setter.length());
@@ -210,7 +210,7 @@ TEST(PdfWriter, WritesPagesOfTheirOwnSizesWithSelectableTextAndMetadata) {
     writer->beginPage(Size{621, 630});
     ASSERT_TRUE(writer->finish());
 
-    auto document = PdfTextDocument::open(file);
+    auto document = PDFTextDocument::open(file);
     ASSERT_TRUE(document);
     ASSERT_EQ(document->pageCount(), 2);
     EXPECT_EQ(document->mediaBox(0)->width(), 300);
@@ -233,7 +233,7 @@ TEST(PdfWriter, WritesPagesOfTheirOwnSizesWithSelectableTextAndMetadata) {
     EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Talewick");
 }
 
-TEST(PdfWriter, EmbedsJPEGBytesUnchanged) {
+TEST(PDFWriter, EmbedsJPEGBytesUnchanged) {
     TempFolder folder;
     auto bitmap = Bitmap::create(16, 8);
     ASSERT_TRUE(bitmap);
@@ -241,7 +241,7 @@ TEST(PdfWriter, EmbedsJPEGBytesUnchanged) {
     auto jpeg = bitmap->jpeg(92);
     ASSERT_TRUE(jpeg);
     auto file = folder / "jpeg.pdf";
-    auto writer = PdfWriter::open(file, Size{100, 50}, "t", "Talewick");
+    auto writer = PDFWriter::open(file, Size{100, 50}, "t", "Talewick");
     ASSERT_TRUE(writer);
     EXPECT_TRUE(writer->beginPage(Size{100, 50}).drawJPEG(*jpeg, Rect{0, 0, 100, 50}));
     EXPECT_FALSE(writer->beginPage(Size{100, 50}).drawJPEG({1, 2, 3}, Rect{0, 0, 100, 50}));
@@ -287,19 +287,19 @@ TEST(Bitmap, EncodesItsPixelsAsJPEGThatOtherCanvasesDrawDecoded) {
     EXPECT_NEAR(RGBAImage::blue(image->at(56, 16)), 255, 8);
 }
 
-TEST(PdfWriter, ReportsFilesItCannotCreateOrComplete) {
+TEST(PDFWriter, ReportsFilesItCannotCreateOrComplete) {
     TempFolder folder;
-    EXPECT_FALSE(PdfWriter::open(folder / "missing" / "out.pdf", Size{10, 10}, "t", "Talewick"));
+    EXPECT_FALSE(PDFWriter::open(folder / "missing" / "out.pdf", Size{10, 10}, "t", "Talewick"));
     // A device that takes no bytes: opening works, the failure shows when finishing.
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    auto writer = PdfWriter::open("/dev/full", Size{10, 10}, "t", "Talewick");
+    auto writer = PDFWriter::open("/dev/full", Size{10, 10}, "t", "Talewick");
     ASSERT_TRUE(writer);
     writer->beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
     EXPECT_FALSE(writer->finish());
 }
 
-TEST(PngFile, WritesRGBAndTellsCreateAndCompleteFailuresApart) {
+TEST(PNGFile, WritesRGBAndTellsCreateAndCompleteFailuresApart) {
     TempFolder folder;
     RGBAImage picture;
     picture.width = 3;
@@ -309,16 +309,16 @@ TEST(PngFile, WritesRGBAndTellsCreateAndCompleteFailuresApart) {
                       RGBAImage::pack(255, 90, 80, 70), RGBAImage::pack(255, 7, 77, 177)};
     auto file = folder / "a.png";
     std::ofstream(file) << "old contents";
-    ASSERT_EQ(PngFile::write(picture, file), PngFile::Outcome::written);
+    ASSERT_EQ(PNGFile::write(picture, file), PNGFile::Outcome::written);
     auto back = ImageCodec::decodeFile(file);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, picture);
 
-    EXPECT_EQ(PngFile::write(picture, folder / "missing" / "a.png"),
-              PngFile::Outcome::cannotCreate);
+    EXPECT_EQ(PNGFile::write(picture, folder / "missing" / "a.png"),
+              PNGFile::Outcome::cannotCreate);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
     if (std::filesystem::exists("/dev/full")) {
-        EXPECT_EQ(PngFile::write(picture, "/dev/full"), PngFile::Outcome::cannotComplete);
+        EXPECT_EQ(PNGFile::write(picture, "/dev/full"), PNGFile::Outcome::cannotComplete);
         EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     }
 }

@@ -11,7 +11,7 @@
 namespace plumet {
 namespace {
 
-TEST(Hash, Sha256OfKnownTexts) {
+TEST(Hash, SHA256OfKnownTexts) {
     struct Case {
         std::string data;
         const char *digest;
@@ -24,7 +24,7 @@ TEST(Hash, Sha256OfKnownTexts) {
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Hash::sha256Hex(c.data), c.digest) << c.data;
-        EXPECT_TRUE(Hash::isSha256Hex(Hash::sha256Hex(c.data)));
+        EXPECT_TRUE(Hash::isSHA256Hex(Hash::sha256Hex(c.data)));
     }
 }
 
@@ -44,11 +44,11 @@ TEST(Hash, FileDigestMatchesDataDigestAcrossReadPieces) {
 
 TEST(Hash, RecognisesOnlyLowerCaseDigests) {
     std::string good(64, 'a');
-    EXPECT_TRUE(Hash::isSha256Hex(good));
+    EXPECT_TRUE(Hash::isSHA256Hex(good));
     for (std::string bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(64, 'A'),
                             std::string(63, 'a') + "g", std::string(63, 'a') + "/",
                             std::string("../") + std::string(61, 'a'), std::string()}) {
-        EXPECT_FALSE(Hash::isSha256Hex(bad)) << bad;
+        EXPECT_FALSE(Hash::isSHA256Hex(bad)) << bad;
     }
 }
 

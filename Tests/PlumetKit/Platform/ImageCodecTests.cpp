@@ -115,8 +115,8 @@ TEST(ImageCodec, OrientationIsAppliedOnEveryFormatAndPath) {
 
     auto wide = redLeftBlueRight(64, 32);
     const std::pair<const char *, std::vector<std::uint8_t>> files[] = {
-        {"jpeg", withJpegOrientation(ImageCodec::encodeJPEG(wide), 6)},
-        {"png", withPngOrientation(ImageCodec::encodePNG(wide), 6)},
+        {"jpeg", withJPEGOrientation(ImageCodec::encodeJPEG(wide), 6)},
+        {"png", withPNGOrientation(ImageCodec::encodePNG(wide), 6)},
         {"webp", encodeWebP(wide, 6)},
     };
     for (const auto &[name, bytes] : files) {
@@ -160,7 +160,7 @@ TEST(ImageCodec, ThumbnailsBoundTheLongerSideAndNeverEnlarge) {
 }
 
 TEST(ImageCodec, SizeIsReadFromTheHeaderAlone) {
-    auto jpeg = withJpegOrientation(ImageCodec::encodeJPEG(solidImage(300, 200, opaqueRed)), 8);
+    auto jpeg = withJPEGOrientation(ImageCodec::encodeJPEG(solidImage(300, 200, opaqueRed)), 8);
     auto png = ImageCodec::encodePNG(solidImage(300, 200, opaqueRed));
     // Only the headers: everything after the first 700 bytes is cut off.
     for (auto bytes : {jpeg, png}) {

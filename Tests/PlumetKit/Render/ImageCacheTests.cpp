@@ -113,7 +113,7 @@ TEST(ImageCache, RotatedPhotosAreUprightOnEveryPath) {
     TempDir dir;
     fs::path file = dir / "portrait.jpg";
     // Stored 60 × 30 red|blue, tagged "rotate 90° clockwise": upright 30 × 60, red on top.
-    writeBytes(file, withJpegOrientation(ImageCodec::encodeJPEG(redLeftBlueRight(60, 30)), 6));
+    writeBytes(file, withJPEGOrientation(ImageCodec::encodeJPEG(redLeftBlueRight(60, 30)), 6));
     EXPECT_EQ(ImageCache::pixelSize(file), (Size{30, 60}));
     for (std::optional<int> maxPixels : {std::optional<int>{20}, std::optional<int>{}}) {
         auto picture = ImageCache::image(file, maxPixels);

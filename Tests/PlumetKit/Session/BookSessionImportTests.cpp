@@ -4,7 +4,7 @@
 #include "Storage/BookIO.hpp"
 
 #include "PlumetKit/History/HistoryFixture.hpp"
-#include "PlumetKit/TestSupport/CairoBookPdf.hpp"
+#include "PlumetKit/TestSupport/CairoBookPDF.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gmock/gmock.h>
@@ -16,14 +16,14 @@ namespace plumet {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CairoBookPdf;
+using testing::CairoBookPDF;
 using ::testing::ElementsAre;
 using testing::GitIsolation;
 using testing::TemporaryFolder;
 
 void writeStory(const fs::path &file) {
-    CairoBookPdf pdf(file, 612, 612);
-    pdf.picture(CairoBookPdf::plain(0xF0F0E0), 0, 612);
+    CairoBookPDF pdf(file, 612, 612);
+    pdf.picture(CairoBookPDF::plain(0xF0F0E0), 0, 612);
     pdf.text("A little fox lived at the edge of the wood.", 60, 520, 16);
     pdf.finish();
 }

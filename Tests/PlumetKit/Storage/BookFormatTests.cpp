@@ -177,11 +177,11 @@ TEST(BookFormat, ValueReadings) {
         return *BookIO::yaml(std::string("v: ") + text, "x").find("v");
     };
     EXPECT_EQ(BookIO::strings(nullptr), TextMap{});
-    EXPECT_EQ(BookIO::strings(&static_cast<const YamlNode &>(node("My book"))),
+    EXPECT_EQ(BookIO::strings(&static_cast<const YAMLNode &>(node("My book"))),
               (TextMap{{"en", "My book"}}));
-    YamlNode map = node("{en: 12, de: yes, fr: ~}");
+    YAMLNode map = node("{en: 12, de: yes, fr: ~}");
     EXPECT_EQ(BookIO::strings(&map), (TextMap{{"en", "12"}, {"de", "true"}, {"fr", ""}}));
-    YamlNode list = node("[a]");
+    YAMLNode list = node("[a]");
     EXPECT_EQ(BookIO::strings(&list), TextMap{});
 
     struct Case {
@@ -207,7 +207,7 @@ TEST(BookFormat, ValueReadings) {
         {"\"+2.\"", 2},
     };
     for (const Case &c : cases) {
-        YamlNode value = node(c.text);
+        YAMLNode value = node(c.text);
         EXPECT_EQ(BookIO::num(&value), c.number) << c.text;
     }
     EXPECT_EQ(BookIO::ordered({"zz", "de", "aa", "en"}, {"en", "fr", "de"}),

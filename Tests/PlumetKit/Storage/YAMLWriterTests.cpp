@@ -1,4 +1,4 @@
-#include "Platform/Yaml.hpp"
+#include "Platform/YAML.hpp"
 #include "Storage/BookIO.hpp"
 #include "Storage/YAMLWriter.hpp"
 
@@ -11,12 +11,12 @@ namespace plumet {
 namespace {
 
 // What a YAML reader gives back for a value written by the writer.
-YamlNode readBack(const std::string &written, const char *key = "en") {
-    std::optional<YamlNode> doc = Yaml::load(written);
+YAMLNode readBack(const std::string &written, const char *key = "en") {
+    std::optional<YAMLNode> doc = YAML::load(written);
     EXPECT_TRUE(doc && doc->isTextKeyedMap()) << written;
-    const YamlNode *value = doc ? doc->find(key) : nullptr;
+    const YAMLNode *value = doc ? doc->find(key) : nullptr;
     EXPECT_NE(value, nullptr) << written;
-    return value ? *value : YamlNode{};
+    return value ? *value : YAMLNode{};
 }
 
 TEST(YAMLWriter, ScalarsArePlainOnlyWhenTheyReadBackAsText) {
@@ -66,8 +66,8 @@ TEST(YAMLWriter, EveryScalarReadsBackAsTheSameText) {
     for (const char *text : texts) {
         YAMLWriter w;
         w.kv("en", text);
-        YamlNode value = readBack(w.out);
-        EXPECT_EQ(value.kind, YamlNode::Kind::text) << text;
+        YAMLNode value = readBack(w.out);
+        EXPECT_EQ(value.kind, YAMLNode::Kind::text) << text;
         EXPECT_EQ(value.text, text);
     }
 }
@@ -92,7 +92,7 @@ TEST(YAMLWriter, CharactersAReaderRefusesOrBreaksOnAreEscaped) {
         YAMLWriter w;
         w.block("en", text);
         EXPECT_EQ(w.out.find('\n'), w.out.size() - 1) << "written on one line: " << w.out;
-        YamlNode value = readBack(w.out);
+        YAMLNode value = readBack(w.out);
         EXPECT_EQ(value.text, text);
     }
     YAMLWriter w;
@@ -113,9 +113,9 @@ TEST(YAMLWriter, KeysAreQuotedLikeValuesWhenNeeded) {
     YAMLWriter w;
     w.map("title", TextMap{{"no", "Norsk"}, {"en", "English"}, {"on", "x"}, {"#x", "z"}});
     EXPECT_EQ(w.out, "title:\n  \"#x\": z\n  en: English\n  \"no\": Norsk\n  \"on\": x\n");
-    std::optional<YamlNode> doc = Yaml::load(w.out);
+    std::optional<YAMLNode> doc = YAML::load(w.out);
     ASSERT_TRUE(doc);
-    const YamlNode *title = doc->find("title");
+    const YAMLNode *title = doc->find("title");
     ASSERT_TRUE(title && title->isTextKeyedMap());
     EXPECT_EQ(title->find("no")->text, "Norsk");
 }
@@ -185,7 +185,7 @@ TEST(BookIOFormat, NumbersHaveAtMostThreeDecimalsWhateverTheLocale) {
 
     // Not finite: written so that it reads back as absent, never as a number.
     for (double odd : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
-        YamlNode node = readBack("en: " + BookIO::fmt(odd) + "\n");
+        YAMLNode node = readBack("en: " + BookIO::fmt(odd) + "\n");
         EXPECT_EQ(BookIO::num(&node), std::nullopt);
     }
 }

@@ -50,16 +50,16 @@ std::shared_ptr<RGBAImage> Bitmap::image() const {
 
 namespace plumet {
 
-struct TurboJpegDeleter {
+struct TurboJPEGDeleter {
     void operator()(void *handle) const { tjDestroy(handle); }
 };
-struct TurboJpegBufferDeleter {
+struct TurboJPEGBufferDeleter {
     void operator()(unsigned char *buffer) const { tjFree(buffer); }
 };
 
 std::optional<std::vector<std::uint8_t>> Bitmap::jpeg(int quality) const {
     cairo_surface_flush(surface_.get());
-    std::unique_ptr<void, TurboJpegDeleter> handle(tjInitCompress());
+    std::unique_ptr<void, TurboJPEGDeleter> handle(tjInitCompress());
     if (!handle)
         return std::nullopt;
     // An RGB24 pixel is a native-endian word 0x??RRGGBB.
@@ -69,7 +69,7 @@ std::optional<std::vector<std::uint8_t>> Bitmap::jpeg(int quality) const {
     int failed = tjCompress2(handle.get(), cairo_image_surface_get_data(surface_.get()), width_,
                              cairo_image_surface_get_stride(surface_.get()), height_, format, &out,
                              &size, TJSAMP_444, std::clamp(quality, 1, 100), 0);
-    std::unique_ptr<unsigned char, TurboJpegBufferDeleter> owned(out);
+    std::unique_ptr<unsigned char, TurboJPEGBufferDeleter> owned(out);
     if (failed != 0 || !out)
         return std::nullopt;
     return std::vector<std::uint8_t>(out, out + size);

@@ -3,7 +3,7 @@
 #include "Platform/Graphics/CairoPath.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/TextEngine/Utf16.hpp"
+#include "Platform/TextEngine/UTF16.hpp"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -233,7 +233,7 @@ static std::optional<LineText> lineText(const ShapedLine &line, std::string_view
             clusters.insert(glyph.cluster);
     if (clusters.empty())
         return std::nullopt;
-    std::u16string units = Utf16::fromUtf8(text);
+    std::u16string units = UTF16::fromUTF8(text);
     // The line's own range when the typesetter recorded it, else its first cluster.
     result.start = line.textLength == units.size() ? line.textStart : *clusters.begin();
     if (*clusters.begin() < result.start)

@@ -53,7 +53,7 @@ static Registry &registry() {
     return instance;
 }
 
-static std::string lowerAscii(std::string text) {
+static std::string lowerASCII(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     });
@@ -145,9 +145,9 @@ FontFaceRef FontRegistry::faceByPostScriptName(const std::string &name) {
 static FontFaceRef registeredOfFamily(const Registry &r, const std::string &family, bool bold) {
     FontFaceRef best;
     int bestScore = -1;
-    std::string wanted = lowerAscii(family);
+    std::string wanted = lowerASCII(family);
     for (const auto &face : r.registered) {
-        if (lowerAscii(face->familyName()) != wanted)
+        if (lowerASCII(face->familyName()) != wanted)
             continue;
         int score = (face->isBold() == bold ? 2 : 0) + (face->isItalic() ? 0 : 1);
         if (score > bestScore) {

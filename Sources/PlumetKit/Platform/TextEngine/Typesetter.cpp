@@ -2,7 +2,7 @@
 
 #include "Platform/TextEngine/FontFaceImpl.hpp"
 #include "Platform/TextEngine/FontRegistry.hpp"
-#include "Platform/TextEngine/Utf16.hpp"
+#include "Platform/TextEngine/UTF16.hpp"
 
 #include <hb.h>
 #include <unicode/brkiter.h>
@@ -250,7 +250,7 @@ static std::vector<Run> itemize(const std::u16string &text, const Font &font,
 Typesetter::Typesetter(std::string_view utf8, Font font, TextColor color)
     : data_(std::make_unique<Data>()) {
     Data &d = *data_;
-    d.text = Utf16::fromUtf8(utf8);
+    d.text = UTF16::fromUTF8(utf8);
     d.font = std::move(font);
     d.color = color;
     std::size_t n = d.text.size();
@@ -466,7 +466,7 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
 std::string Typesetter::text(std::size_t start, std::size_t count) const {
     std::u16string_view all(data_->text);
     start = std::min(start, all.size());
-    return Utf16::toUtf8(all.substr(start, count));
+    return UTF16::toUTF8(all.substr(start, count));
 }
 
 const Font &Typesetter::font() const { return data_->font; }

@@ -1,0 +1,25 @@
+#include "Export/ExportSteps.hpp"
+#include "Export/Exporter.hpp"
+
+#include "Platform/Graphics/PNGFile.hpp"
+
+namespace plumet::Exporter {
+
+ExportError pngError(int code, const std::filesystem::path &file) {
+    if (code == 4)
+        return ExportError(4, "Cannot create the picture file " + file.string());
+    return ExportError(5, "Cannot finish writing the picture file " + file.string());
+}
+
+void writePNG(const RGBAImage &image, const std::filesystem::path &file) {
+    switch (PNGFile::write(image, file)) {
+    case PNGFile::Outcome::written:
+        return;
+    case PNGFile::Outcome::cannotCreate:
+        throw pngError(4, file);
+    case PNGFile::Outcome::cannotComplete:
+        throw pngError(5, file);
+    }
+}
+
+} // namespace plumet::Exporter

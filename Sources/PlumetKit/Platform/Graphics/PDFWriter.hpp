@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Model/Geometry.hpp"
+#include "Platform/Graphics/Canvas.hpp"
+#include "Platform/ImageCodec/CairoImage.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace plumet {
+
+// Writes a PDF file page by page, fonts embedded as subsets. A failed write
+// shows only when the file is finished, so `finish` must be called and
+// checked before the file counts as written.
+class PDFWriter {
+  public:
+    // Absent when the file cannot be created. `box` is the default page size
+    // in points.
+    static std::optional<PDFWriter> open(const std::filesystem::path &file, Size box,
+                                         const std::string &title, const std::string &creator);
+
+    PDFWriter(PDFWriter &&) noexcept;
+    PDFWriter &operator=(PDFWriter &&) noexcept;
+    ~PDFWriter();
+
+    // Starts a page of the given size; the canvas is in points, origin at the
+    // page's top-left corner, y downwards, and lives until `endPage`.
+    Canvas &beginPage(Size size);
+    void endPage();
+
+    // Writes the rest of the file; false when any write failed.
+    bool finish();
+
+    struct Sink;
+
+  private:
+    PDFWriter(std::unique_ptr<Sink> sink, CairoSurfacePtr surface);
+
+    std::unique_ptr<Sink> sink_;
+    CairoSurfacePtr surface_;
+    std::optional<Canvas> page_;
+};
+
+} // namespace plumet

@@ -1,0 +1,169 @@
+#include "Platform/YAML.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace plumet {
+namespace {
+
+using Kind = YAMLNode::Kind;
+
+YAMLNode valueOf(const std::string &scalar) {
+    std::optional<YAMLNode> document = YAML::load("v: " + scalar + "\n");
+    EXPECT_TRUE(document && document->find("v")) << scalar;
+    return document && document->find("v") ? *document->find("v") : YAMLNode{};
+}
+
+TEST(YAML, PlainScalarsResolveTheYAML11Way) {
+    struct Case {
+        const char *scalar;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"~", Kind::null},
+        {"null", Kind::null},
+        {"Null", Kind::null},
+        {"NULL", Kind::null},
+        {"", Kind::null},
+        {"nULL", Kind::text},
+        {"yes", Kind::boolean},
+        {"No", Kind::boolean},
+        {"OFF", Kind::boolean},
+        {"on", Kind::boolean},
+        {"True", Kind::boolean},
+        {"yEs", Kind::text},
+        {"y", Kind::text},
+        {"n", Kind::text},
+        {"0x1F", Kind::integer},
+        {"0o17", Kind::integer},
+        {"017", Kind::integer},
+        {"0b101", Kind::integer},
+        {"1_000", Kind::integer},
+        {"-42", Kind::integer},
+        {"1:30", Kind::integer},
+        {"08", Kind::text},
+        {"1.5", Kind::floating},
+        {"1.", Kind::floating},
+        {".5", Kind::floating},
+        {"-1.5e+3", Kind::floating},
+        {".inf", Kind::floating},
+        {"-.Inf", Kind::floating},
+        {".NaN", Kind::floating},
+        {"1:30.5", Kind::floating},
+        {"2024-01-01", Kind::timestamp},
+        {"2001-12-14t21:59:43.10-05:00", Kind::timestamp},
+        {"square-8.5", Kind::text},
+        {"p01", Kind::text},
+        {"\"yes\"", Kind::text},
+        {"'12'", Kind::text},
+        {"!!str 12", Kind::text},
+        {"!!int \"12\"", Kind::integer},
+        {"nb", Kind::text},
+        {"inf", Kind::text},
+        {"1.2.3", Kind::text},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(valueOf(c.scalar).kind, c.kind) << c.scalar;
+}
+
+TEST(YAML, ResolvedValues) {
+    EXPECT_EQ(valueOf("0x1F").integer, 31);
+    EXPECT_EQ(valueOf("0o17").integer, 15);
+    EXPECT_EQ(valueOf("017").integer, 15);
+    EXPECT_EQ(valueOf("-0b101").integer, -5);
+    EXPECT_EQ(valueOf("1_000").integer, 1000);
+    EXPECT_EQ(valueOf("1:30").integer, 90);
+    EXPECT_EQ(valueOf("190:20:30").integer, 685230);
+    EXPECT_DOUBLE_EQ(valueOf("1:30.5").floating, 90.5);
+    EXPECT_DOUBLE_EQ(valueOf("-1.5e+3").floating, -1500);
+    EXPECT_DOUBLE_EQ(valueOf("1.").floating, 1);
+    EXPECT_TRUE(std::isinf(valueOf("-.inf").floating) && valueOf("-.inf").floating < 0);
+    EXPECT_TRUE(std::isnan(valueOf(".nan").floating));
+    EXPECT_TRUE(valueOf("Yes").boolean);
+    EXPECT_FALSE(valueOf("off").boolean);
+    EXPECT_EQ(valueOf("'it''s'").text, "it's");
+    EXPECT_EQ(valueOf("\"caf\\u00e9\\n\"").text, "caf\u00E9\n");
+    EXPECT_EQ(valueOf("8.5").text, "8.5"); // the text as written stays with every scalar
+    // Past 64 bits an integer is no integer.
+    EXPECT_EQ(valueOf("99999999999999999999").kind, Kind::text);
+}
+
+TEST(YAML, MapsListsAndKeys) {
+    std::optional<YAMLNode> doc =
+        YAML::load("a: [1, two]\nb:\n  c: |-\n    x\n    y\nno: 3\na: again\n");
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->isTextKeyedMap());      // "no" is a boolean key
+    EXPECT_EQ(doc->find("a")->text, "again"); // a key given twice: the later one
+    EXPECT_EQ(doc->find("b")->find("c")->text, "x\ny");
+    EXPECT_EQ(doc->find("missing"), nullptr);
+
+    std::optional<YAMLNode> list = YAML::load("- 1\n- [a, b]\n");
+    ASSERT_TRUE(list && list->isList());
+    EXPECT_EQ(list->items[1].items[1].text, "b");
+    EXPECT_EQ(YAML::load("# only a comment\n"), std::nullopt);
+}
+
+TEST(YAML, AliasesExpandButAreBounded) {
+    std::optional<YAMLNode> doc = YAML::load("base: &b {size: 17}\ncopy: *b\n");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->find("copy")->find("size")->integer, 17);
+
+    // Each level doubles nine times over: 9^8 nodes if expanded without bound.
+    std::string laughs = "a: &a [x, x, x, x, x, x, x, x, x]\n";
+    for (char level = 'b'; level <= 'i'; ++level) {
+        std::string previous(1, static_cast<char>(level - 1));
+        laughs += std::string(1, level) + ": &" + level + " [";
+        for (int i = 0; i < 9; ++i)
+            laughs += (i ? ", *" : "*") + previous;
+        laughs += "]\n";
+    }
+    try {
+        YAML::load(laughs);
+        FAIL() << "expanded without bound";
+    } catch (const YAMLError &error) {
+        EXPECT_NE(std::string(error.what()).find("composer"), std::string::npos);
+    }
+
+    // Anchors nested in anchors keep one copy per level: bounded as well.
+    std::string nested;
+    for (int level = 0; level < 150; ++level)
+        nested += "&l" + std::to_string(level) + " [";
+    for (int i = 0; i < 2000; ++i)
+        nested += "x, ";
+    nested += "x" + std::string(150, ']');
+    EXPECT_THROW(YAML::load(nested), YAMLError);
+
+    std::string deep(5000, '[');
+    deep += std::string(5000, ']');
+    EXPECT_THROW(YAML::load(deep), YAMLError);
+}
+
+TEST(YAML, ErrorsNameLineColumnStageAndShowACaret) {
+    struct Case {
+        const char *text;
+        const char *description;
+    };
+    const Case cases[] = {
+        {"a: b\n  c: d\n",
+         "2:4: error: scanner: mapping values are not allowed in this context:\n  c: d\n   ^"},
+        {"- a\nb: c\n", "2:1: error: parser: while parsing a block collection in line 1, column 1\n"
+                        "did not find expected '-' indicator:\nb: c\n^"},
+        {"a: *nope\n", "1:4: error: composer: found undefined alias:\na: *nope\n   ^"},
+        {"a: b\n---\nc: d\n", "2:1: error: composer: expected a single document in the stream, "
+                              "but found another document:\n---\n^"},
+        {"a: \x7F\n", "1:4: error: reader: control characters are not allowed:\na: \x7F\n   ^"},
+    };
+    for (const Case &c : cases) {
+        try {
+            YAML::load(c.text);
+            ADD_FAILURE() << "parsed: " << c.text;
+        } catch (const YAMLError &error) {
+            EXPECT_EQ(std::string(error.what()), c.description);
+        }
+    }
+}
+
+} // namespace
+} // namespace plumet
