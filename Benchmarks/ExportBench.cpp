@@ -3,7 +3,7 @@
 // page drawn for the screen. The pages are laid out here, once, so that the
 // figures are the drawing, flattening and writing alone.
 
-#include "Export/ExportSteps.hpp"
+#include "Export/ExporterSteps.hpp"
 #include "Layout/Fonts.hpp"
 #include "Layout/LineFlow.hpp"
 #include "Layout/Print.hpp"

@@ -1,6 +1,7 @@
 #include "AICommands.hpp"
 
-#include "CommandTable.hpp"
+#include "AIEditCommands.hpp"
+#include "AIPictureCommands.hpp"
 #include "Output.hpp"
 
 #include "AI/AITools.hpp"

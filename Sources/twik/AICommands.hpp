@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Arguments.hpp"
+#include "CommandTable.hpp"
 
 #include "AI/AIProvider.hpp"
 
 #include <string>
+#include <vector>
 
 namespace twik {
 
@@ -15,16 +17,7 @@ plumet::AIProvider providerOption(Arguments &args);
 // Prints an AI task's progress as it goes: "… " and the text.
 void printProgress(const std::string &text);
 
-// The AI commands that edit a book in plain words: `ai`, `translate`,
-// `ai-prompt` and `ai-apply`.
-int askAI(Arguments &args);
-int translateBook(Arguments &args);
-int printEditPrompt(Arguments &args);
-int applyReply(Arguments &args);
-
-// The AI commands about pictures: `prompt`, `picture` and `learn`.
-int printPicturePrompt(Arguments &args);
-int makePicture(Arguments &args);
-int learnFromPictures(Arguments &args);
+// The AI group of commands, in the order the tool tries them.
+std::vector<Command> aiCommands();
 
 } // namespace twik

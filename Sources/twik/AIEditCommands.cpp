@@ -1,5 +1,6 @@
-#include "AICommands.hpp"
+#include "AIEditCommands.hpp"
 
+#include "AICommands.hpp"
 #include "CheckLines.hpp"
 #include "CommandTable.hpp"
 #include "OpenBook.hpp"

@@ -1,5 +1,6 @@
-#include "AICommands.hpp"
+#include "AIPictureCommands.hpp"
 
+#include "AICommands.hpp"
 #include "CommandTable.hpp"
 #include "Failure.hpp"
 #include "OpenBook.hpp"

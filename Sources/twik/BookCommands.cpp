@@ -1,4 +1,4 @@
-#include "CommandTable.hpp"
+#include "BookCommands.hpp"
 
 #include "CheckLines.hpp"
 #include "Failure.hpp"

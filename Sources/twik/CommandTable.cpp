@@ -1,6 +1,9 @@
 #include "CommandTable.hpp"
 
+#include "AICommands.hpp"
+#include "BookCommands.hpp"
 #include "Failure.hpp"
+#include "HistoryCommands.hpp"
 
 namespace twik {
 

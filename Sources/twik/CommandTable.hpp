@@ -16,11 +16,6 @@ struct Command {
     int (*run)(Arguments &args);
 };
 
-// The commands of each group, in the order the tool tries them.
-std::vector<Command> bookCommands();
-std::vector<Command> aiCommands();
-std::vector<Command> historyCommands();
-
 // Every command the tool knows. Words are compared exactly, letter case
 // included, so the order only says where each group's words stand.
 std::vector<Command> commandTable();

@@ -1,4 +1,4 @@
-#include "CommandTable.hpp"
+#include "HistoryCommands.hpp"
 
 #include "Failure.hpp"
 #include "OpenBook.hpp"

@@ -1,12 +1,6 @@
 #include "LayoutDump.hpp"
 
-#include "CommandTable.hpp"
-#include "OpenBook.hpp"
-#include "Output.hpp"
-#include "PageCommands.hpp"
-
 #include "Commands/CommandNumbers.hpp"
-#include "Layout/LayoutEngine.hpp"
 #include "Platform/Unicode.hpp"
 
 #include <charconv>
@@ -105,18 +99,6 @@ std::vector<std::string> layoutDump(const plumet::PageLayout &layout) {
             lines.push_back(laidLine(line));
     }
     return lines;
-}
-
-int dumpLayout(Arguments &args) {
-    auto lang = args.opt("--lang");
-    requirePositionals(args, 2);
-    auto session = openBook(args[0]);
-    const plumet::Book &book = session.book();
-    const plumet::Page &page = pageNamed(book, args[1]);
-    plumet::LayoutEngine engine(book, session.root());
-    for (const auto &line : layoutDump(engine.layout(page, langOrMain(lang, book))))
-        print(line);
-    return 0;
 }
 
 } // namespace twik

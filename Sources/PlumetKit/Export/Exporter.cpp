@@ -1,5 +1,5 @@
 #include "Export/Exporter.hpp"
-#include "Export/ExportSteps.hpp"
+#include "Export/ExporterSteps.hpp"
 
 #include "Layout/LayoutEngine.hpp"
 #include "Platform/Graphics/Bitmap.hpp"

@@ -1,4 +1,4 @@
-#include "Export/ExportSteps.hpp"
+#include "Export/ExporterSteps.hpp"
 #include "Platform/PDFReader/PDFTextDocument.hpp"
 
 #include "PlumetKit/Export/ExportFixtures.hpp"

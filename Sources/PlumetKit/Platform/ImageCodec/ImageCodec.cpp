@@ -1,7 +1,7 @@
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include "Platform/FileDescriptor.hpp"
-#include "Platform/ImageCodec/CodecParts.hpp"
+#include "Platform/ImageCodec/ImageCodecParts.hpp"
 #include "Platform/Vision/VisionLibrary.hpp"
 
 #include <fcntl.h>

@@ -1,9 +1,10 @@
-#include "CommandTable.hpp"
+#include "PageCommands.hpp"
 
+#include "CommandTable.hpp"
 #include "Failure.hpp"
+#include "LayoutDump.hpp"
 #include "OpenBook.hpp"
 #include "Output.hpp"
-#include "PageCommands.hpp"
 #include "Paths.hpp"
 
 #include "Commands/CommandNumbers.hpp"
@@ -134,6 +135,18 @@ int drawSheet(Arguments &args) {
     auto to = fileAddress(out ? *out : "sheet-" + edition + ".png");
     Exporter::writePNG(*bitmap->image(), to);
     print(to.string());
+    return 0;
+}
+
+int dumpLayout(Arguments &args) {
+    auto lang = args.opt("--lang");
+    requirePositionals(args, 2);
+    auto session = openBook(args[0]);
+    const plumet::Book &book = session.book();
+    const plumet::Page &page = pageNamed(book, args[1]);
+    plumet::LayoutEngine engine(book, session.root());
+    for (const auto &line : layoutDump(engine.layout(page, langOrMain(lang, book))))
+        print(line);
     return 0;
 }
 

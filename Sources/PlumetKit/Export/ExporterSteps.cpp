@@ -1,4 +1,4 @@
-#include "Export/ExportSteps.hpp"
+#include "Export/ExporterSteps.hpp"
 
 #include "Export/ExportError.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"

@@ -1,5 +1,5 @@
 #include "Export/ExportNames.hpp"
-#include "Export/ExportSteps.hpp"
+#include "Export/ExporterSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
 #include "Layout/Print.hpp"
 #include "Render/PageRenderer.hpp"

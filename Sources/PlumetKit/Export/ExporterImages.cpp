@@ -1,5 +1,5 @@
 #include "Export/ExportError.hpp"
-#include "Export/ExportSteps.hpp"
+#include "Export/ExporterSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
 #include "Platform/Graphics/PNGFile.hpp"
 #include "Render/PageRenderer.hpp"

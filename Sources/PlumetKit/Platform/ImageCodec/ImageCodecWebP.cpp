@@ -1,4 +1,4 @@
-#include "Platform/ImageCodec/CodecParts.hpp"
+#include "Platform/ImageCodec/ImageCodecParts.hpp"
 
 #include <webp/decode.h>
 #include <webp/demux.h>

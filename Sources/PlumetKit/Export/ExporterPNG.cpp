@@ -1,5 +1,5 @@
-#include "Export/ExportSteps.hpp"
 #include "Export/Exporter.hpp"
+#include "Export/ExporterSteps.hpp"
 
 #include "Platform/Graphics/PNGFile.hpp"
 

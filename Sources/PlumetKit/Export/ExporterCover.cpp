@@ -1,7 +1,7 @@
 #include "Analysis/ColorMath.hpp"
 #include "Export/ExportNames.hpp"
-#include "Export/ExportSteps.hpp"
 #include "Export/Exporter.hpp"
+#include "Export/ExporterSteps.hpp"
 #include "Layout/Fonts.hpp"
 #include "Layout/LineFlow.hpp"
 #include "Layout/Print.hpp"
