@@ -10,9 +10,9 @@
 #include "AI/AIEditor.hpp"
 #include "AI/AIPrompts.hpp"
 #include "AI/AIReply.hpp"
+#include "Base/Unicode.hpp"
 #include "Check/Checker.hpp"
 #include "Model/LanguageNames.hpp"
-#include "Platform/Unicode.hpp"
 
 namespace twik {
 

@@ -1,7 +1,7 @@
 #include "LayoutDump.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Commands/CommandNumbers.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Failure.hpp"
 #include "Paths.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <cerrno>
 #include <cstring>

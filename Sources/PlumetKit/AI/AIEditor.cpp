@@ -2,12 +2,12 @@
 
 #include "AI/AIReply.hpp"
 #include "AI/AITools.hpp"
+#include "Base/Unicode.hpp"
 #include "Check/Checker.hpp"
 #include "Commands/CommandParser.hpp"
 #include "Commands/CommandRunner.hpp"
 #include "Layout/LayoutEngine.hpp"
 #include "Model/CommandError.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Unicode.hpp"
 #include "Model/Book.hpp"
 #include "Model/Page.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <set>
 #include <string>

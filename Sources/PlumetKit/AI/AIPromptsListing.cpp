@@ -1,8 +1,8 @@
 #include "AI/AIPrompts.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Check/CheckReport.hpp"
 #include "Layout/LayoutEngine.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 #include "AI/AIPrompts.hpp"
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "AI/AIReply.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Commands/CommandVerbs.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <optional>
 #include <vector>

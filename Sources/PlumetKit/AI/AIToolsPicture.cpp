@@ -1,8 +1,8 @@
 #include "AI/AITools.hpp"
 
 #include "AI/AIError.hpp"
+#include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <array>
 #include <string_view>

@@ -2,9 +2,9 @@
 
 #include "AI/AIError.hpp"
 #include "AI/WorkFolder.hpp"
+#include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "AI/AITools.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Analysis/ImageAnalysis.hpp"
-#include "Platform/ImageCodec/Image.hpp"
+#include "Base/Image.hpp"
 #include "Platform/Vision/TextRecognizer.hpp"
 
 #include <cstdint>

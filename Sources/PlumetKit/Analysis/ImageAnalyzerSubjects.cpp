@@ -1,6 +1,6 @@
 #include "Analysis/ColorMath.hpp"
 #include "Analysis/ImageAnalyzer.hpp"
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 #include "Platform/UnicodeProperties.hpp"
 #include "Platform/Vision/Foreground.hpp"
 #include "Platform/Vision/Saliency.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Analysis/ImageAnalysis.hpp"
-#include "Model/Geometry.hpp"
+#include "Base/Geometry.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Check/Issue.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Model/TextMap.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <cstdint>
 #include <functional>

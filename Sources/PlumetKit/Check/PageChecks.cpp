@@ -1,9 +1,9 @@
 #include "Check/PageChecks.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Check/Checker.hpp"
 #include "Layout/Fonts.hpp"
 #include "Model/LanguageNames.hpp"
-#include "Platform/Unicode.hpp"
 #include "Platform/UnicodeProperties.hpp"
 
 #include <algorithm>

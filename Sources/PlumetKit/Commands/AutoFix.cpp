@@ -1,9 +1,9 @@
 #include "Commands/AutoFix.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Layout/LayoutEngine.hpp"
 #include "Layout/TextUnits.hpp"
 #include "Model/CommandError.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,7 @@
 #include "Commands/CommandParser.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <optional>
 

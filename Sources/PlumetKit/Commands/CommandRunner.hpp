@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/Unicode.hpp"
 #include "Commands/CommandOrigin.hpp"
 #include "Commands/ParsedCommand.hpp"
 #include "Layout/TextUnits.hpp"
 #include "Model/Book.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <filesystem>
 #include <optional>

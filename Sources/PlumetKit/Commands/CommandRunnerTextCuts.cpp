@@ -1,7 +1,7 @@
 // Where a text is cut when part of it moves to another page.
 #include "Commands/CommandRunner.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 #include "Commands/PageSplit.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Commands/CommandVerbs.hpp"
 #include "Layout/LayoutEngine.hpp"
 #include "Layout/TextUnits.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <string>

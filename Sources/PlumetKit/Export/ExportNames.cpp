@@ -1,7 +1,7 @@
 #include "Export/ExportNames.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Platform/Transliteration.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Base/Image.hpp"
 #include "Export/ExportError.hpp"
 #include "Export/ExportKind.hpp"
 #include "Export/ExportNames.hpp"
 #include "Export/ExportResult.hpp"
 #include "Model/Book.hpp"
-#include "Platform/ImageCodec/Image.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "History/BookDiff.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Platform/Hash.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <charconv>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "History/GitHistory.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/Process.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 #include "History/SnapshotHistory.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <array>

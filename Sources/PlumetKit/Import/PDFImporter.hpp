@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Analysis/PageRaster.hpp"
+#include "Base/Geometry.hpp"
 #include "Model/Book.hpp"
-#include "Model/Geometry.hpp"
 #include "Model/SpreadSide.hpp"
 #include "Model/TextBlock.hpp"
 #include "Model/TrimSize.hpp"

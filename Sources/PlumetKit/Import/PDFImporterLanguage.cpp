@@ -1,8 +1,8 @@
 #include "Import/PDFImporter.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Model/LanguageNames.hpp"
 #include "Platform/LanguageDetector.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "Import/PDFImporter.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <algorithm>
 #include <charconv>

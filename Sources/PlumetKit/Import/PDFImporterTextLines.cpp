@@ -1,7 +1,7 @@
 #include "Import/PDFImporter.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Platform/PDFReader/PDFTextDocument.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Geometry.hpp"
 #include "Layout/BubbleShape.hpp"
 #include "Layout/LaidLine.hpp"
 #include "Model/Fit.hpp"
-#include "Model/Geometry.hpp"
 
 #include <optional>
 #include <string>

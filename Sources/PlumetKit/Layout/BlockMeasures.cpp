@@ -1,7 +1,7 @@
 #include "Layout/BlockMeasures.hpp"
 
 #include "Analysis/PageRaster.hpp"
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <algorithm>
 

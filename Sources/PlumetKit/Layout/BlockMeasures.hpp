@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Analysis/ColorMath.hpp"
+#include "Base/Geometry.hpp"
 #include "Layout/BlockLayout.hpp"
 #include "Layout/LaidLine.hpp"
 #include "Layout/LineFlow.hpp"
-#include "Model/Geometry.hpp"
 
 #include <vector>
 

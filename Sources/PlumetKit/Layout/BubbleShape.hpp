@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Analysis/ColorMath.hpp"
+#include "Base/Geometry.hpp"
 #include "Model/EnumText.hpp"
-#include "Model/Geometry.hpp"
 
 #include <array>
 #include <cstdint>

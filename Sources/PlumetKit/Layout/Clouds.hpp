@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Analysis/ColorMath.hpp"
+#include "Base/Geometry.hpp"
 #include "Layout/BlockLayout.hpp"
 #include "Layout/BubbleShape.hpp"
 #include "Layout/LineFlow.hpp"
 #include "Layout/TextUnits.hpp"
-#include "Model/Geometry.hpp"
 
 #include <cstdint>
 #include <string_view>

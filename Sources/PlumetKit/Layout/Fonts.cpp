@@ -1,7 +1,7 @@
 #include "Layout/Fonts.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Platform/TextEngine/FontRegistry.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <cstdlib>
 #include <mutex>

@@ -3,12 +3,12 @@
 #include "Analysis/ImageAnalysis.hpp"
 #include "Analysis/ImageAnalyzer.hpp"
 #include "Analysis/PageRaster.hpp"
+#include "Base/Geometry.hpp"
 #include "Layout/BlockLayout.hpp"
 #include "Layout/LightArea.hpp"
 #include "Layout/LineFlow.hpp"
 #include "Layout/PageLayout.hpp"
 #include "Model/Book.hpp"
-#include "Model/Geometry.hpp"
 #include "Model/NRect.hpp"
 
 #include <filesystem>

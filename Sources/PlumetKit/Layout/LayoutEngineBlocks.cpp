@@ -2,6 +2,7 @@
 // capacity of a block and the suggestion of a text place.
 
 #include "Analysis/ColorMath.hpp"
+#include "Base/Unicode.hpp"
 #include "Layout/BlockMeasures.hpp"
 #include "Layout/Clouds.hpp"
 #include "Layout/LayoutEngine.hpp"
@@ -9,7 +10,6 @@
 #include "Layout/Print.hpp"
 #include "Layout/RectMath.hpp"
 #include "Layout/TextUnits.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Geometry.hpp"
 #include "Layout/BlockLayout.hpp"
 #include "Layout/LineFlow.hpp"
 #include "Layout/TextUnits.hpp"
-#include "Model/Geometry.hpp"
 
 #include <optional>
 #include <vector>

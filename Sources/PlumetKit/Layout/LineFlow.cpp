@@ -1,9 +1,9 @@
 #include "Layout/LineFlow.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Layout/Fonts.hpp"
 #include "Platform/TextEngine/Typesetter.hpp"
 #include "Platform/TextEngine/UTF16.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/Geometry.hpp"
+#include "Base/TextColor.hpp"
 #include "Layout/LaidLine.hpp"
 #include "Layout/TextUnits.hpp"
 #include "Model/Align.hpp"
-#include "Model/Geometry.hpp"
-#include "Platform/TextEngine/TextColor.hpp"
 
 #include <cstddef>
 #include <functional>

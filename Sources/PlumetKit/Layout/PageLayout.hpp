@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Base/Geometry.hpp"
 #include "Layout/BlockLayout.hpp"
-#include "Model/Geometry.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/Geometry.hpp"
+#include "Base/Geometry.hpp"
 #include "Model/SpreadSide.hpp"
 
 #include <optional>

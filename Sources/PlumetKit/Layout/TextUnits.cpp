@@ -1,6 +1,6 @@
 #include "Layout/TextUnits.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "Model/LanguageNames.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 namespace plumet::LanguageNames {
 

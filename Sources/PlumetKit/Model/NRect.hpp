@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/Geometry.hpp"
+#include "Base/Geometry.hpp"
 
 #include <cstddef>
 #include <functional>

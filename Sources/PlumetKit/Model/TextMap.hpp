@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <map>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Platform/UserDefaults.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "Platform/YAML.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <yaml.h>
 

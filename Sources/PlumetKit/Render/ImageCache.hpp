@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Model/Geometry.hpp"
-#include "Platform/ImageCodec/Image.hpp"
+#include "Base/Geometry.hpp"
+#include "Base/Image.hpp"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Base/Geometry.hpp"
+#include "Base/Image.hpp"
+#include "Base/Path.hpp"
 #include "Layout/BubbleShape.hpp"
 #include "Layout/PageLayout.hpp"
-#include "Model/Geometry.hpp"
 #include "Platform/Graphics/Canvas.hpp"
-#include "Platform/Graphics/Path.hpp"
-#include "Platform/ImageCodec/Image.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Storage/BookIO.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Platform/Unicode.hpp"
 #include "Storage/FolderSource.hpp"
 
 #include <algorithm>

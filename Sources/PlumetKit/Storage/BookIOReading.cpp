@@ -1,6 +1,6 @@
 // Reading the book files' values: lenient, every value of the wrong kind
 // falls back to its default.
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "Storage/YAMLWriter.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
+#include "Base/Unicode.hpp"
 #include "Commands/AutoFix.hpp"
 #include "Commands/PageSplit.hpp"
 #include "Layout/TextUnits.hpp"
 #include "Model/CommandError.hpp"
-#include "Platform/Unicode.hpp"
 
 #include <gtest/gtest.h>
 

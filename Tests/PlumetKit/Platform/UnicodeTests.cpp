@@ -1,4 +1,4 @@
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // font cairo finds. Positions are cairo's: points from the page's top-left
 // corner, y down.
 
+#include "Base/Image.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
-#include "Platform/ImageCodec/Image.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

@@ -2,7 +2,7 @@
 
 // Writes small lossless JPEG 2000 pictures for tests, with OpenJPEG's encoder.
 
-#include "Platform/ImageCodec/Image.hpp"
+#include "Base/Image.hpp"
 
 #include <openjpeg.h>
 

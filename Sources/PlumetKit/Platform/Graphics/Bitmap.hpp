@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Image.hpp"
 #include "Platform/Graphics/Canvas.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
-#include "Platform/ImageCodec/Image.hpp"
 
 #include <cstdint>
 #include <memory>

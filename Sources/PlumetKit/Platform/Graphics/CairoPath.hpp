@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Graphics/Path.hpp"
+#include "Base/Path.hpp"
 
 #include <cairo.h>
 

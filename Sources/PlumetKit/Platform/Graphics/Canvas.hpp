@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Model/Geometry.hpp"
-#include "Platform/Graphics/Path.hpp"
+#include "Base/Geometry.hpp"
+#include "Base/Image.hpp"
+#include "Base/Path.hpp"
+#include "Base/TextColor.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
-#include "Platform/ImageCodec/Image.hpp"
 #include "Platform/TextEngine/ShapedLine.hpp"
-#include "Platform/TextEngine/TextColor.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Model/Geometry.hpp"
+#include "Base/Geometry.hpp"
 #include "Platform/Graphics/Canvas.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Model/Geometry.hpp"
-#include "Platform/Graphics/Path.hpp"
-#include "Platform/ImageCodec/Image.hpp"
+#include "Base/Geometry.hpp"
+#include "Base/Image.hpp"
+#include "Base/Path.hpp"
 
 #include <optional>
 

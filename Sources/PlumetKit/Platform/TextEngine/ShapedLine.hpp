@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Base/TextColor.hpp"
 #include "Platform/TextEngine/FontFace.hpp"
-#include "Platform/TextEngine/TextColor.hpp"
 
 #include <cstdint>
 #include <memory>

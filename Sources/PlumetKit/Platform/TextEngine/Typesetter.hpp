@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/TextColor.hpp"
 #include "Platform/TextEngine/Font.hpp"
 #include "Platform/TextEngine/ShapedLine.hpp"
-#include "Platform/TextEngine/TextColor.hpp"
 
 #include <cstddef>
 #include <memory>

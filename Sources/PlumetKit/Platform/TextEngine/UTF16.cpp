@@ -1,6 +1,6 @@
 #include "Platform/TextEngine/UTF16.hpp"
 
-#include "Platform/Unicode.hpp"
+#include "Base/Unicode.hpp"
 
 namespace plumet {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/ImageCodec/Image.hpp"
+#include "Base/Image.hpp"
 
 #include <optional>
 

@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
-// Unicode helpers over ICU. Every comparison of texts and every map keyed by
+// Unicode helpers. Every comparison of texts and every map keyed by
 // text treats texts as character sequences under canonical equivalence, so a
 // precomposed letter equals the same letter written with a combining mark.
-// All texts are UTF-8; invalid sequences are read as U+FFFD.
+// All texts are UTF-8; invalid sequences are read as U+FFFD. Declared here,
+// below every other layer, so that the model's text maps and the programs use
+// the same rules; implemented over ICU in Platform/Unicode.cpp.
 namespace plumet::Unicode {
 
 // The text in Normalization Form C.

@@ -1,4 +1,7 @@
-// The library's version, for the programs' about texts.
+#include "Base/LibraryVersion.hpp"
+
 namespace plumet {
+
 const char *libraryVersion() { return PLUMET_VERSION; }
+
 } // namespace plumet
