@@ -1,7 +1,8 @@
 #include "Export/ExportError.hpp"
 #include "Export/ExporterSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
-#include "Platform/Graphics/PNGFile.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/ImageCodec/PNGFile.hpp"
 #include "Render/PageRenderer.hpp"
 
 #include <algorithm>
@@ -38,7 +39,11 @@ Result images(const Book &book, const PageLayouter &layout, std::string_view /*l
         canvas.fill(Rect{0, 0, double(width), double(height)}, white);
         PageRenderer::draw(page, trim, canvas, Rect{0, 0, double(width), double(height)},
                            PageRenderer::Layer::all, 2 * std::max(width, height), true);
-        return {true, PNGFile::encode(*bitmap->image())};
+        try {
+            return {true, ImageCodec::encodeOpaquePNG(*bitmap->image())};
+        } catch (const ImageCodecError &) {
+            return {true, std::nullopt};
+        }
     };
     Result result;
     int position = 0;

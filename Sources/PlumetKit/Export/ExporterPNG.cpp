@@ -1,7 +1,7 @@
 #include "Export/Exporter.hpp"
 #include "Export/ExporterSteps.hpp"
 
-#include "Platform/Graphics/PNGFile.hpp"
+#include "Platform/ImageCodec/PNGFile.hpp"
 
 namespace plumet::Exporter {
 

@@ -1,8 +1,8 @@
 #include "Platform/Graphics/Bitmap.hpp"
 #include "Platform/Graphics/PDFWriter.hpp"
-#include "Platform/Graphics/PNGFile.hpp"
 #include "Platform/Graphics/SoftMask.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/ImageCodec/PNGFile.hpp"
 #include "Platform/PDFReader/PDFTextDocument.hpp"
 #include "Platform/TextEngine/Typesetter.hpp"
 

@@ -1,9 +1,8 @@
 #include "Platform/Graphics/Bitmap.hpp"
 
-#include <cairo.h>
-#include <turbojpeg.h>
+#include "Platform/ImageCodec/ImageCodec.hpp"
 
-#include <bit>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cstring>
@@ -46,33 +45,16 @@ std::shared_ptr<RGBAImage> Bitmap::image() const {
     return image;
 }
 
-} // namespace plumet
-
-namespace plumet {
-
-struct TurboJPEGDeleter {
-    void operator()(void *handle) const { tjDestroy(handle); }
-};
-struct TurboJPEGBufferDeleter {
-    void operator()(unsigned char *buffer) const { tjFree(buffer); }
-};
-
 std::optional<std::vector<std::uint8_t>> Bitmap::jpeg(int quality) const {
     cairo_surface_flush(surface_.get());
-    std::unique_ptr<void, TurboJPEGDeleter> handle(tjInitCompress());
-    if (!handle)
+    // The fourth byte of an RGB24 pixel is undefined; JPEG ignores it.
+    ImageCodec::PixelRows pixels{cairo_image_surface_get_data(surface_.get()), width_, height_,
+                                 cairo_image_surface_get_stride(surface_.get())};
+    try {
+        return ImageCodec::encodeJPEG(pixels, quality);
+    } catch (const ImageCodecError &) {
         return std::nullopt;
-    // An RGB24 pixel is a native-endian word 0x??RRGGBB.
-    constexpr int format = std::endian::native == std::endian::little ? TJPF_BGRX : TJPF_XRGB;
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    int failed = tjCompress2(handle.get(), cairo_image_surface_get_data(surface_.get()), width_,
-                             cairo_image_surface_get_stride(surface_.get()), height_, format, &out,
-                             &size, TJSAMP_444, std::clamp(quality, 1, 100), 0);
-    std::unique_ptr<unsigned char, TurboJPEGBufferDeleter> owned(out);
-    if (failed != 0 || !out)
-        return std::nullopt;
-    return std::vector<std::uint8_t>(out, out + size);
+    }
 }
 
 } // namespace plumet

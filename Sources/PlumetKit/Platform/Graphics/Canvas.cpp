@@ -3,11 +3,11 @@
 #include "Platform/Graphics/CairoPath.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/TextEngine/FontHandles.hpp"
 #include "Platform/TextEngine/UTF16.hpp"
 
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstring>
@@ -186,14 +186,14 @@ static cairo_font_face_t *fontFaceFor(const FontFace &face) {
     auto key = std::make_pair(face.filePath().string(), face.faceIndex());
     if (auto found = faces.find(key); found != faces.end())
         return found->second;
-    FcPattern *pattern = FcPatternCreate();
+    FcPatternPtr pattern(FcPatternCreate());
     if (!pattern)
         return nullptr;
-    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8 *>(key.first.c_str()));
-    FcPatternAddInteger(pattern, FC_INDEX, key.second);
-    FcPatternAddBool(pattern, FC_HINTING, FcFalse);
-    cairo_font_face_t *made = cairo_ft_font_face_create_for_pattern(pattern);
-    FcPatternDestroy(pattern);
+    FcPatternAddString(pattern.get(), FC_FILE,
+                       reinterpret_cast<const FcChar8 *>(key.first.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_INDEX, key.second);
+    FcPatternAddBool(pattern.get(), FC_HINTING, FcFalse);
+    cairo_font_face_t *made = cairo_ft_font_face_create_for_pattern(pattern.get());
     if (cairo_font_face_status(made) != CAIRO_STATUS_SUCCESS) {
         cairo_font_face_destroy(made);
         return nullptr;

@@ -63,9 +63,31 @@ RGBAImage resize(const RGBAImage &image, int width, int height);
 // Applies an EXIF orientation (1 to 8; anything else leaves the picture as it is).
 RGBAImage orient(const RGBAImage &image, int orientation);
 
-// Encoders for exports and page images. Throw ImageCodecError on failure.
+// 32-bit pixels in memory as cairo's image surfaces and `RGBAImage` hold
+// them: native-endian 0xAARRGGBB words, `stride` bytes from one row to the
+// next. The encoders read them where they lie.
+struct PixelRows {
+    const std::uint8_t *data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+// Encoders for exports, page images and imported pictures. Decoding answers
+// none for bytes it cannot read; encoding throws ImageCodecError instead.
+
+// JPEG at `quality` (1 to 100) with full colour resolution. JPEG has no
+// alpha: the fourth byte is ignored, so transparent parts come out as their
+// premultiplied colour over black.
+std::vector<std::uint8_t> encodeJPEG(PixelRows pixels, int quality);
 std::vector<std::uint8_t> encodeJPEG(const RGBAImage &image, int quality = 92);
+
+// PNG with the picture's alpha, stored straight as PNG keeps it.
 std::vector<std::uint8_t> encodePNG(const RGBAImage &image);
+
+// An opaque PNG of 8-bit RGB marked as sRGB, the alpha dropped: page
+// pictures as the exports write them.
+std::vector<std::uint8_t> encodeOpaquePNG(const RGBAImage &image);
 
 // Reads a whole file; absent when it cannot be read.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path);

@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -147,23 +148,28 @@ std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes,
 
 namespace plumet::ImageCodec {
 
-std::vector<std::uint8_t> encodeJPEG(const RGBAImage &image, int quality) {
+std::vector<std::uint8_t> encodeJPEG(PixelRows pixels, int quality) {
     using namespace detail;
-    if (image.width <= 0 || image.height <= 0)
+    if (pixels.width <= 0 || pixels.height <= 0 || !pixels.data)
         throw ImageCodecError("Cannot encode an empty picture.");
     TurboJPEGPtr handle(tjInitCompress());
     if (!handle)
         throw ImageCodecError("The JPEG encoder could not be started.");
-    // JPEG has no alpha: transparent parts come out as their premultiplied colour over black.
     unsigned char *out = nullptr;
     unsigned long outSize = 0;
-    int result = tjCompress2(
-        handle.get(), reinterpret_cast<const unsigned char *>(image.pixels.data()), image.width,
-        image.width * 4, image.height, nativeArgbFormat, &out, &outSize, TJSAMP_444, quality, 0);
+    int result =
+        tjCompress2(handle.get(), pixels.data, pixels.width, pixels.stride, pixels.height,
+                    nativeArgbFormat, &out, &outSize, TJSAMP_444, std::clamp(quality, 1, 100), 0);
     std::unique_ptr<unsigned char, TurboJPEGBufferDeleter> owned(out);
     if (result != 0 || !out)
         throw ImageCodecError(std::string("JPEG encoding failed: ") + tjGetErrorStr2(handle.get()));
     return {out, out + outSize};
+}
+
+std::vector<std::uint8_t> encodeJPEG(const RGBAImage &image, int quality) {
+    return encodeJPEG(PixelRows{reinterpret_cast<const std::uint8_t *>(image.pixels.data()),
+                                image.width, image.height, image.width * 4},
+                      quality);
 }
 
 } // namespace plumet::ImageCodec

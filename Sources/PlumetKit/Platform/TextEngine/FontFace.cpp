@@ -6,37 +6,16 @@
 
 namespace plumet {
 
-namespace {
-
-struct FtLibraryDeleter {
-    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-};
-using FtLibrary = std::unique_ptr<FT_LibraryRec_, FtLibraryDeleter>;
-
-struct FtFaceDeleter {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-using FtFace = std::unique_ptr<FT_FaceRec_, FtFaceDeleter>;
-
-struct HbBlobDeleter {
-    void operator()(hb_blob_t *blob) const { hb_blob_destroy(blob); }
-};
-struct HbFaceDeleter {
-    void operator()(hb_face_t *face) const { hb_face_destroy(face); }
-};
-
-} // namespace
-
 // Names, style and weight as the font file states them, read with FreeType.
 static bool readNames(const std::filesystem::path &file, int index, FontFace::Impl &impl) {
     FT_Library rawLibrary = nullptr;
     if (FT_Init_FreeType(&rawLibrary) != 0)
         return false;
-    FtLibrary library(rawLibrary);
+    FtLibraryPtr library(rawLibrary);
     FT_Face rawFace = nullptr;
     if (FT_New_Face(library.get(), file.c_str(), index, &rawFace) != 0)
         return false;
-    FtFace face(rawFace);
+    FtFacePtr face(rawFace);
     if (const char *name = FT_Get_Postscript_Name(face.get()))
         impl.postScriptName = name;
     if (face->family_name)
@@ -60,10 +39,10 @@ std::shared_ptr<const FontFace> FontFace::open(const std::filesystem::path &file
     if (!readNames(file, index, *impl))
         return nullptr;
 
-    std::unique_ptr<hb_blob_t, HbBlobDeleter> blob(hb_blob_create_from_file_or_fail(file.c_str()));
+    HbBlobPtr blob(hb_blob_create_from_file_or_fail(file.c_str()));
     if (!blob)
         return nullptr;
-    std::unique_ptr<hb_face_t, HbFaceDeleter> face(hb_face_create(blob.get(), index));
+    HbFacePtr face(hb_face_create(blob.get(), index));
     impl->unitsPerEm = static_cast<int>(hb_face_get_upem(face.get()));
     if (impl->unitsPerEm <= 0)
         return nullptr;

@@ -4,13 +4,9 @@
 
 #include "Platform/TextEngine/FontFace.hpp"
 
-#include <hb.h>
+#include "Platform/TextEngine/FontHandles.hpp"
 
 namespace plumet {
-
-struct HbFontDeleter {
-    void operator()(hb_font_t *font) const { hb_font_destroy(font); }
-};
 
 struct FontFace::Impl {
     std::filesystem::path file;
@@ -25,7 +21,7 @@ struct FontFace::Impl {
     int descender = 0;
     // Scaled to font units and made immutable: HarfBuzz's own OpenType
     // functions give unhinted metrics and may shape from several threads.
-    std::unique_ptr<hb_font_t, HbFontDeleter> font;
+    HbFontPtr font;
 };
 
 } // namespace plumet

@@ -1,7 +1,6 @@
 #include "Platform/TextEngine/FontRegistry.hpp"
 
-#include <fontconfig/fontconfig.h>
-#include <hb.h>
+#include "Platform/TextEngine/FontHandles.hpp"
 
 #include <algorithm>
 #include <map>
@@ -12,25 +11,6 @@
 namespace plumet {
 
 namespace {
-
-struct FcPatternDeleter {
-    void operator()(FcPattern *pattern) const { FcPatternDestroy(pattern); }
-};
-using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
-
-struct FcFontSetDeleter {
-    void operator()(FcFontSet *set) const { FcFontSetDestroy(set); }
-};
-using FcFontSetPtr = std::unique_ptr<FcFontSet, FcFontSetDeleter>;
-
-struct FcCharSetDeleter {
-    void operator()(FcCharSet *set) const { FcCharSetDestroy(set); }
-};
-using FcCharSetPtr = std::unique_ptr<FcCharSet, FcCharSetDeleter>;
-
-struct HbBlobDeleter {
-    void operator()(hb_blob_t *blob) const { hb_blob_destroy(blob); }
-};
 
 struct Registry {
     std::mutex lock;
@@ -96,7 +76,7 @@ int FontRegistry::registerFile(const std::filesystem::path &file) {
     std::lock_guard guard(r.lock);
     if (std::find(r.files.begin(), r.files.end(), file) != r.files.end())
         return 0;
-    std::unique_ptr<hb_blob_t, HbBlobDeleter> blob(hb_blob_create_from_file_or_fail(file.c_str()));
+    HbBlobPtr blob(hb_blob_create_from_file_or_fail(file.c_str()));
     if (!blob)
         return 0;
     unsigned count = hb_face_count(blob.get());

@@ -48,10 +48,6 @@ enum OffsetFlag : std::uint8_t {
     GraphemeBoundary = 32,
 };
 
-struct HbBufferDeleter {
-    void operator()(hb_buffer_t *buffer) const { hb_buffer_destroy(buffer); }
-};
-
 struct UBiDiDeleter {
     void operator()(UBiDi *bidi) const { ubidi_close(bidi); }
 };
@@ -115,7 +111,7 @@ static void forEachBoundary(bool lines, const std::u16string &text, Visit visit)
 }
 
 static hb_buffer_t *threadBuffer() {
-    thread_local std::unique_ptr<hb_buffer_t, HbBufferDeleter> buffer(hb_buffer_create());
+    thread_local HbBufferPtr buffer(hb_buffer_create());
     hb_buffer_clear_contents(buffer.get());
     return buffer.get();
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Base/Image.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace plumet::PNGFile {
+
+enum class Outcome { written, cannotCreate, cannotComplete };
+
+// Writes PNG bytes, replacing a file of that name. Creates no folders. A regular file that could be
+// opened but not completed is removed again, so no half-written picture is left behind.
+Outcome write(std::span<const std::uint8_t> png, const std::filesystem::path &file);
+
+// Opens the file first, then writes the picture as
+// `ImageCodec::encodeOpaquePNG` makes it; a picture that cannot be encoded
+// cannot be completed.
+Outcome write(const RGBAImage &image, const std::filesystem::path &file);
+
+} // namespace plumet::PNGFile
