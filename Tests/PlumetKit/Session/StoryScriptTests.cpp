@@ -100,13 +100,16 @@ Story readStory(const fs::path &markdown) {
     return story;
 }
 
-// What scripts/story-script writes for the sample folder and editions.
-ProcessResult convert(const fs::path &sample, const std::vector<std::string> &langs) {
+// What scripts/story-script writes for the sample folder and editions, with
+// `options` (such as "--pages", "8") before the folder.
+ProcessResult convert(const fs::path &sample, const std::vector<std::string> &langs,
+                      const std::vector<std::string> &options = {}) {
     ProcessRequest request{
         .program = "/bin/sh",
-        .arguments = {(examples.parent_path() / "scripts" / "story-script").string(),
-                      sample.string()},
+        .arguments = {(examples.parent_path() / "scripts" / "story-script").string()},
         .environment = Process::currentEnvironment()};
+    request.arguments.insert(request.arguments.end(), options.begin(), options.end());
+    request.arguments.push_back(sample.string());
     request.arguments.insert(request.arguments.end(), langs.begin(), langs.end());
     return Process::run(request);
 }
@@ -118,8 +121,9 @@ struct ConvertedBook {
     std::optional<BookSession> session;
     BookSession::RunResult run;
 
-    ConvertedBook(const fs::path &sample, const std::vector<std::string> &langs) {
-        ProcessResult script = convert(sample, langs);
+    ConvertedBook(const fs::path &sample, const std::vector<std::string> &langs,
+                  const std::vector<std::string> &options = {}) {
+        ProcessResult script = convert(sample, langs, options);
         if (!script.succeeded())
             throw std::runtime_error("story-script failed: " + script.errorOutput);
         fs::path root = folder / "book.twik";
@@ -249,6 +253,49 @@ TEST(StoryScriptTest, MarkdownDetailsSurviveTheScript) {
     EXPECT_EQ(
         texts(pages[3].blocks.front()),
         (std::map<std::string, std::string>{{"en", "The end."}, {"de", "Ende."}, {"fr", "Fin."}}));
+}
+
+// A book of a given length: the scenes come round again as fresh copies of
+// their pictures, and an even count ends on one cloud page of the next scene.
+TEST(StoryScriptTest, PagesOptionRepeatsTheStoryToTheLength) {
+    TemporaryFolder sample;
+    fs::path root = sample / "sample";
+    writeFile(root / "images" / "cover.jpg", "cover");
+    writeFile(root / "images" / "a.jpg", "picture a");
+    writeFile(root / "images" / "b.jpg", "picture b");
+    writeFile(root / "en" / "index.md", "# Two\n![A.](a.jpg)\nOne.\n![B.](b.jpg)\nTwo.\n");
+
+    for (int count : {7, 8}) {
+        SCOPED_TRACE(count);
+        ConvertedBook converted(root, {"en"}, {"--pages", std::to_string(count)});
+        std::vector<Page> pages = converted.session->book().orderedPages();
+        ASSERT_EQ(pages.size(), std::size_t(count));
+        std::vector<std::string> pictures, sides, texts;
+        for (const Page &page : pages) {
+            pictures.push_back(page.image.value_or(""));
+            sides.push_back(page.spread ? std::string(toString(*page.spread)) : "none");
+            const std::string *text =
+                page.blocks.empty() ? nullptr : page.blocks.front().text.get("en");
+            texts.push_back(text ? *text : "");
+        }
+        std::vector<std::string> expectedPictures{
+            "images/cover.jpg", "images/a.jpg",   "images/a.jpg",   "images/b.jpg",
+            "images/b.jpg",     "images/a-2.jpg", "images/a-2.jpg", "images/b-2.jpg"};
+        std::vector<std::string> expectedTexts{"", "One.", "", "Two.", "", "One.", "", "Two."};
+        expectedPictures.resize(std::size_t(count));
+        expectedTexts.resize(std::size_t(count));
+        EXPECT_EQ(pictures, expectedPictures);
+        EXPECT_EQ(texts, expectedTexts);
+        EXPECT_EQ(sides.back(), count == 8 ? "none" : "right");
+        EXPECT_EQ(pages.back().pageTemplate, count == 8 ? Template::cloud : Template::picture);
+        EXPECT_EQ(readFile(converted.session->root() / "images" / "a-2.jpg"), "picture a");
+    }
+
+    for (const char *count : {"2", "x", ""}) {
+        ProcessResult result = convert(root, {"en"}, {"--pages", count});
+        EXPECT_EQ(result.exitStatus, 2) << count;
+        EXPECT_THAT(result.errorOutput, ::testing::StartsWith("usage: story-script")) << count;
+    }
 }
 
 TEST(StoryScriptTest, RefusesWhatItCannotWriteAsAScript) {
