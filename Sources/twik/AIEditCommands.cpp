@@ -11,7 +11,6 @@
 #include "AI/AIPrompts.hpp"
 #include "AI/AIReply.hpp"
 #include "Base/Unicode.hpp"
-#include "Check/Checker.hpp"
 #include "Model/LanguageNames.hpp"
 
 namespace twik {
@@ -71,13 +70,9 @@ int printEditPrompt(Arguments &args) {
     requirePositionals(args, 2);
     auto session = openBook(args[0]);
     const plumet::Book &book = session.book();
-    std::string edition = langOrMain(lang, book);
-    plumet::LayoutEngine engine = session.engine();
-    plumet::CheckReport report =
-        plumet::Checker::check(book, engine, std::vector<std::string>{edition});
-    print(std::string(plumet::AIPrompts::rules) + "\n\n" +
-          plumet::AIPrompts::listing(book, engine, edition, &report, {}, false) +
-          "\nAUTHOR'S REQUEST:\n" + args[1]);
+    print(plumet::AIPrompts::editPrompt(book, *session.sharedEngine(), args[1],
+                                        langOrMain(lang, book), {}, {},
+                                        plumet::AIPrompts::EditPromptForm::printed));
     return 0;
 }
 

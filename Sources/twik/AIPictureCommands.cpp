@@ -8,12 +8,9 @@
 
 #include "AI/AIEditor.hpp"
 #include "AI/AIPrompts.hpp"
-#include "AI/AITools.hpp"
 #include "AI/LearnRenders.hpp"
-#include "Layout/LayoutEngine.hpp"
-#include "Platform/FileCopy.hpp"
-
-#include <chrono>
+#include "AI/PictureMaking.hpp"
+#include "Model/LanguageNames.hpp"
 
 namespace twik {
 
@@ -27,32 +24,6 @@ int printPicturePrompt(Arguments &args) {
     return 0;
 }
 
-// The edition's code goes into a file name and a script line: letters, then
-// optionally "-" and letters or digits ("en", "pt-BR", "zh-Hant", "es-419").
-static bool isLanguageCode(std::string_view code) {
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t i = 0;
-    while (i < code.size() && letter(code[i]))
-        ++i;
-    if (i == 0)
-        return false;
-    if (i == code.size())
-        return true;
-    if (code[i] != '-' || i + 1 == code.size())
-        return false;
-    for (++i; i < code.size(); ++i) {
-        if (!letter(code[i]) && !digit(code[i]))
-            return false;
-    }
-    return true;
-}
-
-static const std::string cleaningText =
-    "Edit the attached illustration: remove the white or light cloud-shaped panel(s) meant for "
-    "text and continue the scene naturally in their place, so it is a clean illustration. Keep "
-    "the characters, style, colours and composition identical. ";
-
 int makePicture(Arguments &args) {
     auto langOption = args.opt("--lang");
     auto edit = args.opt("--edit");
@@ -61,59 +32,26 @@ int makePicture(Arguments &args) {
     auto session = openBook(args[0]);
     const plumet::Book &book = session.book();
     std::string lang = langOrMain(langOption, book);
-    if (!isLanguageCode(lang))
+    if (!plumet::LanguageNames::isCode(lang))
         fail("error: \"" + lang + "\" is not a language code.");
     const plumet::Page page = pageNamed(book, args[1]);
 
-    plumet::LayoutEngine engine = session.engine();
-    std::string prompt;
-    std::vector<std::filesystem::path> references;
-    if (edit || clean) {
-        auto picture = engine.imageURL(page, lang);
-        if (!picture)
-            fail("Page has no picture to edit.");
-        references.push_back(*picture);
-        prompt = clean ? cleaningText + std::string(plumet::promptSpace(page.pageTemplate))
-                       : "Edit the attached illustration: " + *edit +
-                             ". Keep everything else exactly the same — characters, style, "
-                             "colours, composition.";
-        if (page.spread)
-            prompt += " Keep the wide 2:1 format.";
-    } else {
-        prompt = plumet::AIPrompts::picturePrompt(book, page, lang);
-        // The book's first pictures show the art style and the characters.
-        for (const plumet::Page &other : book.orderedPages()) {
-            if (references.size() == 2)
-                break;
-            if (auto picture = engine.imageURL(other, lang))
-                references.push_back(*picture);
-        }
+    // Cleaning wins over an edit; an edit is recorded as a new picture.
+    plumet::PictureJob job = clean  ? plumet::PictureJob::clean()
+                             : edit ? plumet::PictureJob::edit(*edit)
+                                    : plumet::PictureJob::newPicture();
+    plumet::PictureMaking::Options options{.forEditionOnly =
+                                               langOption && *langOption != book.mainLanguage(),
+                                           .progress = printProgress};
+    plumet::PictureMaking::MadePicture made;
+    try {
+        made = plumet::PictureMaking::make(book, session.root(), page, lang, job, options);
+    } catch (const plumet::PictureMaking::NoPictureError &) {
+        fail("Page has no picture to edit.");
     }
-
-    print("… asking ChatGPT for a picture (about a minute)");
-    auto made = plumet::AITools::makePicture(prompt, references, plumet::AITools::pictureTimeout);
-
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-    std::string name = page.id + "-" + lang + "-" + std::to_string(seconds) + ".png";
-    std::filesystem::path copy = session.root() / "images" / name;
-    switch (plumet::FileCopy::copyNew(made, copy)) {
-    case plumet::FileCopy::Outcome::copied:
-        break;
-    case plumet::FileCopy::Outcome::targetTaken:
-        fail("error: " + copy.string() + " already exists.");
-    case plumet::FileCopy::Outcome::notRegular:
-        fail("error: " + made.string() + " is not a picture file.");
-    }
-
-    std::string script = "image " + page.id + " images/" + name;
-    if (langOption && *langOption != book.mainLanguage())
-        script += " " + lang;
-    std::string number = std::to_string(book.number(page.id).value_or(0));
-    std::string message = clean ? "Page " + number + ": clean picture (" + lang + ")"
-                                : "Page " + number + ": new picture";
-    auto result = session.run(script, lang, message);
+    std::string message = plumet::PictureMaking::versionMessage(
+        book, page, lang, job, plumet::PictureMaking::Wording::commandLine);
+    auto result = session.run(made.script, lang, message);
     for (const std::string &line : result.log)
         print(line);
     return 0;

@@ -10,7 +10,6 @@
 #include "Commands/CommandNumbers.hpp"
 #include "Export/Exporter.hpp"
 #include "Layout/LayoutEngine.hpp"
-#include "Platform/Graphics/Bitmap.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -86,11 +85,6 @@ int renderPage(Arguments &args) {
     return 0;
 }
 
-// The contact sheet's geometry in pixels: square cells on a grey ground.
-static constexpr int sheetCell = 300;
-static constexpr int sheetPitch = 308;
-static constexpr int sheetMargin = 8;
-
 // "--cols" as a whole number; anything else gives 6.
 static long long columnCount(const std::optional<std::string> &typed) {
     constexpr long long fallback = 6;
@@ -110,30 +104,11 @@ int drawSheet(Arguments &args) {
     auto session = openBook(args[0]);
     const plumet::Book &book = session.book();
     std::string edition = langOrMain(lang, book);
-    auto pages = book.orderedPages();
-    long long count = static_cast<long long>(pages.size());
-    long long rows = cols > 0 ? (count + cols - 1) / cols : 0;
-    long long width = cols * sheetPitch + sheetMargin;
-    long long height = rows * sheetPitch + sheetMargin;
-    bool fits = width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX;
-    auto bitmap = fits ? plumet::Bitmap::create(int(width), int(height)) : std::nullopt;
-    if (!bitmap)
+    auto sheet = Exporter::contactSheet(book, *session.sharedEngine(), edition, cols);
+    if (!sheet)
         fail("no context");
-    plumet::Canvas canvas = bitmap->canvas();
-    canvas.fill(plumet::Rect{0, 0, double(width), double(height)},
-                plumet::TextColor{0.85, 0.85, 0.85, 1});
-    plumet::LayoutEngine engine(book, session.root());
-    double dpi = sheetCell / book.trim.width;
-    for (long long i = 0; i < count; ++i) {
-        auto image = Exporter::renderPNG(pages[std::size_t(i)], engine, edition, dpi);
-        if (!image)
-            continue;
-        double x = double(i % cols * sheetPitch + sheetMargin);
-        double y = double(i / cols * sheetPitch + sheetMargin);
-        canvas.drawImage(image, plumet::Rect{x, y, sheetCell, sheetCell});
-    }
     auto to = fileAddress(out ? *out : "sheet-" + edition + ".png");
-    Exporter::writePNG(*bitmap->image(), to);
+    Exporter::writePNG(*sheet, to);
     print(to.string());
     return 0;
 }

@@ -9,8 +9,6 @@
 #include "Layout/LayoutEngine.hpp"
 #include "Model/CommandError.hpp"
 
-#include <algorithm>
-
 namespace plumet {
 
 AIEditor::AIEditor(AIProvider provider, std::filesystem::path root)
@@ -38,43 +36,13 @@ CommandRunner AIEditor::applyReply(const Book &book, std::string_view commands,
     return runner;
 }
 
-// The positions (from 1) of the pages in the reading order, ascending,
-// joined with ", "; pages outside the order are left out.
-static std::string positions(const Book &book, const AIPrompts::PageSet &pages) {
-    std::vector<std::size_t> numbers;
-    for (const std::string &id : pages) {
-        if (std::optional<std::size_t> number = book.number(id))
-            numbers.push_back(*number);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    std::string out;
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        out += (i ? ", " : "") + std::to_string(numbers[i]);
-    return out;
-}
-
 static std::vector<std::string> oneEdition(std::string_view lang) { return {std::string(lang)}; }
 
 std::string AIEditor::prompt(const Book &book, const std::string &request, std::string_view lang,
                              const AIPrompts::PageSet &focus, const Conversation &chat) const {
     LayoutEngine engine(book, root_);
-    CheckReport report = Checker::check(book, engine, oneEdition(lang));
-    bool compact = book.order.size() > 30;
-
-    std::string text(AIPrompts::rules);
-    text += "\n\n";
-    text += AIPrompts::listing(book, engine, lang, &report, focus, compact);
-    if (!focus.empty())
-        text += "\nThe author is looking at page(s): " + positions(book, focus) + ".\n";
-    if (!chat.empty()) {
-        text += "\nEARLIER IN THIS CONVERSATION:\n";
-        std::size_t first = chat.size() > 6 ? chat.size() - 6 : 0;
-        for (std::size_t i = first; i < chat.size(); ++i)
-            text += chat[i].first + ": " +
-                    std::string(Unicode::firstGraphemes(chat[i].second, 600)) + "\n";
-    }
-    text += "\nAUTHOR'S REQUEST:\n" + request + "\n";
-    return text;
+    return AIPrompts::editPrompt(book, engine, request, lang, focus, chat,
+                                 AIPrompts::EditPromptForm::sent);
 }
 
 // The problems a round leaves that go back to the AI: errors on the touched

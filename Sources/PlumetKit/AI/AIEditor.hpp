@@ -38,7 +38,7 @@ class AIEditor {
     };
 
     // The earlier conversation of an edit, oldest first: who spoke, and what.
-    using Conversation = std::vector<std::pair<std::string, std::string>>;
+    using Conversation = AIPrompts::Conversation;
 
     // The most rounds an edit may take (at least 1).
     int maxRounds = 3;
@@ -51,9 +51,8 @@ class AIEditor {
     AIProvider provider() const { return provider_; }
     const std::filesystem::path &root() const { return root_; }
 
-    // The first prompt of an edit: the rules, the listing of the edition with
-    // a fresh check, the pages the author looks at, the last six turns of the
-    // conversation and the request. Never fails.
+    // The first prompt of an edit as it is sent (`AIPrompts::editPrompt`),
+    // with a new engine over the book and this editor's folder. Never fails.
     std::string prompt(const Book &book, const std::string &request, std::string_view lang,
                        const AIPrompts::PageSet &focus, const Conversation &chat) const;
 

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace plumet {
 class LayoutEngine;
@@ -37,6 +39,27 @@ using PageSet = std::set<std::string, Unicode::CanonicalLess>;
 // engine's caches; changes nothing else.
 std::string listing(const Book &book, LayoutEngine &engine, std::string_view lang,
                     const CheckReport *report, const PageSet &focus, bool compact);
+
+// The earlier conversation of an edit, oldest first: who spoke, and what.
+using Conversation = std::vector<std::pair<std::string, std::string>>;
+
+// How the first prompt of an edit is written down.
+enum class EditPromptForm {
+    // As the editor sends it: a book of more than 30 pages is listed
+    // compactly around the focus, and a line feed follows the request.
+    sent,
+    // As the command-line tool prints it for the author to read: every page
+    // in full and nothing after the request.
+    printed,
+};
+
+// The first prompt of an edit of the edition `lang`: the rules, the listing
+// with a fresh check of that edition by `engine`, the pages the author looks
+// at (`focus`), the last six turns of the conversation, each cut to 600
+// characters, and the request. Fills the engine's caches; never fails.
+std::string editPrompt(const Book &book, LayoutEngine &engine, const std::string &request,
+                       std::string_view lang, const PageSet &focus, const Conversation &chat,
+                       EditPromptForm form);
 
 // A text size as prompts and log lines write it: "18" for a whole number,
 // else exactly one decimal ("16.5"), whatever the process locale.

@@ -35,6 +35,15 @@ Result exportBook(const Book &book, const std::filesystem::path &root, std::stri
 std::shared_ptr<RGBAImage> renderPNG(const Page &page, LayoutEngine &engine, std::string_view lang,
                                      double dpi, std::optional<double> size = std::nullopt);
 
+// The contact sheet of the edition: every page in reading order, rendered
+// 300 pixels wide (`renderPNG`) and drawn stretched into a square cell of
+// 300 pixels, `columns` cells to a row, 8 pixels between cells and around
+// them, on opaque grey 0.85; a page that cannot be rendered leaves its cell
+// grey. A book without pages gives a sheet 8 pixels high. Null when the
+// sheet cannot be made: no columns, or a size beyond a bitmap's.
+std::shared_ptr<RGBAImage> contactSheet(const Book &book, LayoutEngine &engine,
+                                        std::string_view lang, long long columns);
+
 // Writes the picture as a PNG file, replacing a file of that name; creates
 // no folders. Fails with code 4 when the file cannot be created and with
 // code 5 when it cannot be completed.

@@ -29,14 +29,17 @@ std::optional<fs::path> LayoutEngine::imageURL(const Page &page, std::string_vie
 
 const ImageAnalysis *LayoutEngine::analysis(const fs::path &file) {
     std::string key = file.string();
-    auto found = analyses_.find(key);
-    if (found == analyses_.end()) {
-        std::optional<fs::path> cacheDir;
-        if (root_)
-            cacheDir = *root_ / ".cache";
-        found = analyses_.emplace(key, ImageAnalyzer::analysis(file, cacheDir)).first;
+    {
+        std::lock_guard guard(cacheLock_);
+        if (auto found = analyses_.find(key); found != analyses_.end())
+            return found->second.get();
     }
-    return found->second.get();
+    std::optional<fs::path> cacheDir;
+    if (root_)
+        cacheDir = *root_ / ".cache";
+    ImageAnalyzer::Analysis made = ImageAnalyzer::analysis(file, cacheDir);
+    std::lock_guard guard(cacheLock_);
+    return analyses_.emplace(key, std::move(made)).first->second.get();
 }
 
 static Size pixelSize(const ImageAnalysis &a) {
@@ -59,11 +62,15 @@ const PageRaster &LayoutEngine::raster(const Page &page, std::string_view lang) 
     key += "|";
     if (page.spread)
         key += toString(*page.spread);
-    auto found = rasters_.find(key);
-    if (found != rasters_.end())
-        return found->second;
+    {
+        std::lock_guard guard(cacheLock_);
+        if (auto found = rasters_.find(key); found != rasters_.end())
+            return found->second;
+    }
     const ImageAnalysis *a = url ? analysis(*url) : nullptr;
-    return rasters_.emplace(key, PageRaster(trim(), a, imageRect(page, lang))).first->second;
+    PageRaster made(trim(), a, imageRect(page, lang));
+    std::lock_guard guard(cacheLock_);
+    return rasters_.emplace(key, std::move(made)).first->second;
 }
 
 PageLayout LayoutEngine::layout(const Page &page, std::string_view lang,

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,12 @@ namespace plumet {
 // raster of every picture and spread side it has met, so that laying out
 // many pages, editions and sizes reuses the picture work.
 //
-// Not safe for concurrent use: each thread makes its own engine (the font
-// registration and the picture analyser it relies on are process-wide and
-// locked). Its results are plain values that may cross threads.
+// An engine may live as long as its book value does and serve several
+// threads at once: the book never changes, and the two caches are locked
+// (a picture is analysed outside the lock, so one slow picture holds up no
+// other page; two threads meeting a new picture together may both analyse
+// it, and the first result is kept). A picture file changed on disk is
+// seen by a new engine. Its results are plain values that may cross threads.
 class LayoutEngine {
   public:
     using Params = LineFlow::Params;
@@ -49,7 +53,8 @@ class LayoutEngine {
     // files must not make the system read files elsewhere.
     std::optional<std::filesystem::path> imageURL(const Page &page, std::string_view lang) const;
 
-    // The file's analysis, asked once per engine (a failed one too).
+    // The file's analysis, asked once per engine (a failed one too); it lives
+    // as long as the engine.
     const ImageAnalysis *analysis(const std::filesystem::path &file);
 
     // Where the page's picture is drawn, absent without picture or analysis.
@@ -85,6 +90,8 @@ class LayoutEngine {
   private:
     Book book_;
     std::optional<std::filesystem::path> root_;
+    // Entries are only ever added, so references to them stay valid.
+    std::mutex cacheLock_;
     std::map<std::string, PageRaster> rasters_;
     std::map<std::string, ImageAnalyzer::Analysis> analyses_; // null: the analysis failed
 };

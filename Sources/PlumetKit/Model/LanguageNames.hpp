@@ -7,7 +7,7 @@
 #include <utility>
 
 // Display names of language codes, the languages offered for new editions,
-// and the languages that the print service prints.
+// the languages that the print service prints, and the form of a code.
 namespace plumet::LanguageNames {
 
 // The twenty (code, name) pairs offered for new editions, in this order.
@@ -25,5 +25,10 @@ const std::set<std::string, std::less<>> &kdpPrint();
 // The name from `common`, else the English name from the locale data, else the
 // code itself.
 std::string name(std::string_view code);
+
+// True for a code of letters, then optionally "-" and letters or digits
+// ("en", "pt-BR", "zh-Hant", "es-419"): the form an edition's code must have
+// to go into a file name or a script line.
+bool isCode(std::string_view code);
 
 } // namespace plumet::LanguageNames

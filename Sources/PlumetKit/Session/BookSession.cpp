@@ -83,16 +83,27 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
 
 LayoutEngine BookSession::engine() const { return LayoutEngine(book_, root_); }
 
-CheckReport BookSession::check(const std::optional<std::vector<std::string>> &langs) const {
-    LayoutEngine fresh = engine();
-    return Checker::check(book_, fresh, langs);
+std::shared_ptr<LayoutEngine> BookSession::sharedEngine() const {
+    if (!engine_)
+        engine_ = std::make_shared<LayoutEngine>(book_, root_);
+    return engine_;
 }
 
-void BookSession::reload() { book_ = BookIO::load(root_); }
+CheckReport BookSession::check(const std::optional<std::vector<std::string>> &langs) const {
+    return Checker::check(book_, *sharedEngine(), langs);
+}
+
+void BookSession::reload() { setBook(BookIO::load(root_)); }
+
+void BookSession::setBook(Book book) {
+    if (!(book == book_))
+        engine_.reset();
+    book_ = std::move(book);
+}
 
 std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
     BookIO::save(book, root_);
-    book_ = book;
+    setBook(book);
     return history_->commit(message);
 }
 
@@ -154,7 +165,7 @@ BookSession::RunResult BookSession::run(std::string_view script,
         removeNewPictures(root_, picturesBefore);
         throw;
     }
-    book_ = std::move(runner.book);
+    setBook(std::move(runner.book));
     auto version = history_->commit(name);
     return RunResult{std::move(runner.log), std::move(version)};
 }

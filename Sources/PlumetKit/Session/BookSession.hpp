@@ -58,12 +58,18 @@ class BookSession {
     // The folder's history, chosen once when the session opened (git preferred).
     BookHistory &history() const noexcept { return *history_; }
 
-    // A new layout engine over the current book and the folder, on every call:
-    // engines are never shared.
+    // A new layout engine over the current book and the folder, on every call.
     LayoutEngine engine() const;
 
+    // The long-lived layout engine over the current book and the folder: made
+    // on first use and kept until the book changes, so that the pictures it
+    // analysed and the rasters it built serve every later layout. Hand it to
+    // background work as it is: it keeps the book value it was made with, and
+    // several threads may use it at once.
+    std::shared_ptr<LayoutEngine> sharedEngine() const;
+
     // Checks the current book in the given editions (absent: every edition)
-    // with a new engine, dropped afterwards.
+    // with the shared engine.
     CheckReport check(const std::optional<std::vector<std::string>> &langs = std::nullopt) const;
 
     // Re-reads the book from the folder; on failure the book stays as it was.
@@ -112,9 +118,13 @@ class BookSession {
     static constexpr const char *startOfHistory = "Start of history";
 
   private:
+    // Sets the book, dropping the shared engine made for the one before.
+    void setBook(Book book);
+
     std::filesystem::path root_;
     Book book_;
     std::unique_ptr<BookHistory> history_;
+    mutable std::shared_ptr<LayoutEngine> engine_;
 };
 
 // A session on a freshly imported book and the import's notes for the author.

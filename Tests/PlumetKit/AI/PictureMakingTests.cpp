@@ -1,8 +1,10 @@
 #include "AI/AIError.hpp"
 #include "AI/AITools.hpp"
+#include "AI/PictureMaking.hpp"
 
 #include "Support/FakeAITools.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +125,120 @@ TEST(PictureMaking, Failures) {
         return;
     EXPECT_EQ(failure(), "ChatGPT is not installed on this computer.")
         << "pictures are ChatGPT's whoever writes the text";
+}
+
+// A book of three pages in the folder `root`: pages 1 and 2 show the halves of
+// one two-page picture (their files under "art", so the book has no "images"
+// folder yet), page 3 has none.
+Book pictureBook(const fs::path &root) {
+    testing::writeFile(root / "art/left.png", "left");
+    testing::writeFile(root / "art/right.png", "right");
+    Book book;
+    book.languages = {"en", "fr"};
+    book.order = {"p01", "p02", "p03"};
+    book.pages.insert_or_assign(
+        "p01", Page{.id = "p01", .image = "art/left.png", .spread = SpreadSide::left});
+    book.pages.insert_or_assign(
+        "p02", Page{.id = "p02", .image = "art/right.png", .spread = SpreadSide::right});
+    book.pages.insert_or_assign("p03", Page{.id = "p03"});
+    return book;
+}
+
+TEST(PictureJob, EachJobAsksForItsPictureAndBringsItIntoTheBook) {
+    struct Case {
+        PictureJob job;
+        std::string page;
+        bool forEditionOnly;
+        std::vector<std::string> references; // under "art"
+        std::string promptPart;
+        std::string windowMessage;
+        std::string toolMessage;
+    };
+    const Case cases[] = {
+        {PictureJob::newPicture(),
+         "p03",
+         false,
+         {"left.png", "right.png"},
+         "Children's picture-book illustration for page 3",
+         "Page 3: new picture by ChatGPT",
+         "Page 3: new picture"},
+        {PictureJob::clean(),
+         "p02",
+         true,
+         {"right.png"},
+         "so it is a clean illustration. Keep the characters, style, colours and composition "
+         "identical. ",
+         "Page 2: clean picture by ChatGPT",
+         "Page 2: clean picture (fr)"},
+        {PictureJob::edit("add a hat"),
+         "p01",
+         false,
+         {"left.png"},
+         "Edit the attached illustration: add a hat. Keep everything else exactly the same",
+         "Page 1: picture edited by ChatGPT",
+         "Page 1: new picture"},
+    };
+    for (const Case &c : cases) {
+        FakeAIWorld world;
+        fs::path root = world.root() / "book";
+        Book book = pictureBook(root);
+        const Page &page = book.pages.at(c.page);
+        codexDrawing(world, "echo made > \"$G/new.png\"");
+        std::vector<std::string> told;
+        PictureMaking::MadePicture made = PictureMaking::make(
+            book, root, page, "fr", c.job,
+            {.forEditionOnly = c.forEditionOnly,
+             .progress = [&told](const std::string &text) { told.push_back(text); }});
+
+        EXPECT_THAT(made.fileName, ::testing::MatchesRegex(c.page + "-fr-[0-9]+\\.png"));
+        EXPECT_EQ(testing::readFile(root / "images" / made.fileName), "made\n") << c.page;
+        EXPECT_EQ(made.script,
+                  "image " + c.page + " images/" + made.fileName + (c.forEditionOnly ? " fr" : ""));
+        EXPECT_EQ(told, std::vector<std::string>{"asking ChatGPT for a picture (about a minute)"});
+        std::string input = world.input("codex");
+        EXPECT_THAT(input, ::testing::HasSubstr(c.promptPart)) << c.page;
+        // Only a clean or edit job asks again for the wide format.
+        EXPECT_EQ(input.ends_with(" Keep the wide 2:1 format."),
+                  c.job.kind != PictureJob::Kind::newPicture)
+            << c.page;
+        std::vector<std::string> attached;
+        auto arguments = world.arguments("codex");
+        for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+            if (arguments[i] == "-i")
+                attached.push_back(fs::path(arguments[i + 1]).filename().string());
+        }
+        EXPECT_EQ(attached, c.references) << c.page;
+        EXPECT_EQ(
+            PictureMaking::versionMessage(book, page, "fr", c.job, PictureMaking::Wording::window),
+            c.windowMessage);
+        EXPECT_EQ(PictureMaking::versionMessage(book, page, "fr", c.job,
+                                                PictureMaking::Wording::commandLine),
+                  c.toolMessage);
+    }
+}
+
+TEST(PictureJob, RefusesBeforeAskingChatGPT) {
+    FakeAIWorld world;
+    fs::path root = world.root() / "book";
+    Book book = pictureBook(root);
+    codexDrawing(world, "echo made > \"$G/new.png\"");
+    auto failure = [&](const std::string &page, const std::string &lang, const PictureJob &job) {
+        try {
+            PictureMaking::make(book, root, book.pages.at(page), lang, job);
+            return std::string("<no error>");
+        } catch (const PictureMaking::NoPictureError &error) {
+            return "no picture: " + error.message();
+        } catch (const AIError &error) {
+            return error.message();
+        }
+    };
+    EXPECT_EQ(failure("p03", "en", PictureJob::clean()),
+              "no picture: This page has no picture yet.");
+    EXPECT_EQ(failure("p03", "en", PictureJob::edit("add a hat")),
+              "no picture: This page has no picture yet.");
+    EXPECT_EQ(failure("p01", "../x", PictureJob::newPicture()), "\"../x\" is not a language code.");
+    EXPECT_FALSE(fs::exists(world.records() / "codex.args")) << "ChatGPT was never asked";
+    EXPECT_FALSE(fs::exists(root / "images"));
 }
 
 } // namespace

@@ -107,3 +107,28 @@ TEST_F(SampleBookLayout, EnginesOnSeveralThreadsAgree) {
     for (const auto &result : results)
         EXPECT_EQ(result, expected);
 }
+
+TEST_F(SampleBookLayout, OneEngineSharedByThreadsAgrees) {
+    // One long-lived engine serves threads that meet the pictures in
+    // different orders: its caches fill under contention and every thread
+    // must still get the layouts an engine of its own gets.
+    std::vector<Page> pages = sample->book().orderedPages();
+    std::vector<PageLayout> expected;
+    for (const Page &page : pages)
+        expected.push_back(engine->layout(page, "fr"));
+    auto shared = std::make_shared<LayoutEngine>(sample->book(), sample->root());
+    std::vector<std::vector<PageLayout>> results(4, std::vector<PageLayout>(pages.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t n = 0; n < pages.size(); ++n) {
+                std::size_t i = (n + t * pages.size() / results.size()) % pages.size();
+                results[t][i] = shared->layout(pages[i], "fr");
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (const auto &result : results)
+        EXPECT_EQ(result, expected);
+}

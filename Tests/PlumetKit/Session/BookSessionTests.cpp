@@ -183,6 +183,25 @@ TEST_P(BookSessionTest, EnginesAndChecksFollowTheCurrentBook) {
     EXPECT_EQ(french.layout("p02", "en"), nullptr);
 }
 
+TEST_P(BookSessionTest, TheSharedEngineLastsWhileTheBookStaysTheSame) {
+    auto session = makeBook();
+    auto engine = session.sharedEngine();
+    EXPECT_EQ(session.sharedEngine(), engine);
+    EXPECT_EQ(engine->book(), session.book());
+    session.run("check");
+    session.reload();
+    EXPECT_EQ(session.sharedEngine(), engine) << "an unchanged book keeps its engine";
+
+    Book before = session.book();
+    session.run("size 20");
+    auto changed = session.sharedEngine();
+    EXPECT_NE(changed, engine);
+    EXPECT_EQ(changed->book(), session.book());
+    EXPECT_EQ(engine->book(), before) << "work still holding the old engine keeps its book";
+    session.undo();
+    EXPECT_EQ(session.sharedEngine()->book(), before);
+}
+
 TEST_P(BookSessionTest, AFailingScriptLeavesBookFilesAndHistoryUntouched) {
     auto session = makeBook();
     session.run("title en <<< Fox >>>");

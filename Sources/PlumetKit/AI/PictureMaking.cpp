@@ -1,0 +1,120 @@
+#include "AI/PictureMaking.hpp"
+
+#include "AI/AIPrompts.hpp"
+#include "AI/AITools.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Model/LanguageNames.hpp"
+#include "Platform/FileCopy.hpp"
+
+#include <chrono>
+
+namespace plumet::PictureMaking {
+
+namespace fs = std::filesystem;
+
+static const std::string cleaningText =
+    "Edit the attached illustration: remove the white or light cloud-shaped panel(s) meant for "
+    "text and continue the scene naturally in their place, so it is a clean illustration. Keep "
+    "the characters, style, colours and composition identical. ";
+
+// The book's first pictures show the art style and the characters.
+static std::vector<fs::path> firstPictures(const Book &book, std::string_view lang,
+                                           const LayoutEngine &engine) {
+    std::vector<fs::path> pictures;
+    for (const Page &page : book.orderedPages()) {
+        if (pictures.size() == 2)
+            break;
+        if (auto picture = engine.imageURL(page, lang))
+            pictures.push_back(*picture);
+    }
+    return pictures;
+}
+
+std::optional<Request> request(const Book &book, const Page &page, std::string_view lang,
+                               const PictureJob &job, const LayoutEngine &engine) {
+    if (job.kind == PictureJob::Kind::newPicture)
+        return Request{AIPrompts::picturePrompt(book, page, lang),
+                       firstPictures(book, lang, engine)};
+    auto picture = engine.imageURL(page, lang);
+    if (!picture)
+        return std::nullopt;
+    std::string prompt = job.kind == PictureJob::Kind::clean
+                             ? cleaningText + std::string(promptSpace(page.pageTemplate))
+                             : "Edit the attached illustration: " + job.instruction +
+                                   ". Keep everything else exactly the same — characters, style, "
+                                   "colours, composition.";
+    if (page.spread)
+        prompt += " Keep the wide 2:1 format.";
+    return Request{std::move(prompt), {*picture}};
+}
+
+static long long secondsSince1970() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Copies the made picture into the book's "images" folder under a new name.
+static std::string copyIntoBook(const fs::path &made, const fs::path &root, const Page &page,
+                                std::string_view lang) {
+    std::string name =
+        page.id + "-" + std::string(lang) + "-" + std::to_string(secondsSince1970()) + ".png";
+    fs::path copy = root / "images" / name;
+    fs::create_directories(copy.parent_path());
+    switch (FileCopy::copyNew(made, copy)) {
+    case FileCopy::Outcome::copied:
+        break;
+    case FileCopy::Outcome::targetTaken:
+        throw AIError(copy.string() + " already exists.");
+    case FileCopy::Outcome::notRegular:
+        throw AIError(made.string() + " is not a picture file.");
+    }
+    return name;
+}
+
+MadePicture make(const Book &book, const fs::path &root, const Page &page, std::string_view lang,
+                 const PictureJob &job, const Options &options) {
+    if (!LanguageNames::isCode(lang))
+        throw AIError("\"" + std::string(lang) + "\" is not a language code.");
+    LayoutEngine engine(book, root);
+    std::optional<Request> asked = request(book, page, lang, job, engine);
+    if (!asked)
+        throw NoPictureError();
+    if (options.progress)
+        options.progress("asking ChatGPT for a picture (about a minute)");
+    fs::path made = AITools::makePicture(asked->prompt, asked->references, AITools::pictureTimeout);
+    std::string name = copyIntoBook(made, root, page, lang);
+    return {name, script(page, name, lang, options.forEditionOnly)};
+}
+
+std::string script(const Page &page, std::string_view fileName, std::string_view lang,
+                   bool forEditionOnly) {
+    std::string line = "image " + page.id + " images/" + std::string(fileName);
+    if (forEditionOnly)
+        line += " " + std::string(lang);
+    return line;
+}
+
+static std::string_view jobText(const PictureJob &job) {
+    switch (job.kind) {
+    case PictureJob::Kind::newPicture:
+        return "new picture by ChatGPT";
+    case PictureJob::Kind::clean:
+        return "clean picture by ChatGPT";
+    case PictureJob::Kind::edit:
+        return "picture edited by ChatGPT";
+    }
+    return {};
+}
+
+std::string versionMessage(const Book &book, const Page &page, std::string_view lang,
+                           const PictureJob &job, Wording wording) {
+    std::string start = "Page " + std::to_string(book.number(page.id).value_or(0)) + ": ";
+    if (wording == Wording::window)
+        return start + std::string(jobText(job));
+    if (job.kind == PictureJob::Kind::clean)
+        return start + "clean picture (" + std::string(lang) + ")";
+    return start + "new picture";
+}
+
+} // namespace plumet::PictureMaking
