@@ -220,7 +220,8 @@ static std::optional<Version> parseLogLine(const std::string &line) {
     const auto &seconds = parts[1];
     long long value = 0;
     auto [end, error] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), value);
-    if (error != std::errc() || end != seconds.data() + seconds.size())
+    if (error != std::errc() || end != seconds.data() + seconds.size() ||
+        !isVersionDate(double(value)))
         return std::nullopt;
     Version version;
     version.id = parts[0];

@@ -1,5 +1,6 @@
 #include "History/SnapshotLog.hpp"
 
+#include "History/Version.hpp"
 #include "Platform/FileSystem.hpp"
 
 #include <nlohmann/json.hpp>
@@ -156,6 +157,8 @@ class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
 
     bool number(double value) {
         if (depth_ == 2 && field_ == Field::date) {
+            if (!isVersionDate(value))
+                return false;
             entry_.date = SnapshotLog::fromSeconds(value);
             has_ |= dateBit;
             return true;

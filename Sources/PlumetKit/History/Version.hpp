@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 namespace plumet {
@@ -16,5 +17,13 @@ struct Version {
 
     bool operator==(const Version &) const = default;
 };
+
+// Whether a date of so many seconds since 1970 fits a version's date: the
+// clock counts nanoseconds in 64 bits, about the years 1678 to 2261. A log
+// entry dated outside is damaged; converting it would overflow.
+inline bool isVersionDate(double seconds) {
+    constexpr double limit = 9.2e9;
+    return std::isfinite(seconds) && std::abs(seconds) <= limit;
+}
 
 } // namespace plumet

@@ -99,6 +99,23 @@ TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
     EXPECT_THAT(GitHistory(folder / "no-repo", testing::gitProgram).log(200), IsEmpty());
 }
 
+// git keeps dates far beyond what the clock holds; such a version is left
+// out of the log like a line that does not read.
+TEST_F(GitBackEnd, VersionsDatedPastTheClocksRangeAreLeftOut) {
+    ASSERT_TRUE(history.commit("First"));
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+    gitIn(root(), {"add", "-A"});
+    for (const char *name : {"GIT_COMMITTER_DATE", "GIT_AUTHOR_DATE"})
+        setenv(name, "@99999999999 +0000", 1);
+    gitIn(root(), {"-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "Far away"});
+    for (const char *name : {"GIT_COMMITTER_DATE", "GIT_AUTHOR_DATE"})
+        unsetenv(name);
+    ASSERT_EQ(gitIn(root(), {"rev-list", "--count", "HEAD"}), "2\n");
+    auto log = history.log(10);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log.front().message, "First");
+}
+
 TEST_F(GitBackEnd, ListsOddFileNamesExactly) {
     std::vector<std::string> names = {"ä b.yaml", "quote\"d.yaml", "new\nline.yaml",
                                       "back\\slash.yaml", "tab\there.yaml"};

@@ -40,6 +40,11 @@ TEST(SnapshotLog, RefusesAnythingElse) {
         R"([{"id":"a","date":1,"message":"m","files":{}}] trailing)",
         R"([{"id":"a","date":1,"message":"m","files":{}})",
         "[{\"id\":\"a\",\"date\":1,\"message\":\"\xff\",\"files\":{}}]",
+        // Dates the clock cannot hold (past 2261, before 1678, beyond any range).
+        R"([{"id":"a","date":9300000000,"message":"m","files":{}}])",
+        R"([{"id":"a","date":-9300000000.5,"message":"m","files":{}}])",
+        R"([{"id":"a","date":1e300,"message":"m","files":{}}])",
+        R"([{"id":"a","date":18446744073709551615,"message":"m","files":{}}])",
     };
     for (const char *text : cases)
         EXPECT_EQ(SnapshotLog::decode(text), std::nullopt) << text;
