@@ -109,6 +109,19 @@ inline std::vector<std::uint8_t> withPNGOrientation(std::vector<std::uint8_t> pn
     return png;
 }
 
+// A small PNG whose header declares `width` × `height` pixels.
+inline std::vector<std::uint8_t> pngDeclaring(std::uint32_t width, std::uint32_t height) {
+    auto png = ImageCodec::encodePNG(solidImage(4, 4, opaqueRed));
+    auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, crc32(png.data() + 12, 17));
+    return png;
+}
+
 inline void writeBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));

@@ -31,8 +31,10 @@ CheckReport Checker::check(const Book &book, LayoutEngine &engine,
     std::size_t number = 0;
     for (const Page &page : book.orderedPages()) {
         ++number;
-        bool pictureFound = engine.imageURL(page, run.mainLang).has_value();
-        PageChecks::pictureRule(run, page, number, pictureFound);
+        auto picture = engine.imageURL(page, run.mainLang);
+        PageChecks::pictureRule(run, page, number, picture.has_value(),
+                                picture ? ImageCodec::inspectFile(*picture)
+                                        : ImageCodec::FileProbe{});
         for (const std::string &lang : run.editions) {
             PageLayout layout = engine.layout(page, lang);
             PageChecks::edition(run, page, number, lang, layout);

@@ -38,7 +38,29 @@ int wordCount(std::string_view text) {
     return words;
 }
 
-void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound) {
+// Why a picture file is not used, as the end of a sentence; absent when it is
+// read as well as it can be.
+static std::optional<std::string> unusable(const ImageCodec::FileProbe &probe) {
+    using Fault = ImageCodec::FileFault;
+    if (!probe.fault)
+        return std::nullopt;
+    switch (*probe.fault) {
+    case Fault::notRegularFile:
+        return "it is not a regular file that can be read";
+    case Fault::tooLarge:
+        return "it is larger than " + std::to_string(ImageCodec::maxFileBytes >> 20) + " MB";
+    case Fault::tooManyPixels:
+        return "it declares " + std::to_string(probe.info ? probe.info->width : 0) + " \u00d7 " +
+               std::to_string(probe.info ? probe.info->height : 0) +
+               " pixels, more than any print needs";
+    case Fault::noPicture:
+        break;
+    }
+    return std::nullopt;
+}
+
+void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound,
+                 const ImageCodec::FileProbe &probe) {
     // Only the page's own picture decides; per-edition pictures do not.
     if (!page.image) {
         run.add({.level = Issue::Level::warning,
@@ -49,12 +71,19 @@ void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictu
                  .fix = "picture " + num(number)});
         return;
     }
-    if (pictureFound)
+    if (!pictureFound) {
+        run.add({.level = Issue::Level::error,
+                 .code = "picture-missing",
+                 .page = page.id,
+                 .message = "The picture file " + *page.image + " is missing."});
         return;
-    run.add({.level = Issue::Level::error,
-             .code = "picture-missing",
-             .page = page.id,
-             .message = "The picture file " + *page.image + " is missing."});
+    }
+    if (auto why = unusable(probe)) {
+        run.add({.level = Issue::Level::error,
+                 .code = "picture-missing",
+                 .page = page.id,
+                 .message = "The picture file " + *page.image + " cannot be used: " + *why + "."});
+    }
 }
 
 static void tallyResolution(CheckRun &run, const Page &page, const std::string &lang,

@@ -3,6 +3,7 @@
 #include "Check/CheckRun.hpp"
 #include "Layout/PageLayout.hpp"
 #include "Model/Page.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include <cstddef>
 #include <string>
@@ -13,8 +14,13 @@
 // pages, from 1; fix lines name the page by it.
 namespace plumet::PageChecks {
 
-// `pictureFound`: whether the page's picture file exists for the main edition.
-void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound);
+// `pictureFound`: whether the page's picture file exists for the main edition;
+// `probe`: what reading its header found. A file that is no regular file, is
+// too large or declares too many pixels is never read as a picture, and the
+// author is told why (a header that does not read leaves a white page, as a
+// picture that does not decode does).
+void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound,
+                 const ImageCodec::FileProbe &probe = {});
 
 // Everything after the page is laid out for the edition: the resolution
 // tally, the word tally and block rules for each block, the picture words.

@@ -2,12 +2,15 @@
 #include "Check/Fitter.hpp"
 
 #include "PlumetKit/Layout/SampleBook.hpp"
+#include "Support/PictureFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace plumet {
 namespace {
@@ -66,6 +69,42 @@ TEST(Checker, MissingAndAbsentPictures) {
     CheckReport blind = Checker::check(book, noRoot);
     EXPECT_EQ(codesOf(blind, "p02"), std::vector<std::string>{"picture-missing"});
     EXPECT_EQ(codesOf(blind, "p03"), std::vector<std::string>{"picture-missing"});
+}
+
+// A picture file that is no regular file, is too large or declares more
+// pixels than any print needs is never read; the check says why it is not
+// used, and does not wait on a FIFO.
+TEST(Checker, PicturesThatCannotBeUsedSayWhy) {
+    testing::TemporaryFolder folder;
+    fs::create_directories(folder / "images");
+    ASSERT_EQ(::mkfifo((folder / "images/fifo.png").c_str(), 0600), 0);
+    testing::writeBytes(folder / "images/huge.png", testing::pngDeclaring(30000, 30000));
+    testing::writeBytes(folder / "images/sparse.png", testing::pngDeclaring(40, 30));
+    fs::resize_file(folder / "images/sparse.png", std::uintmax_t(8) << 30);
+    struct Case {
+        const char *file;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"fifo.png", "The picture file images/fifo.png cannot be used: it is not a regular file "
+                     "that can be read."},
+        {"huge.png", "The picture file images/huge.png cannot be used: it declares 30000 \u00d7 "
+                     "30000 pixels, more than any print needs."},
+        {"sparse.png",
+         "The picture file images/sparse.png cannot be used: it is larger than 200 MB."},
+    };
+    std::vector<Page> pages;
+    for (const auto &c : cases)
+        pages.push_back(Page{.id = c.file, .image = std::string("images/") + c.file});
+    Book book = bookWith(pages);
+    LayoutEngine engine(book, folder.path());
+    CheckReport report = Checker::check(book, engine);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(codesOf(report, c.file), std::vector<std::string>{"picture-missing"});
+        EXPECT_EQ(report.issuesOf(c.file).at(0).message, c.message);
+        EXPECT_EQ(report.issuesOf(c.file).at(0).level, Level::error);
+    }
 }
 
 TEST(Checker, EditionsMainLanguageAndLayouts) {

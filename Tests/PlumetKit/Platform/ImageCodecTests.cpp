@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 using namespace plumet;
 using namespace plumet::testing;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -240,4 +245,50 @@ TEST(ImageCodec, ReadFileGivesTheWholeFileOrNothing) {
     }
     EXPECT_FALSE(ImageCodec::readFile(dir / "missing.bin"));
     EXPECT_FALSE(ImageCodec::readFile(dir.path()));
+}
+
+// Only regular files within a size are read as pictures, and no header that
+// declares more pixels than any print needs is decoded: a FIFO or a device
+// would block or never end, a sparse file of gigabytes would be read whole,
+// and 74 bytes declaring 30000 × 30000 pixels would take 3.6 GB to decode.
+TEST(ImageCodec, FilesThatNeverEndOrAreHugeAreNoPicture) {
+    using Fault = ImageCodec::FileFault;
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    auto sound = ImageCodec::encodePNG(solidImage(4, 4, opaqueRed));
+    writeBytes(dir / "sparse.png", sound);
+    fs::resize_file(dir / "sparse.png", ImageCodec::maxFileBytes + 1);
+    writeBytes(dir / "declares.png", pngDeclaring(12000, 10000));
+    writeBytes(dir / "sound.png", sound);
+    writeBytes(dir / "just-enough.png", pngDeclaring(10000, 10000));
+
+    struct Case {
+        fs::path file;
+        std::optional<Fault> fault;
+        bool readable;
+    };
+    const Case cases[] = {
+        {dir / "fifo.png", Fault::notRegularFile, false},
+        {"/dev/zero", Fault::notRegularFile, false},
+        {dir / "sparse.png", Fault::tooLarge, false},
+        {dir / "declares.png", Fault::tooManyPixels, true},
+        {dir / "just-enough.png", std::nullopt, true},
+        {dir / "sound.png", std::nullopt, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.string());
+        auto probe = ImageCodec::inspectFile(c.file);
+        EXPECT_EQ(probe.fault, c.fault);
+        EXPECT_EQ(ImageCodec::probeFile(c.file).has_value(), !c.fault);
+        EXPECT_EQ(ImageCodec::readFile(c.file).has_value(), c.readable);
+        if (c.fault) {
+            EXPECT_FALSE(ImageCodec::decodeFile(c.file));
+        }
+    }
+    EXPECT_EQ(ImageCodec::inspectFile(dir / "declares.png").info,
+              (ImageInfo{ImageFormat::png, 12000, 10000, 1}));
+    EXPECT_FALSE(ImageCodec::probe(pngDeclaring(30000, 30000)));
+    EXPECT_FALSE(ImageCodec::decode(pngDeclaring(30000, 30000)));
+    EXPECT_FALSE(ImageCodec::decode(pngDeclaring(65535, 65535), 512)) << "not even scaled";
+    EXPECT_TRUE(ImageCodec::decode(sound));
 }

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace plumet::ImageCodec {
 
@@ -47,21 +46,43 @@ static HeaderRead readHeader(std::span<const std::uint8_t> bytes) {
     return {};
 }
 
-std::optional<ImageInfo> probe(std::span<const std::uint8_t> bytes) {
-    return readHeader(bytes).info;
+// A header whose pixels are more than any print needs counts as no picture:
+// decoding it would take gigabytes.
+static std::optional<ImageInfo> checkedInfo(const std::optional<ImageInfo> &info) {
+    if (!info || std::uint64_t(info->width) * std::uint64_t(info->height) > maxPixelCount)
+        return std::nullopt;
+    return info;
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return std::nullopt;
+std::optional<ImageInfo> probe(std::span<const std::uint8_t> bytes) {
+    return checkedInfo(readHeader(bytes).info);
+}
+
+// Opens a regular file for reading: never waits on a FIFO or a device, which
+// could block for ever or never end. -1 for anything else.
+static int openRegularFile(const std::filesystem::path &path, struct stat &info) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Reads of a regular file never block; the flag only mattered for the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path,
+                                                  std::size_t maxBytes) {
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))
+    FileDescriptor fd(openRegularFile(path, info));
+    if (fd.get() < 0 || info.st_size < 0 || std::uint64_t(info.st_size) > maxBytes)
         return std::nullopt;
     // Read straight into room for the whole file: no stream buffer in between
-    // and no growing copies. A file that grows meanwhile, or reports no size,
-    // is read on to its end.
-    std::vector<std::uint8_t> bytes(S_ISREG(info.st_mode) ? std::size_t(info.st_size) : 0);
+    // and no growing copies. A file that grows meanwhile is read on to its
+    // end, as long as it stays within the bound.
+    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
     std::size_t filled = 0;
     std::uint8_t tail[4096];
     while (true) {
@@ -76,35 +97,66 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &p
             return std::nullopt;
         if (n == 0)
             break;
-        if (full)
+        if (full) {
+            if (bytes.size() + std::size_t(n) > maxBytes)
+                return std::nullopt;
             bytes.insert(bytes.end(), tail, tail + n);
+        }
         filled += std::size_t(n);
     }
     bytes.resize(filled);
     return bytes;
 }
 
-std::optional<ImageInfo> probeFile(const std::filesystem::path &path) {
+static FileProbe probed(const std::optional<ImageInfo> &info) {
+    if (!info)
+        return {std::nullopt, FileFault::noPicture};
+    if (!checkedInfo(info))
+        return {info, FileFault::tooManyPixels};
+    return {info, std::nullopt};
+}
+
+FileProbe inspectFile(const std::filesystem::path &path) {
     // The headers of nearly every JPEG and PNG lie in the first 256 KiB; WebP
     // and the rare file with larger headers are read whole.
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    struct stat info {};
+    FileDescriptor fd(openRegularFile(path, info));
+    if (fd.get() < 0)
+        return {std::nullopt, FileFault::notRegularFile};
+    if (std::uint64_t(info.st_size) > maxFileBytes)
+        return {std::nullopt, FileFault::tooLarge};
     std::vector<std::uint8_t> head(256 * 1024);
-    in.read(reinterpret_cast<char *>(head.data()), std::streamsize(head.size()));
-    head.resize(std::size_t(in.gcount()));
-    bool wholeFile = in.eof();
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        ssize_t n = ::read(fd.get(), head.data() + filled, head.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {std::nullopt, FileFault::notRegularFile};
+        if (n == 0)
+            break;
+        filled += std::size_t(n);
+    }
+    bool wholeFile = filled < head.size();
+    head.resize(filled);
     if (detectFormat(head) != ImageFormat::webp) {
         HeaderRead read = readHeader(head);
         if (!read.needsMoreBytes || wholeFile)
-            return read.info;
+            return probed(read.info);
     }
     if (wholeFile)
-        return probe(head);
+        return probed(readHeader(head).info);
     auto bytes = readFile(path);
     if (!bytes)
+        return {std::nullopt, FileFault::notRegularFile};
+    return probed(readHeader(*bytes).info);
+}
+
+std::optional<ImageInfo> probeFile(const std::filesystem::path &path) {
+    FileProbe probe = inspectFile(path);
+    if (probe.fault)
         return std::nullopt;
-    return probe(*bytes);
+    return probe.info;
 }
 
 namespace detail {

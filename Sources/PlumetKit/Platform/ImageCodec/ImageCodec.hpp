@@ -38,14 +38,40 @@ struct ImageInfo {
 // file's EXIF orientation, so what comes back is upright.
 namespace ImageCodec {
 
+// Only regular files are read as pictures, and none larger than this: a
+// FIFO would block every reader for ever and a sparse file of gigabytes
+// would be read whole into memory.
+inline constexpr std::size_t maxFileBytes = std::size_t(200) << 20;
+// No print needs more pixels than this (a spread of 17 × 8.5 inches at 600
+// pixels per inch is 52 million); a header that declares more counts as no
+// picture, however small its file.
+inline constexpr std::uint64_t maxPixelCount = 100'000'000;
+
 // The format told by the first bytes, whatever the file is called.
 std::optional<ImageFormat> detectFormat(std::span<const std::uint8_t> bytes);
 
 // The header's size and orientation; absent for anything that is not a picture
-// of a known format or whose size is not positive.
+// of a known format, whose size is not positive or whose pixels are more than
+// `maxPixelCount`.
 std::optional<ImageInfo> probe(std::span<const std::uint8_t> bytes);
 
-// As `probe`, reading only as much of the file as the header needs.
+// Why a file cannot be read as a picture.
+enum class FileFault {
+    notRegularFile, // missing, a folder, a FIFO, a device
+    tooLarge,       // more than `maxFileBytes`
+    tooManyPixels,  // its header declares more than `maxPixelCount`
+    noPicture,      // no header of a known format, or a size that is not positive
+};
+
+struct FileProbe {
+    std::optional<ImageInfo> info; // the header as read, also when it declares too many pixels
+    std::optional<FileFault> fault;
+};
+
+// Reads a file's header, only as much of it as the header needs.
+FileProbe inspectFile(const std::filesystem::path &path);
+
+// The header of a file that has no fault; absent otherwise.
 std::optional<ImageInfo> probeFile(const std::filesystem::path &path);
 
 // Decodes the picture, upright. With `maxPixels` the longer side of the result
@@ -89,8 +115,11 @@ std::vector<std::uint8_t> encodePNG(const RGBAImage &image);
 // pictures as the exports write them.
 std::vector<std::uint8_t> encodeOpaquePNG(const RGBAImage &image);
 
-// Reads a whole file; absent when it cannot be read.
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path);
+// Reads a whole regular file (following links); absent when it cannot be
+// read, is anything else (a FIFO, a device, a folder) or holds more than
+// `maxBytes`.
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path,
+                                                  std::size_t maxBytes = maxFileBytes);
 
 } // namespace ImageCodec
 } // namespace plumet

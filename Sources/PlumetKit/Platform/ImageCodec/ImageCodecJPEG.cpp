@@ -110,7 +110,8 @@ std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes,
     if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) !=
         0)
         return std::nullopt;
-    if (width <= 0 || height <= 0)
+    // The decoder's own reading of the header decides what it allocates.
+    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > maxPixelCount)
         return std::nullopt;
     tjscalingfactor scale = chooseScale(width, height, maxPixels);
     RGBAImage image;

@@ -78,7 +78,8 @@ std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes) {
     RGBAImage image;
     image.width = int(png.width);
     image.height = int(png.height);
-    if (image.width <= 0 || image.height <= 0)
+    if (image.width <= 0 || image.height <= 0 ||
+        std::uint64_t(png.width) * std::uint64_t(png.height) > maxPixelCount)
         return std::nullopt;
     try {
         image.pixels.resize(std::size_t(image.width) * image.height);

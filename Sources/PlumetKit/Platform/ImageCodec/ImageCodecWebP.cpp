@@ -57,7 +57,8 @@ std::optional<RGBAImage> decodeWebP(std::span<const std::uint8_t> bytes,
         return std::nullopt;
     int width = config.input.width;
     int height = config.input.height;
-    if (width <= 0 || height <= 0)
+    // The decoder's own reading of the header decides what it allocates.
+    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > maxPixelCount)
         return std::nullopt;
     if (maxPixels) {
         auto [w, h] = fittedSize(width, height, *maxPixels);
