@@ -33,6 +33,11 @@ Memory &memory() {
 // Cache files outside these sizes are not ours (or are damaged): a grid has
 // at most `ImageAnalysis::side` cells a side, and no grid is empty.
 constexpr std::int64_t maxGridSide = ImageAnalysis::side;
+// The largest file an analysis can make: 25 bytes a cell (six grids of
+// floats and the light grid), and room for the words and the list's own
+// structure, in any list format. A larger file is damaged and never read.
+constexpr std::size_t maxCacheFileBytes =
+    std::size_t(maxGridSide * maxGridSide) * 25 * 2 + (std::size_t(4) << 20);
 
 } // namespace
 
@@ -199,7 +204,7 @@ static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistView *value)
 }
 
 std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
-    auto bytes = ImageCodec::readFile(file);
+    auto bytes = ImageCodec::readFile(file, maxCacheFileBytes);
     if (!bytes)
         return std::nullopt;
     // Our own files are binary property lists, read in place; any other list

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace plumet;
 using namespace plumet::testing;
@@ -187,6 +190,51 @@ TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
         fs::create_directories(file.parent_path());
         writeBytes(file, Plist::writeBinary(dict));
 
+        auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", dir / ".cache");
+        ASSERT_TRUE(analysis);
+        EXPECT_EQ(*analysis, *reference);
+        EXPECT_EQ(ImageAnalyzer::readCache(file), *reference) << "the file was replaced";
+    }
+}
+
+// A cache file larger than any analysis can make, or one that is no regular
+// file, is damaged: it is never read (a FIFO would block for ever), and the
+// analysis is computed again and stored in a sound file in its place.
+TEST(AnalysisCache, ACacheFileNoAnalysisCouldMakeIsComputedAgain) {
+    // As XML, trailing spaces do not change what the list says.
+    auto asXML = [&](std::size_t padding) {
+        std::string xml =
+            R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+            R"(<key>cols</key><integer>1</integer><key>rows</key><integer>1</integer>)";
+        for (const char *key : {"lum", "busy", "subject", "r", "g", "b"})
+            xml += std::string("<key>") + key + "</key><data>AAAAPw==</data>";
+        xml += "<key>light</key><data>AQ==</data></dict></plist>" + std::string(padding, ' ');
+        return std::vector<std::uint8_t>(xml.begin(), xml.end());
+    };
+    TempDir dir;
+    writeBytes(dir / "small.plist", asXML(1000));
+    ASSERT_TRUE(ImageAnalyzer::readCache(dir / "small.plist")) << "the sound form reads";
+
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> make;
+    };
+    const Case cases[] = {
+        {"padded to 16 MB", [&](const fs::path &at) { writeBytes(at, asXML(16 << 20)); }},
+        {"a FIFO", [](const fs::path &at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    int seed = 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A picture of its own each time, which this process has not analysed.
+        auto bytes = pictureBytes(seed++);
+        writeBytes(dir / "page.jpg", bytes);
+        auto reference = ImageAnalyzer::compute(bytes);
+        ASSERT_TRUE(reference);
+        fs::path file = dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(bytes) + ".plist");
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        EXPECT_FALSE(ImageAnalyzer::readCache(file));
         auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", dir / ".cache");
         ASSERT_TRUE(analysis);
         EXPECT_EQ(*analysis, *reference);

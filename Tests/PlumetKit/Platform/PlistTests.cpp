@@ -167,3 +167,57 @@ TEST(Plist, InPlaceReaderRefusesDamagedListsSafely) {
     ASSERT_TRUE(sound);
     EXPECT_EQ(*sound->find("k")->get<std::int64_t>(), 42);
 }
+
+namespace {
+
+// A chain of `depth` arrays, each holding the next one twice, ending in `leaf`:
+// 2^depth copies of the leaf once expanded.
+std::vector<std::uint8_t> doublingChain(int depth, std::vector<std::uint8_t> leaf) {
+    std::vector<std::vector<std::uint8_t>> objects;
+    for (int i = 0; i < depth; ++i)
+        objects.push_back({0xA2, std::uint8_t(i + 1), std::uint8_t(i + 1)});
+    objects.push_back(std::move(leaf));
+    return handMadeBinary(objects);
+}
+
+std::vector<std::uint8_t> text(std::size_t size) {
+    std::vector<std::uint8_t> object{0x5F, 0x10, std::uint8_t(size)};
+    object.insert(object.end(), size, 'x');
+    return object;
+}
+
+} // namespace
+
+// Shared objects make a few hundred bytes describe billions of values. Both
+// readers (libplist would copy every shared object at every reference) refuse
+// a list whose expanded tree is too large, however it is too large, and still
+// read a list that shares objects within bounds.
+TEST(Plist, BothReadersRefuseListsThatExpandBeyondBounds) {
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"two million integers", doublingChain(21, {0x10, 0x01}), false},
+        {"half a million texts of 180 bytes", doublingChain(19, text(180)), false},
+        {"2^40 integers", doublingChain(40, {0x10, 0x01}), false},
+        {"an array holding itself", handMadeBinary({{0xA1, 0x00}}), false},
+        {"two arrays holding each other", handMadeBinary({{0xA1, 0x01}, {0xA1, 0x00}}), false},
+        {"a dictionary whose value is itself", handMadeBinary({{0xD1, 0x01, 0x00}, {0x51, 'k'}}),
+         false},
+        {"a thousand texts shared", doublingChain(10, text(180)), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Plist::isBinaryWithinBounds(c.bytes), c.read);
+        EXPECT_EQ(Plist::readBinaryInPlace(c.bytes).has_value(), c.read);
+        EXPECT_EQ(Plist::read(c.bytes).has_value(), c.read);
+    }
+    auto shared = Plist::read(doublingChain(10, text(180)));
+    ASSERT_TRUE(shared);
+    const PlistValue *leaf = &*shared;
+    for (int i = 0; i < 10; ++i)
+        leaf = &leaf->get<PlistValue::Array>()->back();
+    EXPECT_EQ(*leaf->get<std::string>(), std::string(180, 'x'));
+}

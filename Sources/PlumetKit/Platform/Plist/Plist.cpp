@@ -1,10 +1,14 @@
 #include "Platform/Plist/Plist.hpp"
 
+#include "Platform/Plist/PlistView.hpp"
+
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace plumet {
 
@@ -139,6 +143,13 @@ static std::optional<PlistValue> fromNode(plist_t node, int depth) {
 
 std::optional<PlistValue> Plist::read(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    // libplist copies a shared object at every reference to it: a small list
+    // of references to references would take all memory.
+    static constexpr std::string_view binaryMagic = "bplist";
+    bool binary = bytes.size() >= binaryMagic.size() &&
+                  std::equal(binaryMagic.begin(), binaryMagic.end(), bytes.begin());
+    if (binary && !isBinaryWithinBounds(bytes))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char *>(bytes.data()), std::uint32_t(bytes.size()),

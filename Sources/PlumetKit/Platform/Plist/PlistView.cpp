@@ -40,9 +40,13 @@ namespace {
 // Nesting deeper than this is refused rather than read by ever deeper
 // recursion, as `Plist::read` does.
 constexpr int maxDepth = 64;
-// Objects may be shared (the writer stores equal values once), so a small
-// file can describe a huge tree; reading stops after this many values.
-constexpr std::size_t maxValues = std::size_t(1) << 20;
+// Objects may be shared (the writer stores equal values once), so a few
+// hundred bytes can describe a tree of billions of values. A list is read
+// only when the tree it describes, every shared object counted each time it
+// is referred to, stays within these bounds (an analysis holds a few
+// thousand values and a few megabytes).
+constexpr std::uint64_t maxValues = std::uint64_t(1) << 20;
+constexpr std::uint64_t maxExpandedBytes = std::uint64_t(1) << 26;
 
 constexpr std::size_t headerSize = 8;
 constexpr std::size_t trailerSize = 32;
@@ -57,10 +61,11 @@ class BinaryReader {
   public:
     explicit BinaryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    std::optional<PlistView> read() {
+    // Reads the header and the trailer; false when they do not describe a list.
+    bool open() {
         if (bytes_.size() < headerSize + trailerSize ||
             std::memcmp(bytes_.data(), "bplist00", headerSize) != 0)
-            return std::nullopt;
+            return false;
         std::size_t trailer = bytes_.size() - trailerSize;
         offsetSize_ = bytes_[trailer + 6];
         refSize_ = bytes_[trailer + 7];
@@ -70,13 +75,91 @@ class BinaryReader {
         if (!count || !top || !table || offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 ||
             refSize_ > 8 || *count == 0 || *top >= *count || *table < headerSize ||
             *table > trailer || (trailer - *table) / offsetSize_ < *count)
-            return std::nullopt;
+            return false;
         objectCount_ = *count;
         offsetTable_ = std::size_t(*table);
-        return object(*top, 0);
+        top_ = *top;
+        return true;
     }
 
+    // The tree the list describes stays within the bounds: no object refers
+    // to itself through its children, nesting is not too deep, and the
+    // values and the bytes of texts and data, counted as often as they are
+    // referred to, are not too many. Each object is looked at once.
+    bool withinBounds() {
+        if (objectCount_ > maxValues)
+            return false;
+        expansions_.assign(std::size_t(objectCount_), Expansion{});
+        auto expanded = expand(top_, 0);
+        return expanded && expanded->values <= maxValues && expanded->bytes <= maxExpandedBytes;
+    }
+
+    std::optional<PlistView> read() { return object(top_, 0); }
+
   private:
+    // What reading an object makes: values, text and data bytes, and the
+    // depth of its nesting, each counted up to just past its bound.
+    struct Expansion {
+        enum class State : std::uint8_t { unseen, open, done } state = State::unseen;
+        std::uint8_t depth = 0;
+        std::uint64_t values = 0;
+        std::uint64_t bytes = 0;
+    };
+
+    std::optional<Expansion> expand(std::uint64_t index, int depth) {
+        if (depth > maxDepth)
+            return std::nullopt;
+        Expansion &memo = expansions_[std::size_t(index)];
+        if (memo.state == Expansion::State::done)
+            return depth + memo.depth > maxDepth ? std::nullopt : std::optional(memo);
+        if (memo.state == Expansion::State::open)
+            return std::nullopt; // refers to itself
+        memo.state = Expansion::State::open;
+        auto offset = bigEndian(offsetTable_ + std::size_t(index) * offsetSize_, offsetSize_);
+        if (!offset || *offset < headerSize || *offset >= offsetTable_)
+            return std::nullopt;
+        std::size_t at = std::size_t(*offset);
+        std::uint8_t marker = bytes_[at++];
+        Expansion result{Expansion::State::done, 0, 1, 0};
+        std::uint64_t references = 0;
+        switch (marker >> 4) {
+        case 0x4:
+        case 0x5:
+        case 0x6: {
+            auto n = count(marker & 0x0F, at);
+            if (!n || *n > maxExpandedBytes)
+                return std::nullopt;
+            // A UTF-16 unit becomes at most three bytes of UTF-8.
+            result.bytes = (marker >> 4) == 0x6 ? *n * 3 : *n;
+            break;
+        }
+        case 0xA:
+        case 0xC:
+        case 0xD: {
+            auto n = count(marker & 0x0F, at);
+            if (!n || *n > maxValues)
+                return std::nullopt;
+            references = (marker >> 4) == 0xD ? *n * 2 : *n;
+            if (!fits(at, references, refSize_))
+                return std::nullopt;
+            break;
+        }
+        default:
+            break;
+        }
+        for (std::uint64_t i = 0; i < references; ++i) {
+            auto ref = reference(at, i);
+            auto child = ref ? expand(*ref, depth + 1) : std::nullopt;
+            if (!child)
+                return std::nullopt;
+            result.values = std::min(result.values + child->values, maxValues + 1);
+            result.bytes = std::min(result.bytes + child->bytes, maxExpandedBytes + 1);
+            result.depth = std::max<std::uint8_t>(result.depth, child->depth + 1);
+        }
+        memo = result;
+        return result;
+    }
+
     // An unsigned big-endian number of `size` bytes at `at`; absent past the end.
     std::optional<std::uint64_t> bigEndian(std::size_t at, std::size_t size) const {
         if (at > bytes_.size() || bytes_.size() - at < size)
@@ -115,7 +198,7 @@ class BinaryReader {
     }
 
     std::optional<PlistView> object(std::uint64_t index, int depth) {
-        if (depth > maxDepth || ++values_ > maxValues)
+        if (depth > maxDepth)
             return std::nullopt;
         auto offset = bigEndian(offsetTable_ + std::size_t(index) * offsetSize_, offsetSize_);
         if (!offset || *offset < headerSize || *offset >= offsetTable_)
@@ -259,13 +342,22 @@ class BinaryReader {
     std::size_t refSize_ = 0;
     std::uint64_t objectCount_ = 0;
     std::size_t offsetTable_ = 0;
-    std::size_t values_ = 0;
+    std::uint64_t top_ = 0;
+    std::vector<Expansion> expansions_;
 };
 
 } // namespace
 
 std::optional<PlistView> Plist::readBinaryInPlace(std::span<const std::uint8_t> bytes) {
-    return BinaryReader(bytes).read();
+    BinaryReader reader(bytes);
+    if (!reader.open() || !reader.withinBounds())
+        return std::nullopt;
+    return reader.read();
+}
+
+bool Plist::isBinaryWithinBounds(std::span<const std::uint8_t> bytes) {
+    BinaryReader reader(bytes);
+    return reader.open() && reader.withinBounds();
 }
 
 PlistView Plist::view(const PlistValue &value) {

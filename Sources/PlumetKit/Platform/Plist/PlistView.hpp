@@ -36,9 +36,16 @@ struct PlistView {
 namespace Plist {
 
 // Reads a binary property list ("bplist00") in place. Absent when the bytes
-// are not one, or use a feature this reader leaves to `Plist::read` (sets,
-// unpaired UTF-16 surrogates, odd integer or real sizes, very deep nesting).
+// are not one, describe too large a tree (see below), or use a feature this
+// reader leaves to `Plist::read` (sets, unpaired UTF-16 surrogates, odd
+// integer or real sizes, very deep nesting).
 std::optional<PlistView> readBinaryInPlace(std::span<const std::uint8_t> bytes);
+
+// Whether the bytes are a binary property list whose objects, each counted as
+// often as it is referred to, make a tree of bounded size and depth without a
+// loop. Objects may be shared, so a few hundred bytes can describe billions
+// of values; both readers refuse such a list before expanding any of it.
+bool isBinaryWithinBounds(std::span<const std::uint8_t> bytes);
 
 // A view of a value read by `Plist::read`, for callers that take both.
 PlistView view(const PlistValue &value);
