@@ -212,8 +212,10 @@ TEST(Process, ChildInheritsNeitherStrayDescriptorsNorSignalSettings) {
     sigaddset(&blocked, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
 
+    // The signal settings are grep's own, which it has from the shell: the
+    // shell's status shows all signals blocked for the moment it starts grep.
     auto result =
-        Process::run(shell("ls /proc/$$/fd; grep -E '^Sig(Ign|Blk)' /proc/$$/status", {}));
+        Process::run(shell("ls /proc/$$/fd; grep -E '^Sig(Ign|Blk)' /proc/self/status", {}));
 
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     std::signal(SIGPIPE, oldPipe);
