@@ -118,9 +118,29 @@ static bool coversAny(const Rect &core, const std::vector<Rect> &avoid) {
                        [&](const Rect &r) { return RectMath::intersects(core, r); });
 }
 
-void flowInBubble(BlockLayout &layout, const std::vector<TextUnit> &units,
-                  const LineFlow::Params &p, const Rect &region, const PageRaster &raster,
-                  double pad, const std::vector<Rect> &avoid, std::string_view seedText) {
+// How deep a trial flow needs to go: a width whose text is taller than
+// `room` is skipped, so its flow may stop as soon as that is certain. A line
+// whose top lies below this depth, less one advance, starts more than `room`
+// below the first line's glyph top (which lies at most one paragraph gap per
+// leading unit and half an advance below 0), and the text's last line ends
+// below its own top. Widths that fit are thus set exactly as to the end.
+static double trialDepth(const std::vector<TextUnit> &units, const LineFlow::Params &p,
+                         double room) {
+    constexpr double unbounded = 100000;
+    std::size_t leading = 0;
+    while (leading < units.size() && units[leading].text.empty())
+        ++leading;
+    double gap = std::max(0.0, p.size * p.lineHeight * p.paraSpacing);
+    double advance = p.size * p.lineHeight * std::max(1.0, p.headingScale);
+    double depth = room + double(leading) * gap + 1.5 * advance;
+    return std::isfinite(depth) ? std::min(depth, unbounded) : unbounded;
+}
+
+void flowInBubble(BlockLayout &layout, LineFlow::ShapedText &text, const Rect &region,
+                  const PageRaster &raster, double pad, const std::vector<Rect> &avoid,
+                  std::string_view seedText) {
+    const std::vector<TextUnit> &units = text.units();
+    const LineFlow::Params &p = text.params();
     double feather = std::max(0.8 * pad, 6.0);
     Rect inner = RectMath::insetBy(region, feather / 2, feather / 2);
     double maxW = std::min(52 * LineFlow::averageCharWidth(units, p), inner.width - 2 * pad);
@@ -132,11 +152,11 @@ void flowInBubble(BlockLayout &layout, const std::vector<TextUnit> &units,
     }
     double minW = std::min(std::max(7 * p.size, 0.32 * (inner.width - 2 * pad)), maxW);
 
+    const double depth = trialDepth(units, p, inner.height + 0.5 - 2 * pad);
     std::optional<Candidate> best;
     for (int j = 0; j < widthTrials; ++j) {
         double w = trialWidth(maxW, minW, j);
-        auto band = [w](double, double) { return std::optional<LineFlow::Band>({0, w}); };
-        auto f = LineFlow::flow(units, p, 0, 100000, true, 0, band);
+        auto f = LineFlow::flow(text, 0, depth, true, 0, LineFlow::Band{0, w});
         if (f.overflowUnit || f.lines.empty())
             continue;
         double tw = 0;
@@ -184,10 +204,8 @@ void flowInBubble(BlockLayout &layout, const std::vector<TextUnit> &units,
     // The text is too long for the region at every width: set it from the
     // inner top, unbalanced, with overflow where it runs out.
     double cx = RectMath::midX(inner);
-    auto band = [cx, maxW](double, double) {
-        return std::optional<LineFlow::Band>({cx - maxW / 2, cx + maxW / 2});
-    };
-    auto f = LineFlow::flow(units, p, inner.y + pad, RectMath::maxY(inner) - pad, false, 0, band);
+    auto f = LineFlow::flow(text, inner.y + pad, RectMath::maxY(inner) - pad, false, 0,
+                            LineFlow::Band{cx - maxW / 2, cx + maxW / 2});
     std::tie(layout.fittedText, layout.overflowText) = LineFlow::splitText(units, f);
     layout.overflow = f.overflowUnit.has_value();
     layout.lines = std::move(f.lines);

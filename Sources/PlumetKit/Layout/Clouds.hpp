@@ -65,9 +65,9 @@ BubbleShape makeBubble(const Rect &core, const PageRaster &raster, const LineFlo
 // blocks of the page), and fills in the lines, texts, overflow, bubble and
 // the fill, subject and line-length measures of `layout`. A text that fits
 // at no trial width is set from the top with a cloud around what was set.
-void flowInBubble(BlockLayout &layout, const std::vector<TextUnit> &units,
-                  const LineFlow::Params &p, const Rect &region, const PageRaster &raster,
-                  double pad, const std::vector<Rect> &avoid, std::string_view seedText);
+void flowInBubble(BlockLayout &layout, LineFlow::ShapedText &text, const Rect &region,
+                  const PageRaster &raster, double pad, const std::vector<Rect> &avoid,
+                  std::string_view seedText);
 
 } // namespace Clouds
 } // namespace plumet

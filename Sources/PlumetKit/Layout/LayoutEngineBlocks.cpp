@@ -38,20 +38,21 @@ double LayoutEngine::padding(double size) const {
 
 // Text on a plain band of the zone, with a plate behind it when the bare
 // picture there is too busy or too dark to read on.
-static void flowInBox(BlockLayout &layout, const std::vector<TextUnit> &units,
-                      const LayoutEngine::Params &p, const Rect &region, const PageRaster &raster,
-                      double pad, std::string_view seedText) {
+static void flowInBox(BlockLayout &layout, LineFlow::ShapedText &text, const Rect &region,
+                      const PageRaster &raster, double pad, std::string_view seedText) {
+    const std::vector<TextUnit> &units = text.units();
+    const LayoutEngine::Params &p = text.params();
     Rect box = RectMath::insetBy(region, pad, pad);
     auto band = [&box](double, double) {
         return std::optional<LineFlow::Band>({box.x, RectMath::maxX(box)});
     };
-    auto f = LineFlow::flow(units, p, box.y, RectMath::maxY(box), true, 0, band);
+    auto f = LineFlow::flow(text, box.y, RectMath::maxY(box), true, 0, band);
     // Centre the text vertically in the box.
     if (!f.overflowUnit && !f.lines.empty()) {
         const LaidLine &last = f.lines.back();
         double slack = (RectMath::maxY(box) - (last.baseline + last.descent)) * 0.5;
         if (slack > 1)
-            f = LineFlow::flow(units, p, box.y + slack, RectMath::maxY(box), true, 0, band);
+            f = LineFlow::flow(text, box.y + slack, RectMath::maxY(box), true, 0, band);
     }
 
     std::tie(layout.fittedText, layout.overflowText) = LineFlow::splitText(units, f);
@@ -66,8 +67,8 @@ static void flowInBox(BlockLayout &layout, const std::vector<TextUnit> &units,
 
     Rect set = layout.textBounds;
     auto s = raster.stats(set);
-    RGBColor text = BlockMeasures::textColor(p);
-    float textLum = ColorMath::relativeLuminance(text.r, text.g, text.b);
+    RGBColor ink = BlockMeasures::textColor(p);
+    float textLum = ColorMath::relativeLuminance(ink.r, ink.g, ink.b);
     float contrast = ColorMath::contrast(textLum, s.lum);
     // Written so that a picture value that is not a number gets a plate.
     bool readable = contrast >= 4.5f && s.std <= 0.09f && s.busy <= 0.05f;
@@ -105,20 +106,21 @@ BlockLayout LayoutEngine::layoutBlock(const TextBlock &block, const std::string 
     const Rect region = *usable;
     double pad = padding(size);
 
+    LineFlow::ShapedText shaped(units, p);
     switch (block.fit) {
     case Fit::automatic:
         if (auto shape = LightArea::pictureShape(region, raster, pad, 6 * size, 0.3)) {
             layout.usesPictureShape = true;
-            LightArea::flowInShape(layout, units, p, *shape, pad);
+            LightArea::flowInShape(layout, shaped, *shape, pad);
         } else {
-            Clouds::flowInBubble(layout, units, p, region, raster, pad, avoid, block.id);
+            Clouds::flowInBubble(layout, shaped, region, raster, pad, avoid, block.id);
         }
         break;
     case Fit::bubble:
-        Clouds::flowInBubble(layout, units, p, region, raster, pad, avoid, block.id);
+        Clouds::flowInBubble(layout, shaped, region, raster, pad, avoid, block.id);
         break;
     case Fit::box:
-        flowInBox(layout, units, p, region, raster, pad, block.id);
+        flowInBox(layout, shaped, region, raster, pad, block.id);
         break;
     }
     BlockMeasures::finish(layout, raster, p);

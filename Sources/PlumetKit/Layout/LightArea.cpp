@@ -181,8 +181,9 @@ static double visualCentre(const Shape &shape, double pad) {
     return weighted / weights;
 }
 
-void flowInShape(BlockLayout &layout, const std::vector<TextUnit> &units, const LineFlow::Params &p,
-                 const Shape &shape, double pad) {
+void flowInShape(BlockLayout &layout, LineFlow::ShapedText &text, const Shape &shape, double pad) {
+    const std::vector<TextUnit> &units = text.units();
+    const LineFlow::Params &p = text.params();
     double maxWidth = LineFlow::averageCharWidth(units, p) * 52;
     auto band = shapeBand(shape, pad, maxWidth);
 
@@ -201,7 +202,7 @@ void flowInShape(BlockLayout &layout, const std::vector<TextUnit> &units, const 
                                         run->hi * shape.cellW});
     }
 
-    auto f = LineFlow::flow(units, p, shape.top, shape.bottom, true, minWidth, band);
+    auto f = LineFlow::flow(text, shape.top, shape.bottom, true, minWidth, band);
     if (!f.overflowUnit && !f.lines.empty()) {
         double yc = visualCentre(shape, pad);
         double th = BlockMeasures::textHeight(f.lines);
@@ -211,7 +212,7 @@ void flowInShape(BlockLayout &layout, const std::vector<TextUnit> &units, const 
             // differently; stepping back by eighths keeps the largest shift
             // that still fits. k = 0 repeats the first flow.
             for (int k = 8; k >= 0; --k) {
-                auto moved = LineFlow::flow(units, p, shape.top + shift * k / 8, shape.bottom, true,
+                auto moved = LineFlow::flow(text, shape.top + shift * k / 8, shape.bottom, true,
                                             minWidth, band);
                 if (!moved.overflowUnit) {
                     f = std::move(moved);

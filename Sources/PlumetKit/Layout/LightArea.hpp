@@ -53,8 +53,7 @@ LineFlow::BandFunction shapeBand(const Shape &shape, double pad, double maxWidth
 
 // Sets the text into the area and fills in the lines, region, shape rows,
 // texts, overflow and the fill and line-length measures of `layout`.
-void flowInShape(BlockLayout &layout, const std::vector<TextUnit> &units, const LineFlow::Params &p,
-                 const Shape &shape, double pad);
+void flowInShape(BlockLayout &layout, LineFlow::ShapedText &text, const Shape &shape, double pad);
 
 } // namespace LightArea
 } // namespace plumet

@@ -172,10 +172,27 @@ static void makeLines(const Typesetter &setter, const std::vector<PlannedLine> &
     }
 }
 
-static LineFlow::Flow flowWith(const std::vector<TextUnit> &units, const LineFlow::Params &p,
-                               double top, double bottom, bool balance, double minWidth,
-                               const BandSource &band) {
+LineFlow::ShapedText::ShapedText(const std::vector<TextUnit> &units, const Params &p)
+    : units_(units), params_(p), setters_(units.size()) {}
+
+LineFlow::ShapedText::~ShapedText() = default;
+
+const Typesetter &LineFlow::ShapedText::setter(std::size_t i) {
+    std::unique_ptr<Typesetter> &setter = setters_.at(i);
+    if (!setter) {
+        const TextUnit &unit = units_[i];
+        double fontSize = unit.heading ? params_.size * params_.headingScale : params_.size;
+        setter = std::make_unique<Typesetter>(
+            unit.text, Fonts::font(params_.font, fontSize, unit.heading), params_.color);
+    }
+    return *setter;
+}
+
+static LineFlow::Flow flowWith(LineFlow::ShapedText &text, double top, double bottom, bool balance,
+                               double minWidth, const BandSource &band) {
     using LineFlow::Flow;
+    const std::vector<TextUnit> &units = text.units();
+    const LineFlow::Params &p = text.params();
     Flow result;
     result.bottom = top;
     if (units.empty())
@@ -199,7 +216,7 @@ static LineFlow::Flow flowWith(const std::vector<TextUnit> &units, const LineFlo
         const double advance = fontSize * p.lineHeight;
         const double need = std::max(minWidth, 3 * fontSize);
 
-        Typesetter setter(unit.text, Fonts::font(p.font, fontSize, unit.heading), p.color);
+        const Typesetter &setter = text.setter(i);
         if (setter.length() == 0)
             continue;
 
@@ -224,12 +241,24 @@ static LineFlow::Flow flowWith(const std::vector<TextUnit> &units, const LineFlo
 LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p, double top,
                               double bottom, bool balance, double minWidth,
                               const BandFunction &band) {
-    return flowWith(units, p, top, bottom, balance, minWidth, BandSource{&band, {}});
+    ShapedText text(units, p);
+    return flow(text, top, bottom, balance, minWidth, band);
+}
+
+LineFlow::Flow LineFlow::flow(ShapedText &text, double top, double bottom, bool balance,
+                              double minWidth, const BandFunction &band) {
+    return flowWith(text, top, bottom, balance, minWidth, BandSource{&band, {}});
 }
 
 LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p, double top,
                               double bottom, bool balance, double minWidth, Band band) {
-    return flowWith(units, p, top, bottom, balance, minWidth, BandSource{nullptr, band});
+    ShapedText text(units, p);
+    return flow(text, top, bottom, balance, minWidth, band);
+}
+
+LineFlow::Flow LineFlow::flow(ShapedText &text, double top, double bottom, bool balance,
+                              double minWidth, Band band) {
+    return flowWith(text, top, bottom, balance, minWidth, BandSource{nullptr, band});
 }
 
 static std::string joinTexts(const std::vector<TextUnit> &units, std::size_t from, std::size_t to) {

@@ -8,12 +8,15 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace plumet {
+
+class Typesetter;
 
 // The one line breaker of the system: sets text units into lines, top to
 // bottom, asking a band function for the room at each line's height,
@@ -58,14 +61,40 @@ struct Flow {
     bool operator==(const Flow &) const = default;
 };
 
+// A text's units in one style, each shaped the first time a flow sets it
+// and kept, so that the several flows of one block (the cloud search's
+// trial widths, the moves inside a light area) shape its text once. It
+// refers to the units, which must outlive it; one thread at a time.
+class ShapedText {
+  public:
+    ShapedText(const std::vector<TextUnit> &units, const Params &p);
+    ~ShapedText();
+    ShapedText(const ShapedText &) = delete;
+    ShapedText &operator=(const ShapedText &) = delete;
+
+    const std::vector<TextUnit> &units() const { return units_; }
+    const Params &params() const { return params_; }
+
+    // Unit i set in its font: the heading size and weight for a heading.
+    const Typesetter &setter(std::size_t i);
+
+  private:
+    const std::vector<TextUnit> &units_;
+    Params params_;
+    std::vector<std::unique_ptr<Typesetter>> setters_;
+};
+
 Flow flow(const std::vector<TextUnit> &units, const Params &p, double top, double bottom,
           bool balance, double minWidth, const BandFunction &band);
+Flow flow(ShapedText &text, double top, double bottom, bool balance, double minWidth,
+          const BandFunction &band);
 
 // The same flow with one band for every line, as boxes, clouds and the back
 // cover use it. A line that cannot be set in the band cannot be set lower
 // down either, so the flow moves straight to its overflow.
 Flow flow(const std::vector<TextUnit> &units, const Params &p, double top, double bottom,
           bool balance, double minWidth, Band band);
+Flow flow(ShapedText &text, double top, double bottom, bool balance, double minWidth, Band band);
 
 // The text that fits and the rest, in block-text markup; the rest is cut at
 // whole units and, inside the unit that overflowed, at whole sentences.

@@ -374,5 +374,31 @@ TEST(LineFlow, OneBandForAllLinesFlowsLikeTheSameBandAsAFunction) {
     }
 }
 
+TEST(LineFlow, FlowsOfOneShapedTextSetWhatFreshFlowsSet) {
+    // The cloud search and the light area flow one text many times over the
+    // same shaped units; each flow must set what a flow of its own would.
+    auto units = TextUnits::parse("# The Seed\n\nA tiny seed fell from a tree. It lay in the "
+                                  "warm earth for a long time.\n\nThen the rain came.");
+    Params p = tenPoint();
+    LineFlow::ShapedText text(units, p);
+    struct Case {
+        double top;
+        double bottom;
+        bool balance;
+        double width;
+    };
+    const Case cases[] = {
+        {0, 1000, true, 120}, {0, 1000, false, 60}, {5, 45, true, 90}, {0, 1000, true, 20}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        Band band{0, c.width};
+        EXPECT_EQ(LineFlow::flow(text, c.top, c.bottom, c.balance, 0, band),
+                  LineFlow::flow(units, p, c.top, c.bottom, c.balance, 0, band));
+        EXPECT_EQ(
+            LineFlow::flow(text, c.top, c.bottom, c.balance, 0, constantBand(0, c.width)),
+            LineFlow::flow(units, p, c.top, c.bottom, c.balance, 0, constantBand(0, c.width)));
+    }
+}
+
 } // namespace
 } // namespace plumet
