@@ -79,6 +79,29 @@ static void flowInBox(BlockLayout &layout, LineFlow::ShapedText &text, const Rec
                            raster, p, BubbleShape::Style::plate, seedText);
 }
 
+// `auto`: the picture's own light area when it holds the text, else a cloud.
+// A light area that is found but too small for the text gets the same cloud
+// search as a region without one, and the cloud is kept when it sets more of
+// the text; on a tie the light area stays, so a text that fits there, or
+// that no cloud sets better, is laid out as before.
+static void flowAutomatic(BlockLayout &layout, LineFlow::ShapedText &text, const Rect &region,
+                          const PageRaster &raster, double pad, const std::vector<Rect> &avoid,
+                          std::string_view seedText) {
+    auto shape = LightArea::pictureShape(region, raster, pad, 6 * text.params().size, 0.3);
+    if (!shape) {
+        Clouds::flowInBubble(layout, text, region, raster, pad, avoid, seedText);
+        return;
+    }
+    BlockLayout cloud = layout; // the start values, before the light area changes them
+    layout.usesPictureShape = true;
+    LightArea::flowInShape(layout, text, *shape, pad);
+    if (!layout.overflow)
+        return;
+    Clouds::flowInBubble(cloud, text, region, raster, pad, avoid, seedText);
+    if (Unicode::graphemeCount(cloud.fittedText) > Unicode::graphemeCount(layout.fittedText))
+        layout = std::move(cloud);
+}
+
 BlockLayout LayoutEngine::layoutBlock(const TextBlock &block, const std::string &text, double size,
                                       const PageRaster &raster,
                                       const std::vector<Rect> &avoid) const {
@@ -109,12 +132,7 @@ BlockLayout LayoutEngine::layoutBlock(const TextBlock &block, const std::string 
     LineFlow::ShapedText shaped(units, p);
     switch (block.fit) {
     case Fit::automatic:
-        if (auto shape = LightArea::pictureShape(region, raster, pad, 6 * size, 0.3)) {
-            layout.usesPictureShape = true;
-            LightArea::flowInShape(layout, shaped, *shape, pad);
-        } else {
-            Clouds::flowInBubble(layout, shaped, region, raster, pad, avoid, block.id);
-        }
+        flowAutomatic(layout, shaped, region, raster, pad, avoid, block.id);
         break;
     case Fit::bubble:
         Clouds::flowInBubble(layout, shaped, region, raster, pad, avoid, block.id);

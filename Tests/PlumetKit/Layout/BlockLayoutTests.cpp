@@ -1,6 +1,7 @@
 #include "Layout/LayoutEngine.hpp"
 
 #include "Layout/Clouds.hpp"
+#include "Layout/LightArea.hpp"
 #include "Layout/Print.hpp"
 #include "Layout/RectMath.hpp"
 #include "Layout/TextUnits.hpp"
@@ -357,4 +358,82 @@ TEST_F(BlockLayoutTest, BusyBehindIsTheLuminanceSpreadUnderTheLines) {
         engine.layoutBlock(block("b", Fit::box, zone), storyText, 18, calmButBusy, {});
     ASSERT_TRUE(plated.bubble);
     EXPECT_EQ(plated.busyBehind, 0.0f);
+}
+
+TEST_F(BlockLayoutTest, AutoTakesTheCloudWhereItsLightAreaCannotHoldTheText) {
+    NRect zone{0.12, 0.12, 0.76, 0.76}; // the cloud template's place
+    Rect region = zone.cgRect({612, 612});
+    // A character over the left 60 % of the page below a strip of white: the
+    // light area is the strip and the white beside the character; lines are
+    // measured against the strip's width, which the white beside it does
+    // not reach, and the strip is too low for a line.
+    Picture beside({612, 612});
+    beside.paint({0, 100, 360, 512}, face);
+    // A round picture on white: the light area is the ring around it, whose
+    // sides are too narrow for a line and whose top holds one.
+    Picture round({612, 612});
+    round.disc(306, 306, 180, busyMid);
+    struct Case {
+        const char *name;
+        const Picture &picture;
+        std::string text;
+        std::vector<Rect> avoid;
+    };
+    const Case cases[] = {
+        {"a short text beside a large white area", beside, "Cat?", {}},
+        {"a long text on a round picture on white", round, storyText + "\n\n" + storyText, {}},
+        {"below an earlier block's cloud", round, storyText, {Rect{61.2, 61.2, 489.6, 180}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRaster raster = c.picture.raster();
+        // The region has a light area: the text goes there first.
+        ASSERT_TRUE(LightArea::pictureShape(region, raster, engine.padding(18), 6 * 18, 0.3));
+        BlockLayout b =
+            engine.layoutBlock(block("b", Fit::automatic, zone), c.text, 18, raster, c.avoid);
+        EXPECT_FALSE(b.overflow);
+        EXPECT_EQ(b.fittedText, c.text);
+        EXPECT_FALSE(b.usesPictureShape);
+        EXPECT_TRUE(b.shapeRows.empty());
+        EXPECT_TRUE(b.bubble);
+        // The very cloud a block that asks for one gets, region and all.
+        BlockLayout cloud =
+            engine.layoutBlock(block("b", Fit::bubble, zone), c.text, 18, raster, c.avoid);
+        cloud.fit = Fit::automatic;
+        EXPECT_EQ(b, cloud);
+    }
+}
+
+TEST_F(BlockLayoutTest, AutoKeepsItsLightAreaWhereTheCloudSetsNoMoreText) {
+    PageRaster raster = picture.raster(); // white: the light area is the whole region
+    NRect zone{0.1, 0.6, 0.8, 0.3};
+    std::string paragraphs = storyText;
+    for (int i = 0; i < 5; ++i)
+        paragraphs += "\n\n" + storyText;
+    // One sentence longer than the place: neither way sets a whole sentence.
+    std::string endless = "A little fox";
+    while (endless.size() < 900)
+        endless += " and a little fox";
+    struct Case {
+        const char *name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the cloud sets less", paragraphs},
+        {"both set no whole sentence", endless},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockLayout b =
+            engine.layoutBlock(block("b", Fit::automatic, zone), c.text, 18, raster, {});
+        BlockLayout cloud =
+            engine.layoutBlock(block("b", Fit::bubble, zone), c.text, 18, raster, {});
+        EXPECT_TRUE(b.overflow);
+        EXPECT_TRUE(cloud.overflow);
+        EXPECT_TRUE(b.usesPictureShape);
+        EXPECT_FALSE(b.bubble);
+        EXPECT_FALSE(b.shapeRows.empty());
+        EXPECT_FALSE(b.lines.empty());
+        EXPECT_GE(b.fittedText.size(), cloud.fittedText.size());
+    }
 }

@@ -79,6 +79,19 @@ struct Picture {
 
     Picture &fill(const Cell &cell) { return cells(0, analysis.cols, 0, analysis.rows, cell); }
 
+    // Sets the cells whose centres lie in the disc of `radius` points about
+    // (cx, cy): a round picture.
+    Picture &disc(double cx, double cy, double radius, const Cell &cell) {
+        for (int r = 0; r < analysis.rows; ++r) {
+            double dy = (r + 0.5) * cellH() - cy;
+            if (std::abs(dy) >= radius)
+                continue;
+            double half = std::sqrt(radius * radius - dy * dy);
+            paint({cx - half, r * cellH(), 2 * half, cellH()}, cell);
+        }
+        return *this;
+    }
+
     PageRaster raster() const {
         return PageRaster(trim, &analysis, Rect{0, 0, trim.width, trim.height});
     }
