@@ -38,6 +38,10 @@ int exportBook(Arguments &args) {
         print(file.string());
     for (const auto &note : result.notes)
         print(note);
+    // Standard output stays the list of files and notes; a page printed
+    // without part of its text is told on standard error, one line a page.
+    for (const auto &warning : result.warnings)
+        printError("warning: " + warning);
     return 0;
 }
 

@@ -2,10 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <regex>
+
 namespace twik::testing {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
+using ::testing::StartsWith;
 
 using ExamplePageTest = TwikTest;
 
@@ -120,6 +124,51 @@ block text fit bubble pictureShape false overflow false fill 0.45 region (73.0, 
         ASSERT_EQ(run.status, 0) << run;
         EXPECT_EQ(run.out, c.dump) << c.page;
     }
+}
+
+TEST_F(ExamplePageTest, ExportWarnsOfEveryPageWhoseTextIsCut) {
+    // Page 2's text in a box far too small for it; page 1 has no text.
+    std::string text;
+    for (int i = 1; i <= 8; ++i)
+        text += (i > 1 ? "\n\n" : "") + longText;
+    auto root = makeBook("text 2 <<<\n" + text + "\n>>>\nfit 2 text box\n");
+    Outcome check = twik({"check", "book"});
+    std::smatch left;
+    ASSERT_TRUE(std::regex_search(check.out, left, std::regex("page 2 .*: ([0-9]+) characters")))
+        << check;
+
+    // Standard output and status as ever; one warning line for page 2 on
+    // standard error, with as many characters as the check counts.
+    const std::string warning =
+        "warning: page 2: the text does not fit at 18 pt: " + left[1].str() +
+        " characters are cut, from \"[^\"]+…\".\n";
+    struct Case {
+        std::string kind;
+        std::size_t outLines;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"amazon-interior", 3, warning}, // the file, the page size, the blank pages
+        {"home", 2, warning},
+        {"images", 3, warning},  // two pictures and the note
+        {"amazon-cover", 2, ""}, // no book page: its own note tells of its back text
+    };
+    for (const Case &c : cases) {
+        Outcome run = twik({"export", "book", c.kind, "--out", "out-" + c.kind});
+        EXPECT_EQ(run.status, 0) << c.kind << run;
+        EXPECT_EQ(run.lines().size(), c.outLines) << c.kind << run;
+        EXPECT_THAT(run.lines().front(), StartsWith((work() / ("out-" + c.kind)).string()));
+        EXPECT_THAT(run.err, MatchesRegex(c.err)) << c.kind;
+    }
+
+    // Once the text fits, the export says nothing more.
+    Outcome shortened = twik({"run", "book", "-"}, "text 2 <<<\n" + longText + "\n>>>\n");
+    ASSERT_EQ(shortened.status, 0) << shortened;
+    Outcome fits = twik({"export", "book", "home"});
+    EXPECT_EQ(fits.status, 0) << fits;
+    EXPECT_THAT(fits.lines(), ElementsAre((root / "exports" / "fox-en-home-print.pdf").string(),
+                                          StartsWith("Trim-size pages without bleed")));
+    EXPECT_EQ(fits.err, "");
 }
 
 } // namespace

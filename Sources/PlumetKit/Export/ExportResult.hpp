@@ -14,6 +14,10 @@ struct Result {
     int pages = 0;
     int blankAdded = 0;             // blank pages appended to the interior
     std::vector<std::string> notes; // advice for the author
+    // One text per printed page whose text does not all fit at the edition's
+    // size, in reading order (page pictures and PDFs of pages; the cover
+    // reports its back text in its notes).
+    std::vector<std::string> warnings;
 
     bool operator==(const Result &) const = default;
 };

@@ -1,4 +1,5 @@
 #include "Export/Exporter.hpp"
+#include "Export/ExporterCutText.hpp"
 #include "Export/ExporterSteps.hpp"
 
 #include "Layout/LayoutEngine.hpp"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace plumet::Exporter {
 
@@ -18,17 +20,39 @@ Result exportWith(const Book &book, const std::filesystem::path &root, std::stri
     if (!(dpi > 0) || !std::isfinite(dpi))
         throw ExportError(6, "The resolution must be a positive number of pixels per inch.");
     int threads = flattenThreads();
+    // Every page is laid out once, for its picture and text; a page whose
+    // text is cut is noted on the way, so that the author hears of it.
+    std::map<std::string, int> numbers; // page id → position in reading order
+    for (const Page &page : book.orderedPages())
+        numbers.emplace(page.id, int(numbers.size()) + 1);
+    std::map<int, std::string> cut;
+    PageLayouter noting = [&](const Page &page) {
+        PageLayout laid = layout(page);
+        auto number = numbers.find(page.id);
+        if (number == numbers.end())
+            return laid;
+        if (auto warning = cutTextWarning(number->second, laid))
+            cut.emplace(number->second, std::move(*warning));
+        return laid;
+    };
+    Result result;
     switch (kind) {
     case Kind::amazonInterior:
-        return interior(book, layout, lang, to, dpi, threads);
+        result = interior(book, noting, lang, to, dpi, threads);
+        break;
     case Kind::amazonCover:
-        return cover(book, root, lang, to, dpi);
+        result = cover(book, root, lang, to, dpi);
+        break;
     case Kind::home:
-        return home(book, layout, lang, to, threads);
+        result = home(book, noting, lang, to, threads);
+        break;
     case Kind::images:
-        return images(book, layout, lang, to, std::min(dpi, imagesMaxDPI), threads);
+        result = images(book, noting, lang, to, std::min(dpi, imagesMaxDPI), threads);
+        break;
     }
-    return {};
+    for (auto &[number, warning] : cut)
+        result.warnings.push_back(std::move(warning));
+    return result;
 }
 
 Result exportBook(const Book &book, const std::filesystem::path &root, std::string_view lang,

@@ -208,6 +208,44 @@ TEST(PageExports, AMissingPictureGivesAWhitePageWithItsText) {
     EXPECT_GT(ink, 10); // the text is in the picture
 }
 
+// A layout whose blocks left `cut` over, each a block of its own.
+PageLayout cutLayout(const std::string &pageID, double size, std::vector<std::string> cut) {
+    PageLayout layout = layoutWithText(pageID, "What fits", 100, 300, size);
+    layout.size = size;
+    for (std::string &rest : cut) {
+        BlockLayout block;
+        block.overflow = true;
+        block.overflowText = std::move(rest);
+        layout.blocks.push_back(block);
+    }
+    return layout;
+}
+
+TEST(PageExports, WarnOfEveryPageWhoseTextIsCut) {
+    TempFolder folder;
+    Layouts layouts;
+    // Page 2 loses text from two blocks, page 4 the end of one; pages 1, 3
+    // and 5 fit.
+    layouts.special["p02"] = cutLayout(
+        "p02", 18,
+        {"Then the rain came.\n\nIt rained for days and days over the hills.", "Mud everywhere."});
+    layouts.special["p04"] = cutLayout("p04", 17.5, {"The end."});
+    const std::vector<std::string> expected = {
+        "page 2: the text does not fit at 18 pt: 79 characters are cut, from \"Then the rain "
+        "came. It rained for days…\".",
+        "page 4: the text does not fit at 17.5 pt: 8 characters are cut, from \"The end.\"."};
+    using Kind = Exporter::Kind;
+    for (Kind kind : {Kind::amazonInterior, Kind::home, Kind::images, Kind::amazonCover}) {
+        SCOPED_TRACE(Exporter::toString(kind));
+        auto result =
+            Exporter::exportWith(bookOf(5), folder.path(), "en", kind,
+                                 folder / Exporter::toString(kind), 10, layouts.layouter());
+        // The cover prints no page of the book.
+        EXPECT_EQ(result.warnings,
+                  kind == Kind::amazonCover ? std::vector<std::string>{} : expected);
+    }
+}
+
 TEST(ImagesExport, NamesFilesByPositionAtNoMoreThan200PixelsPerInch) {
     TempFolder folder;
     Layouts layouts;
