@@ -71,6 +71,12 @@ RunResult run(const std::string &program, const std::vector<std::string> &argume
               const std::optional<std::string> &input,
               const std::optional<std::filesystem::path> &cwd, Seconds timeout);
 
+// Ends every tool run still going, with whatever the tool started (its
+// process group): asked to stop, then killed half a second later. Each run
+// returns as the tool's failure. For an application that quits, so that no
+// tool outlives it.
+void endRunningTools();
+
 // Hands one prompt (on standard input) to the provider's tool, run once in a
 // fresh owner-only work folder "plumet-ai-<UUID>" in the temporary directory
 // that is removed afterwards, and returns the answer text exactly as it came.

@@ -62,6 +62,12 @@ AITools::RunResult AITools::run(const std::string &program,
     return outcome;
 }
 
+void AITools::endRunningTools() {
+    // Only the tools run in process groups of their own (`run` gives every
+    // one a time-out); git and the other helpers stay in ours.
+    Process::endOwnGroups(500ms);
+}
+
 // The last `count` user-perceived characters of a text.
 static std::string lastCharacters(std::string_view text, std::size_t count) {
     auto characters = Unicode::graphemes(text);

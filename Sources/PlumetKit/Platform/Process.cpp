@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -269,19 +271,72 @@ std::optional<int> reap(pid_t pid) {
     return status;
 }
 
+// The children that run in a process group of their own, by their process
+// id (which is also the group's). A child is listed from its start until just
+// before it is reaped: until then its id cannot be reused, so ending a listed
+// group never reaches a stranger. Never destroyed: runs on other threads may
+// still end while the process exits.
+class OwnGroups {
+  public:
+    static OwnGroups &shared() {
+        static auto *groups = new OwnGroups;
+        return *groups;
+    }
+
+    void add(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        pids_.insert(pid);
+    }
+    void remove(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        pids_.erase(pid);
+    }
+    // Sends the signal to every group listed now and to no other.
+    void signal(int signal, const std::set<pid_t> &among) {
+        std::lock_guard lock(mutex_);
+        for (pid_t pid : among) {
+            if (pids_.contains(pid))
+                ::kill(-pid, signal);
+        }
+    }
+    std::set<pid_t> listed() {
+        std::lock_guard lock(mutex_);
+        return pids_;
+    }
+    bool anyListed(const std::set<pid_t> &among) {
+        std::lock_guard lock(mutex_);
+        return std::any_of(among.begin(), among.end(),
+                           [&](pid_t pid) { return pids_.contains(pid); });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::set<pid_t> pids_;
+};
+
 // Ends and reaps a child when running it fails half-way, so no zombie stays.
+// A child in a group of its own is listed in `OwnGroups` while the guard has it.
 class ChildGuard {
   public:
-    explicit ChildGuard(pid_t pid, bool ownGroup) : pid_(pid), ownGroup_(ownGroup) {}
+    explicit ChildGuard(pid_t pid, bool ownGroup) : pid_(pid), ownGroup_(ownGroup) {
+        if (ownGroup_)
+            OwnGroups::shared().add(pid_);
+    }
     ~ChildGuard() {
         if (pid_ <= 0)
             return;
+        if (ownGroup_)
+            OwnGroups::shared().remove(pid_);
         ::kill(ownGroup_ ? -pid_ : pid_, SIGKILL);
         reap(pid_);
     }
     ChildGuard(const ChildGuard &) = delete;
     ChildGuard &operator=(const ChildGuard &) = delete;
-    pid_t release() { return std::exchange(pid_, -1); }
+    pid_t release() {
+        if (ownGroup_)
+            OwnGroups::shared().remove(pid_);
+        return std::exchange(pid_, -1);
+    }
 
   private:
     pid_t pid_;
@@ -301,6 +356,18 @@ ProcessEnvironment Process::currentEnvironment() {
                             std::string(text.substr(equals + 1)));
     }
     return environment;
+}
+
+void Process::endOwnGroups(std::chrono::milliseconds grace) {
+    OwnGroups &groups = OwnGroups::shared();
+    std::set<pid_t> running = groups.listed();
+    if (running.empty())
+        return;
+    groups.signal(SIGTERM, running);
+    auto until = Clock::now() + grace;
+    while (groups.anyListed(running) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    groups.signal(SIGKILL, running);
 }
 
 ProcessResult Process::run(const ProcessRequest &request) {

@@ -57,6 +57,13 @@ ProcessResult run(const ProcessRequest &request);
 // This process's own environment, for callers that pass it on with changes.
 ProcessEnvironment currentEnvironment();
 
+// Ends every child that runs in a process group of its own (those started
+// with a time-out), with whatever it started: SIGTERM to each group, SIGKILL
+// after `grace` to the groups whose child has not ended by then. The runs
+// waiting on them return as if their time-out had come. For an application
+// that quits while such children still run.
+void endOwnGroups(std::chrono::milliseconds grace);
+
 } // namespace Process
 
 } // namespace plumet

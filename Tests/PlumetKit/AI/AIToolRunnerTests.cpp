@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 namespace plumet {
 namespace {
@@ -248,6 +251,50 @@ TEST(AIToolRunner, LeftoversHoldingThePipesDoNotKeepTheCallerWaiting) {
     EXPECT_LT(Clock::now() - started, 5s);
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.output, "answer\n");
+}
+
+// An application that quits ends the tools still running, and what they
+// started, long before their time-out; a tool that ignores the request to
+// stop is killed. Nothing else is touched: a process of our own group lives on.
+TEST(AIToolRunner, EndingRunningToolsStopsThemAndWhatTheyStarted) {
+    FakeAIWorld world;
+    struct Case {
+        const char *name;
+        std::string script;
+        int status;
+    };
+    const Case cases[] = {
+        {"stops when asked", "sleep 600 &\necho $! > \"$R.child\"\nwait", 15},
+        {"ignores the request",
+         "trap '' TERM\n(trap '' TERM; sleep 600) &\necho $! > \"$R.child\"\n"
+         "while :; do sleep 1; done",
+         9},
+    };
+    for (const auto &c : cases) {
+        auto tool = world.writeTool("tool", c.script);
+        fs::remove(world.records() / "tool.child");
+        auto started = Clock::now();
+        std::optional<AITools::RunResult> result;
+        std::thread running(
+            [&] { result = AITools::run(tool.string(), {}, std::nullopt, std::nullopt, 60s); });
+        while (testing::readFile(world.records() / "tool.child") == "<missing>" &&
+               Clock::now() - started < 10s)
+            std::this_thread::sleep_for(10ms);
+        pid_t child = std::stoi(testing::readFile(world.records() / "tool.child"));
+
+        AITools::endRunningTools();
+        running.join();
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->status, c.status) << c.name;
+        EXPECT_LT(Clock::now() - started, 10s) << c.name;
+        bool childGone = false;
+        for (int i = 0; i < 100 && !childGone; ++i) {
+            childGone = ::kill(child, 0) != 0 && errno == ESRCH;
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(childGone) << c.name << ": the tool's own child outlived it";
+    }
+    AITools::endRunningTools(); // with nothing running: nothing to do
 }
 
 TEST(AIToolRunner, RunReportsStatusOutputsAndInvalidText) {
