@@ -27,34 +27,53 @@ static std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// A value as written: quoted values lose their quotes and have their escapes
-// read back; others are taken as they stand.
+// A number written after an escape: digits of the base, as many as follow.
+static char32_t escapedNumber(std::string_view raw, std::size_t &i, int base) {
+    char32_t value = 0;
+    for (; i < raw.size(); ++i) {
+        char c = raw[i];
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : base;
+        if (digit >= base || value > 0x10FFFF)
+            break;
+        value = value * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
+    }
+    return value;
+}
+
+// A value as Qt's INI format writes it: double quotes (anywhere) group text
+// without being part of it, and backslash escapes are read everywhere, quoted
+// or not: \a \b \f \n \r \t \v, \x and hexadecimal digits, \ and octal
+// digits, and any other character after a backslash as itself. A leading
+// "@@" stands for "@".
 static std::string valueOf(std::string_view raw) {
-    if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"')
-        return std::string(raw);
-    raw = raw.substr(1, raw.size() - 2);
+    static constexpr std::string_view controls = "a\ab\bf\fn\nr\rt\tv\v";
     std::string value;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
+        if (c == '"')
+            continue;
         if (c != '\\' || i + 1 == raw.size()) {
             value += c;
             continue;
         }
         char escaped = raw[++i];
-        switch (escaped) {
-        case 'n':
-            value += '\n';
-            break;
-        case 't':
-            value += '\t';
-            break;
-        case 'r':
-            value += '\r';
-            break;
-        default:
-            value += escaped;
+        if (escaped == 'x' || (escaped >= '0' && escaped <= '7')) {
+            bool hex = escaped == 'x';
+            if (hex)
+                ++i;
+            Unicode::appendUTF8(value, escapedNumber(raw, i, hex ? 16 : 8));
+            --i;
+            continue;
         }
+        std::size_t control = controls.find(escaped);
+        value +=
+            control != std::string_view::npos && control % 2 == 0 ? controls[control + 1] : escaped;
     }
+    if (value.starts_with("@@"))
+        value.erase(0, 1);
     return value;
 }
 

@@ -17,8 +17,9 @@ namespace plumet {
 // The format: "key=value" lines; blank lines and lines starting with ";" or
 // "#" are skipped; keys outside any section and in "[General]" are taken as
 // they stand, keys in another section "[name]" become "name/key". Blanks
-// around keys and values are dropped. A value in double quotes is taken
-// without them, with the escapes \" \\ \n \t \r read back.
+// around keys and values are dropped. Values are read as Qt writes them:
+// double quotes group text and are dropped, backslash escapes (\" \\ \n \t
+// \r, \x and hexadecimal digits, ...) are read back wherever they stand.
 namespace UserDefaults {
 
 // The settings file's path (it may not exist).

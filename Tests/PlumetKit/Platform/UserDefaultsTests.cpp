@@ -20,7 +20,13 @@ TEST(UserDefaults, ReadsTheINIFormatTheDesktopAppWrites) {
                                       "no equals sign\n"
                                       "[twik.viewMode]\n"
                                       "/books/a.twik=pages\n"
-                                      "equals=a=b");
+                                      "equals=a=b\n"
+                                      "[General]\n"
+                                      "unquoted=/zo\xc3\xab's \\\"tools\\\"/back\\\\slash\n"
+                                      "controls=a\\x1f\\x62\\0\\x7f\n"
+                                      "at=@@String\n"
+                                      "half=\"a, b\" c\n"
+                                      "trailing=ends in \\");
     std::map<std::string, std::string, std::less<>> expected{
         {"top", "level"},
         {"plumet.claude.path", "/home/a b/.local/bin/claude"},
@@ -29,6 +35,13 @@ TEST(UserDefaults, ReadsTheINIFormatTheDesktopAppWrites) {
         {"empty", ""},
         {"twik.viewMode//books/a.twik", "pages"},
         {"twik.viewMode/equals", "a=b"},
+        {"unquoted", "/zoë's \"tools\"/back\\slash"},
+        {"controls", std::string("a\x1f"
+                                 "b") +
+                         '\0' + "\x7f"},
+        {"at", "@String"},
+        {"half", "a, b c"},
+        {"trailing", "ends in \\"},
     };
     EXPECT_EQ(values, expected);
 }
