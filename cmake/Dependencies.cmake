@@ -40,3 +40,6 @@ add_library(Plumet::OpenCV INTERFACE IMPORTED)
 set_target_properties(Plumet::OpenCV PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${OPENCV_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${OPENCV_IMGPROC_LIBRARY};${OPENCV_CORE_LIBRARY}")
+
+# The desktop application and its tests: Qt 6 Widgets from Debian.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)

@@ -1,0 +1,121 @@
+// The book store on the 32-page benchmark book in two editions (English and
+// French), each page with a real picture of the sample book, kept in git,
+// with the pictures' analyses warm: a store made until it is ready to paint
+// (its check and pre-analysis go on in the background), typed text until
+// `shown` holds it, and the longest time the GUI thread does not answer while
+// a check of every page in both editions runs. Headless (offscreen).
+#include "Store/Background.hpp"
+#include "Store/BookStore.hpp"
+
+#include "Check/Checker.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Storage/BookIO.hpp"
+#include "ThirtyTwoPages.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using namespace plumet;
+namespace fs = std::filesystem;
+
+// The book folder, made once and removed at exit.
+const fs::path &bookFolder() {
+    static fs::path root = [] {
+        std::string pattern = (fs::temp_directory_path() / "plumet-store-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        fs::path folder = pattern;
+        Book book = benchmarks::thirtyTwoPages();
+        book.languages = {"en", "fr"};
+        for (auto &[id, page] : book.pages)
+            page.blocks.front().text.erase("xh");
+        book.title.insert_or_assign("en", "Little Fox");
+        fs::create_directories(folder / "images");
+        int n = 0;
+        for (const std::string &id : book.order) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d.jpg", n++ % 13 + 1);
+            fs::copy_file(fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images" / name,
+                          folder / "images" / (id + ".jpg"));
+        }
+        BookIO::save(book, folder);
+        BookSession session(folder); // the first version
+        LayoutEngine engine(book, folder);
+        Checker::check(book, engine); // the analyses, warm in memory and in .cache
+        std::atexit([] { fs::remove_all(bookFolder()); });
+        return folder;
+    }();
+    return root;
+}
+
+void finishBackgroundWork() {
+    Background::waitForIdle(std::chrono::minutes(5));
+    QCoreApplication::processEvents();
+}
+
+// From opening the folder to a store whose `shown` can be painted.
+void BM_StoreCreation(benchmark::State &state) {
+    const fs::path &root = bookFolder();
+    for (auto _ : state) {
+        auto store = std::make_unique<BookStore>(BookSession(root));
+        benchmark::DoNotOptimize(store->shown());
+        state.PauseTiming();
+        store.reset();
+        finishBackgroundWork();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StoreCreation)->Unit(benchmark::kMillisecond);
+
+// The longest gap between the turns of a 1 ms repeating timer on the GUI
+// thread while the store checks 32 pages in two editions, the result taken
+// and applied on the GUI thread included (manual time: the stall itself).
+void BM_GUIStallDuringRecheck(benchmark::State &state) {
+    BookStore store{BookSession(bookFolder())};
+    finishBackgroundWork();
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        store.recheck();
+        while (store.checking())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        tick.stop();
+        double seconds = static_cast<double>(longest) / 1e9;
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_GUIStallDuringRecheck)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

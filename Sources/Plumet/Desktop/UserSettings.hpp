@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The author's settings as the application reads and writes them: QSettings
+// in INI form on the very file the library reads (`UserDefaults::file()`,
+// "talewick/settings.ini" under the settings folder), so a value the
+// application writes is what the library and twik see. Every call opens the
+// file afresh and a write reaches the disk before the call returns. GUI thread.
+namespace plumet::UserSettings {
+
+std::optional<std::string> string(std::string_view key);
+void setString(std::string_view key, std::string_view value);
+void remove(std::string_view key);
+
+} // namespace plumet::UserSettings

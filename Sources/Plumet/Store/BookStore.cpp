@@ -1,0 +1,199 @@
+#include "Store/BookStore.hpp"
+
+#include "Desktop/UserSettings.hpp"
+#include "Store/Background.hpp"
+
+#include "Analysis/ImageAnalyzer.hpp"
+#include "Check/Checker.hpp"
+#include "Layout/LayoutEngine.hpp"
+
+#include <set>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+static constexpr std::string_view providerKey = "plumet.provider";
+static constexpr std::string_view viewModePrefix = "twik.viewMode.";
+static constexpr std::string_view openPanelPrefix = "twik.openPanel.";
+
+static std::optional<std::string> firstPage(const Book &book) {
+    if (book.order.empty())
+        return std::nullopt;
+    return book.order.front();
+}
+
+BookStore::BookStore(BookSession session, QObject *parent)
+    : QObject(parent), session_(std::move(session)) {
+    provider_ =
+        UserSettings::string(providerKey) == "chatgpt" ? AIProvider::chatgpt : AIProvider::claude;
+    book_ = session_.book();
+    lang_ = book_.mainLanguage();
+    selection_ = firstPage(book_);
+    if (auto saved = UserSettings::string(bookKey(viewModePrefix))) {
+        if (auto mode = fromString<ViewMode>(*saved))
+            setViewMode(*mode);
+    }
+    std::string panelKey = bookKey(openPanelPrefix);
+    if (auto saved = UserSettings::string(panelKey)) {
+        if (auto panel = fromString<SidePanel>(*saved)) {
+            panel_ = *panel;
+            UserSettings::remove(panelKey);
+        }
+    }
+    refresh();
+    startPreAnalysis();
+}
+
+BookStore::~BookStore() { *closed_ = true; }
+
+std::string BookStore::bookKey(std::string_view prefix) const {
+    return std::string(prefix) + session_.root().string();
+}
+
+// ---- Fields the views set ----
+
+void BookStore::setSelection(std::optional<std::string> pageID) {
+    publish(selection_, std::move(pageID), &BookStore::selectionChanged);
+}
+
+void BookStore::setSelectedBlock(std::optional<std::string> blockID) {
+    publish(selectedBlock_, std::move(blockID), &BookStore::selectedBlockChanged);
+}
+
+void BookStore::setLang(std::string lang) {
+    publish(lang_, std::move(lang), &BookStore::langChanged);
+}
+
+void BookStore::setChat(std::vector<ChatItem> chat) {
+    publish(chat_, std::move(chat), &BookStore::chatChanged);
+}
+
+void BookStore::setLastError(std::optional<std::string> message) {
+    publish(lastError_, std::move(message), &BookStore::lastErrorChanged);
+}
+
+void BookStore::setProvider(AIProvider provider) {
+    UserSettings::setString(providerKey, toString(provider));
+    publish(provider_, provider, &BookStore::providerChanged);
+}
+
+void BookStore::setViewMode(ViewMode mode) {
+    UserSettings::setString(bookKey(viewModePrefix), toString(mode));
+    publish(viewMode_, mode, &BookStore::viewModeChanged);
+}
+
+void BookStore::setPanel(SidePanel panel) { publish(panel_, panel, &BookStore::panelChanged); }
+
+void BookStore::setSheet(std::optional<BookSheet> sheet) {
+    publish(sheet_, sheet, &BookStore::sheetChanged);
+}
+
+// ---- Derived values ----
+
+std::optional<Page> BookStore::page() const {
+    if (!selection_)
+        return std::nullopt;
+    if (const Page *found = shown().pages.get(*selection_))
+        return *found;
+    return std::nullopt;
+}
+
+BookStore::Opening BookStore::opening(const std::optional<std::string> &pageID) const {
+    const Book &book = shown();
+    if (!pageID)
+        return {};
+    std::optional<std::size_t> number = book.number(*pageID);
+    std::vector<Page> pages = book.orderedPages();
+    // An id of the order without a page shifts the positions against the
+    // pages: a number past the pages there are opens nothing.
+    if (!number || *number > pages.size())
+        return {};
+    auto at = [&](std::size_t n) -> std::optional<Page> {
+        if (n < 1 || n > pages.size())
+            return std::nullopt;
+        return pages[n - 1];
+    };
+    std::size_t n = *number;
+    if (n == 1)
+        return {std::nullopt, at(1)};
+    if (n % 2 == 0)
+        return {at(n), at(n + 1)};
+    return {at(n - 1), at(n)};
+}
+
+// ---- State and refresh ----
+
+void BookStore::refresh() {
+    publish(book_, session_.book(), &BookStore::bookChanged);
+    publish(versions_, session_.history().log(versionLimit), &BookStore::versionsChanged);
+    publish(revision_, revision_ + 1, &BookStore::revisionChanged);
+    recheck();
+}
+
+void BookStore::recheck() {
+    // One copy serves the check and the test whether its result still applies.
+    auto checked = std::make_shared<const Book>(book_);
+    fs::path root = session_.root();
+    int generation = ++checkGeneration_;
+    publish(checking_, true, &BookStore::checkingChanged);
+    Background::run(
+        Background::QoS::userInitiated, this,
+        [checked, root] {
+            LayoutEngine engine(*checked, root);
+            return Checker::check(*checked, engine, checked->languages);
+        },
+        [this, checked, generation](CheckReport report) {
+            if (generation != checkGeneration_ || book_ != *checked)
+                return;
+            publish(report_, std::move(report), &BookStore::reportChanged);
+            publish(checking_, false, &BookStore::checkingChanged);
+        });
+}
+
+void BookStore::fixSelection() {
+    if (selection_ && book_.pages.get(*selection_))
+        return;
+    publish(selection_, firstPage(book_), &BookStore::selectionChanged);
+}
+
+// ---- Picture pre-analysis ----
+
+// Every picture of every page in every edition is analysed once, one after
+// another, so that thumbnails, the canvas and the checks find the analyses
+// ready; each finished picture counts one in `picturesReady`. It stops
+// between pictures when the store or the application goes.
+void BookStore::startPreAnalysis() {
+    auto book = std::make_shared<const Book>(book_);
+    fs::path root = session_.root();
+    auto closed = closed_;
+    QPointer<const QObject> guard(this);
+    Background::run(
+        Background::QoS::userInitiated, this,
+        [this, book, root, closed, guard] {
+            LayoutEngine engine(*book, root);
+            std::set<fs::path> pictures;
+            for (const Page &page : book->orderedPages()) {
+                for (const std::string &lang : book->languages) {
+                    if (auto picture = engine.imageURL(page, lang))
+                        pictures.insert(*picture);
+                }
+            }
+            for (const fs::path &picture : pictures) {
+                if (*closed || Background::stopping())
+                    return;
+                try {
+                    ImageAnalyzer::analysis(picture, root / ".cache");
+                } catch (...) {
+                    // A picture that cannot be analysed stays cold; the check
+                    // or the layout that needs it reports the error.
+                }
+                Background::post(guard, [this] {
+                    publish(picturesReady_, picturesReady_ + 1, &BookStore::picturesReadyChanged);
+                });
+            }
+        },
+        [] {});
+}
+
+} // namespace plumet

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "Store/BookSheet.hpp"
+#include "Store/ChatItem.hpp"
+#include "Store/SidePanel.hpp"
+#include "Store/ViewMode.hpp"
+
+#include "AI/AIProvider.hpp"
+#include "Check/CheckReport.hpp"
+#include "History/Version.hpp"
+#include "Model/Book.hpp"
+#include "Session/BookSession.hpp"
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plumet {
+
+// The model of one book window: it owns the window's BookSession and
+// publishes everything the window's views show. Views read the fields, set
+// the few that are theirs, and change the book only through the store's
+// operations, each of which saves and commits at most one version before it
+// returns. Every published field has one change signal, emitted after every
+// write, also when the new value equals the old one. Everything here belongs
+// to the GUI thread; slow work goes to `Background` and its results come
+// back here, dropped when they no longer apply.
+class BookStore : public QObject {
+    Q_OBJECT
+
+  public:
+    // The two facing pages of the spread that holds a page.
+    struct Opening {
+        std::optional<Page> left;
+        std::optional<Page> right;
+
+        bool operator==(const Opening &) const = default;
+    };
+
+    // The store of one open book: the book, its main language, its first
+    // page selected, the view mode and one-shot panel from the user
+    // defaults; the first check and the pre-analysis of every picture start
+    // in the background. Returns at once and cannot fail.
+    explicit BookStore(BookSession session, QObject *parent = nullptr);
+    ~BookStore() override;
+
+    BookStore(const BookStore &) = delete;
+    BookStore &operator=(const BookStore &) = delete;
+
+    // ---- Published fields ----
+
+    // The committed book; replaced by every refresh.
+    const Book &book() const { return book_; }
+    // A working copy while a text place is dragged or a text is typed.
+    const std::optional<Book> &draft() const { return draft_; }
+    // The selected page's id.
+    const std::optional<std::string> &selection() const { return selection_; }
+    // The selected text block's id; set by the views only.
+    const std::optional<std::string> &selectedBlock() const { return selectedBlock_; }
+    // The shown edition; edits and AI requests act on it.
+    const std::string &lang() const { return lang_; }
+    // The result of the newest check of the current book.
+    const CheckReport &report() const { return report_; }
+    // The newest versions, newest first, at most `versionLimit`.
+    const std::vector<Version> &versions() const { return versions_; }
+    // The assistant conversation, oldest first.
+    const std::vector<ChatItem> &chat() const { return chat_; }
+    // What long AI job runs, if one does.
+    const std::optional<std::string> &busy() const { return busy_; }
+    // The message of the last failed operation; the store never clears it.
+    const std::optional<std::string> &lastError() const { return lastError_; }
+    // The AI used for requests and new editions.
+    AIProvider provider() const { return provider_; }
+    ViewMode viewMode() const { return viewMode_; }
+    // Grows by one on every refresh (1 once the store is made).
+    int revision() const { return revision_; }
+    SidePanel panel() const { return panel_; }
+    std::optional<BookSheet> sheet() const { return sheet_; }
+    // The pictures whose analysis finished since the store was made.
+    int picturesReady() const { return picturesReady_; }
+    // True from the start of a check until a check result is taken.
+    bool checking() const { return checking_; }
+
+    // ---- Fields the views set ----
+
+    void setSelection(std::optional<std::string> pageID);
+    void setSelectedBlock(std::optional<std::string> blockID);
+    void setLang(std::string lang);
+    void setChat(std::vector<ChatItem> chat);
+    void setLastError(std::optional<std::string> message);
+    // Also stored as the user default "plumet.provider".
+    void setProvider(AIProvider provider);
+    // Also stored as the user default "twik.viewMode." + the book folder.
+    void setViewMode(ViewMode mode);
+    void setPanel(SidePanel panel);
+    void setSheet(std::optional<BookSheet> sheet);
+
+    // ---- Read through the store ----
+
+    // The open book folder and its history (undo state, kind, old versions).
+    BookSession &session() { return session_; }
+    const BookSession &session() const { return session_; }
+
+    // The draft while there is one, else the committed book. Views draw this.
+    const Book &shown() const { return draft_ ? *draft_ : book_; }
+    // The page of `shown` named by `selection`; none when there is none.
+    std::optional<Page> page() const;
+    // The spread of `shown` that holds the page: page 1 alone on the right,
+    // then 2 and 3, 4 and 5, ... Both sides none for no page or an id that
+    // is not in the reading order.
+    Opening opening(const std::optional<std::string> &pageID) const;
+
+    // ---- State and refresh ----
+
+    // Takes the session's book and history into the published fields and
+    // starts a check. Leaves the draft and the selection as they are.
+    void refresh();
+    // Starts a check of every edition of the committed book in the
+    // background; a check still running is superseded (its result dropped).
+    void recheck();
+    // Selects the first page of the order when the selection names no page
+    // of the book.
+    void fixSelection();
+
+    static constexpr std::size_t versionLimit = 200;
+
+  signals:
+    void bookChanged();
+    void draftChanged();
+    void selectionChanged();
+    void selectedBlockChanged();
+    void langChanged();
+    void reportChanged();
+    void versionsChanged();
+    void chatChanged();
+    void busyChanged();
+    void lastErrorChanged();
+    void providerChanged();
+    void viewModeChanged();
+    void revisionChanged();
+    void panelChanged();
+    void sheetChanged();
+    void picturesReadyChanged();
+    void checkingChanged();
+
+  private:
+    // Writes a published field and announces it.
+    template <class T, class U> void publish(T &field, U &&value, void (BookStore::*signal)()) {
+        field = std::forward<U>(value);
+        emit(this->*signal)();
+    }
+
+    void startPreAnalysis();
+    std::string bookKey(std::string_view prefix) const;
+
+    BookSession session_;
+
+    Book book_;
+    std::optional<Book> draft_;
+    std::optional<std::string> selection_;
+    std::optional<std::string> selectedBlock_;
+    std::string lang_;
+    CheckReport report_;
+    std::vector<Version> versions_;
+    std::vector<ChatItem> chat_;
+    std::optional<std::string> busy_;
+    std::optional<std::string> lastError_;
+    AIProvider provider_ = AIProvider::claude;
+    ViewMode viewMode_ = ViewMode::spreads;
+    int revision_ = 0;
+    SidePanel panel_ = SidePanel::assistant;
+    std::optional<BookSheet> sheet_;
+    int picturesReady_ = 0;
+    bool checking_ = false;
+
+    // Which check may still deliver: each new check takes the next number.
+    int checkGeneration_ = 0;
+    // Tells the pre-analysis, which runs on a worker thread, that the store
+    // is gone.
+    std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace plumet

@@ -1,0 +1,50 @@
+#include "Desktop/UserSettings.hpp"
+
+#include "AI/AITools.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(UserSettings, ValuesComeBackAsWritten) {
+    const std::string values[] = {
+        "chatgpt", "", " padded ", "a=b; c,d", "zoë \"quoted\" \\ slash", "two\nlines\ttab"};
+    for (const std::string &value : values) {
+        UserSettings::setString("plumet.test", value);
+        EXPECT_EQ(UserSettings::string("plumet.test"), value);
+    }
+    UserSettings::remove("plumet.test");
+    EXPECT_EQ(UserSettings::string("plumet.test"), std::nullopt);
+}
+
+// The library reads the file the application writes: a tool path saved by
+// the application is the one the library finds, whatever its characters.
+TEST(UserSettings, TheLibraryReadsWhatTheApplicationWrites) {
+    const char *home = std::getenv("HOME");
+    ASSERT_TRUE(home);
+    const std::string folders[] = {"tools",   "my tools",    "zoë's \"tools\"",
+                                   "a=b;c,d", "back\\slash", " edge "};
+    for (const std::string &folder : folders) {
+        fs::path tool = fs::path(home) / folder / "claude";
+        fs::create_directories(tool.parent_path());
+        testing::writeFile(tool, "#!/bin/sh\n");
+        ::chmod(tool.c_str(), 0755);
+        UserSettings::setString("plumet.claude.path", tool.string());
+        EXPECT_EQ(AITools::find(AIProvider::claude), tool.string()) << folder;
+    }
+    EXPECT_TRUE(fs::exists(fs::path(std::getenv("XDG_CONFIG_HOME")) / "talewick/settings.ini"));
+}
+
+} // namespace
+} // namespace plumet

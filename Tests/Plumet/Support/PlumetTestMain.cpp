@@ -1,0 +1,71 @@
+// The main of every application test program. Each test process (ctest runs
+// one per test) gets a world of its own before anything else runs: a fresh
+// owner-only folder holding its home, settings, runtime, cache, data and
+// temporary folders, pointed to by HOME and the XDG variables and TMPDIR, so
+// no test reads or writes the machine's own settings or sees another test's
+// files; git keeps away from the system's configuration; Qt draws offscreen.
+// The QApplication exists before the first test and is gone, with the
+// background work it waited for, before the folder is removed.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrivateWorld {
+  public:
+    PrivateWorld() {
+        const char *parent = std::getenv("TMPDIR");
+        std::string pattern =
+            (fs::path(parent && *parent ? parent : "/tmp") / "plumet-app-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make the test's private folder");
+        root_ = pattern;
+        set("HOME", "home");
+        set("XDG_CONFIG_HOME", "config");
+        set("XDG_RUNTIME_DIR", "runtime");
+        set("XDG_CACHE_HOME", "cache");
+        set("XDG_DATA_HOME", "data");
+        set("TMPDIR", "tmp");
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    }
+    ~PrivateWorld() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    PrivateWorld(const PrivateWorld &) = delete;
+    PrivateWorld &operator=(const PrivateWorld &) = delete;
+
+  private:
+    void set(const char *variable, const char *folder) {
+        fs::path path = root_ / folder;
+        if (::mkdir(path.c_str(), 0700) != 0)
+            throw std::runtime_error("cannot make " + path.string());
+        ::setenv(variable, path.c_str(), 1);
+    }
+
+    fs::path root_;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    PrivateWorld world;
+    ::testing::InitGoogleTest(&argc, argv);
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    return status;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the application's tests share: real book folders made with the
+// library from the sample book in Examples/, a beep that counts, and waits
+// that keep the event loop turning.
+
+#include "Desktop/Beeper.hpp"
+#include "Store/Background.hpp"
+#include "Store/BookStore.hpp"
+
+#include "Session/BookSession.hpp"
+#include "Storage/BookIO.hpp"
+
+#include "PlumetKit/Layout/SampleBook.hpp"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plumet::testing {
+
+// A book folder made from the first pages of the sample book "a-tiny-seed":
+// one page per story picture with its real picture file, its text in one
+// block "text1" per edition, saved by the library and opened with a history
+// ("Start of history"). Removed with the object.
+class ExampleBook {
+  public:
+    explicit ExampleBook(std::size_t pages = 3, std::vector<std::string> langs = {"en", "fr"})
+        : sample_(std::move(langs)) {
+        Book book = sample_.book();
+        book.title["en"] = "A Tiny Seed";
+        while (book.order.size() > pages) {
+            book.pages.erase(book.order.back());
+            book.order.pop_back();
+        }
+        BookIO::save(book, sample_.root());
+    }
+
+    const std::filesystem::path &root() const { return sample_.root(); }
+    BookSession open() const { return BookSession(sample_.root()); }
+
+  private:
+    SampleBook sample_;
+};
+
+// Stands in for the system beep and counts the beeps.
+class CountingBeeper final : public Beeper {
+  public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+// Turns the event loop until the condition holds, at most `timeout`.
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+}
+
+// Waits for every background job to end and delivers their results.
+inline void finishBackgroundWork() {
+    Background::waitForIdle(std::chrono::seconds(60));
+    QCoreApplication::processEvents();
+}
+
+} // namespace plumet::testing
