@@ -1,17 +1,27 @@
 #include "Desktop/UserSettings.hpp"
 
 #include "Desktop/QtText.hpp"
-#include "Platform/UserDefaults.hpp"
 
+#include <QDir>
 #include <QSettings>
 
 namespace plumet {
 
 namespace {
 
+// The library's rule for its settings file (XDG_CONFIG_HOME when it is an
+// absolute path, else ~/.config, then "talewick/settings.ini"); the tests
+// check that the library reads what is written here.
+QString settingsFile() {
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = QDir::homePath() + "/.config";
+    return config + "/talewick/settings.ini";
+}
+
 class SettingsFile {
   public:
-    SettingsFile() : settings_(Desktop::fromPath(UserDefaults::file()), QSettings::IniFormat) {}
+    SettingsFile() : settings_(settingsFile(), QSettings::IniFormat) {}
     ~SettingsFile() { settings_.sync(); }
     QSettings *operator->() { return &settings_; }
 

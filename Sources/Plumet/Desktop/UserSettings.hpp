@@ -5,8 +5,8 @@
 #include <string_view>
 
 // The author's settings as the application reads and writes them: QSettings
-// in INI form on the very file the library reads (`UserDefaults::file()`,
-// "talewick/settings.ini" under the settings folder), so a value the
+// in INI form on the very file the library reads ("talewick/settings.ini"
+// under the settings folder, $XDG_CONFIG_HOME or ~/.config), so a value the
 // application writes is what the library and twik see. Every call opens the
 // file afresh and a write reaches the disk before the call returns. GUI thread.
 namespace plumet::UserSettings {

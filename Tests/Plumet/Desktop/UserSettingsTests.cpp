@@ -2,7 +2,7 @@
 
 #include "AI/AITools.hpp"
 
-#include "Support/TemporaryFolder.hpp"
+#include "Support/FakeAITools.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ TEST(UserSettings, ValuesComeBackAsWritten) {
 }
 
 // The library reads the file the application writes: a tool path saved by
-// the application is the one the library finds, whatever its characters.
+// the application is the one the library finds, whatever its characters and
+// wherever the settings folder is.
 TEST(UserSettings, TheLibraryReadsWhatTheApplicationWrites) {
     const char *home = std::getenv("HOME");
     ASSERT_TRUE(home);
@@ -44,6 +45,20 @@ TEST(UserSettings, TheLibraryReadsWhatTheApplicationWrites) {
         EXPECT_EQ(AITools::find(AIProvider::claude), tool.string()) << folder;
     }
     EXPECT_TRUE(fs::exists(fs::path(std::getenv("XDG_CONFIG_HOME")) / "talewick/settings.ini"));
+
+    // A relative or missing XDG_CONFIG_HOME means ~/.config for both.
+    fs::path tool = fs::path(home) / "tools" / "claude";
+    for (const char *config : {"relative/config", ""}) {
+        testing::ScopedEnvironment environment;
+        if (*config)
+            environment.set("XDG_CONFIG_HOME", config);
+        else
+            environment.unset("XDG_CONFIG_HOME");
+        fs::remove_all(fs::path(home) / ".config");
+        UserSettings::setString("plumet.claude.path", tool.string());
+        EXPECT_EQ(AITools::find(AIProvider::claude), tool.string()) << config;
+        EXPECT_TRUE(fs::exists(fs::path(home) / ".config/talewick/settings.ini")) << config;
+    }
 }
 
 } // namespace
