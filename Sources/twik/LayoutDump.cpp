@@ -1,29 +1,15 @@
 #include "LayoutDump.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Base/Unicode.hpp"
 #include "Commands/CommandNumbers.hpp"
 
-#include <charconv>
 #include <cmath>
 
 namespace twik {
 
-// A number with a fixed count of decimals, whatever the locale.
-static std::string fixed(double value, int decimals) {
-    char buffer[64];
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc())
-        return plumet::CommandNumbers::format(value);
-    return std::string(buffer, end);
-}
-
-// The whole-number part, cut toward zero.
-static std::string whole(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 9e18)
-        return "0";
-    return std::to_string(static_cast<long long>(std::trunc(value)));
-}
+using plumet::Numbers::fixed;
+using plumet::Numbers::whole;
 
 // The smallest rectangle with whole-number edges that holds the rectangle,
 // written "(x, y, width, height)" with each number as "12.0".
@@ -54,15 +40,6 @@ static std::string quotedList(const std::vector<std::string> &words) {
     return text + "]";
 }
 
-// The first `count` user-perceived characters of the text.
-static std::string prefix(const std::string &text, std::size_t count) {
-    std::string result;
-    auto characters = plumet::Unicode::graphemes(text);
-    for (std::size_t i = 0; i < characters.size() && i < count; ++i)
-        result += characters[i];
-    return result;
-}
-
 static std::string pageLine(const plumet::PageLayout &layout) {
     return "page " + layout.pageID + " size " + plumet::CommandNumbers::format(layout.size) +
            " ppi " + whole(layout.ppi.value_or(0)) + " words-in-picture " +
@@ -86,7 +63,7 @@ static std::string shapeLine(const plumet::BlockLayout &block) {
 
 static std::string laidLine(const plumet::LaidLine &line) {
     return "  " + whole(line.x) + "," + whole(line.baseline) + " w" + whole(line.width) + " " +
-           prefix(line.text, 30);
+           std::string(plumet::Unicode::firstGraphemes(line.text, 30));
 }
 
 std::vector<std::string> layoutDump(const plumet::PageLayout &layout) {

@@ -1,10 +1,10 @@
 #include "Check/Checker.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Check/BookChecks.hpp"
 #include "Check/CheckRun.hpp"
 #include "Check/PageChecks.hpp"
 
-#include <charconv>
 #include <cmath>
 
 namespace plumet {
@@ -12,16 +12,9 @@ namespace plumet {
 CheckRun::CheckRun(const Book &book, const std::optional<std::vector<std::string>> &langs)
     : book(book), editions(langs ? *langs : book.languages), mainLang(book.mainLanguage()) {}
 
-static std::string fixed(double value, int decimals) {
-    char buffer[400]; // the longest finite double in fixed form fits
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
-}
+std::string oneDecimal(double value) { return Numbers::fixed(value, 1); }
 
-std::string oneDecimal(double value) { return fixed(value, 1); }
-
-std::string Checker::fmt(double value) { return fixed(value, value == std::round(value) ? 0 : 1); }
+std::string Checker::fmt(double value) { return Numbers::wholeOrTenths(value); }
 
 CheckReport Checker::check(const Book &book, LayoutEngine &engine,
                            const std::optional<std::vector<std::string>> &langs) {

@@ -1,4 +1,5 @@
 #include "Commands/CommandNumbers.hpp"
+#include "Base/Numbers.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -72,17 +73,11 @@ std::optional<long long> parseInteger(std::string_view word) {
 }
 
 std::string format(double value) {
-    char buffer[64];
     double magnitude = std::fabs(value);
     // Plain digits up to 2^53, past which whole numbers stop being exact.
     bool plain =
         std::isfinite(value) && (magnitude == 0 || (magnitude >= 1e-4 && magnitude < 0x1p53));
-    auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, format);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (plain && text.find('.') == std::string::npos)
-        text += ".0";
-    return text;
+    return plain ? Numbers::decimal(value) : Numbers::scientific(value);
 }
 
 } // namespace plumet::CommandNumbers

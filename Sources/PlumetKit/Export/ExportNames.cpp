@@ -1,9 +1,9 @@
 #include "Export/ExportNames.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Base/Unicode.hpp"
 #include "Platform/Transliteration.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -72,18 +72,6 @@ std::string defaultName(const Book &book, std::string_view lang, Kind kind) {
     return name + "-" + nameSafe(lang) + nameSuffix(kind);
 }
 
-std::string fmtIn(double points) {
-    char buffer[64];
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, points / 72, std::chars_format::fixed, 3);
-    if (error != std::errc())
-        return "0";
-    std::string text(buffer, end);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text;
-}
+std::string fmtIn(double points) { return Numbers::trimmed(points / 72, 3); }
 
 } // namespace plumet::Exporter

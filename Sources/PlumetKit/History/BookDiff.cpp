@@ -1,29 +1,19 @@
 #include "History/BookDiff.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Base/Unicode.hpp"
 #include "Platform/Hash.hpp"
 
-#include <charconv>
-#include <cstdio>
 #include <set>
 
 namespace plumet {
 
 using TextSet = std::set<std::string, Unicode::CanonicalLess>;
 
-// The shortest decimal form that reads back as the same number, with at least
-// one digit after the point: 18 is "18.0", 16.5 is "16.5".
-static std::string decimal(double value) {
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (text.find_first_of(".en") == std::string::npos)
-        text += ".0";
-    return text;
-}
+using Numbers::shortest;
 
 static std::string styleText(const BookStyle &style) {
-    return style.font + " " + decimal(style.size) + " pt, " +
+    return style.font + " " + shortest(style.size) + " pt, " +
            (style.align == Align::left ? "left" : "center");
 }
 
@@ -34,7 +24,7 @@ static std::string sizeMapText(const TextKeyedMap<double> &sizes) {
     for (const auto &[lang, size] : sizes) {
         if (text.size() > 1)
             text += ", ";
-        text += "\"" + lang + "\": " + decimal(size);
+        text += "\"" + lang + "\": " + shortest(size);
     }
     return text + "]";
 }
@@ -66,10 +56,10 @@ static Change makeChange(std::optional<std::string> page, std::string what,
 }
 
 std::string BookDiff::zoneText(const TextBlock &block) {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%.0f%%, %.0f%% size %.0f%% \u00d7 %.0f%%",
-                  block.zone.x * 100, block.zone.y * 100, block.zone.w * 100, block.zone.h * 100);
-    return std::string(toString(block.fit)) + " at " + buffer;
+    auto percent = [](double share) { return Numbers::fixed(share * 100, 0) + "%"; };
+    return std::string(toString(block.fit)) + " at " + percent(block.zone.x) + ", " +
+           percent(block.zone.y) + " size " + percent(block.zone.w) + " \u00d7 " +
+           percent(block.zone.h);
 }
 
 std::optional<std::string> BookDiff::firstText(const Page &page, std::string_view lang) {

@@ -1,12 +1,12 @@
 #include "Import/PDFImporter.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Base/Unicode.hpp"
 #include "Model/LanguageNames.hpp"
 #include "Platform/LanguageDetector.hpp"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -60,9 +60,7 @@ std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>> 
 }
 
 std::string textSizeNote(double size) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, size, std::chars_format::fixed, 1);
-    return "Text size " + std::string(buffer, result.ptr) +
+    return "Text size " + Numbers::fixed(size, 1) +
            " pt for the whole book (the size the original mostly used).";
 }
 

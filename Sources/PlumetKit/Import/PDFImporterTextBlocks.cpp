@@ -1,9 +1,9 @@
 #include "Import/PDFImporter.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Base/Unicode.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,32 +25,6 @@ static std::vector<TextLine> rows(const std::vector<TextLine> &lines) {
     return rows;
 }
 
-static std::string wholePoints(double v) {
-    return std::to_string(std::isfinite(v) && std::abs(v) < 1e15 ? static_cast<long long>(v) : 0);
-}
-
-// The shortest decimal that reads back exactly, with at least one digit after
-// the point: 12.0, 9.96.
-static std::string shortestDecimal(double v) {
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
-    std::string text(buffer, result.ptr);
-    if (text.find('.') == std::string::npos)
-        text += ".0";
-    return text;
-}
-
-static std::string prefix(std::string_view text, std::size_t characters) {
-    std::string out;
-    std::size_t count = 0;
-    for (std::string_view grapheme : Unicode::graphemes(text)) {
-        if (count++ == characters)
-            break;
-        out += grapheme;
-    }
-    return out;
-}
-
 // With PLUMET_DEBUG_IMPORT set (to anything, even nothing), every row is
 // listed on standard error, so an import that groups text badly can be
 // looked into.
@@ -58,9 +32,10 @@ static void listRows(const std::vector<TextLine> &rows) {
     if (!std::getenv("PLUMET_DEBUG_IMPORT"))
         return;
     for (const TextLine &row : rows) {
-        std::string line = wholePoints(row.rect.minX) + " " + wholePoints(row.rect.minY) + "-" +
-                           wholePoints(row.rect.maxY) + " s" + shortestDecimal(row.size) + " b" +
-                           (row.bold ? "true" : "false") + " " + prefix(row.text, 40) + "\n";
+        std::string line = Numbers::whole(row.rect.minX) + " " + Numbers::whole(row.rect.minY) +
+                           "-" + Numbers::whole(row.rect.maxY) + " s" + Numbers::decimal(row.size) +
+                           " b" + (row.bold ? "true" : "false") + " " +
+                           std::string(Unicode::firstGraphemes(row.text, 40)) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
 }

@@ -1,11 +1,11 @@
 #include "Render/ImageCache.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Render/FifoCache.hpp"
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <mutex>
 
 namespace plumet::ImageCache {
@@ -30,20 +30,9 @@ static double modificationTime(const std::filesystem::path &file) {
     return double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9;
 }
 
-// The shortest fixed-point text that reads back to the same value, always
-// with a decimal point ("0.0" for 0).
-static std::string shortestReal(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
-    if (text.find('.') == std::string::npos)
-        text += ".0";
-    return text;
-}
-
 std::string key(const std::filesystem::path &file, std::optional<int> maxPixels) {
     return file.string() + "|" + std::to_string(maxPixels.value_or(0)) + "|" +
-           shortestReal(modificationTime(file));
+           Numbers::decimal(modificationTime(file));
 }
 
 std::shared_ptr<const RGBAImage> image(const std::filesystem::path &file,

@@ -1,9 +1,9 @@
 // Writing the three kinds of book file. Nothing here depends on anything but
 // the book (no dates, no counters), so an unchanged book gives the same bytes.
+#include "Base/Numbers.hpp"
 #include "Storage/BookIO.hpp"
 #include "Storage/YAMLWriter.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -14,22 +14,16 @@ std::string fmt(double value) {
         return ".nan";
     if (std::isinf(value))
         return value > 0 ? ".inf" : "-.inf";
-    char buffer[400];
     if (value == std::round(value)) {
         if (std::abs(value) < 9.2e18)
             return std::to_string(static_cast<std::int64_t>(value));
         // Past the 64-bit range: the same digits without a point.
-        auto [end, error] =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
-        return error == std::errc() ? std::string(buffer, end) : std::string("0");
+        return Numbers::fixed(value, 0);
     }
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
-    if (error != std::errc())
-        return "0";
-    std::string text(buffer, end);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
+    // A value that rounds to a whole number keeps its point: 1.0004 is "1.".
+    std::string text = Numbers::trimmed(value, 3);
+    if (text.find('.') == std::string::npos)
+        text += '.';
     return text;
 }
 
