@@ -33,8 +33,7 @@ static void appendHead(std::string &out, const Book &book, std::string_view lang
     out += ", editing: " + std::string(lang) + ".\n";
 
     out += "Text: " + book.style.font + " " + fmt(book.sizeFor(lang)) + " pt for the whole " +
-           std::string(lang) + " edition, align " +
-           (book.style.align == Align::left ? "left" : "center") + ".\n";
+           std::string(lang) + " edition, align " + std::string(toString(book.style.align)) + ".\n";
 
     if (!book.artStyle.empty())
         out += "Art style: " + book.artStyle + "\n";

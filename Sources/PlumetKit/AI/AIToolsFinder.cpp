@@ -1,5 +1,6 @@
 #include "AI/AITools.hpp"
 
+#include "Base/HomeFolder.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/UserDefaults.hpp"
 
@@ -7,23 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include <unistd.h>
-
 namespace plumet {
 
 namespace fs = std::filesystem;
-
-// A program that may be started: a regular file (after symbolic links) that
-// this user may execute, at an absolute path. A relative path would depend on
-// the current folder, where anything may lie.
-static bool isExecutableFile(const fs::path &path) {
-    if (!path.is_absolute())
-        return false;
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
-        return false;
-    return ::access(path.c_str(), X_OK) == 0;
-}
 
 static std::vector<fs::path> searchFolders() {
     std::vector<fs::path> folders;
@@ -39,7 +26,7 @@ static std::vector<fs::path> searchFolders() {
             entries.remove_prefix(colon + 1);
         }
     }
-    std::string home = FileSystem::homeFolder().string();
+    std::string home = HomeFolder::current().string();
     for (const char *under :
          {"/.local/bin", "/.claude/local", "/.npm-global/bin", "/.bun/bin", "/.volta/bin", "/bin"})
         folders.emplace_back(home + under);
@@ -99,7 +86,7 @@ static std::vector<std::string> entriesOf(const fs::path &folder) {
 // The desktop app installs Claude Code once per version; the newest version
 // folder is tried first.
 static std::optional<std::string> installedClaude() {
-    fs::path versions = FileSystem::homeFolder() / "Library/Application Support/Claude/claude-code";
+    fs::path versions = HomeFolder::current() / "Library/Application Support/Claude/claude-code";
     auto names = entriesOf(versions);
     std::sort(names.begin(), names.end(),
               [](const std::string &a, const std::string &b) { return numericLess(b, a); });
@@ -107,7 +94,7 @@ static std::optional<std::string> installedClaude() {
         fs::path folder = versions / version;
         for (const auto &entry : entriesOf(folder)) {
             fs::path candidate = folder / entry / "claude.app/Contents/MacOS/claude";
-            if (isExecutableFile(candidate))
+            if (FileSystem::isExecutableFile(candidate))
                 return candidate.string();
         }
     }
@@ -116,19 +103,19 @@ static std::optional<std::string> installedClaude() {
 
 std::optional<std::string> AITools::find(AIProvider provider) {
     std::string savedKey = "plumet." + std::string(toString(provider)) + ".path";
-    if (auto saved = UserDefaults::string(savedKey); saved && isExecutableFile(*saved))
+    if (auto saved = UserDefaults::string(savedKey); saved && FileSystem::isExecutableFile(*saved))
         return *saved;
 
     for (const auto &folder : searchFolders()) {
         fs::path candidate = folder / tool(provider);
-        if (isExecutableFile(candidate))
+        if (FileSystem::isExecutableFile(candidate))
             return candidate.string();
     }
 
     if (provider == AIProvider::claude)
         return installedClaude();
     const char *appTool = "/Applications/ChatGPT.app/Contents/Resources/codex-cli/bin/codex";
-    if (isExecutableFile(appTool))
+    if (FileSystem::isExecutableFile(appTool))
         return std::string(appTool);
     return std::nullopt;
 }

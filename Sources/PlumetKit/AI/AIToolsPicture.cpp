@@ -1,6 +1,7 @@
 #include "AI/AITools.hpp"
 
 #include "AI/AIError.hpp"
+#include "Base/HomeFolder.hpp"
 #include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
 
@@ -73,7 +74,7 @@ fs::path AITools::makePicture(const std::string &prompt, const std::vector<fs::p
     // Coarse file times and clock steps are allowed for; pictures of earlier
     // requests are older than that.
     long long since = nanosecondsSinceEpoch(started - std::chrono::seconds(2));
-    auto picture = newestPicture(FileSystem::homeFolder() / ".codex/generated_images", since);
+    auto picture = newestPicture(HomeFolder::current() / ".codex/generated_images", since);
     if (!picture)
         throw AIError("ChatGPT did not make a picture this time. Try again, or use the prompt in "
                       "the ChatGPT app and drop the picture on the page.");

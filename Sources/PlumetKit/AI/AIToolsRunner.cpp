@@ -2,11 +2,11 @@
 
 #include "AI/AIError.hpp"
 #include "AI/WorkFolder.hpp"
+#include "Base/HomeFolder.hpp"
 #include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Platform/JSON.hpp"
 #include "Platform/Process.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <string_view>
@@ -28,7 +28,7 @@ std::map<std::string, std::string> AITools::cleanEnvironment() {
     for (std::string_view name : removedVariables)
         environment.erase(std::string(name));
     environment["PATH"] =
-        FileSystem::homeFolder().string() +
+        HomeFolder::current().string() +
         "/.local/bin:/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
     return environment;
 }
@@ -96,15 +96,14 @@ static std::string askClaude(const std::string &tool, const std::string &prompt,
                                              "--no-session-persistence"};
     auto result = AITools::run(tool, arguments, prompt, folder.path(), timeout);
 
-    auto answer = nlohmann::json::parse(result.output, nullptr, false);
+    auto answer = JSON::readObject(result.output);
     std::string text;
     bool isError = true;
-    if (answer.is_object()) {
-        auto found = answer.find("result");
-        if (found != answer.end() && found->is_string())
-            text = found->get<std::string>();
-        auto error = answer.find("is_error");
-        isError = error != answer.end() && error->is_boolean() && error->get<bool>();
+    if (answer) {
+        if (auto found = answer->texts.find("result"); found != answer->texts.end())
+            text = found->second;
+        auto error = answer->flags.find("is_error");
+        isError = error != answer->flags.end() && error->second;
     }
     if (!isError)
         return text;

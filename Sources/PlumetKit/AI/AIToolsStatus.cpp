@@ -1,8 +1,7 @@
 #include "AI/AITools.hpp"
 
 #include "Base/Unicode.hpp"
-
-#include <nlohmann/json.hpp>
+#include "Platform/JSON.hpp"
 
 namespace plumet {
 
@@ -11,16 +10,14 @@ static constexpr const char *notSignedIn = "Not signed in.";
 static void judgeClaude(AIStatus &status, const AITools::RunResult &result) {
     // Only standard output counts; what the tool says on standard error or its
     // exit status does not.
-    auto answer = nlohmann::json::parse(result.output, nullptr, false);
-    auto loggedIn = answer.is_object() ? answer.find("loggedIn") : answer.end();
-    if (!answer.is_object() || loggedIn == answer.end() || !loggedIn->is_boolean() ||
-        !loggedIn->get<bool>()) {
+    std::optional<JSON::Members> answer = JSON::readObject(result.output);
+    if (!answer || !answer->flags.contains("loggedIn") || !answer->flags.at("loggedIn")) {
         status.detail = notSignedIn;
         return;
     }
     std::string method = "none";
-    if (auto found = answer.find("authMethod"); found != answer.end() && found->is_string())
-        method = found->get<std::string>();
+    if (auto found = answer->texts.find("authMethod"); found != answer->texts.end())
+        method = found->second;
     if (Unicode::lowercased(method).find("api") != std::string::npos) {
         status.detail = "Signed in with an API key — that bills per use. Sign in with your "
                         "Claude subscription instead.";

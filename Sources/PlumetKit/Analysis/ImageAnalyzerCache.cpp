@@ -1,11 +1,9 @@
 #include "Analysis/ImageAnalyzer.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/Plist/Plist.hpp"
 #include "Platform/Plist/PlistView.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cstring>
@@ -271,42 +269,19 @@ static PlistValue cacheDictionary(const ImageAnalysis &a) {
     };
 }
 
-// Writes to a fresh file beside the target and renames it over the target,
-// so that readers see the old file or the new one, never half of one.
-static bool writeAtomically(const std::filesystem::path &file,
-                            const std::vector<std::uint8_t> &bytes) {
-    std::string pattern = (file.parent_path() / ".analysis-XXXXXX").string();
-    int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += std::size_t(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(pattern, file, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(pattern, ec);
-        return false;
-    }
-    return true;
-}
-
 void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     auto bytes = Plist::writeBinary(cacheDictionary(analysis));
     if (bytes.empty())
         return;
-    writeAtomically(file, bytes);
+    // Readers see the old file or the new one, never half of one; a cache
+    // that cannot be written is computed again next time.
+    try {
+        FileSystem::writeAtomically(
+            file, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    } catch (const std::system_error &) {
+    }
 }
 
 } // namespace plumet::ImageAnalyzer

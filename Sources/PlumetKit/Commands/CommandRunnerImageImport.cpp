@@ -1,11 +1,11 @@
 // How a picture file named in a command reaches the book's "images" folder.
 #include "Commands/CommandRunner.hpp"
 
+#include "Base/HomeFolder.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileCopy.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -13,20 +13,12 @@ namespace plumet {
 
 namespace fs = std::filesystem;
 
-// A leading "~" (alone or before "/") stands for the home folder.
-static fs::path expandHome(const std::string &path) {
-    const char *home = std::getenv("HOME");
-    if (!home || !*home || (path != "~" && !path.starts_with("~/")))
-        return path;
-    return fs::path(home + path.substr(1));
-}
-
 // Where the file named in a command is: the path as written when it is
 // absolute or starts at home, else inside the book folder; failing that, in
 // the current directory. Only a regular file counts as found.
 static std::optional<fs::path> locate(const std::string &path, const fs::path &root) {
     bool fromTop = path.starts_with('/') || path.starts_with('~');
-    fs::path candidate = fromTop ? expandHome(path) : root / path;
+    fs::path candidate = fromTop ? fs::path(HomeFolder::expandTilde(path)) : root / path;
     if (FileCopy::isRegularFile(candidate))
         return candidate;
     if (path.starts_with('/'))

@@ -71,16 +71,7 @@ static BackText setBackText(const Book &book, std::string_view lang, Size trim) 
     const std::string *text = book.cover.backText.get(lang);
     if (!text || text->empty())
         return result;
-    const BookStyle &style = book.style;
-    LineFlow::Params p;
-    p.font = style.font;
-    p.size = book.sizeFor(lang);
-    p.lineHeight = style.lineHeight;
-    p.headingScale = style.headingScale;
-    p.paraSpacing = style.paragraphSpacing;
-    p.align = style.align;
-    RGBColor ink = ColorMath::parse(style.color);
-    p.color = TextColor{ink.r, ink.g, ink.b, 1};
+    LineFlow::Params p = LineFlow::params(book.style, book.sizeFor(lang));
     result.size = p.size;
 
     // The back trim inset by the safe margin and 18 points more, and at the

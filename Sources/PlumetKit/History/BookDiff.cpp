@@ -13,8 +13,7 @@ using TextSet = std::set<std::string, Unicode::CanonicalLess>;
 using Numbers::shortest;
 
 static std::string styleText(const BookStyle &style) {
-    return style.font + " " + shortest(style.size) + " pt, " +
-           (style.align == Align::left ? "left" : "center");
+    return style.font + " " + shortest(style.size) + " pt, " + std::string(toString(style.align));
 }
 
 static std::string sizeMapText(const TextKeyedMap<double> &sizes) {

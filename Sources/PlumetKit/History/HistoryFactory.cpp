@@ -2,10 +2,9 @@
 
 #include "History/GitHistory.hpp"
 #include "History/SnapshotHistory.hpp"
+#include "Platform/FileSystem.hpp"
 
 #include <system_error>
-
-#include <unistd.h>
 
 namespace plumet {
 
@@ -22,14 +21,9 @@ const std::vector<std::string> &HistoryFactory::gitCandidates() {
     return candidates;
 }
 
-static bool isExecutableFile(const std::string &path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-
 std::optional<std::string> HistoryFactory::gitPath(const std::vector<std::string> &candidates) {
     for (const auto &candidate : candidates) {
-        if (isExecutableFile(candidate))
+        if (FileSystem::isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;

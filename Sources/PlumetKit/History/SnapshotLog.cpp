@@ -2,8 +2,7 @@
 
 #include "History/Version.hpp"
 #include "Platform/FileSystem.hpp"
-
-#include <nlohmann/json.hpp>
+#include "Platform/JSON.hpp"
 
 #include <cmath>
 #include <mutex>
@@ -28,23 +27,25 @@ namespace {
 // Decodes the log straight from the parser's events, without building the
 // whole document first. Any value of the wrong type, a missing key or a
 // syntax error makes the whole log undecodable.
-class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
+class LogDecoder : public JSON::Events {
   public:
     SnapshotLog::Entries entries;
     bool done = false;
 
     bool null() override { return scalar(); }
     bool boolean(bool) override { return scalar(); }
-    bool number_integer(number_integer_t value) override {
-        return number(static_cast<double>(value));
+    bool number(double value) override {
+        if (depth_ == 2 && field_ == Field::date) {
+            if (!isVersionDate(value))
+                return false;
+            entry_.date = SnapshotLog::fromSeconds(value);
+            has_ |= dateBit;
+            return true;
+        }
+        return scalar();
     }
-    bool number_unsigned(number_unsigned_t value) override {
-        return number(static_cast<double>(value));
-    }
-    bool number_float(number_float_t value, const string_t &) override { return number(value); }
-    bool binary(binary_t &) override { return false; }
 
-    bool string(string_t &value) override {
+    bool string(std::string &value) override {
         if (depth_ == 3 && inFiles_) {
             entry_.files.insert_or_assign(fileKey_, std::move(value));
             return true;
@@ -67,7 +68,7 @@ class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
         }
     }
 
-    bool start_object(std::size_t) override {
+    bool startObject() override {
         if (depth_ == 1) {
             entry_ = SnapshotEntry{};
             has_ = 0;
@@ -93,7 +94,7 @@ class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
 
-    bool key(string_t &name) override {
+    bool key(std::string &name) override {
         if (depth_ == 2) {
             field_ = name == "id"        ? Field::id
                      : name == "date"    ? Field::date
@@ -106,7 +107,7 @@ class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
 
-    bool end_object() override {
+    bool endObject() override {
         if (depth_ == 2) {
             if (has_ != allBits)
                 return false;
@@ -120,7 +121,7 @@ class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
 
-    bool start_array(std::size_t) override {
+    bool startArray() override {
         if (depth_ == 0) {
             depth_ = 1;
             return true;
@@ -131,16 +132,11 @@ class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
 
-    bool end_array() override {
+    bool endArray() override {
         if (depth_ == 1)
             done = true;
         --depth_;
         return true;
-    }
-
-    bool parse_error(std::size_t, const std::string &,
-                     const nlohmann::detail::exception &) override {
-        return false;
     }
 
   private:
@@ -153,17 +149,6 @@ class LogDecoder : public nlohmann::json_sax<nlohmann::json> {
         if (depth_ == 2)
             return field_ == Field::other;
         return depth_ > 2 && !(depth_ == 3 && inFiles_);
-    }
-
-    bool number(double value) {
-        if (depth_ == 2 && field_ == Field::date) {
-            if (!isVersionDate(value))
-                return false;
-            entry_.date = SnapshotLog::fromSeconds(value);
-            has_ |= dateBit;
-            return true;
-        }
-        return scalar();
     }
 
     int depth_ = 0; // 1: in the log's array, 2: in an entry, 3 and more: in a value
@@ -196,21 +181,35 @@ void remember(const std::filesystem::path &logFile, const FileSystem::FileStamp 
 
 std::optional<SnapshotLog::Entries> SnapshotLog::decode(std::string_view text) {
     LogDecoder decoder;
-    bool parsed = nlohmann::json::sax_parse(text, &decoder);
+    bool parsed = JSON::read(text, decoder);
     if (!parsed || !decoder.done)
         return std::nullopt;
     return std::move(decoder.entries);
 }
 
 std::string SnapshotLog::encode(const Entries &entries) {
-    auto json = nlohmann::json::array();
+    // Keys in the order JSON objects keep them: sorted.
+    JSON::Writer json;
+    json.beginArray();
     for (const auto &entry : entries) {
-        json.push_back({{"id", entry.id},
-                        {"date", toSeconds(entry.date)},
-                        {"message", entry.message},
-                        {"files", entry.files}});
+        json.beginObject();
+        json.key("date");
+        json.number(toSeconds(entry.date));
+        json.key("files");
+        json.beginObject();
+        for (const auto &[file, digest] : entry.files) {
+            json.key(file);
+            json.string(digest);
+        }
+        json.end();
+        json.key("id");
+        json.string(entry.id);
+        json.key("message");
+        json.string(entry.message);
+        json.end();
     }
-    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    json.end();
+    return json.text();
 }
 
 SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) {

@@ -18,17 +18,7 @@
 namespace plumet {
 
 LayoutEngine::Params LayoutEngine::params(double size) const {
-    const BookStyle &style = book_.style;
-    RGBColor color = ColorMath::parse(style.color);
-    Params p;
-    p.font = style.font;
-    p.size = size;
-    p.lineHeight = style.lineHeight;
-    p.headingScale = style.headingScale;
-    p.paraSpacing = style.paragraphSpacing;
-    p.align = style.align;
-    p.color = TextColor{color.r, color.g, color.b, 1};
-    return p;
+    return LineFlow::params(book_.style, size);
 }
 
 double LayoutEngine::padding(double size) const {

@@ -1,5 +1,6 @@
 #include "Layout/LineFlow.hpp"
 
+#include "Analysis/ColorMath.hpp"
 #include "Base/Unicode.hpp"
 #include "Layout/Fonts.hpp"
 #include "Platform/TextEngine/Typesetter.hpp"
@@ -236,6 +237,19 @@ static LineFlow::Flow flowWith(LineFlow::ShapedText &text, double top, double bo
     }
     result.bottom = y;
     return result;
+}
+
+LineFlow::Params LineFlow::params(const BookStyle &style, double size) {
+    RGBColor color = ColorMath::parse(style.color);
+    Params p;
+    p.font = style.font;
+    p.size = size;
+    p.lineHeight = style.lineHeight;
+    p.headingScale = style.headingScale;
+    p.paraSpacing = style.paragraphSpacing;
+    p.align = style.align;
+    p.color = TextColor{color.r, color.g, color.b, 1};
+    return p;
 }
 
 LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p, double top,

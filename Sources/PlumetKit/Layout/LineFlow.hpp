@@ -5,6 +5,7 @@
 #include "Layout/LaidLine.hpp"
 #include "Layout/TextUnits.hpp"
 #include "Model/Align.hpp"
+#include "Model/BookStyle.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -21,8 +22,8 @@ class Typesetter;
 // The one line breaker of the system: sets text units into lines, top to
 // bottom, asking a band function for the room at each line's height,
 // balances paragraphs, and reports where text stopped fitting. The layout
-// engine exposes these as `LayoutEngine::Params`, `LayoutEngine::Flow` and
-// its `flow`, `splitText`, `averageCharWidth` and `textBounds`.
+// engine names its types `LayoutEngine::Params` and `LayoutEngine::Flow`;
+// its blocks, the clouds and the back cover call the functions here.
 namespace LineFlow {
 
 // The text style of one flow.
@@ -37,6 +38,10 @@ struct Params {
 
     bool operator==(const Params &) const = default;
 };
+
+// The text style of a book at `size` points: its font, line height, heading
+// scale, paragraph spacing, alignment and opaque colour.
+Params params(const BookStyle &style, double size);
 
 // The horizontal room for one line.
 struct Band {

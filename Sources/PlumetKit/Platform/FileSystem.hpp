@@ -34,9 +34,14 @@ std::optional<FileStamp> stamp(const std::filesystem::path &path);
 std::optional<std::string> readRegularFile(const std::filesystem::path &path,
                                            FileStamp *stamp = nullptr);
 
-// The user's home folder: $HOME when it is set and not empty, else the home
-// folder of the user database's entry for this user, else "/".
-std::filesystem::path homeFolder();
+// True for a regular file (after symbolic links) that this user may execute,
+// at an absolute path: a relative one would depend on the current folder,
+// where anything may lie.
+bool isExecutableFile(const std::filesystem::path &path);
+
+// The file's modification time (symbolic links followed) in seconds since
+// 1970, with its fraction; 0 when there is no such file.
+double modificationTime(const std::filesystem::path &path);
 
 // Makes one new owner-only folder (mode 0700) at `path`, exclusively: a
 // folder or file already there, or a symbolic link, is an error. Missing

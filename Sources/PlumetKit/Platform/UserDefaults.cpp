@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.hpp"
 
+#include "Base/HomeFolder.hpp"
 #include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
 
@@ -15,7 +16,7 @@ fs::path UserDefaults::file() {
         base = config;
     // The XDG rule: a relative setting is invalid and is ignored.
     if (!base.is_absolute())
-        base = FileSystem::homeFolder() / ".config";
+        base = HomeFolder::current() / ".config";
     return base / "talewick" / "settings.ini";
 }
 

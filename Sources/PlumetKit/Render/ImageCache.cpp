@@ -1,10 +1,9 @@
 #include "Render/ImageCache.hpp"
 
 #include "Base/Numbers.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Render/FifoCache.hpp"
-
-#include <sys/stat.h>
 
 #include <mutex>
 
@@ -22,17 +21,9 @@ Shared &shared() {
 }
 } // namespace
 
-// Seconds since 1970 with the file system's sub-second part; 0 when unknown.
-static double modificationTime(const std::filesystem::path &file) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0)
-        return 0;
-    return double(status.st_mtim.tv_sec) + double(status.st_mtim.tv_nsec) / 1e9;
-}
-
 std::string key(const std::filesystem::path &file, std::optional<int> maxPixels) {
     return file.string() + "|" + std::to_string(maxPixels.value_or(0)) + "|" +
-           Numbers::decimal(modificationTime(file));
+           Numbers::decimal(FileSystem::modificationTime(file));
 }
 
 std::shared_ptr<const RGBAImage> image(const std::filesystem::path &file,
