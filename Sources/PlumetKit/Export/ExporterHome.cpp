@@ -1,3 +1,4 @@
+#include "Export/BitmapPool.hpp"
 #include "Export/ExportNames.hpp"
 #include "Export/ExporterSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
@@ -19,17 +20,18 @@ Result home(const Book &book, const PageLayouter &layout, std::string_view lang,
     double k = homeDPI / 72;
     int width = int(std::lround(k * trim.width));
     int height = int(std::lround(k * trim.height));
+    BitmapPool bitmaps(width, height);
 
     auto prepare = [&](int i) { return layout(pages[std::size_t(i)]); };
     auto work = [&](PageLayout &page) -> std::optional<Flattened> {
-        std::optional<Bitmap> bitmap = Bitmap::create(width, height);
+        std::optional<BitmapPool::Lease> bitmap = bitmaps.take();
         if (!bitmap)
             return std::nullopt;
-        Canvas canvas = bitmap->canvas();
-        canvas.fill(Rect{0, 0, double(width), double(height)}, white);
-        PageRenderer::draw(page, trim, canvas, Rect{0, 0, double(width), double(height)},
-                           PageRenderer::Layer::background, std::nullopt, false);
-        return flatten(*bitmap);
+        Canvas canvas = (*bitmap)->canvas();
+        Rect whole{0, 0, double(width), double(height)};
+        PageRenderer::drawOnWhite(page, trim, canvas, whole, PageRenderer::Layer::background,
+                                  std::nullopt, false, whole);
+        return flatten(**bitmap);
     };
     auto consume = [&](PageLayout &page, std::optional<Flattened> &background) {
         Canvas &canvas = writer.beginPage(trim);

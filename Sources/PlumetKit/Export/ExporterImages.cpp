@@ -1,3 +1,4 @@
+#include "Export/BitmapPool.hpp"
 #include "Export/ExportError.hpp"
 #include "Export/ExporterSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
@@ -10,8 +11,6 @@
 #include <cstdio>
 
 namespace plumet::Exporter {
-
-static constexpr TextColor white{1, 1, 1, 1};
 
 namespace {
 struct PagePicture {
@@ -29,18 +28,19 @@ Result images(const Book &book, const PageLayouter &layout, std::string_view /*l
     std::vector<Page> pages = book.orderedPages();
     int width = int(dpi / 72 * trim.width);
     int height = int(dpi / 72 * trim.height);
+    BitmapPool bitmaps(width, height);
 
     auto prepare = [&](int i) { return layout(pages[std::size_t(i)]); };
     auto work = [&](PageLayout &page) -> PagePicture {
-        std::optional<Bitmap> bitmap = Bitmap::create(width, height);
+        std::optional<BitmapPool::Lease> bitmap = bitmaps.take();
         if (!bitmap)
             return {};
-        Canvas canvas = bitmap->canvas();
-        canvas.fill(Rect{0, 0, double(width), double(height)}, white);
-        PageRenderer::draw(page, trim, canvas, Rect{0, 0, double(width), double(height)},
-                           PageRenderer::Layer::all, 2 * std::max(width, height), true);
+        Canvas canvas = (*bitmap)->canvas();
+        Rect whole{0, 0, double(width), double(height)};
+        PageRenderer::drawOnWhite(page, trim, canvas, whole, PageRenderer::Layer::all,
+                                  2 * std::max(width, height), true, whole);
         try {
-            return {true, ImageCodec::encodeOpaquePNG(*bitmap->image())};
+            return {true, ImageCodec::encodeOpaquePNG(*(*bitmap)->image())};
         } catch (const ImageCodecError &) {
             return {true, std::nullopt};
         }

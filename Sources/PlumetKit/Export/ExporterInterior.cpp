@@ -1,3 +1,4 @@
+#include "Export/BitmapPool.hpp"
 #include "Export/ExportNames.hpp"
 #include "Export/ExporterSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
@@ -35,6 +36,7 @@ Result interior(const Book &book, const PageLayouter &layout, std::string_view l
     double k = dpi / 72;
     int width = int(std::lround(k * box.width));
     int height = int(std::lround(k * box.height));
+    BitmapPool bitmaps(width, height);
 
     auto prepare = [&](int i) {
         InteriorPage page;
@@ -46,15 +48,14 @@ Result interior(const Book &book, const PageLayouter &layout, std::string_view l
     auto work = [&](InteriorPage &page) -> std::optional<Flattened> {
         if (!page.layout)
             return std::nullopt;
-        std::optional<Bitmap> bitmap = Bitmap::create(width, height);
+        std::optional<BitmapPool::Lease> bitmap = bitmaps.take();
         if (!bitmap)
             return std::nullopt;
-        Canvas canvas = bitmap->canvas();
-        canvas.fill(Rect{0, 0, double(width), double(height)}, white);
+        Canvas canvas = (*bitmap)->canvas();
         Rect dest{k * page.trimX, k * bleed, k * trim.width, k * trim.height};
-        PageRenderer::draw(*page.layout, trim, canvas, dest, PageRenderer::Layer::background,
-                           std::nullopt, false);
-        return flatten(*bitmap);
+        PageRenderer::drawOnWhite(*page.layout, trim, canvas, dest, PageRenderer::Layer::background,
+                                  std::nullopt, false, Rect{0, 0, double(width), double(height)});
+        return flatten(**bitmap);
     };
     auto consume = [&](InteriorPage &page, std::optional<Flattened> &background) {
         Canvas &canvas = writer.beginPage(box);

@@ -30,6 +30,15 @@ enum class Layer { all, background, text };
 void draw(const PageLayout &layout, Size trim, Canvas &canvas, Rect dest, Layer layer,
           std::optional<int> maxImagePixels, bool clipToTrim);
 
+// `draw` onto white paper covering `paper` (pixel-aligned, in the canvas's
+// own coordinates, which must be pixels): the same pixels as filling `paper`
+// with white and drawing, for a canvas holding anything at all. White goes
+// only where an opaque picture does not cover whole pixels, since such a
+// picture replaces whatever lies under it; the exports reuse their bitmaps
+// and skip most of the filling this way.
+void drawOnWhite(const PageLayout &layout, Size trim, Canvas &canvas, Rect dest, Layer layer,
+                 std::optional<int> maxImagePixels, bool clipToTrim, Rect paper);
+
 // The closed outline of a cloud or plate in page space. A cloud's wobble
 // comes from the shape's seed alone, so a block keeps its cloud everywhere.
 Path bubblePath(const BubbleShape &shape);

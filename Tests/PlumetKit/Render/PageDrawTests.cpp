@@ -99,5 +99,96 @@ TEST(PageDraw, ClippingToTheTrimKeepsTheBleedOutsideTheDestination) {
     EXPECT_EQ(drawPage(blank, Layer::all, false).image->at(30, 100), grey);
 }
 
+// A picture of every colour and alpha `alpha`, so that interpolation and
+// blending have something to change.
+RGBAImage patterned(int width, int height, std::uint8_t alpha) {
+    RGBAImage image{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto r = std::uint8_t(x * 255 / width), g = std::uint8_t(y * 255 / height);
+            auto b = std::uint8_t((x * 7 + y * 13) % 256);
+            // Premultiplied, as the picture is kept.
+            image.pixels.push_back(RGBAImage::pack(alpha, std::uint8_t(r * alpha / 255),
+                                                   std::uint8_t(g * alpha / 255),
+                                                   std::uint8_t(b * alpha / 255)));
+        }
+    return image;
+}
+
+// Every pixel of a bitmap of `width` × `height` after drawing on white: by
+// drawOnWhite over a bitmap full of noise, or by filling it white and drawing.
+std::vector<std::uint32_t> drawnOnWhite(const PageLayout &layout, Rect dest, Layer layer, bool clip,
+                                        bool overNoise, int width, int height) {
+    auto bitmap = Bitmap::create(width, height);
+    Canvas canvas = bitmap->canvas();
+    Rect paper{0, 0, double(width), double(height)};
+    if (overNoise) {
+        RGBAImage noise{width, height, {}};
+        std::uint32_t state = 12345;
+        for (int i = 0; i < width * height; ++i) {
+            state = state * 1664525u + 1013904223u;
+            noise.pixels.push_back(state | 0xFF000000u);
+        }
+        canvas.drawImage(std::make_shared<const RGBAImage>(std::move(noise)), paper);
+        PageRenderer::drawOnWhite(layout, Size{100, 100}, canvas, dest, layer, std::nullopt, clip,
+                                  paper);
+    } else {
+        canvas.fill(paper, TextColor{1, 1, 1, 1});
+        PageRenderer::draw(layout, Size{100, 100}, canvas, dest, layer, std::nullopt, clip);
+    }
+    return bitmap->image()->pixels;
+}
+
+// Whatever the bitmap held, drawing on white gives the pixels of a white
+// bitmap drawn on: where the picture covers whole pixels opaquely, at its
+// part-covered edges (a page 100.5 pixels wide, as 300 dpi makes of a page
+// with bleed), around a smaller picture, under a translucent picture, clipped,
+// without picture, and for the text alone.
+TEST(PageDraw, DrawingOnWhiteGivesTheSamePixelsOverAnything) {
+    TempFolder folder;
+    Exporter::writePNG(patterned(40, 30, 255), folder / "opaque.png");
+    Exporter::writePNG(patterned(40, 30, 200), folder / "translucent.png");
+    struct Case {
+        const char *name;
+        const char *picture; // nullptr: none
+        Rect place;
+        Rect dest;
+        Layer layer;
+        bool clip;
+    };
+    const Case cases[] = {
+        {"covering", "opaque.png", {-9, -9, 118, 118}, {0, 0, 101, 97}, Layer::background, false},
+        {"part-covered edges",
+         "opaque.png",
+         {0, -9, 109, 118},
+         {0.25, 0, 100.5, 96.5},
+         Layer::all,
+         false},
+        {"smaller", "opaque.png", {20, 25, 50, 40}, {0, 0, 101, 97}, Layer::all, false},
+        {"translucent", "translucent.png", {-9, -9, 118, 118}, {0, 0, 101, 97}, Layer::all, false},
+        {"clipped", "opaque.png", {-9, -9, 118, 118}, {10.5, 5, 80, 80}, Layer::all, true},
+        {"no picture", nullptr, {-9, -9, 118, 118}, {0, 0, 101, 97}, Layer::all, false},
+        {"text only", "opaque.png", {-9, -9, 118, 118}, {0, 0, 101, 97}, Layer::text, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PageLayout layout = pageWithCloudAndText(folder);
+        layout.imageRect = c.place;
+        if (c.picture)
+            layout.imageURL = folder / c.picture;
+        else
+            layout.imageURL.reset();
+        std::vector<std::uint32_t> expected =
+            drawnOnWhite(layout, c.dest, c.layer, c.clip, false, 101, 97);
+        std::vector<std::uint32_t> drawn =
+            drawnOnWhite(layout, c.dest, c.layer, c.clip, true, 101, 97);
+        ASSERT_EQ(drawn.size(), expected.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            differing += drawn[i] != expected[i];
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 } // namespace
 } // namespace plumet
