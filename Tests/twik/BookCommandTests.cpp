@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+
 namespace twik::testing {
 namespace {
 
@@ -95,6 +97,30 @@ TEST_F(BookCommandTest, RunFromAFileAndFromStandardInputMakesOneVersionEach) {
     EXPECT_THAT(messages(work() / "book"),
                 ElementsAre(lines[0] + " (+1 more)", "First words", "Start of history"));
     EXPECT_EQ(plumet::BookIO::load(work() / "book").titleFor("en"), "The Fox");
+}
+
+// Runs of several processes on one book at once: each waits for the others,
+// none loses another's change, and each change becomes its own version.
+TEST_F(BookCommandTest, RunsOfSeveralProcessesAtOnceKeepEveryChange) {
+    auto book = makeBook();
+    const std::vector<std::string> codes{"fr", "de", "es", "it", "pt", "nl"};
+    std::vector<Outcome> runs(codes.size());
+    std::vector<std::thread> processes;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        processes.emplace_back([&, i] {
+            runs[i] = twik({"run", "book", "-"}, "language add " + codes[i] + "\n");
+        });
+    for (auto &process : processes)
+        process.join();
+    for (const auto &run : runs) {
+        EXPECT_EQ(run.status, 0) << run;
+        EXPECT_THAT(run.out, HasSubstr("Version ")) << run;
+    }
+    std::vector<std::string> expected{"en"};
+    expected.insert(expected.end(), codes.begin(), codes.end());
+    EXPECT_THAT(plumet::BookIO::load(book).languages,
+                ::testing::UnorderedElementsAreArray(expected));
+    EXPECT_EQ(messages(book).size(), codes.size() + 1);
 }
 
 TEST_F(BookCommandTest, RunThatChangesNothingSaysSo) {

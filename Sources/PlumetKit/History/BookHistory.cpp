@@ -61,6 +61,35 @@ void BookHistory::restore(const std::string &versionID) {
     restoreFiles(versionID, base);
 }
 
+std::optional<Version> BookHistory::restore(const std::string &versionID,
+                                            const std::string &message) {
+    auto newest = log(1);
+    auto base = keepOutsideChanges(newest);
+    if (newest.empty()) {
+        restoreFiles(versionID, base);
+        return commit(message);
+    }
+    return bringBack(versionID, newest.front().id, base, message);
+}
+
+// A restored state that cannot be recorded would ride along unseen into the
+// next version: the newest version's files go back first.
+std::optional<Version> BookHistory::bringBack(const std::string &versionID,
+                                              const std::string &newest,
+                                              const std::optional<std::string> &base,
+                                              const std::string &message) {
+    restoreFiles(versionID, base);
+    try {
+        return commit(message);
+    } catch (...) {
+        try {
+            restoreFiles(newest, versionID);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 std::optional<Version> BookHistory::undo() {
     auto current = log(undoWindow);
     if (undoState(current).real.size() < 2)
@@ -69,8 +98,8 @@ std::optional<Version> BookHistory::undo() {
     auto [real, depth] = undoState(current);
     if (depth + 1 >= real.size())
         return std::nullopt;
-    restoreFiles(real[depth + 1].id, base);
-    return commit(std::string(undoPrefix) + real[depth].message);
+    return bringBack(real[depth + 1].id, current.front().id, base,
+                     std::string(undoPrefix) + real[depth].message);
 }
 
 std::optional<Version> BookHistory::redo() {
@@ -81,8 +110,8 @@ std::optional<Version> BookHistory::redo() {
     auto [real, depth] = undoState(current);
     if (depth < 1 || depth > real.size())
         return std::nullopt;
-    restoreFiles(real[depth - 1].id, base);
-    return commit(std::string(redoPrefix) + real[depth - 1].message);
+    return bringBack(real[depth - 1].id, current.front().id, base,
+                     std::string(redoPrefix) + real[depth - 1].message);
 }
 
 } // namespace plumet

@@ -27,6 +27,11 @@ class BookHistory {
     // absent when nothing changed since the newest version.
     virtual std::optional<Version> commit(const std::string &message) = 0;
 
+    // Throws CommandError, before anything is changed, when the history
+    // cannot take a new version now (git's lock file left in place). A
+    // writer asks first so that a change is never saved without its version.
+    virtual void checkReady() const {}
+
     // The newest versions, newest first, at most `limit`; an unreadable
     // history reads as empty.
     virtual std::vector<Version> log(std::size_t limit) const = 0;
@@ -42,9 +47,15 @@ class BookHistory {
     // restored state itself: the caller commits it ("Back to: ...").
     void restore(const std::string &versionID);
 
+    // As `restore`, then records the restored state as a version with the
+    // message; when it cannot be recorded, the folder's files are put back
+    // as they were. Absent when the restored state equals the newest one.
+    std::optional<Version> restore(const std::string &versionID, const std::string &message);
+
     // Brings back the state before the newest change and records it as
     // "Undo: <message of the undone version>"; absent when there is nothing
-    // to undo or the restored state equals the current one.
+    // to undo or the restored state equals the current one. When the version
+    // cannot be recorded, the folder's files are put back as they were.
     std::optional<Version> undo();
 
     // Brings back the state that the latest undo took away and records it as
@@ -87,6 +98,12 @@ class BookHistory {
     virtual bool mayHaveChanges() const { return true; }
 
   private:
+    // Writes the version's files over those of `newest` and records them;
+    // when the record fails, writes `newest`'s files back before throwing.
+    std::optional<Version> bringBack(const std::string &versionID, const std::string &newest,
+                                     const std::optional<std::string> &base,
+                                     const std::string &message);
+
     // Records hand edits as their own version; returns the newest version
     // from before, whose files decide what a restore may remove. `log` holds
     // the newest versions (newest first) and is read anew, up to the undo

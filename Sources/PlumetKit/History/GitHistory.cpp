@@ -121,6 +121,17 @@ void GitHistory::ensureRepo() const {
     run({"init", "-q", "-b", "main"}, false);
 }
 
+void GitHistory::checkReady() const {
+    auto lock = root_ / ".git" / "index.lock";
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(lock, error)))
+        return;
+    throw CommandError("The book's version history is locked: git's lock file " + lock.string() +
+                       " is in place. A git program may be working on the book, or one was "
+                       "stopped half way. When no git program is running on it, delete that "
+                       "file and try again.");
+}
+
 bool GitHistory::isUsable() const {
     try {
         run({"rev-parse", "--git-dir"}, false);

@@ -35,6 +35,10 @@ class GitHistory : public BookHistory {
     const std::string &git() const { return git_; }
 
     std::string kind() const override { return "git"; }
+    // Refuses while git's index lock is in place: every git command that
+    // writes would fail on it. git's lock names no process, so whether it is
+    // stale is the author's call, never a guess of ours.
+    void checkReady() const override;
     std::optional<Version> commit(const std::string &message) override;
     std::vector<Version> log(std::size_t limit) const override;
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;

@@ -152,22 +152,43 @@ void FileSystem::writeAtomically(const std::filesystem::path &path, std::string_
     }
 }
 
+// Waits for the exclusive lock on an open descriptor; closes it and throws
+// when the lock cannot be had.
+static void lockExclusively(int fd, const std::filesystem::path &path) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        int code = errno;
+        ::close(fd);
+        fail(code, path);
+    }
+}
+
 FileSystem::FileLock::FileLock(const std::filesystem::path &lockFile) {
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0)
         fail(errno, lockFile);
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno == EINTR)
-            continue;
-        int code = errno;
-        ::close(fd_);
-        fail(code, lockFile);
-    }
+    lockExclusively(fd_, lockFile);
 }
 
 FileSystem::FileLock::~FileLock() {
     if (fd_ >= 0)
         ::close(fd_); // closing the last descriptor lets go of the lock
+}
+
+FileSystem::FolderLock::FolderLock(const std::filesystem::path &folder) {
+    // A lock belongs to the open file description: opening the folder anew
+    // for every lock makes locks in one process exclude each other too.
+    // Close-on-exec keeps child processes (git) from holding it on.
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        fail(errno, folder);
+    lockExclusively(fd_, folder);
+}
+
+FileSystem::FolderLock::~FolderLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace plumet

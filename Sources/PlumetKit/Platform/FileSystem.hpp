@@ -74,6 +74,23 @@ class FileLock {
     int fd_ = -1;
 };
 
+// An exclusive advisory lock (flock) on a folder itself, held from
+// construction until destruction; nothing is written into the folder. Each
+// lock opens the folder anew, so two locks exclude each other whether they
+// are in two processes or in two threads of one process; the second waits
+// until the first lets go. Throws std::system_error when the folder cannot be
+// opened (a symbolic link to a folder is followed).
+class FolderLock {
+  public:
+    explicit FolderLock(const std::filesystem::path &folder);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
 } // namespace FileSystem
 
 } // namespace plumet

@@ -6,6 +6,7 @@
 #include "Import/PDFImporter.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/Template.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <exception>
@@ -26,8 +27,19 @@ static fs::path standardized(const fs::path &root) {
     return path;
 }
 
+// Every change of a book folder, from reading the book to recording its
+// version, is made under the folder's writer lock, whatever keeps its
+// history: the changes of every session on the folder, in this process or
+// another, wait for each other. Under it the writer first makes its book the
+// folder's current one, so that no change is saved over one it has not seen.
+
 BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
-    book_ = BookIO::load(root_);
+    // Without a book there is nothing to lock (the folder may be missing):
+    // the load says what is wrong.
+    std::optional<FileSystem::FolderLock> lock;
+    if (BookIO::isBook(root_))
+        lock.emplace(root_);
+    loadBook();
     history_ = HistoryFactory::open(root_, true);
     if (!history_->log(1).empty())
         return;
@@ -66,7 +78,13 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
     book.order = {"p01", "p02"};
     book.pages.insert_or_assign("p01", Page{.id = "p01", .pageTemplate = Template::picture});
     book.pages.insert_or_assign("p02", firstTextPage());
-    BookIO::save(book, at);
+    fs::create_directories(at);
+    {
+        // Another writer may have made a book here since the first look.
+        FileSystem::FolderLock lock(at);
+        refuseExistingBook(at);
+        BookIO::save(book, at);
+    }
     return BookSession(at);
 }
 
@@ -75,9 +93,14 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
     // The import also writes pictures under "images" before the save.
     refuseExistingBook(to);
     fs::create_directories(to);
-    PDFImporter::Report report = PDFImporter::importPDF(pdf, to, title);
-    BookIO::save(report.book, to);
-    HistoryFactory::open(to, true)->commit("Imported " + pdf.filename().string());
+    PDFImporter::Report report;
+    {
+        FileSystem::FolderLock lock(to);
+        refuseExistingBook(to);
+        report = PDFImporter::importPDF(pdf, to, title);
+        BookIO::save(report.book, to);
+        HistoryFactory::open(to, true)->commit("Imported " + pdf.filename().string());
+    }
     return ImportedBook{BookSession(to), std::move(report.notes)};
 }
 
@@ -93,26 +116,27 @@ CheckReport BookSession::check(const std::optional<std::vector<std::string>> &la
     return Checker::check(book_, *sharedEngine(), langs);
 }
 
-void BookSession::reload() { setBook(BookIO::load(root_)); }
+void BookSession::reload() {
+    FileSystem::FolderLock lock(root_);
+    loadBook();
+}
+
+void BookSession::loadBook() {
+    auto read = BookIO::fingerprint(root_);
+    setBook(BookIO::load(root_));
+    seen_ = std::move(read);
+}
+
+void BookSession::prepareToWrite() {
+    history_->checkReady();
+    if (BookIO::fingerprint(root_) != seen_)
+        loadBook();
+}
 
 void BookSession::setBook(Book book) {
     if (!(book == book_))
         engine_.reset();
     book_ = std::move(book);
-}
-
-std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
-    BookIO::save(book, root_);
-    setBook(book);
-    return history_->commit(message);
-}
-
-std::string BookSession::versionMessage(const std::vector<std::string> &log) {
-    if (log.empty())
-        return "Check";
-    if (log.size() == 1)
-        return log.front();
-    return log.front() + " (+" + std::to_string(log.size() - 1) + " more)";
 }
 
 // The files directly in the book's "images" folder.
@@ -136,10 +160,56 @@ static void removeNewPictures(const fs::path &root, const std::set<fs::path> &be
     }
 }
 
+// A change that does not make its version would ride along unseen into the
+// next one: the session's own book goes back into the folder (as well as the
+// disk allows), with the pictures copied in since `before` taken out again.
+void BookSession::putBack(const std::set<fs::path> &before) {
+    try {
+        BookIO::save(book_, root_);
+    } catch (...) {
+    }
+    removeNewPictures(root_, before);
+}
+
+std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
+    FileSystem::FolderLock lock(root_);
+    history_->checkReady();
+    // The book was made from the session's book: saving it over changes made
+    // since by another writer would undo them without a trace.
+    if (BookIO::fingerprint(root_) != seen_) {
+        loadBook();
+        throw CommandError("The book was changed elsewhere while this change was being made, so "
+                           "it was not saved. The book has been read again: make the change "
+                           "once more.");
+    }
+    auto picturesBefore = pictureFiles(root_);
+    std::optional<Version> version;
+    try {
+        BookIO::save(book, root_);
+        version = history_->commit(message);
+    } catch (...) {
+        putBack(picturesBefore);
+        throw;
+    }
+    setBook(book);
+    seen_ = BookIO::fingerprint(root_);
+    return version;
+}
+
+std::string BookSession::versionMessage(const std::vector<std::string> &log) {
+    if (log.empty())
+        return "Check";
+    if (log.size() == 1)
+        return log.front();
+    return log.front() + " (+" + std::to_string(log.size() - 1) + " more)";
+}
+
 BookSession::RunResult BookSession::run(std::string_view script,
                                         const std::optional<std::string> &lang,
                                         const std::optional<std::string> &message,
                                         CommandOrigin origin) {
+    FileSystem::FolderLock lock(root_);
+    prepareToWrite();
     // The runner works on its own copy: a failing command throws before
     // anything is saved, and the copy is simply dropped.
     CommandRunner runner(book_, root_, lang, origin);
@@ -151,42 +221,45 @@ BookSession::RunResult BookSession::run(std::string_view script,
         throw;
     }
     auto name = message ? *message : versionMessage(runner.log);
+    // A save that stops half way leaves some files of the new book beside
+    // the old ones, and a commit that fails leaves the whole new book without
+    // its version: either way the next version would take them in unseen.
+    std::optional<Version> version;
     try {
         BookIO::save(runner.book, root_);
+        version = history_->commit(name);
     } catch (...) {
-        // A save that stops half way leaves some files of the new book
-        // beside the old ones; the next version would take them in unseen.
-        // Put the session's book back (best effort: the disk may be what
-        // failed) and take the pictures the script copied in away again.
-        try {
-            BookIO::save(book_, root_);
-        } catch (...) {
-        }
-        removeNewPictures(root_, picturesBefore);
+        putBack(picturesBefore);
         throw;
     }
     setBook(std::move(runner.book));
-    auto version = history_->commit(name);
+    seen_ = BookIO::fingerprint(root_);
     return RunResult{std::move(runner.log), std::move(version)};
 }
 
 std::optional<Version> BookSession::undo() {
+    FileSystem::FolderLock lock(root_);
+    history_->checkReady();
     auto version = history_->undo();
-    reload();
+    loadBook();
     return version;
 }
 
 std::optional<Version> BookSession::redo() {
+    FileSystem::FolderLock lock(root_);
+    history_->checkReady();
     auto version = history_->redo();
-    reload();
+    loadBook();
     return version;
 }
 
 std::optional<Version> BookSession::restore(const std::string &versionID,
                                             const std::string &message) {
-    history_->restore(versionID);
-    reload();
-    return history_->commit(message);
+    FileSystem::FolderLock lock(root_);
+    history_->checkReady();
+    auto version = history_->restore(versionID, message);
+    loadBook();
+    return version;
 }
 
 std::optional<Book> BookSession::bookAt(const std::string &versionID) const {

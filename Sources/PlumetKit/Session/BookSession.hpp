@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,14 @@ struct ImportedBook;
 // the script runs on a copy, and only when every command of it succeeded is
 // the copy saved, made the session's book and committed. Not for use from
 // several threads at once; git runs as a child process inside the operations.
+//
+// Every operation that changes the folder (opening it with an empty history,
+// create, import, run, commit, undo, redo, restore) and `reload` hold the
+// folder's writer lock from reading the book to recording the version: they
+// wait while a writer of another session, in this process or another, holds
+// it. Each first refuses, before changing anything, when the history cannot
+// take a version (git's lock file left in place), and a change that cannot be
+// recorded puts the book's files back as they were.
 class BookSession {
   public:
     // Opens an existing book folder. Throws BookIOError when the folder holds
@@ -75,9 +84,12 @@ class BookSession {
     // Re-reads the book from the folder; on failure the book stays as it was.
     void reload();
 
-    // Saves a whole edited book, makes it the session's book and commits it.
-    // A failing save throws and changes nothing; a failing commit throws after
-    // the book was saved and taken. Absent when nothing changed on disk.
+    // Saves a whole edited book, made from the session's book, makes it the
+    // session's book and commits it. Absent when nothing changed on disk. A
+    // failing save or commit throws and leaves the book and its files as they
+    // were. When another writer has changed the book's files since this
+    // session read or wrote them, nothing is saved: the book is read again
+    // and CommandError says the change must be made once more.
     std::optional<Version> commit(const Book &book, const std::string &message);
 
     struct RunResult {
@@ -88,12 +100,15 @@ class BookSession {
     };
 
     // Runs a script as one version. The whole script is parsed first and run
-    // on a copy of the book in `lang` (else the book's first language, else
-    // "en"); any error is thrown unchanged and leaves the book, the folder and
-    // the history as they were (pictures the script had copied in are removed). The version is
-    // named by `message`, else by the log: "Check" for none, its one line, or its first line and "
-    // (+N more)". The origin says whose script it is; an AI reply, the default, may bring in only
-    // pictures from inside the book folder.
+    // on a copy of the book as the folder holds it now (read again when
+    // another writer changed it), in `lang` (else the book's first language,
+    // else "en"); any error, of a command, the save or the commit, is thrown
+    // unchanged and leaves the book, the folder and the history as they were
+    // (pictures the script had copied in are removed). The version is named
+    // by `message`, else by the log: "Check" for none, its one line, or its
+    // first line and " (+N more)". The origin says whose script it is; an AI
+    // reply, the default, may bring in only pictures from inside the book
+    // folder.
     RunResult run(std::string_view script, const std::optional<std::string> &lang = std::nullopt,
                   const std::optional<std::string> &message = std::nullopt,
                   CommandOrigin origin = CommandOrigin::ai);
@@ -106,9 +121,9 @@ class BookSession {
     std::optional<Version> undo();
     std::optional<Version> redo();
 
-    // Makes the folder what it was at the version, reloads the book and
-    // commits that state with the message. An unknown version is an error of
-    // the history, thrown.
+    // Makes the folder what it was at the version, commits that state with
+    // the message and reloads the book. An unknown version is an error of the
+    // history, thrown.
     std::optional<Version> restore(const std::string &versionID, const std::string &message);
 
     // The book as it was at a version; absent for a version the history does
@@ -120,9 +135,21 @@ class BookSession {
   private:
     // Sets the book, dropping the shared engine made for the one before.
     void setBook(Book book);
+    // Reads the book from the folder and remembers what its files held.
+    void loadBook();
+    // Under the writer lock, before a change: refuses when the history cannot
+    // take a version now, and reads the book again when another writer has
+    // changed its files since this session last read or wrote them.
+    void prepareToWrite();
+    // Puts the session's book back into the folder after a change failed,
+    // removing the pictures that were not there `before`.
+    void putBack(const std::set<std::filesystem::path> &before);
 
     std::filesystem::path root_;
     Book book_;
+    // The book files' fingerprint (BookIO::fingerprint) when this session
+    // last read or wrote them.
+    std::string seen_;
     std::unique_ptr<BookHistory> history_;
     mutable std::shared_ptr<LayoutEngine> engine_;
 };

@@ -2,6 +2,7 @@
 
 #include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Platform/Hash.hpp"
 #include "Storage/FolderSource.hpp"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace plumet::BookIO {
 
 namespace fs = std::filesystem;
+
+static bool endsWithYaml(std::string_view name) { return name.ends_with(".yaml"); }
 
 static constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\n";
 
@@ -22,6 +25,28 @@ Book load(const fs::path &folder) {
     if (!isBook(folder))
         throw BookIOError::notABook(folder);
     return load(FolderSource(folder));
+}
+
+std::string fingerprint(const fs::path &folder) {
+    FolderSource source(folder);
+    std::vector<std::string> files{std::string(bookFile), std::string(charactersFile)};
+    std::vector<std::string> pageFiles = source.list("pages");
+    std::sort(pageFiles.begin(), pageFiles.end());
+    for (const std::string &name : pageFiles) {
+        if (endsWithYaml(name))
+            files.push_back("pages/" + name);
+    }
+    // Each file as its name, whether it is there, its size and its bytes, so
+    // that no two different sets of files read alike.
+    std::string all;
+    for (const std::string &file : files) {
+        std::optional<std::string> bytes = source.data(file);
+        all += file;
+        all += '\0';
+        all += bytes ? std::to_string(bytes->size()) + '\0' + *bytes : std::string("-");
+        all += '\0';
+    }
+    return Hash::sha256Hex(all);
 }
 
 // ---- book.yaml, key by key ----

@@ -34,6 +34,12 @@ Book load(const std::filesystem::path &folder);
 // not UTF-8 ("not UTF-8"). Nothing is returned partly.
 Book load(const BookSource &source);
 
+// What the book's own files in the folder hold ("book.yaml",
+// "characters.yaml" and every page file), as a digest: it changes exactly
+// when `load` could read another book. Never fails (a file that cannot be
+// read counts as absent).
+std::string fingerprint(const std::filesystem::path &folder);
+
 // Writes the book into the folder (created when missing, with "pages" and
 // "images"), leaving every file whose text is unchanged untouched, removing
 // page files of pages the book no longer has, and writing ".gitignore" when

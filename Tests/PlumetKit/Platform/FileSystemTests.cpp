@@ -1,10 +1,14 @@
 #include "Platform/FileSystem.hpp"
+#include "Platform/Process.hpp"
 
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -46,6 +50,36 @@ TEST(FileSystem, ReadsOnlyRegularFiles) {
     EXPECT_EQ(FileSystem::readRegularFile(folder / "link.txt"), std::nullopt);
     EXPECT_EQ(FileSystem::readRegularFile(folder.path()), std::nullopt);
     EXPECT_EQ(FileSystem::readRegularFile(folder / "missing"), std::nullopt);
+}
+
+// The writers of a book hold its folder's lock: a lock taken in another
+// thread of this process, or by another process, waits until it is let go,
+// and nothing is written into the folder.
+TEST(FileSystem, AFolderLockExcludesOtherThreadsAndProcesses) {
+    testing::TemporaryFolder folder;
+    auto othersCanLock = [&] {
+        ProcessRequest request;
+        request.program = "/usr/bin/flock";
+        request.arguments = {"--nonblock", folder.path().string(), "true"};
+        return Process::run(request).succeeded();
+    };
+    std::atomic<bool> secondHeld{false};
+    std::thread second;
+    {
+        FileSystem::FolderLock first(folder.path());
+        EXPECT_FALSE(othersCanLock());
+        second = std::thread([&] {
+            FileSystem::FolderLock again(folder.path());
+            secondHeld = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(secondHeld) << "the second lock waits for the first";
+    }
+    second.join();
+    EXPECT_TRUE(secondHeld);
+    EXPECT_TRUE(othersCanLock());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+    EXPECT_THROW(FileSystem::FolderLock(folder / "missing"), std::system_error);
 }
 
 } // namespace

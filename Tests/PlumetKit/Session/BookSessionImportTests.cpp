@@ -3,9 +3,8 @@
 #include "Model/CommandError.hpp"
 #include "Storage/BookIO.hpp"
 
-#include "PlumetKit/History/HistoryFixture.hpp"
+#include "PlumetKit/Session/SessionFixture.hpp"
 #include "PlumetKit/TestSupport/CairoBookPDF.hpp"
-#include "Support/TemporaryFolder.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CairoBookPDF;
 using ::testing::ElementsAre;
+using testing::everyFile;
 using testing::GitIsolation;
+using testing::messages;
 using testing::TemporaryFolder;
 
 void writeStory(const fs::path &file) {
@@ -26,21 +27,6 @@ void writeStory(const fs::path &file) {
     pdf.picture(CairoBookPDF::plain(0xF0F0E0), 0, 612);
     pdf.text("A little fox lived at the edge of the wood.", 60, 520, 16);
     pdf.finish();
-}
-
-std::vector<std::string> messages(const BookHistory &history) {
-    std::vector<std::string> result;
-    for (const auto &version : history.log(10))
-        result.push_back(version.message);
-    return result;
-}
-
-std::map<std::string, std::string> everyFile(const fs::path &root) {
-    std::map<std::string, std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = testing::readFile(entry.path());
-    return files;
 }
 
 TEST(BookSessionImport, ImportSavesTheBookAsItsFirstVersion) {

@@ -5,8 +5,7 @@
 #include "Storage/BookIO.hpp"
 #include "Storage/BookIOError.hpp"
 
-#include "PlumetKit/History/HistoryFixture.hpp"
-#include "Support/TemporaryFolder.hpp"
+#include "PlumetKit/Session/SessionFixture.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,48 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using testing::everyFile;
 using testing::GitIsolation;
+using testing::messages;
 using testing::readFile;
 using testing::TemporaryFolder;
 using testing::writeFile;
 
-// Every file below the folder with its bytes, history stores included, so a
-// comparison sees any change to the book, its pictures or its versions. Git's
-// index is left out: git refreshes the file times cached there whenever it
-// looks at the folder, which changes no version.
-std::map<std::string, std::string> everyFile(const fs::path &root) {
-    std::map<std::string, std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && entry.path() != root / ".git" / "index")
-            files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
-    }
-    return files;
-}
-
-std::vector<std::string> messages(const BookHistory &history) {
-    std::vector<std::string> result;
-    for (const auto &version : history.log(50))
-        result.push_back(version.message);
-    return result;
-}
-
-// The session chooses git when it can; a folder that already keeps snapshots
-// stays with them. Each test runs on both.
-class BookSessionTest : public ::testing::TestWithParam<std::string> {
-  protected:
-    // A new book folder made by `create`, on the back end under test.
-    BookSession makeBook(const std::string &lang = "en") {
-        if (GetParam() == "built-in")
-            fs::create_directories(folder_ / SnapshotHistory::folderName);
-        return BookSession::create(folder_.path(), "Fox", lang, TrimSize::named("square-8.5"));
-    }
-
-    GitIsolation isolation_;
-    TemporaryFolder folder_;
-};
+// Each test runs on both histories.
+class BookSessionTest : public testing::SessionOnEitherHistory {};
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, BookSessionTest, ::testing::Values("git", "built-in"),
-                         [](const auto &info) { return info.param == "git" ? "git" : "builtIn"; });
+                         testing::historyName);
 
 TEST_P(BookSessionTest, CreateWritesTwoPagesAndStartsTheHistory) {
     auto session = makeBook("fr");

@@ -1,0 +1,177 @@
+#include "Session/BookSession.hpp"
+
+#include "Model/CommandError.hpp"
+#include "Storage/BookIO.hpp"
+
+#include "PlumetKit/Session/SessionFixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::everyFile;
+using ::testing::HasSubstr;
+using testing::messages;
+using ::testing::UnorderedElementsAreArray;
+using testing::writeFile;
+
+// Several writers of one book: sessions of one process (the application's
+// windows and stores) and of several (the command-line tool beside it).
+class BookWriters : public testing::SessionOnEitherHistory {};
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, BookWriters, ::testing::Values("git", "built-in"),
+                         testing::historyName);
+
+// A session that has not seen another's change works on the book as the
+// folder holds it: a run keeps the other change, and a whole book made from
+// the old one is refused rather than saved over it.
+TEST_P(BookWriters, NoSessionSavesOverAChangeItHasNotSeen) {
+    auto first = makeBook();
+    BookSession second(folder_.path());
+
+    first.run("language add fr");
+    second.run("language add de");
+    EXPECT_THAT(BookIO::load(folder_.path()).languages, ::testing::ElementsAre("en", "fr", "de"));
+    EXPECT_EQ(second.book(), BookIO::load(folder_.path()));
+
+    first.run("size 20");
+    Book edited = second.book();
+    edited.artStyle = "soft watercolour";
+    auto files = everyFile(folder_.path());
+    auto log = messages(second.history());
+    try {
+        second.commit(edited, "Style");
+        ADD_FAILURE() << "a book made from an old one was saved";
+    } catch (const CommandError &error) {
+        EXPECT_THAT(error.message(), HasSubstr("changed elsewhere"));
+    }
+    EXPECT_EQ(everyFile(folder_.path()), files);
+    EXPECT_EQ(messages(second.history()), log);
+    EXPECT_EQ(second.book(), BookIO::load(folder_.path())) << "the book was read again";
+
+    edited = second.book();
+    edited.artStyle = "soft watercolour";
+    ASSERT_TRUE(second.commit(edited, "Style"));
+    EXPECT_EQ(BookIO::load(folder_.path()).style.size, 20);
+    EXPECT_EQ(BookIO::load(folder_.path()).artStyle, "soft watercolour");
+
+    // Undone by the other session, which reads the book again afterwards.
+    ASSERT_TRUE(first.undo());
+    EXPECT_EQ(first.book().artStyle, "");
+    EXPECT_EQ(first.book().style.size, 20);
+}
+
+// Writers in two threads, each with its own session, change the book at the
+// same time: each change waits for the other and all become versions.
+TEST_P(BookWriters, WritersInThreadsWaitForEachOther) {
+    makeBook();
+    const std::vector<std::vector<std::string>> codes{{"fr", "de", "es", "it"},
+                                                      {"pt", "nl", "sv", "pl"}};
+    std::vector<std::thread> writers;
+    std::vector<std::string> failures(codes.size());
+    for (std::size_t w = 0; w < codes.size(); ++w) {
+        writers.emplace_back([&, w] {
+            try {
+                BookSession session(folder_.path());
+                for (const auto &code : codes[w]) {
+                    if (!session.run("language add " + code).version)
+                        failures[w] = code + " made no version";
+                }
+            } catch (const std::exception &error) {
+                failures[w] = error.what();
+            }
+        });
+    }
+    for (auto &writer : writers)
+        writer.join();
+    EXPECT_THAT(failures, ::testing::Each(""));
+    std::vector<std::string> expected{"en"};
+    for (const auto &list : codes)
+        expected.insert(expected.end(), list.begin(), list.end());
+    EXPECT_THAT(BookIO::load(folder_.path()).languages, UnorderedElementsAreArray(expected));
+    EXPECT_EQ(messages(BookSession(folder_.path()).history()).size(), 9u);
+}
+
+// A change whose version cannot be recorded is taken back out of the book's
+// files; otherwise it would ride along unseen into some later version.
+TEST_P(BookWriters, AChangeWhoseVersionCannotBeRecordedIsTakenBack) {
+    auto session = makeBook();
+    session.run("size 20");
+    // git cannot move its branch while the branch's lock file is there; the
+    // built-in history cannot replace its log while a folder holds its name.
+    auto blocker = GetParam() == "git" ? folder_ / ".git/refs/heads/main.lock"
+                                       : folder_ / SnapshotHistory::folderName / "log.json";
+    auto blockLog = [&] {
+        if (GetParam() == "git") {
+            writeFile(blocker, "");
+            return;
+        }
+        fs::rename(blocker, folder_ / "log.json.kept");
+        fs::create_directories(blocker);
+    };
+    blockLog();
+    Book book = session.book();
+    Book edited = book;
+    edited.artStyle = "soft watercolour";
+    std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"run", [&] { session.run("size 24\nlanguage add fr"); }},
+        {"commit", [&] { session.commit(edited, "Style"); }},
+    };
+    // Without a readable log the built-in history has nothing to undo.
+    if (GetParam() == "git")
+        changes.emplace_back("undo", [&] { session.undo(); });
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto files = everyFile(folder_.path(), false);
+        EXPECT_ANY_THROW(change());
+        EXPECT_EQ(everyFile(folder_.path(), false), files);
+        EXPECT_EQ(session.book(), book);
+    }
+}
+
+// git leaves its index lock behind when a commit is stopped half way. Every
+// change then fails before touching anything, saying what the lock is and
+// how to clear it, and the lock is never removed on a guess.
+TEST(BookWritersOnGit, AStaleIndexLockStopsEveryChangeBeforeItBegins) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    auto session = BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+    session.run("size 20");
+    std::string first = session.history().log(10).back().id;
+    writeFile(folder / ".git/index.lock", "");
+    Book edited = session.book();
+    edited.artStyle = "soft watercolour";
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"run", [&] { session.run("size 24"); }},
+        {"commit", [&] { session.commit(edited, "Style"); }},
+        {"undo", [&] { session.undo(); }},
+        {"restore", [&] { session.restore(first, "Back to the start"); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto files = everyFile(folder.path());
+        try {
+            change();
+            ADD_FAILURE() << "changed despite the lock";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), HasSubstr((folder / ".git/index.lock").string()));
+            EXPECT_THAT(error.message(), HasSubstr("delete that file"));
+        }
+        EXPECT_EQ(everyFile(folder.path()), files);
+    }
+    EXPECT_TRUE(fs::exists(folder / ".git/index.lock"));
+    fs::remove(folder / ".git/index.lock");
+    EXPECT_TRUE(session.run("size 24").version);
+}
+
+} // namespace
+} // namespace plumet

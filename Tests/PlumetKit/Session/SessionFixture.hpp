@@ -1,0 +1,67 @@
+#pragma once
+
+#include "History/BookHistory.hpp"
+#include "History/SnapshotHistory.hpp"
+#include "Model/TrimSize.hpp"
+#include "Session/BookSession.hpp"
+
+#include "PlumetKit/History/HistoryFixture.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plumet::testing {
+
+// Every file below the folder with its bytes, history stores included, so a
+// comparison sees any change to the book, its pictures or its versions. Git's
+// index is left out: git refreshes the file times cached there whenever it
+// looks at the folder, which changes no version. Without `stores`, the
+// history stores (".git", ".plumet-history") are left out altogether.
+inline std::map<std::string, std::string> everyFile(const std::filesystem::path &root,
+                                                    bool stores = true) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        auto relative = fs::relative(entry.path(), root);
+        auto top = relative.begin()->string();
+        if (!stores && (top == ".git" || top == SnapshotHistory::folderName))
+            continue;
+        if (entry.is_regular_file() && relative != ".git/index")
+            files[relative.string()] = readFile(entry.path());
+    }
+    return files;
+}
+
+// The messages of the newest versions, newest first.
+inline std::vector<std::string> messages(const BookHistory &history) {
+    std::vector<std::string> result;
+    for (const auto &version : history.log(50))
+        result.push_back(version.message);
+    return result;
+}
+
+// A session test run on both histories: the session chooses git when it can,
+// and a folder that already keeps snapshots stays with them.
+class SessionOnEitherHistory : public ::testing::TestWithParam<std::string> {
+  protected:
+    // A new book folder made by `create`, on the history under test.
+    BookSession makeBook(const std::string &lang = "en") {
+        if (GetParam() == "built-in")
+            std::filesystem::create_directories(folder_ / SnapshotHistory::folderName);
+        return BookSession::create(folder_.path(), "Fox", lang, TrimSize::named("square-8.5"));
+    }
+
+    GitIsolation isolation_;
+    TemporaryFolder folder_;
+};
+
+inline std::string historyName(const ::testing::TestParamInfo<std::string> &info) {
+    return info.param == "git" ? "git" : "builtIn";
+}
+
+} // namespace plumet::testing
