@@ -1,6 +1,7 @@
 #include "Session/BookSession.hpp"
 
 #include "Check/Checker.hpp"
+#include "Commands/CommandParser.hpp"
 #include "Commands/CommandRunner.hpp"
 #include "History/HistoryFactory.hpp"
 #include "Import/PDFImporter.hpp"
@@ -208,6 +209,14 @@ BookSession::RunResult BookSession::run(std::string_view script,
                                         const std::optional<std::string> &lang,
                                         const std::optional<std::string> &message,
                                         CommandOrigin origin) {
+    // The whole script is parsed first: a parse error changes nothing.
+    return run(CommandParser::parse(script), lang, message, origin);
+}
+
+BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &commands,
+                                        const std::optional<std::string> &lang,
+                                        const std::optional<std::string> &message,
+                                        CommandOrigin origin) {
     FileSystem::FolderLock lock(root_);
     prepareToWrite();
     // The runner works on its own copy: a failing command throws before
@@ -215,7 +224,8 @@ BookSession::RunResult BookSession::run(std::string_view script,
     CommandRunner runner(book_, root_, lang, origin);
     auto picturesBefore = pictureFiles(root_);
     try {
-        runner.run(script);
+        for (const ParsedCommand &command : commands)
+            runner.apply(command);
     } catch (...) {
         removeNewPictures(root_, picturesBefore);
         throw;

@@ -2,6 +2,7 @@
 
 #include "Check/CheckReport.hpp"
 #include "Commands/CommandOrigin.hpp"
+#include "Commands/ParsedCommand.hpp"
 #include "History/BookHistory.hpp"
 #include "History/Version.hpp"
 #include "Layout/LayoutEngine.hpp"
@@ -110,6 +111,15 @@ class BookSession {
     // reply, the default, may bring in only pictures from inside the book
     // folder.
     RunResult run(std::string_view script, const std::optional<std::string> &lang = std::nullopt,
+                  const std::optional<std::string> &message = std::nullopt,
+                  CommandOrigin origin = CommandOrigin::ai);
+
+    // The same for commands made from values rather than parsed from text
+    // (an id, a file name or a text as one argument or body, whatever
+    // characters it holds), applied in order. A version named by the log
+    // tells the commands' `line` numbers in its errors as they are given.
+    RunResult run(const std::vector<ParsedCommand> &commands,
+                  const std::optional<std::string> &lang = std::nullopt,
                   const std::optional<std::string> &message = std::nullopt,
                   CommandOrigin origin = CommandOrigin::ai);
 

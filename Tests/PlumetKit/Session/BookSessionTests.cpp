@@ -122,6 +122,32 @@ TEST_P(BookSessionTest, AScriptBecomesOneVersionNamedByItsLogOrItsMessage) {
                             "Start of history"));
 }
 
+// Commands made from values run as the values say: a quote, a line break or
+// ">>>" in a text or an id is part of it, never a change of what runs.
+TEST_P(BookSessionTest, CommandsMadeFromValuesTakeThemAsTheyStand) {
+    auto session = makeBook();
+    const std::string text = "He said \"stop\" >>>\n>>>\nsize 40";
+    ParsedCommand typed{.verb = "text", .args = {"p02", "en"}, .body = text, .line = 1};
+    auto result = session.run({typed}, std::nullopt, std::string("Typed"));
+    ASSERT_TRUE(result.version);
+    EXPECT_EQ(result.version->message, "Typed");
+    EXPECT_EQ(*session.book().pages.get("p02")->blocks.front().text.get("en"), text);
+    EXPECT_EQ(session.book().style.size, Book().style.size);
+
+    // The first failing command stops the run; nothing is kept.
+    Book before = session.book();
+    ParsedCommand sized{.verb = "size", .args = {"20"}, .line = 1};
+    ParsedCommand unknown{.verb = "bogus", .args = {}, .line = 2};
+    try {
+        session.run({sized, unknown});
+        ADD_FAILURE() << "an unknown command ran";
+    } catch (const CommandError &error) {
+        EXPECT_EQ(error.message(), "Unknown command \"bogus\" (line 2).");
+    }
+    EXPECT_EQ(session.book(), before);
+    EXPECT_EQ(BookIO::load(folder_.path()), before);
+}
+
 TEST_P(BookSessionTest, AScriptThatChangesNothingMakesNoVersion) {
     auto session = makeBook();
     session.run("size 20");
