@@ -76,6 +76,36 @@ void BM_StoreCreation(benchmark::State &state) {
 }
 BENCHMARK(BM_StoreCreation)->Unit(benchmark::kMillisecond);
 
+// A key typed into a block, until `shown` holds the new text: the first key
+// of a pause starts the draft (a copy of the book), the next ones change it.
+void draftText(benchmark::State &state, bool firstKey) {
+    BookStore store{BookSession(bookFolder())};
+    finishBackgroundWork();
+    const std::string page = store.book().order.at(5);
+    const std::string original = *store.book().pages.get(page)->blocks.front().text.get("en");
+    std::string text = original;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        text += 'a';
+        store.draftText(page, "text", text);
+        shown += store.shown().pages.get(page)->blocks.front().text.get("en")->size();
+        if (firstKey) {
+            state.PauseTiming();
+            store.draftText(page, "text", original);
+            store.commitText(page, "text"); // the committed text again: the draft goes
+            text = original;
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(shown);
+    store.draftText(page, "text", original);
+    store.commitText(page, "text");
+}
+void BM_DraftTextFirstKey(benchmark::State &state) { draftText(state, true); }
+void BM_DraftTextNextKey(benchmark::State &state) { draftText(state, false); }
+BENCHMARK(BM_DraftTextFirstKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DraftTextNextKey)->Unit(benchmark::kMicrosecond);
+
 // The longest gap between the turns of a 1 ms repeating timer on the GUI
 // thread while the store checks 32 pages in two editions, the result taken
 // and applied on the GUI thread included (manual time: the stall itself).

@@ -25,6 +25,9 @@ static std::optional<std::string> firstPage(const Book &book) {
 
 BookStore::BookStore(BookSession session, QObject *parent)
     : QObject(parent), session_(std::move(session)) {
+    textTimer_.setSingleShot(true);
+    textTimer_.setInterval(textPause);
+    connect(&textTimer_, &QTimer::timeout, this, &BookStore::commitPendingText);
     provider_ =
         UserSettings::string(providerKey) == "chatgpt" ? AIProvider::chatgpt : AIProvider::claude;
     book_ = session_.book();
@@ -45,7 +48,10 @@ BookStore::BookStore(BookSession session, QObject *parent)
     startPreAnalysis();
 }
 
-BookStore::~BookStore() { *closed_ = true; }
+BookStore::~BookStore() {
+    *closed_ = true;
+    commitPendingText();
+}
 
 std::string BookStore::bookKey(std::string_view prefix) const {
     return std::string(prefix) + session_.root().string();
@@ -53,7 +59,10 @@ std::string BookStore::bookKey(std::string_view prefix) const {
 
 // ---- Fields the views set ----
 
+// The edition, the page, the panel and the sheet change what the author
+// looks at: text typed before goes into the book first.
 void BookStore::setSelection(std::optional<std::string> pageID) {
+    commitPendingText();
     publish(selection_, std::move(pageID), &BookStore::selectionChanged);
 }
 
@@ -62,6 +71,7 @@ void BookStore::setSelectedBlock(std::optional<std::string> blockID) {
 }
 
 void BookStore::setLang(std::string lang) {
+    commitPendingText();
     publish(lang_, std::move(lang), &BookStore::langChanged);
 }
 
@@ -83,9 +93,13 @@ void BookStore::setViewMode(ViewMode mode) {
     publish(viewMode_, mode, &BookStore::viewModeChanged);
 }
 
-void BookStore::setPanel(SidePanel panel) { publish(panel_, panel, &BookStore::panelChanged); }
+void BookStore::setPanel(SidePanel panel) {
+    commitPendingText();
+    publish(panel_, panel, &BookStore::panelChanged);
+}
 
 void BookStore::setSheet(std::optional<BookSheet> sheet) {
+    commitPendingText();
     publish(sheet_, sheet, &BookStore::sheetChanged);
 }
 
@@ -132,19 +146,19 @@ void BookStore::refresh() {
 }
 
 void BookStore::recheck() {
-    // One copy serves the check and the test whether its result still applies.
-    auto checked = std::make_shared<const Book>(book_);
-    fs::path root = session_.root();
+    // The session's long-lived engine serves the check while it is over the
+    // same book, so analyses and rasters carry over from check to check; its
+    // book is also the copy the result is compared with when it comes back.
+    std::shared_ptr<LayoutEngine> engine = session_.sharedEngine();
+    if (engine->book() != book_)
+        engine = std::make_shared<LayoutEngine>(book_, session_.root());
     int generation = ++checkGeneration_;
     publish(checking_, true, &BookStore::checkingChanged);
     Background::run(
         Background::QoS::userInitiated, this,
-        [checked, root] {
-            LayoutEngine engine(*checked, root);
-            return Checker::check(*checked, engine, checked->languages);
-        },
-        [this, checked, generation](CheckReport report) {
-            if (generation != checkGeneration_ || book_ != *checked)
+        [engine] { return Checker::check(engine->book(), *engine, engine->book().languages); },
+        [this, engine, generation](CheckReport report) {
+            if (generation != checkGeneration_ || book_ != engine->book())
                 return;
             publish(report_, std::move(report), &BookStore::reportChanged);
             publish(checking_, false, &BookStore::checkingChanged);

@@ -7,16 +7,22 @@
 
 #include "AI/AIProvider.hpp"
 #include "Check/CheckReport.hpp"
+#include "Commands/ParsedCommand.hpp"
 #include "History/Version.hpp"
 #include "Model/Book.hpp"
+#include "Model/NRect.hpp"
 #include "Session/BookSession.hpp"
 
 #include <QObject>
+#include <QTimer>
+#include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plumet {
@@ -29,6 +35,13 @@ namespace plumet {
 // write, also when the new value equals the old one. Everything here belongs
 // to the GUI thread; slow work goes to `Background` and its results come
 // back here, dropped when they no longer apply.
+//
+// Typed text is never lost: text typed into the draft is committed 1.2 s
+// after the last change, and before that at once, into the edition it was
+// typed in, by every other operation of the store (a run, a commit, undo,
+// redo, going back, a dropped picture, an AI request, an export), by a change
+// of the shown edition, the selected page, the panel or the sheet, by typing
+// into another block, and when the store goes (`commitPendingText`).
 class BookStore : public QObject {
     Q_OBJECT
 
@@ -126,7 +139,60 @@ class BookStore : public QObject {
     // of the book.
     void fixSelection();
 
+    // ---- Edits ----
+    // Each saves the book and commits at most one version before it returns
+    // (none when nothing changed), then refreshes; a failure sets `lastError`
+    // to its message and leaves the book as it was. Arguments are taken by
+    // value where the operation refreshes the fields they may come from.
+
+    // Runs a script of the command language as the author's (it may name
+    // any picture file), as one version named by `message`, else by its log,
+    // in `lang`, else the shown edition. Drops the draft; moves the selection
+    // to the first page when its page is gone. False when it failed.
+    bool run(std::string_view script, const std::optional<std::string> &message = std::nullopt,
+             const std::optional<std::string> &lang = std::nullopt);
+    // The same for commands made from values (see `command`): whatever an
+    // id, a file name or a text holds, it cannot change what runs.
+    bool run(const std::vector<ParsedCommand> &commands,
+             const std::optional<std::string> &message = std::nullopt,
+             const std::optional<std::string> &lang = std::nullopt);
+    // One command of the command language from its verb, its arguments and
+    // its text body, each taken as it stands.
+    static ParsedCommand command(std::string verb, std::vector<std::string> args,
+                                 std::optional<std::string> body = std::nullopt);
+
+    // Saves a whole edited book (book settings, characters, new editions)
+    // and commits it with the message. Text the author typed meanwhile is
+    // committed first and kept in the book.
+    void commit(const Book &book, const std::string &message);
+    // Undo and redo through the history, as new versions ("Undo: ...");
+    // with nothing to undo or redo they beep, reload and refresh.
+    void undo();
+    void redo();
+    // Brings the book back to a version as a new version "Back to: ...".
+    void restore(Version version);
+
+    // Starts a draft (a copy of the book) when there is none.
+    void beginDraft();
+    // Moves a text place in the draft, clamped into the page; nothing is
+    // saved. `commitZone` makes it one version, "Page n: moved the text place".
+    void draftZone(const std::string &pageID, const std::string &blockID, const NRect &zone);
+    void commitZone(std::string pageID, std::string blockID);
+    // Sets a block's text of the shown edition in the draft and (re)starts
+    // the 1.2 s pause after which `commitText` makes it one version, "Page n:
+    // edited the <language> text". A text equal to the committed one makes
+    // no version.
+    void draftText(std::string pageID, std::string blockID, std::string text);
+    void commitText(std::string pageID, std::string blockID);
+    // Commits the typed text still waiting for its pause, if any.
+    void commitPendingText();
+    // Puts a picture file on a page, for every edition or the shown one
+    // only: "Page n: new picture", or "... (<lang>)". Only a regular file on
+    // this computer is taken; anything else is refused with a message.
+    void dropImage(QUrl file, std::string pageID, bool perLanguage);
+
     static constexpr std::size_t versionLimit = 200;
+    static constexpr std::chrono::milliseconds textPause{1200};
 
   signals:
     void bookChanged();
@@ -156,6 +222,14 @@ class BookStore : public QObject {
 
     void startPreAnalysis();
     std::string bookKey(std::string_view prefix) const;
+    // The shared end of the two `run`s.
+    template <class Operation>
+    bool runInSession(const Operation &operation, const std::optional<std::string> &lang);
+    void fail(std::exception_ptr error);
+    void commitTextIn(const std::string &pageID, const std::string &blockID,
+                      const std::string &lang);
+    // "Page n": the page's position in the committed book, 0 when not in it.
+    std::string pageName(const std::string &pageID) const;
 
     BookSession session_;
 
@@ -179,6 +253,15 @@ class BookStore : public QObject {
 
     // Which check may still deliver: each new check takes the next number.
     int checkGeneration_ = 0;
+
+    // The text typed into the draft and not yet committed, and where.
+    struct PendingText {
+        std::string pageID;
+        std::string blockID;
+        std::string lang;
+    };
+    std::optional<PendingText> pendingText_;
+    QTimer textTimer_;
     // Tells the pre-analysis, which runs on a worker thread, that the store
     // is gone.
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
