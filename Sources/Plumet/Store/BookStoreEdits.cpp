@@ -7,22 +7,14 @@
 #include "Desktop/QtText.hpp"
 #include "Store/Background.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Model/LanguageNames.hpp"
 
-#include <charconv>
 #include <filesystem>
 
 namespace plumet {
 
 namespace fs = std::filesystem;
-
-// A zone value as the "zone" command takes it: four decimals, locale-free.
-static std::string fourDecimals(double value) {
-    char buffer[64];
-    auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    return error == std::errc() ? std::string(buffer, end) : std::string("0.0000");
-}
 
 std::string BookStore::pageName(const std::string &pageID) const {
     return "Page " + std::to_string(book_.number(pageID).value_or(0));
@@ -181,10 +173,11 @@ void BookStore::commitZone(std::string pageID, std::string blockID) {
         publish(draft_, std::nullopt, &BookStore::draftChanged);
         return;
     }
+    // The place as the command writes it: four decimals.
     const NRect &zone = block->zone;
     ParsedCommand move =
-        command("zone", {pageID, blockID, fourDecimals(zone.x), fourDecimals(zone.y),
-                         fourDecimals(zone.w), fourDecimals(zone.h)});
+        command("zone", {pageID, blockID, Numbers::fixed(zone.x, 4), Numbers::fixed(zone.y, 4),
+                         Numbers::fixed(zone.w, 4), Numbers::fixed(zone.h, 4)});
     run({move}, pageName(pageID) + ": moved the text place");
 }
 
