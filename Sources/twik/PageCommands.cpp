@@ -84,6 +84,7 @@ int renderPage(Arguments &args) {
     if (!image)
         fail("render failed");
     auto to = fileAddress(out ? *out : "page-" + args[1] + "-" + edition + ".png");
+    Exporter::checkTarget(session.root(), to);
     Exporter::writePNG(*image, to);
     print(to.string());
     return 0;
@@ -112,6 +113,7 @@ int drawSheet(Arguments &args) {
     if (!sheet)
         fail("no context");
     auto to = fileAddress(out ? *out : "sheet-" + edition + ".png");
+    Exporter::checkTarget(session.root(), to);
     Exporter::writePNG(*sheet, to);
     print(to.string());
     return 0;

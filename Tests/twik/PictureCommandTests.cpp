@@ -52,6 +52,26 @@ TEST_F(PictureCommandTest, ExportWritesEachKindUnderItsDefaultNameOrTheGivenPath
     EXPECT_EQ(home.lines().front(), (this->home() / "fox.pdf").string());
 }
 
+// A picture or PDF written over the book's own files would leave a book that
+// no longer opens, beyond the reach of undo: such a target is refused.
+TEST_F(PictureCommandTest, NoExportRenderOrSheetIsWrittenOverTheBook) {
+    auto root = makeBook();
+    auto bookFile = plumet::testing::readFile(root / "book.yaml");
+    const std::vector<std::vector<std::string>> commands{
+        {"export", "book", "home", "--out", "book/book.yaml"},
+        {"export", "book", "images", "--out", "book/pages"},
+        {"render", "book", "1", "--dpi", "20", "--out", "book/pages/p01.yaml"},
+        {"sheet", "book", "--out", "book/book.yaml"},
+    };
+    for (const auto &command : commands) {
+        Outcome run = twik(command);
+        EXPECT_EQ(run.status, 1) << run;
+        EXPECT_THAT(run.err, HasSubstr("of the book itself")) << run;
+    }
+    EXPECT_EQ(plumet::testing::readFile(root / "book.yaml"), bookFile);
+    EXPECT_EQ(twik({"check", "book"}).status, 0);
+}
+
 TEST_F(PictureCommandTest, ExportWithAnUnknownKindShowsTheUsageBeforeLookingAtTheBook) {
     Outcome run = twik({"export", "no-such-book", "poster"});
     EXPECT_EQ(run.status, 1);

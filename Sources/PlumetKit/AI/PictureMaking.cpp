@@ -5,6 +5,7 @@
 #include "Layout/LayoutEngine.hpp"
 #include "Model/LanguageNames.hpp"
 #include "Platform/FileCopy.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <chrono>
 
@@ -60,6 +61,7 @@ static std::string copyIntoBook(const fs::path &made, const fs::path &root, cons
     std::string name =
         page.id + "-" + std::string(lang) + "-" + std::to_string(secondsSince1970()) + ".png";
     fs::path copy = root / "images" / name;
+    BookPaths::refuseLinkOut(root, "images");
     fs::create_directories(copy.parent_path());
     switch (FileCopy::copyNew(made, copy)) {
     case FileCopy::Outcome::copied:

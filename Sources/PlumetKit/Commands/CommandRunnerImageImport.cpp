@@ -4,6 +4,7 @@
 #include "Base/HomeFolder.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileCopy.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <string>
@@ -88,6 +89,7 @@ std::string CommandRunner::importImage(std::string_view written) const {
     if (standardized(found->parent_path()) == standardized(images))
         return "images/" + fileName.string();
 
+    BookPaths::refuseLinkOut(root, "images");
     fs::create_directories(images);
     for (int n = 1;; ++n) {
         std::string name = copyName(fileName, n);

@@ -13,6 +13,8 @@ namespace plumet {
 //   4  a PNG file cannot be created
 //   5  a PNG file cannot be completed
 //   6  the resolution is not a positive number
+//   7  the target is a file or folder of the book itself, or leads out of
+//      the book through a link on the way into it
 class ExportError : public std::runtime_error {
   public:
     static constexpr const char *domain = "Plumet";

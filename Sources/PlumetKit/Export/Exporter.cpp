@@ -2,9 +2,11 @@
 #include "Export/ExporterCutText.hpp"
 #include "Export/ExporterSteps.hpp"
 
+#include "History/SnapshotHistory.hpp"
 #include "Layout/LayoutEngine.hpp"
 #include "Platform/Graphics/Bitmap.hpp"
 #include "Render/PageRenderer.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +14,45 @@
 
 namespace plumet::Exporter {
 
+namespace fs = std::filesystem;
+
+// Where the book's own files live; an export never goes there.
+static constexpr std::string_view bookFolders[] = {"pages", ".cache", ".git",
+                                                   SnapshotHistory::folderName};
+
+void checkTarget(const fs::path &root, const fs::path &to) {
+    auto refuse = [&](const std::string &why) {
+        throw ExportError(7, "Cannot export to " + to.string() + ": " + why);
+    };
+    fs::path absoluteRoot = fs::absolute(root).lexically_normal();
+    fs::path named = fs::absolute(to).lexically_normal().lexically_relative(absoluteRoot);
+    if (!named.empty() && *named.begin() != "..") {
+        if (auto link = BookPaths::linkOut(root, named))
+            refuse(link->string() + " in the book is a link to a place outside it.");
+    }
+    std::error_code error;
+    fs::path realRoot = fs::canonical(root, error);
+    if (error)
+        return;
+    fs::path real = fs::weakly_canonical(to, error);
+    if (error)
+        return;
+    fs::path inside = real.lexically_relative(realRoot);
+    if (inside.empty() || *inside.begin() == "..")
+        return;
+    const fs::path top = *inside.begin();
+    if (inside == ".")
+        refuse("that is the folder of the book itself.");
+    if (std::find(std::begin(bookFolders), std::end(bookFolders), top) != std::end(bookFolders))
+        refuse("that lies in a folder of the book itself.");
+    if (top != "exports" && fs::exists(fs::symlink_status(real, error)))
+        refuse("that is a file or folder of the book itself.");
+}
+
 Result exportWith(const Book &book, const std::filesystem::path &root, std::string_view lang,
                   Kind kind, const std::filesystem::path &to, double dpi,
                   const PageLayouter &layout) {
+    checkTarget(root, to);
     // Zero, negative or not-a-number resolutions would make empty pictures
     // and a "successful" export of nothing.
     if (!(dpi > 0) || !std::isfinite(dpi))

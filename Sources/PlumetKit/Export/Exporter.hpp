@@ -44,6 +44,16 @@ std::shared_ptr<RGBAImage> renderPNG(const Page &page, LayoutEngine &engine, std
 std::shared_ptr<RGBAImage> contactSheet(const Book &book, LayoutEngine &engine,
                                         std::string_view lang, long long columns);
 
+// Refuses, with ExportError 7 and before anything is written, a target that
+// would replace or fill a file or folder of the book in `root`, wherever it
+// is named from (links followed): inside the book's real folder an export
+// may go into "exports" or be a new file or folder outside the folders the
+// book and its history keep ("pages", ".cache", ".git", ".plumet-history").
+// A target named inside the book may not lead out of it through a link
+// ("exports" linked elsewhere). `exportBook` checks its target; callers that
+// write pictures with `writePNG` check theirs.
+void checkTarget(const std::filesystem::path &root, const std::filesystem::path &to);
+
 // Writes the picture as a PNG file, replacing a file of that name; creates
 // no folders. Fails with code 4 when the file cannot be created and with
 // code 5 when it cannot be completed.

@@ -3,6 +3,7 @@
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/Process.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -285,7 +286,8 @@ void GitHistory::restoreFiles(const std::string &versionID,
     std::set<std::string> target(targetList.begin(), targetList.end());
     run({"checkout", versionID, "--", "."}, false);
     for (const auto &path : head) {
-        if (target.count(path) != 0)
+        // Nothing is deleted through a link out of the book.
+        if (target.count(path) != 0 || BookPaths::linkOut(root_, fs::path(path).parent_path()))
             continue;
         std::error_code ignored;
         fs::remove(root_ / path, ignored);

@@ -3,6 +3,7 @@
 #include "History/GitHistory.hpp"
 #include "History/SnapshotHistory.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <system_error>
 
@@ -33,6 +34,8 @@ std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path &root, bool pre
                                                   const std::vector<std::string> &candidates) {
     std::error_code error;
     bool hasSnapshots = fs::exists(fs::symlink_status(root / SnapshotHistory::folderName, error));
+    if (hasSnapshots)
+        BookPaths::refuseLinkOut(root, SnapshotHistory::folderName);
     if (hasSnapshots || !preferGit)
         return std::make_unique<SnapshotHistory>(root);
     auto git = gitPath(candidates);

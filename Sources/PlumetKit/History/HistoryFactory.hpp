@@ -22,7 +22,9 @@ std::optional<std::string> gitPath(const std::vector<std::string> &candidates = 
 
 // A folder with a ".plumet-history" entry keeps its snapshots. Otherwise git
 // is used when it is wished for, found, and its repository can be made and
-// used; in every other case the snapshot store is. Never fails.
+// used; in every other case the snapshot store is. Fails only for a history
+// that would lead out of the book: a ".plumet-history" that is a link to a
+// place outside it throws BookIOError.
 std::unique_ptr<BookHistory> open(const std::filesystem::path &root, bool preferGit,
                                   const std::vector<std::string> &candidates = gitCandidates());
 

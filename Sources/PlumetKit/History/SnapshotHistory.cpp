@@ -4,6 +4,7 @@
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +110,15 @@ static std::optional<std::vector<std::string>> walkBook(const fs::path &root) {
     return paths;
 }
 
+// A store that is a link out of the book is never read or written: its
+// versions would be kept, and read back, somewhere else.
+bool SnapshotHistory::storeLeadsOut() const {
+    return BookPaths::linkOut(root_, folderName).has_value();
+}
+
 std::optional<std::vector<SnapshotHistory::Entry>> SnapshotHistory::readEntries() const {
+    if (storeLeadsOut())
+        return std::vector<Entry>{};
     auto result = SnapshotLog::read(dir() / "log.json");
     switch (result.status) {
     case SnapshotLog::ReadResult::Status::missing:
@@ -233,6 +242,7 @@ std::optional<Version> SnapshotHistory::commit(const std::string &message) {
         throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
                                 root_.string());
     }
+    BookPaths::refuseLinkOut(root_, folderName);
     fs::create_directories(dir() / "objects");
     FileSystem::FileLock lock(dir() / "lock");
 
@@ -263,6 +273,8 @@ std::optional<Version> SnapshotHistory::commit(const std::string &message) {
 }
 
 std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
+    if (storeLeadsOut())
+        return {};
     auto entries = readShared(dir());
     std::vector<Version> versions;
     for (auto it = entries->rbegin(); it != entries->rend() && versions.size() < limit; ++it)
@@ -280,7 +292,8 @@ static const SnapshotHistory::Entry *findEntry(const std::vector<SnapshotHistory
 }
 
 std::unique_ptr<BookSource> SnapshotHistory::source(const std::string &versionID) const {
-    auto entries = readShared(dir());
+    auto entries =
+        storeLeadsOut() ? std::make_shared<const SnapshotLog::Entries>() : readShared(dir());
     const auto *entry = findEntry(*entries, versionID);
     return std::make_unique<Source>(dir(),
                                     entry ? entry->files : std::map<std::string, std::string>{});
@@ -359,6 +372,7 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
 
 void SnapshotHistory::restoreFiles(const std::string &versionID,
                                    const std::optional<std::string> &base) {
+    BookPaths::refuseLinkOut(root_, folderName);
     auto entries = std::make_shared<const SnapshotLog::Entries>();
     std::optional<FileSystem::FileLock> lock;
     std::error_code error;
@@ -377,7 +391,8 @@ void SnapshotHistory::restoreFiles(const std::string &versionID,
     // Only what the history itself put in the folder goes: a file copied in
     // by hand and never committed stays.
     for (const auto &[path, digest] : newest->files) {
-        if (target->files.count(path) != 0)
+        if (target->files.count(path) != 0 ||
+            BookPaths::linkOut(root_, fs::path(path).parent_path()))
             continue;
         auto file = root_ / path;
         auto status = fs::symlink_status(file, error);

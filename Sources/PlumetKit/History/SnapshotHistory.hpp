@@ -74,6 +74,7 @@ class SnapshotHistory : public BookHistory {
 
   private:
     std::filesystem::path dir() const { return root_ / folderName; }
+    bool storeLeadsOut() const;
 
     std::filesystem::path root_;
 };

@@ -34,8 +34,10 @@ const ImageAnalysis *LayoutEngine::analysis(const fs::path &file) {
         if (auto found = analyses_.find(key); found != analyses_.end())
             return found->second.get();
     }
+    // A cache folder that leads out of the book is not used: the analysis is
+    // then kept in memory only.
     std::optional<fs::path> cacheDir;
-    if (root_)
+    if (root_ && !BookPaths::linkOut(*root_, ".cache/analysis"))
         cacheDir = *root_ / ".cache";
     ImageAnalyzer::Analysis made = ImageAnalyzer::analysis(file, cacheDir);
     std::lock_guard guard(cacheLock_);

@@ -9,6 +9,7 @@
 #include "Model/Template.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Storage/BookIO.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <exception>
 #include <set>
@@ -98,6 +99,7 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
     {
         FileSystem::FolderLock lock(to);
         refuseExistingBook(to);
+        BookPaths::refuseLinkOut(to, "images");
         report = PDFImporter::importPDF(pdf, to, title);
         BookIO::save(report.book, to);
         HistoryFactory::open(to, true)->commit("Imported " + pdf.filename().string());
@@ -143,6 +145,10 @@ void BookSession::setBook(Book book) {
 // The files directly in the book's "images" folder.
 static std::set<fs::path> pictureFiles(const fs::path &root) {
     std::set<fs::path> files;
+    // Pictures are never copied in through a link out of the book, and
+    // nothing is deleted through one.
+    if (BookPaths::linkOut(root, "images"))
+        return files;
     std::error_code error;
     for (fs::directory_iterator it(root / "images", error), end; !error && it != end;
          it.increment(error))

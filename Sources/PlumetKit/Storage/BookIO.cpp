@@ -3,6 +3,7 @@
 #include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
+#include "Storage/BookPaths.hpp"
 #include "Storage/FolderSource.hpp"
 
 #include <algorithm>
@@ -242,6 +243,10 @@ static void removeStalePageFiles(const Book &book, const fs::path &pagesFolder) 
 }
 
 void save(const Book &book, const fs::path &folder) {
+    // The book's files are replaced, never written through a link; its
+    // folders are written into and their stale page files deleted.
+    BookPaths::refuseLinkOut(folder, "pages");
+    BookPaths::refuseLinkOut(folder, "images");
     fs::create_directories(folder / "pages");
     fs::create_directories(folder / "images");
     writeIfChanged(bookYAML(book), folder / bookFile);

@@ -36,8 +36,9 @@ Book load(const BookSource &source);
 
 // What the book's own files in the folder hold ("book.yaml",
 // "characters.yaml" and every page file), as a digest: it changes exactly
-// when `load` could read another book. Never fails (a file that cannot be
-// read counts as absent).
+// when `load` could read another book. A file that cannot be read counts as
+// absent; a book file or "pages" that leads out of the book through a link
+// throws BookIOError, as for `load`.
 std::string fingerprint(const std::filesystem::path &folder);
 
 // Writes the book into the folder (created when missing, with "pages" and
@@ -45,7 +46,9 @@ std::string fingerprint(const std::filesystem::path &folder);
 // page files of pages the book no longer has, and writing ".gitignore" when
 // the folder has none. Throws the file system's error as a std::system_error
 // (std::filesystem::filesystem_error when a folder cannot be made); files
-// written before a failure stay written, each one whole.
+// written before a failure stay written, each one whole. Refuses with
+// BookIOError, before writing anything, a "pages" or "images" that leads out
+// of the book through a symbolic link.
 void save(const Book &book, const std::filesystem::path &folder);
 
 // Replaces the file with the text atomically, unless its current text is

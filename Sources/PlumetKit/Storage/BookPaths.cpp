@@ -1,5 +1,7 @@
 #include "Storage/BookPaths.hpp"
 
+#include "Storage/BookIOError.hpp"
+
 #include <system_error>
 
 namespace plumet::BookPaths {
@@ -42,6 +44,43 @@ std::optional<fs::path> pictureFile(const fs::path &root, const std::string &rel
     if (inside.empty() || !staysInside(inside))
         return std::nullopt;
     return file;
+}
+
+// Whether the real path `real` lies in the real folder `realRoot` (or is it).
+static bool isWithin(const fs::path &real, const fs::path &realRoot) {
+    fs::path inside = real.lexically_relative(realRoot);
+    return !inside.empty() && staysInside(inside);
+}
+
+std::optional<fs::path> linkOut(const fs::path &root, const fs::path &relative) {
+    std::error_code error;
+    fs::path realRoot = fs::canonical(root, error);
+    if (error)
+        return std::nullopt; // no book folder: nothing of it to leave
+    fs::path at = root;
+    fs::path walked;
+    for (const fs::path &part : relative) {
+        at /= part;
+        walked /= part;
+        auto status = fs::symlink_status(at, error);
+        if (error || !fs::exists(status))
+            return std::nullopt;
+        if (!fs::is_symlink(status))
+            continue;
+        fs::path real = fs::weakly_canonical(at, error);
+        if (error || !isWithin(real, realRoot) || !fs::exists(real, error))
+            return walked;
+    }
+    return std::nullopt;
+}
+
+void refuseLinkOut(const fs::path &root, const fs::path &relative) {
+    if (auto link = linkOut(root, relative)) {
+        throw BookIOError::badFile(link->string(),
+                                   "a link to a place outside the book, which Talewick never "
+                                   "reads, writes or deletes through. Replace it with the "
+                                   "file or folder itself.");
+    }
 }
 
 } // namespace plumet::BookPaths

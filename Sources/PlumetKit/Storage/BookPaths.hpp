@@ -14,4 +14,17 @@ namespace plumet::BookPaths {
 std::optional<std::filesystem::path> pictureFile(const std::filesystem::path &root,
                                                  const std::string &relative);
 
+// Where a place of the book (a file or folder the library reads, writes or
+// deletes, such as "pages", "images/fox.png" or ".cache/analysis") would lead
+// out of the book's real folder: the first entry on the way from `root` that
+// is a symbolic link to somewhere outside (a dangling or looping link counts
+// too), relative to `root`. Absent when every entry on the way is inside or
+// not there yet (it will then be made inside).
+std::optional<std::filesystem::path> linkOut(const std::filesystem::path &root,
+                                             const std::filesystem::path &relative);
+
+// Throws BookIOError (badFile, naming the link) when `relative` leads out of
+// the book through a link: nothing is ever read, written or deleted there.
+void refuseLinkOut(const std::filesystem::path &root, const std::filesystem::path &relative);
+
 } // namespace plumet::BookPaths

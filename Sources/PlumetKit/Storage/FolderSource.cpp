@@ -1,5 +1,7 @@
 #include "Storage/FolderSource.hpp"
 
+#include "Storage/BookPaths.hpp"
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -22,6 +24,7 @@ std::optional<std::string> FolderSource::data(const std::string &path) const {
     std::filesystem::path relative(path);
     if (!staysInside(relative))
         return std::nullopt;
+    BookPaths::refuseLinkOut(root_, relative);
     std::filesystem::path file = root_ / relative;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
@@ -40,6 +43,7 @@ std::vector<std::string> FolderSource::list(const std::string &path) const {
     std::filesystem::path relative(path);
     if (!staysInside(relative))
         return names;
+    BookPaths::refuseLinkOut(root_, relative);
     std::error_code error;
     std::filesystem::directory_iterator it(root_ / relative, error);
     if (error)

@@ -15,10 +15,12 @@ class FolderSource : public BookSource {
     const std::filesystem::path &root() const noexcept { return root_; }
 
     // Absent when the file is missing, unreadable or not a regular file, and
-    // for a path that is absolute or steps out with "..".
+    // for a path that is absolute or steps out with "..". Throws BookIOError
+    // for a path that leads out of the book through a symbolic link.
     std::optional<std::string> data(const std::string &path) const override;
 
-    // Hidden entries included; empty on any failure.
+    // Hidden entries included; empty on any failure. Throws BookIOError for
+    // a folder that leads out of the book through a symbolic link.
     std::vector<std::string> list(const std::string &path) const override;
 
   private:

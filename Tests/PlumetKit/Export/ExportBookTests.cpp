@@ -1,12 +1,14 @@
 #include "Export/Exporter.hpp"
 #include "Layout/LayoutEngine.hpp"
 #include "Platform/PDFReader/PDFTextDocument.hpp"
+#include "Storage/BookIO.hpp"
 
 #include "PlumetKit/Export/ExportFixtures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace plumet {
 namespace {
@@ -87,6 +89,73 @@ TEST(ExportBook, WritesEveryKindOfARealBook) {
     EXPECT_THROW(Exporter::exportBook(sample.book, sample.folder.path(), "en", Kind::home,
                                       out / "x.pdf", std::nan("")),
                  ExportError);
+}
+
+// An export never replaces or fills the book's own files and folders,
+// however its target is named: only "exports" and new files outside the
+// book's own folders take one, and a target named in the book may not lead
+// out of it through a link. A refused target fails before anything is written.
+TEST(ExportBook, TargetsInTheBooksOwnPlacesAreRefusedBeforeAnythingIsWritten) {
+    TempFolder folder;
+    fs::path root = folder / "book";
+    Book book;
+    book.languages = {"en"};
+    book.order = {"p01"};
+    book.pages["p01"] = Page{.id = "p01"};
+    BookIO::save(book, root);
+    fs::create_directories(folder / "elsewhere");
+    fs::create_symlink(root / "book.yaml", folder / "a link to book.yaml");
+    fs::create_directories(root / "images/old");
+
+    auto everyFile = [&](const fs::path &at) {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(at))
+            files[fs::relative(entry.path(), at).string()] =
+                entry.is_regular_file() ? readFile(entry.path()) : "";
+        return files;
+    };
+    using Kind = Exporter::Kind;
+    struct Case {
+        fs::path to;
+        Kind kind;
+    };
+    const Case refused[] = {
+        {root / "book.yaml", Kind::home},
+        {root / "pages/p01.yaml", Kind::home},
+        {root / "pages/p02.yaml", Kind::home},
+        {root / "pages", Kind::images},
+        {root, Kind::images},
+        {root / "." / "", Kind::images},
+        {root / "images/old", Kind::images},
+        {root / ".git/new.pdf", Kind::home},
+        {folder / "a link to book.yaml", Kind::home},
+        {root / "exports/../characters.yaml", Kind::home},
+    };
+    auto before = everyFile(folder.path());
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.to.string());
+        try {
+            Exporter::exportBook(book, root, "en", c.kind, c.to, 72);
+            ADD_FAILURE() << "exported";
+        } catch (const ExportError &error) {
+            EXPECT_EQ(error.code(), 7);
+        }
+        EXPECT_EQ(everyFile(folder.path()), before);
+    }
+
+    // "exports" linked elsewhere: nothing goes there.
+    fs::create_directory_symlink(folder / "elsewhere", root / "exports");
+    EXPECT_THROW(Exporter::exportBook(book, root, "en", Kind::home, root / "exports/x.pdf", 72),
+                 ExportError);
+    EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
+    fs::remove(root / "exports");
+
+    for (const fs::path &to : {root / "exports/book.pdf", root / "new.pdf", root / "images/new.pdf",
+                               folder / "elsewhere/book.pdf"}) {
+        SCOPED_TRACE(to.string());
+        EXPECT_EQ(Exporter::exportBook(book, root, "en", Kind::home, to, 72).pages, 1);
+        EXPECT_TRUE(fs::is_regular_file(to));
+    }
 }
 
 TEST(ExportBook, RendersOnePageAsAPicture) {

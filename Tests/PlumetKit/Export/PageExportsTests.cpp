@@ -157,10 +157,13 @@ TEST(HomeExport, PrintsTrimSizePagesFlattenedAt200PixelsPerInch) {
     Layouts layouts;
     Book book = bookOf(2);
     book.order.push_back("gone"); // an id without a page still counts
+    // The second export replaces the first: outside the book folder.
+    fs::path root = folder / "book";
+    fs::create_directories(root);
     for (double dpi : {72.0, 300.0}) {
         fs::path file = folder / "home.pdf";
-        auto result = Exporter::exportWith(book, folder.path(), "en", Exporter::Kind::home, file,
-                                           dpi, layouts.layouter());
+        auto result = Exporter::exportWith(book, root, "en", Exporter::Kind::home, file, dpi,
+                                           layouts.layouter());
         EXPECT_EQ(result.pages, 3);
         EXPECT_EQ(result.blankAdded, 0);
         ASSERT_EQ(result.notes.size(), 1u);
@@ -196,8 +199,10 @@ TEST(PageExports, AMissingPictureGivesAWhitePageWithItsText) {
             looksLike(background->at(background->width / 2, background->height / 4), white, 2));
         EXPECT_EQ((*PDFTextDocument::open(file)->lines(0))[0].text, "Still here");
     }
+    // "pages" names the book's own folder only inside the book.
     fs::path pictures = folder / "pages";
-    Exporter::exportWith(bookOf(1), folder.path(), "en", Exporter::Kind::images, pictures, 36,
+    fs::create_directories(folder / "book");
+    Exporter::exportWith(bookOf(1), folder / "book", "en", Exporter::Kind::images, pictures, 36,
                          layouts.layouter());
     auto png = ImageCodec::decodeFile(pictures / "page-01.png");
     ASSERT_TRUE(png);
@@ -252,8 +257,11 @@ TEST(ImagesExport, NamesFilesByPositionAtNoMoreThan200PixelsPerInch) {
     fs::path pictures = folder / "out" / "pages";
     fs::create_directories(pictures);
     std::ofstream(pictures / "page-13.png") << "from a longer book";
-    auto result = Exporter::exportWith(bookOf(12), folder.path(), "en", Exporter::Kind::images,
-                                       pictures, 25, layouts.layouter());
+    // A folder that is already there takes an export only outside the book.
+    fs::path book = folder / "book";
+    fs::create_directories(book);
+    auto result = Exporter::exportWith(bookOf(12), book, "en", Exporter::Kind::images, pictures, 25,
+                                       layouts.layouter());
     ASSERT_EQ(result.files.size(), 12u);
     EXPECT_EQ(result.files.front(), pictures / "page-01.png");
     EXPECT_EQ(result.files.back(), pictures / "page-12.png");
