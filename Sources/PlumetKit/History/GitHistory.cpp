@@ -133,6 +133,107 @@ void GitHistory::checkReady() const {
                        "file and try again.");
 }
 
+namespace {
+
+// Settings of a repository's own that make git run a program or leave the
+// book folder, as git lists them (section and name in lower case): a name
+// that starts with `start` and ends with `end`.
+struct UnsafeSetting {
+    std::string_view start;
+    std::string_view end;
+    bool leavesTheBook = false;
+};
+
+constexpr UnsafeSetting unsafeSettings[] = {
+    {"core.worktree", "", true},
+    {"include.", "", true},
+    {"includeif.", "", true},
+    {"filter.", ""},
+    {"diff.", ".textconv"},
+    {"diff.", ".command"},
+    {"diff.external", ""},
+    {"merge.", ".driver"},
+    {"mergetool.", ""},
+    {"difftool.", ""},
+    {"interactive.difffilter", ""},
+    {"core.editor", ""},
+    {"sequence.editor", ""},
+    {"core.pager", ""},
+    {"pager.", ""},
+    {"core.askpass", ""},
+    {"core.sshcommand", ""},
+    {"core.gitproxy", ""},
+    {"core.alternaterefscommand", ""},
+    {"credential.", ""},
+    {"gpg.", "program"},
+    {"submodule.", ""},
+    {"uploadpack.packobjectshook", ""},
+    {"remote.", ".uploadpack"},
+    {"remote.", ".receivepack"},
+};
+
+const UnsafeSetting *unsafeSetting(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (const auto &setting : unsafeSettings) {
+        if (name.size() >= setting.start.size() + setting.end.size() &&
+            name.starts_with(setting.start) && name.ends_with(setting.end))
+            return &setting;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+[[noreturn]] static void refuseRepository(const std::string &why) {
+    throw CommandError("This book's git repository cannot keep its history: " + why +
+                       " Talewick never lets a received repository run programs or reach "
+                       "outside the book. Remove that, or the book's .git folder to start a "
+                       "new history.");
+}
+
+void GitHistory::checkRepository() const {
+    std::error_code error;
+    auto dotGit = root_ / ".git";
+    auto status = fs::symlink_status(dotGit, error);
+    if (!fs::exists(status))
+        return;
+    if (!fs::is_directory(status))
+        refuseRepository(".git is not a folder but points to a repository elsewhere.");
+    // Where git would find settings, objects or a working folder of another
+    // repository, or follow a link out of the book.
+    for (const char *elsewhere : {"commondir", "objects/info/alternates"}) {
+        if (fs::exists(fs::symlink_status(dotGit / elsewhere, error)))
+            refuseRepository(std::string(".git/") + elsewhere + " leads to another repository.");
+    }
+    for (fs::directory_iterator it(dotGit, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_symlink(error))
+            refuseRepository(".git/" + it->path().filename().string() + " is a link.");
+    }
+    for (const char *file : {"config", "config.worktree"}) {
+        if (!fs::exists(fs::symlink_status(dotGit / file, error)))
+            continue;
+        // Read as a plain file: includes are not followed, nothing is run.
+        ProcessRequest request;
+        request.program = git_;
+        request.arguments = {"-C",     "/",           "config",      "--no-includes",
+                             "--file", dotGit / file, "--name-only", "--list",
+                             "-z"};
+        request.environment = gitEnvironment();
+        auto result = Process::run(request);
+        if (!result.succeeded())
+            refuseRepository(std::string("its settings in .git/") + file + " cannot be read.");
+        for (const auto &name : nameList(result.output)) {
+            const UnsafeSetting *unsafe = unsafeSetting(name);
+            if (!unsafe)
+                continue;
+            refuseRepository("its setting " + name + " (in .git/" + file + ") " +
+                             (unsafe->leavesTheBook ? "points git outside the book folder."
+                                                    : "makes git run a program."));
+        }
+    }
+}
+
 bool GitHistory::isUsable() const {
     try {
         run({"rev-parse", "--git-dir"}, false);

@@ -50,6 +50,17 @@ class GitHistory : public BookHistory {
     // owned by another user, for example).
     bool isUsable() const;
 
+    // Refuses, with CommandError, a repository in the folder that could make
+    // git run a program or work outside the book folder on its own say: a
+    // ".git" that is no folder ("gitdir:" elsewhere) or a link, one that
+    // shares its settings or objects with another repository or holds links,
+    // and settings of its own (in ".git/config" or ".git/config.worktree")
+    // that name a program (filter, diff and merge drivers, editors, pagers,
+    // ssh, credential helpers...), include other files or move the working
+    // folder. Hooks and fsmonitor are turned off on every call instead. Does
+    // nothing when the folder has no ".git". Run before any other git call.
+    void checkRepository() const;
+
     // Runs git in the book folder with the fixed settings and returns its
     // standard output. Unless `allowFail`, a non-zero exit throws
     // CommandError "git <command>: <standard error>". Throws std::system_error

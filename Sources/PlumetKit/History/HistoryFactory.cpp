@@ -42,6 +42,7 @@ std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path &root, bool pre
     if (!git)
         return std::make_unique<SnapshotHistory>(root);
     auto history = std::make_unique<GitHistory>(root, *git);
+    history->checkRepository();
     try {
         history->ensureRepo();
     } catch (const std::exception &) {

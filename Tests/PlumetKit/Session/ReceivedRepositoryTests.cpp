@@ -1,0 +1,139 @@
+#include "Session/BookSession.hpp"
+
+#include "Model/CommandError.hpp"
+#include "Platform/Process.hpp"
+
+#include "PlumetKit/Session/SessionFixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::everyFile;
+using ::testing::HasSubstr;
+using testing::readFile;
+using testing::writeFile;
+
+void git(const fs::path &in, std::vector<std::string> args) {
+    ProcessRequest request;
+    request.program = testing::gitProgram;
+    request.arguments = {"-C", in.string(), "-c", "user.name=t", "-c", "user.email=t@t"};
+    request.arguments.insert(request.arguments.end(), args.begin(), args.end());
+    request.environment = Process::currentEnvironment();
+    ASSERT_TRUE(Process::run(request).succeeded()) << args.front();
+}
+
+// A book received from someone else brings its own git repository. Whatever
+// its settings say, opening, running, undoing and redoing never make git run
+// a program of the repository's choosing or work outside the book folder:
+// such a repository is refused, with the setting that is the reason.
+TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
+    testing::GitIsolation isolation;
+    struct Case {
+        const char *name;
+        // Makes the received book's repository hostile; `marker` is a file
+        // that a program run by git would make, `elsewhere` a folder outside.
+        std::function<void(const fs::path &root, const fs::path &marker, const fs::path &elsewhere)>
+            spoil;
+        const char *reason;
+    };
+    auto filterTouching = [](const fs::path &marker) {
+        return "[filter \"evil\"]\n\tclean = touch " + marker.string() +
+               "; cat\n\tsmudge = touch " + marker.string() + "; cat\n";
+    };
+    const Case cases[] = {
+        {"a filter driver",
+         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
+             writeFile(root / ".gitattributes", "* filter=evil\n");
+             writeFile(root / ".git/config",
+                       readFile(root / ".git/config") + filterTouching(marker));
+         },
+         "filter.evil.clean"},
+        {"a filter driver through an included file",
+         [&](const fs::path &root, const fs::path &marker, const fs::path &elsewhere) {
+             writeFile(root / ".gitattributes", "* filter=evil\n");
+             writeFile(elsewhere / "more.config", filterTouching(marker));
+             git(root, {"config", "include.path", (elsewhere / "more.config").string()});
+         },
+         "include.path"},
+        {"a working folder elsewhere",
+         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             git(root, {"config", "core.worktree", elsewhere.string()});
+         },
+         "core.worktree"},
+        {"a text conversion program in the worktree's own settings",
+         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
+             writeFile(root / ".gitattributes", "*.yaml diff=evil\n");
+             git(root, {"config", "extensions.worktreeConfig", "true"});
+             writeFile(root / ".git/config.worktree",
+                       "[diff \"evil\"]\n\ttextconv = touch " + marker.string() + "\n");
+         },
+         "diff.evil.textconv"},
+        {"a .git file naming a repository elsewhere",
+         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             fs::rename(root / ".git", elsewhere / "repository.git");
+             writeFile(root / ".git", "gitdir: " + (elsewhere / "repository.git").string() + "\n");
+         },
+         ".git is not a folder"},
+        {"objects kept elsewhere",
+         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             fs::rename(root / ".git/objects", elsewhere / "objects");
+             fs::create_directory_symlink(elsewhere / "objects", root / ".git/objects");
+         },
+         ".git/objects is a link"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        fs::path root = folder / "book";
+        fs::path marker = folder / "ran";
+        fs::path elsewhere = folder / "elsewhere";
+        fs::create_directories(elsewhere);
+        {
+            auto session = BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5"));
+            session.run("size 20");
+        }
+        c.spoil(root, marker, elsewhere);
+        auto outside = everyFile(elsewhere);
+        try {
+            BookSession session(root);
+            session.run("size 24");
+            session.undo();
+            session.redo();
+            ADD_FAILURE() << "the repository was used";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), HasSubstr(c.reason));
+            EXPECT_THAT(error.message(), HasSubstr("cannot keep its history"));
+        }
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_EQ(everyFile(elsewhere), outside);
+    }
+}
+
+// The settings a repository of one's own has, and harmless ones of the
+// author's, are no reason to refuse it.
+TEST(ReceivedRepository, OrdinarySettingsAreKept) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    {
+        auto session =
+            BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+    }
+    git(folder.path(), {"config", "remote.origin.url", "https://example.org/fox.git"});
+    git(folder.path(), {"config", "branch.main.remote", "origin"});
+    git(folder.path(), {"config", "core.autocrlf", "false"});
+    git(folder.path(), {"config", "user.name", "Fox Author"});
+    BookSession session(folder.path());
+    EXPECT_EQ(session.history().kind(), "git");
+    EXPECT_TRUE(session.run("size 20").version);
+}
+
+} // namespace
+} // namespace plumet
