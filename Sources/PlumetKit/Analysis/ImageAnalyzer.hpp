@@ -2,7 +2,6 @@
 
 #include "Analysis/ImageAnalysis.hpp"
 #include "Base/Image.hpp"
-#include "Platform/Vision/TextRecognizer.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +13,10 @@
 #include <vector>
 
 namespace plumet {
+
+namespace Vision {
+struct RecognizedLine;
+}
 
 // Reduces picture files to `ImageAnalysis` grids and keeps them: in a
 // process-wide memory map and as files in a cache folder, both keyed by the

@@ -4,6 +4,7 @@
 #include "Platform/UnicodeProperties.hpp"
 #include "Platform/Vision/Foreground.hpp"
 #include "Platform/Vision/Saliency.hpp"
+#include "Platform/Vision/TextRecognizer.hpp"
 
 #include <algorithm>
 #include <array>

@@ -4,6 +4,7 @@
 #include "Check/BookChecks.hpp"
 #include "Check/CheckRun.hpp"
 #include "Check/PageChecks.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include <cmath>
 

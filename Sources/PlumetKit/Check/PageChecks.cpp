@@ -4,6 +4,7 @@
 #include "Check/Checker.hpp"
 #include "Layout/Fonts.hpp"
 #include "Model/LanguageNames.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/UnicodeProperties.hpp"
 
 #include <algorithm>
@@ -57,6 +58,10 @@ static std::optional<std::string> unusable(const ImageCodec::FileProbe &probe) {
         break;
     }
     return std::nullopt;
+}
+
+void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound) {
+    pictureRule(run, page, number, pictureFound, ImageCodec::FileProbe{});
 }
 
 void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound,

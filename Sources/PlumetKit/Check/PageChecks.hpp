@@ -3,7 +3,6 @@
 #include "Check/CheckRun.hpp"
 #include "Layout/PageLayout.hpp"
 #include "Model/Page.hpp"
-#include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include <cstddef>
 #include <string>
@@ -12,6 +11,10 @@
 // edition the tallies, the text-block rules and the picture-word rule over the
 // page's layout. `number` is the page's position among the book's ordered
 // pages, from 1; fix lines name the page by it.
+namespace plumet::ImageCodec {
+struct FileProbe;
+}
+
 namespace plumet::PageChecks {
 
 // `pictureFound`: whether the page's picture file exists for the main edition;
@@ -20,7 +23,9 @@ namespace plumet::PageChecks {
 // author is told why (a header that does not read leaves a white page, as a
 // picture that does not decode does).
 void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound,
-                 const ImageCodec::FileProbe &probe = {});
+                 const ImageCodec::FileProbe &probe);
+// The same for a picture whose header read without a fault.
+void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound);
 
 // Everything after the page is laid out for the edition: the resolution
 // tally, the word tally and block rules for each block, the picture words.

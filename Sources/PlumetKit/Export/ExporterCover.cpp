@@ -7,6 +7,8 @@
 #include "Layout/Print.hpp"
 #include "Layout/RectMath.hpp"
 #include "Layout/TextUnits.hpp"
+#include "Platform/Graphics/Bitmap.hpp"
+#include "Platform/Graphics/PDFWriter.hpp"
 #include "Render/DecodedPicture.hpp"
 #include "Render/PageRenderer.hpp"
 #include "Storage/BookPaths.hpp"

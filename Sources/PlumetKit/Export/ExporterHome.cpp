@@ -1,7 +1,9 @@
-#include "Export/BitmapPool.hpp"
 #include "Export/ExportNames.hpp"
 #include "Export/ExporterSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
+#include "Platform/Graphics/Bitmap.hpp"
+#include "Platform/Graphics/BitmapPool.hpp"
+#include "Platform/Graphics/PDFWriter.hpp"
 #include "Render/PageRenderer.hpp"
 
 #include <cmath>

@@ -1,8 +1,10 @@
-#include "Export/BitmapPool.hpp"
 #include "Export/ExportNames.hpp"
 #include "Export/ExporterSteps.hpp"
 #include "Export/OrderedPipeline.hpp"
 #include "Layout/Print.hpp"
+#include "Platform/Graphics/Bitmap.hpp"
+#include "Platform/Graphics/BitmapPool.hpp"
+#include "Platform/Graphics/PDFWriter.hpp"
 #include "Render/PageRenderer.hpp"
 
 #include <algorithm>

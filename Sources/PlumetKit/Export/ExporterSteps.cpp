@@ -1,6 +1,8 @@
 #include "Export/ExporterSteps.hpp"
 
 #include "Export/ExportError.hpp"
+#include "Platform/Graphics/Bitmap.hpp"
+#include "Platform/Graphics/PDFWriter.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include <algorithm>

@@ -3,13 +3,12 @@
 // The steps the export kinds share, and the kinds themselves over any way of
 // laying a page out (the export entry point hands them a layout engine's).
 
+#include "Base/Geometry.hpp"
 #include "Export/ExportError.hpp"
 #include "Export/ExportKind.hpp"
 #include "Export/ExportResult.hpp"
 #include "Layout/PageLayout.hpp"
 #include "Model/Book.hpp"
-#include "Platform/Graphics/Bitmap.hpp"
-#include "Platform/Graphics/PDFWriter.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +18,11 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace plumet {
+class Bitmap;
+class PDFWriter;
+} // namespace plumet
 
 namespace plumet::Exporter {
 

@@ -2,13 +2,11 @@
 
 #include "Analysis/PageRaster.hpp"
 #include "Base/Geometry.hpp"
+#include "Base/PDFRect.hpp"
 #include "Model/Book.hpp"
 #include "Model/SpreadSide.hpp"
 #include "Model/TextBlock.hpp"
 #include "Model/TrimSize.hpp"
-#include "Platform/PDFReader/PDFContentScanner.hpp"
-#include "Platform/PDFReader/PDFObject.hpp"
-#include "Platform/PDFReader/PDFRect.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +17,9 @@
 #include <vector>
 
 namespace plumet {
+class PDFContentScanner;
 class PDFDocument;
+class PDFObject;
 class PDFTextDocument;
 } // namespace plumet
 

@@ -2,7 +2,9 @@
 
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/JPEG2000.hpp"
+#include "Platform/PDFReader/PDFContentScanner.hpp"
 #include "Platform/PDFReader/PDFDocument.hpp"
+#include "Platform/PDFReader/PDFObject.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "Import/PDFImporter.hpp"
 
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/PDFReader/PDFObject.hpp"
 
 #include <algorithm>
 #include <array>

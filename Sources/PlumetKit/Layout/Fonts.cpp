@@ -1,6 +1,7 @@
 #include "Layout/Fonts.hpp"
 
 #include "Base/Unicode.hpp"
+#include "Platform/TextEngine/Font.hpp"
 #include "Platform/TextEngine/FontRegistry.hpp"
 
 #include <cstdlib>

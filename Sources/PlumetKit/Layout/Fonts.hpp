@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/TextEngine/Font.hpp"
-
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -9,6 +7,8 @@
 #include <vector>
 
 namespace plumet {
+
+struct Font;
 
 // The four font families that come with the application: finding and
 // registering their files once per process, the table of families, turning a

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "Base/Geometry.hpp"
-#include "Platform/TextEngine/ShapedLine.hpp"
+#include <memory>
 
 #include <string>
 
 namespace plumet {
 
+struct ShapedLine;
+
 // One typeset line in page space. The cloud search moves lines after the
 // flow, so `x` and `baseline` may change; the rest is fixed.
 struct LaidLine {
-    ShapedLineRef ctLine; // drawn with its origin at (x, baseline); shared, never changed
-    std::string text;     // the characters of the line, spaces at its end included
-    double x = 0;         // left end of the line's origin
+    // Drawn with its origin at (x, baseline); shared, never changed.
+    std::shared_ptr<const ShapedLine> ctLine;
+    std::string text; // the characters of the line, spaces at its end included
+    double x = 0;     // left end of the line's origin
     double baseline = 0;
     double width = 0; // typographic width without the trailing spaces
     double ascent = 0;
@@ -22,13 +25,7 @@ struct LaidLine {
     Rect bounds() const { return {x, baseline - ascent, width, ascent + descent}; }
 
     // Two lines are equal when they say the same, wherever their shaped lines live.
-    bool operator==(const LaidLine &other) const {
-        bool sameShape =
-            ctLine == other.ctLine || (ctLine && other.ctLine && *ctLine == *other.ctLine);
-        return sameShape && text == other.text && x == other.x && baseline == other.baseline &&
-               width == other.width && ascent == other.ascent && descent == other.descent &&
-               heading == other.heading;
-    }
+    bool operator==(const LaidLine &other) const;
 };
 
 } // namespace plumet

@@ -1,6 +1,7 @@
 #include "Render/PageRenderer.hpp"
 
 #include "Layout/Print.hpp"
+#include "Platform/Graphics/Canvas.hpp"
 #include "Render/DecodedPicture.hpp"
 
 #include <algorithm>

@@ -5,13 +5,14 @@
 #include "Base/Path.hpp"
 #include "Layout/BubbleShape.hpp"
 #include "Layout/PageLayout.hpp"
-#include "Platform/Graphics/Canvas.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace plumet {
+
+class Canvas;
 
 // Paints laid-out pages: the picture (or a white page), the soft clouds and
 // plates behind text blocks, and the typeset lines. The screen and the
@@ -59,6 +60,21 @@ void drawBubble(const BubbleShape &shape, Canvas &canvas, double pointsToPixels)
 
 // Draws a picture into `rect`, upright, with high-quality interpolation.
 void drawImage(std::shared_ptr<const RGBAImage> image, Rect rect, Canvas &canvas);
+
+// For the programs, which draw into no canvas of their own: pages as opaque
+// pictures of `width` × `height` pixels (every pixel 0xFFRRGGBB), the trim
+// mapped onto all of it, on white. Null when such a picture cannot be made
+// (a side below 1, or too large).
+
+// The laid-out page, painted as `draw` paints it.
+std::shared_ptr<RGBAImage> image(const PageLayout &layout, Size trim, int width, int height,
+                                 Layer layer, std::optional<int> maxImagePixels, bool clipToTrim);
+
+// A picture alone in `rect` of page space (where it prints, as
+// `Print::imageRect` places it), clipped to the trim: the page as a window
+// shows it before the picture's analysis allows a layout.
+std::shared_ptr<RGBAImage> pictureImage(std::shared_ptr<const RGBAImage> picture, Rect rect,
+                                        Size trim, int width, int height);
 
 } // namespace PageRenderer
 } // namespace plumet

@@ -1,5 +1,6 @@
 #include "Render/PageRenderer.hpp"
 
+#include "Platform/Graphics/Canvas.hpp"
 #include "Platform/Graphics/SoftMask.hpp"
 
 #include <algorithm>

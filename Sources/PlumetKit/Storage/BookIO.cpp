@@ -3,6 +3,7 @@
 #include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
+#include "Platform/YAML.hpp"
 #include "Storage/BookPaths.hpp"
 #include "Storage/FolderSource.hpp"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Model/Book.hpp"
-#include "Platform/YAML.hpp"
 #include "Storage/BookIOError.hpp"
 #include "Storage/BookSource.hpp"
 
@@ -15,6 +14,10 @@
 // "characters.yaml" and one "pages/<id>.yaml" per page. Readers are lenient
 // (a value of the wrong kind falls back to its default), writers exact (an
 // unchanged book gives the same bytes, so its files are left untouched).
+namespace plumet {
+struct YAMLNode;
+}
+
 namespace plumet::BookIO {
 
 inline constexpr std::string_view bookFile = "book.yaml";

@@ -1,6 +1,7 @@
 // Reading the book files' values: lenient, every value of the wrong kind
 // falls back to its default.
 #include "Base/Unicode.hpp"
+#include "Platform/YAML.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <charconv>

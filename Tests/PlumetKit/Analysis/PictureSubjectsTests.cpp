@@ -1,5 +1,6 @@
 #include "Analysis/ImageAnalyzer.hpp"
 
+#include "Platform/Vision/TextRecognizer.hpp"
 #include "Support/PictureFixtures.hpp"
 
 #include <gtest/gtest.h>

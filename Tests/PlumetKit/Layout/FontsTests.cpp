@@ -1,4 +1,5 @@
 #include "Layout/Fonts.hpp"
+#include "Platform/TextEngine/Font.hpp"
 #include "Platform/TextEngine/FontRegistry.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "Layout/Fonts.hpp"
 #include "Layout/LineFlow.hpp"
+#include "Platform/TextEngine/ShapedLine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -190,5 +190,35 @@ TEST(PageDraw, DrawingOnWhiteGivesTheSamePixelsOverAnything) {
     }
 }
 
+TEST(PageDraw, PicturesForTheProgramsStandOnWhite) {
+    TempFolder folder;
+    PageLayout layout = pageWithCloudAndText(folder);
+    // The 100-point page on 50 × 50 pixels: the text layer alone on white.
+    auto text =
+        PageRenderer::image(layout, Size{100, 100}, 50, 50, Layer::text, std::nullopt, true);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->width, 50);
+    EXPECT_EQ(text->at(2, 47), white);
+    EXPECT_TRUE(looksLike(
+        PageRenderer::image(layout, Size{100, 100}, 50, 50, Layer::all, 64, true)->at(2, 47), red,
+        2));
+
+    // A picture alone where it prints: the left half of the page, its
+    // overhang to the left clipped away with the rest of the bleed.
+    auto picture =
+        std::make_shared<RGBAImage>(RGBAImage{8, 8, std::vector<std::uint32_t>(64, red)});
+    auto alone = PageRenderer::pictureImage(picture, Rect{-20, 0, 70, 100}, Size{100, 100}, 50, 50);
+    ASSERT_TRUE(alone);
+    EXPECT_TRUE(looksLike(alone->at(1, 25), red, 2));
+    EXPECT_EQ(alone->at(40, 25), white);
+
+    for (auto [width, height] : {std::pair{0, 50}, std::pair{50, -1}}) {
+        EXPECT_FALSE(PageRenderer::image(layout, Size{100, 100}, width, height, Layer::all,
+                                         std::nullopt, true));
+        EXPECT_FALSE(
+            PageRenderer::pictureImage(picture, Rect{0, 0, 10, 10}, Size{100, 100}, width, height));
+    }
+}
+
 } // namespace
 } // namespace plumet

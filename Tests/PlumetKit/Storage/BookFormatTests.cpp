@@ -1,3 +1,4 @@
+#include "Platform/YAML.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/PDFRect.hpp"
 #include "Platform/PDFReader/PDFObject.hpp"
 #include "Platform/PDFReader/PDFPageView.hpp"
-#include "Platform/PDFReader/PDFRect.hpp"
 
 #include <filesystem>
 #include <memory>

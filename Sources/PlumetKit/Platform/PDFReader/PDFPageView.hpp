@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/PDFReader/PDFRect.hpp"
+#include "Base/PDFRect.hpp"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace plumet::Exporter {
+namespace plumet {
 
 // Page bitmaps of one size for the export's workers: a bitmap given back
 // when its page is flattened is the next page's, so that memory once drawn
@@ -48,4 +48,4 @@ class BitmapPool {
     std::vector<Bitmap> free_;
 };
 
-} // namespace plumet::Exporter
+} // namespace plumet

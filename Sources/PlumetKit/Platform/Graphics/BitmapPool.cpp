@@ -1,6 +1,6 @@
-#include "Export/BitmapPool.hpp"
+#include "Platform/Graphics/BitmapPool.hpp"
 
-namespace plumet::Exporter {
+namespace plumet {
 
 BitmapPool::Lease::~Lease() {
     if (!bitmap_)
@@ -24,4 +24,4 @@ std::optional<BitmapPool::Lease> BitmapPool::take() {
     return Lease(*this, std::move(*made));
 }
 
-} // namespace plumet::Exporter
+} // namespace plumet
