@@ -308,8 +308,13 @@ class OwnGroups {
         return std::any_of(among.begin(), among.end(),
                            [&](pid_t pid) { return pids_.contains(pid); });
     }
+    // Held from just before a child of a group of its own is started until it
+    // is listed, and by whoever takes the list to end them: a child may run
+    // before its parent thread lists it, and must not slip through then.
+    std::mutex &starting() { return starting_; }
 
   private:
+    std::mutex starting_;
     std::mutex mutex_;
     std::set<pid_t> pids_;
 };
@@ -360,7 +365,11 @@ ProcessEnvironment Process::currentEnvironment() {
 
 void Process::endOwnGroups(std::chrono::milliseconds grace) {
     OwnGroups &groups = OwnGroups::shared();
-    std::set<pid_t> running = groups.listed();
+    std::set<pid_t> running;
+    {
+        std::lock_guard starting(groups.starting());
+        running = groups.listed();
+    }
     if (running.empty())
         return;
     groups.signal(SIGTERM, running);
@@ -425,12 +434,17 @@ ProcessResult Process::run(const ProcessRequest &request) {
     for (const auto &[name, value] : request.environment)
         envp.owned.push_back(name + "=" + value);
 
+    std::unique_lock<std::mutex> starting;
+    if (ownGroup)
+        starting = std::unique_lock(OwnGroups::shared().starting());
     pid_t pid = 0;
     int error = posix_spawn(&pid, request.program.c_str(), fileActions, &attributes.attributes,
                             argv.data(), envp.data());
     if (error != 0)
         throwErrno(error, "Cannot start " + request.program);
     ChildGuard guard(pid, ownGroup);
+    if (starting)
+        starting.unlock();
 
     // Our copies of the child's ends go, so its exit is seen as end of file.
     output.write.reset();
