@@ -100,13 +100,14 @@ static UnitPlan planUnit(const UnitSetting &s, double top, double need, double f
         if (room && fraction < 1)
             room = narrowed(*room, fraction);
         if (!room || room->right - room->left < need || room == tooNarrow) {
-            // One band for all lines: every lower try fails alike, so step
-            // straight down to where the unit overflows.
+            // A band that changes with the height may give room lower down.
             if (!s.band.isConstant()) {
                 lineTop += step;
                 continue;
             }
-            // Jump by whole quarter lines to the first top past the bottom.
+            // One band for all lines: every lower try fails alike, so step
+            // straight down to where the unit overflows, by whole quarter
+            // lines to the first top past the bottom.
             double steps = std::floor((s.bottom + 0.5 - s.advance - lineTop) / step);
             if (steps > 1)
                 lineTop += (steps - 1) * step;
