@@ -60,17 +60,17 @@ std::optional<Rect> LayoutEngine::imageRect(const Page &page, std::string_view l
 
 const PageRaster &LayoutEngine::raster(const Page &page, std::string_view lang) {
     auto url = imageURL(page, lang);
-    std::string key = url ? url->string() : std::string("-");
-    key += "|";
-    if (page.spread)
-        key += toString(*page.spread);
+    // A raster follows from the picture's analysis and the side of a spread
+    // the page shows, so pages whose pictures have the same content (one
+    // file copied in several times is analysed once) share one.
+    const ImageAnalysis *a = url ? analysis(*url) : nullptr;
+    RasterKey key{a, page.spread ? int(*page.spread) : -1};
     {
         std::lock_guard guard(cacheLock_);
         if (auto found = rasters_.find(key); found != rasters_.end())
             return found->second;
     }
-    const ImageAnalysis *a = url ? analysis(*url) : nullptr;
-    PageRaster made(trim(), a, imageRect(page, lang));
+    PageRaster made(trim(), a, a ? imageRect(page, lang) : std::nullopt);
     std::lock_guard guard(cacheLock_);
     return rasters_.emplace(key, std::move(made)).first->second;
 }

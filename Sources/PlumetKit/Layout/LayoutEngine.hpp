@@ -60,8 +60,8 @@ class LayoutEngine {
     // Where the page's picture is drawn, absent without picture or analysis.
     std::optional<Rect> imageRect(const Page &page, std::string_view lang);
 
-    // The page's raster for the edition; pages with the same picture file and
-    // spread side share it. The reference lives as long as the engine.
+    // The page's raster for the edition; pages with the same picture content
+    // and spread side share it. The reference lives as long as the engine.
     const PageRaster &raster(const Page &page, std::string_view lang);
 
     // Every block of the page in page order at `size` (absent: the edition's
@@ -92,7 +92,9 @@ class LayoutEngine {
     std::optional<std::filesystem::path> root_;
     // Entries are only ever added, so references to them stay valid.
     std::mutex cacheLock_;
-    std::map<std::string, PageRaster> rasters_;
+    // A raster's analysis (null: none) and spread side (-1: none).
+    using RasterKey = std::pair<const ImageAnalysis *, int>;
+    std::map<RasterKey, PageRaster> rasters_;
     std::map<std::string, ImageAnalyzer::Analysis> analyses_; // null: the analysis failed
 };
 

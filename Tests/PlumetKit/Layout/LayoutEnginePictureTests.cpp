@@ -145,3 +145,43 @@ TEST_F(PictureBook, ADarkPictureWithoutLightAreaHasNoTextPlace) {
     EXPECT_NEAR(area->w, 240.0 * 630 / 612 / 612, 0.02);
     EXPECT_NEAR(area->h, 200.0 * 630 / 612 / 612, 0.02);
 }
+
+// A raster follows from the picture's content and the side of a spread: a
+// picture copied in as a second file shares the first one's, while another
+// picture or the other side of a spread gets its own.
+TEST_F(PictureBook, CopiesOfAPictureShareOneRasterAndNothingElseDoes) {
+    Picture sky({1224, 612});
+    sky.paint({0, 306, 1224, 306}, busyMid);
+    Picture night({1224, 612});
+    night.fill(darkCalm);
+    addPicture("sky.png", sky.analysis);
+    addPicture("night.png", night.analysis);
+    fs::copy_file(root / "images" / "sky.png", root / "images" / "sky-2.png");
+    LayoutEngine engine(book, root);
+    auto onSide = [&](const std::string &image, std::optional<SpreadSide> side) {
+        Page p = page(image);
+        p.spread = side;
+        return &engine.raster(p, "en");
+    };
+
+    const PageRaster *skyLeft = onSide("sky.png", SpreadSide::left);
+    EXPECT_EQ(onSide("sky-2.png", SpreadSide::left), skyLeft);
+    for (const PageRaster *other :
+         {onSide("sky.png", SpreadSide::right), onSide("sky.png", std::nullopt),
+          onSide("night.png", SpreadSide::left)})
+        EXPECT_NE(other, skyLeft);
+    Page left = page("sky-2.png");
+    left.spread = SpreadSide::left;
+    Page right = left;
+    right.spread = SpreadSide::right;
+    Page night2 = page("night.png");
+    night2.spread = SpreadSide::left;
+    for (const Page &p : {left, right, night2})
+        EXPECT_EQ(
+            engine.raster(p, "en"),
+            PageRaster(engine.trim(), engine.analysis(root / *p.image), engine.imageRect(p, "en")));
+
+    // Pages without an analysis are blank.
+    EXPECT_EQ(*onSide("missing.png", SpreadSide::left),
+              PageRaster(engine.trim(), nullptr, std::nullopt));
+}

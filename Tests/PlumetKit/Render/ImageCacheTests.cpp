@@ -1,3 +1,4 @@
+#include "Render/DecodedPicture.hpp"
 #include "Render/FifoCache.hpp"
 #include "Render/ImageCache.hpp"
 
@@ -122,4 +123,29 @@ TEST(ImageCache, RotatedPhotosAreUprightOnEveryPath) {
         EXPECT_GT(RGBAImage::red(picture->at(picture->width / 2, 1)), 200);
         EXPECT_GT(RGBAImage::blue(picture->at(picture->width / 2, picture->height - 2)), 200);
     }
+}
+
+// Pages take their pictures by content: copies of one picture in several
+// files are decoded once, and a file given new content is decoded again.
+TEST(ImageCache, PagesShareTheDecodedPictureOfCopies) {
+    TempDir dir;
+    writeBytes(dir / "a.png", ImageCodec::encodePNG(solidImage(6, 4, opaqueRed)));
+    writeBytes(dir / "a-2.png", ImageCodec::encodePNG(solidImage(6, 4, opaqueRed)));
+    writeBytes(dir / "b.png", ImageCodec::encodePNG(solidImage(6, 4, opaqueGreen)));
+    auto first = decodedPicture(dir / "a.png", std::nullopt);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(decodedPicture(dir / "a-2.png", std::nullopt), first);
+    EXPECT_NE(decodedPicture(dir / "a-2.png", 3), first) << "another size is another picture";
+    auto other = decodedPicture(dir / "b.png", std::nullopt);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->at(0, 0), opaqueGreen);
+
+    writeBytes(dir / "a-2.png", ImageCodec::encodePNG(solidImage(5, 4, opaqueBlue)));
+    setModificationTime(dir / "a-2.png", 1700000002);
+    auto changed = decodedPicture(dir / "a-2.png", std::nullopt);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->width, 5);
+    EXPECT_EQ(changed->at(0, 0), opaqueBlue);
+    EXPECT_EQ(decodedPicture(dir / "a.png", std::nullopt), first);
+    EXPECT_FALSE(decodedPicture(dir / "missing.png", std::nullopt));
 }
