@@ -143,7 +143,7 @@ void flowInBubble(BlockLayout &layout, LineFlow::ShapedText &text, const Rect &r
     const LineFlow::Params &p = text.params();
     double feather = std::max(0.8 * pad, 6.0);
     Rect inner = RectMath::insetBy(region, feather / 2, feather / 2);
-    double maxW = std::min(52 * LineFlow::averageCharWidth(units, p), inner.width - 2 * pad);
+    double maxW = std::min(52 * text.averageCharWidth(), inner.width - 2 * pad);
     // Written so that a width that is not a number counts as too narrow.
     if (!(maxW > 3 * p.size)) {
         layout.overflow = true;

@@ -184,7 +184,7 @@ static double visualCentre(const Shape &shape, double pad) {
 void flowInShape(BlockLayout &layout, LineFlow::ShapedText &text, const Shape &shape, double pad) {
     const std::vector<TextUnit> &units = text.units();
     const LineFlow::Params &p = text.params();
-    double maxWidth = LineFlow::averageCharWidth(units, p) * 52;
+    double maxWidth = text.averageCharWidth() * 52;
     auto band = shapeBand(shape, pad, maxWidth);
 
     double widest = 0;

@@ -190,6 +190,12 @@ const Typesetter &LineFlow::ShapedText::setter(std::size_t i) {
     return *setter;
 }
 
+double LineFlow::ShapedText::averageCharWidth() {
+    if (!averageCharWidth_)
+        averageCharWidth_ = LineFlow::averageCharWidth(units_, params_);
+    return *averageCharWidth_;
+}
+
 static LineFlow::Flow flowWith(LineFlow::ShapedText &text, double top, double bottom, bool balance,
                                double minWidth, const BandSource &band) {
     using LineFlow::Flow;

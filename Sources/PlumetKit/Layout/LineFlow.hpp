@@ -83,10 +83,14 @@ class ShapedText {
     // Unit i set in its font: the heading size and weight for a heading.
     const Typesetter &setter(std::size_t i);
 
+    // `averageCharWidth` of the units in this style, measured once.
+    double averageCharWidth();
+
   private:
     const std::vector<TextUnit> &units_;
     Params params_;
     std::vector<std::unique_ptr<Typesetter>> setters_;
+    std::optional<double> averageCharWidth_;
 };
 
 Flow flow(const std::vector<TextUnit> &units, const Params &p, double top, double bottom,
