@@ -42,4 +42,6 @@ set_target_properties(Plumet::OpenCV PROPERTIES
   INTERFACE_LINK_LIBRARIES "${OPENCV_IMGPROC_LIBRARY};${OPENCV_CORE_LIBRARY}")
 
 # The desktop application and its tests: Qt 6 Widgets from Debian.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
+# Network fetches the update feed, DBus reaches the file manager; Svg draws
+# the application's icon and the Breeze symbols (the svg icon engine).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Network DBus Test)

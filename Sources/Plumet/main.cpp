@@ -1,21 +1,57 @@
 // The desktop application's entry point. Everything it runs lives in the
 // PlumetApp library, which the tests link too.
+#include "Desktop/PlatformNotices.hpp"
+#include "Desktop/QtText.hpp"
 #include "Desktop/QuitSignals.hpp"
+#include "Desktop/Symbols.hpp"
+#include "Shell/AppDelegate.hpp"
+#include "Shell/PlumetApp.hpp"
+#include "Shell/SingleInstance.hpp"
+#include "Snapshot/SnapshotMode.hpp"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
+    using namespace plumet;
+    plumet::Desktop::quietPlatformNotices();
+    QApplication application(argc, argv);
     QApplication::setApplicationName("Plumet");
     QApplication::setApplicationDisplayName("Talewick");
     QApplication::setApplicationVersion(PLUMET_VERSION);
-    plumet::Desktop::quitOnTerminationSignals();
+    QApplication::setDesktopFileName("org.talewick.Plumet");
+    QApplication::setWindowIcon(Desktop::applicationIcon());
+    Desktop::quitOnTerminationSignals();
 
-    // A bare window until the application's shell opens its own.
-    QMainWindow window;
-    window.setWindowTitle("Talewick");
-    window.resize(640, 400);
-    window.show();
+    QStringList arguments = QApplication::arguments();
+    // The snapshot mode drives windows of its own; every other launch hands
+    // its books to the instance that runs already, if one does.
+    SingleInstance instance;
+    if (!SnapshotMode::folder(arguments)) {
+        QStringList paths;
+        for (const auto &path : AppDelegate::documentPaths(arguments))
+            paths.append(Desktop::fromPath(path));
+        if (instance.handOverOrListen(paths))
+            return 0;
+    }
+
+    PlumetApp plumet;
+    AppDelegate delegate(plumet);
+    QObject::connect(&plumet, &PlumetApp::quitRequested, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
+    QObject::connect(&instance, &SingleInstance::pathsReceived, &delegate,
+                     [&](const QStringList &paths) {
+                         std::vector<std::filesystem::path> documents;
+                         for (const QString &path : paths)
+                             documents.push_back(Desktop::toPath(path));
+                         if (documents.empty())
+                             plumet.bringForward();
+                         delegate.open(documents);
+                     });
+    delegate.didFinishLaunching(arguments);
+
+    // For the start-up benchmark: quit as soon as the first window is painted.
+    if (qEnvironmentVariableIsSet("PLUMET_QUIT_AFTER_FIRST_PAINT"))
+        plumet.quitAfterFirstPaint();
     return QApplication::exec();
 }

@@ -44,4 +44,18 @@ void UserSettings::setString(std::string_view key, std::string_view value) {
 
 void UserSettings::remove(std::string_view key) { SettingsFile()->remove(Desktop::toQString(key)); }
 
+std::vector<std::string> UserSettings::strings(std::string_view key) {
+    std::vector<std::string> values;
+    for (const QString &value : SettingsFile()->value(Desktop::toQString(key)).toStringList())
+        values.push_back(Desktop::toUTF8(value));
+    return values;
+}
+
+void UserSettings::setStrings(std::string_view key, const std::vector<std::string> &values) {
+    QStringList list;
+    for (const std::string &value : values)
+        list.append(Desktop::toQString(value));
+    SettingsFile()->setValue(Desktop::toQString(key), list);
+}
+
 } // namespace plumet

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The author's settings as the application reads and writes them: QSettings
 // in INI form on the very file the library reads ("talewick/settings.ini"
@@ -14,5 +15,9 @@ namespace plumet::UserSettings {
 std::optional<std::string> string(std::string_view key);
 void setString(std::string_view key, std::string_view value);
 void remove(std::string_view key);
+
+// A list of texts under one key (Qt's INI list form); empty when missing.
+std::vector<std::string> strings(std::string_view key);
+void setStrings(std::string_view key, const std::vector<std::string> &values);
 
 } // namespace plumet::UserSettings

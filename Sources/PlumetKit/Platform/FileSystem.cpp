@@ -117,6 +117,24 @@ std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::pa
     return data;
 }
 
+void FileSystem::createNewFile(const std::filesystem::path &path, std::string_view data,
+                               unsigned mode) {
+    FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (file.get() < 0)
+        fail(errno, path);
+    try {
+        writeAll(file.get(), data, path);
+        if (::fchmod(file.get(), static_cast<mode_t>(mode)) != 0)
+            fail(errno, path);
+        if (file.close() != 0)
+            fail(errno, path);
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+}
+
 void FileSystem::writeAtomically(const std::filesystem::path &path, std::string_view data,
                                  Durability durability) {
     mode_t mode = newFileMode();

@@ -48,6 +48,13 @@ double modificationTime(const std::filesystem::path &path);
 // parent folders are made first. Throws std::system_error on failure.
 void createPrivateFolder(const std::filesystem::path &path);
 
+// Writes a new file at `path` holding `data`, with exactly the permissions
+// `mode` (the umask does not take any away). The file is created exclusively
+// and a symbolic link is not followed: anything already at `path` is an
+// error, so nobody can slip a file or link of their own in its place. A file
+// that cannot be written whole is removed. Throws std::system_error.
+void createNewFile(const std::filesystem::path &path, std::string_view data, unsigned mode);
+
 enum class Durability { cached, synced };
 
 // Replaces the file at `path` with `data` in one step: the bytes go to an

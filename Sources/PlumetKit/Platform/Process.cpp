@@ -524,4 +524,45 @@ ProcessResult Process::run(const ProcessRequest &request) {
     return result;
 }
 
+void Process::start(const ProcessRequest &request) {
+    SpawnActions actions;
+    auto *fileActions = &actions.actions;
+    const std::string failure = "Cannot start " + request.program;
+    check(posix_spawn_file_actions_addopen(fileActions, 0, "/dev/null", O_RDONLY, 0), failure);
+    check(posix_spawn_file_actions_addopen(fileActions, 1, "/dev/null", O_WRONLY, 0), failure);
+    check(posix_spawn_file_actions_addopen(fileActions, 2, "/dev/null", O_WRONLY, 0), failure);
+    check(posix_spawn_file_actions_addclosefrom_np(fileActions, 3), failure);
+    if (request.workingDirectory) {
+        check(posix_spawn_file_actions_addchdir_np(fileActions, request.workingDirectory->c_str()),
+              failure);
+    }
+
+    SpawnAttributes attributes;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    check(posix_spawnattr_setsigmask(&attributes.attributes, &none), failure);
+    check(posix_spawnattr_setsigdefault(&attributes.attributes, &all), failure);
+    check(posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGMASK |
+                                                               POSIX_SPAWN_SETSIGDEF |
+                                                               POSIX_SPAWN_SETSID),
+          failure);
+
+    CStrings argv;
+    argv.owned.push_back(request.program);
+    argv.owned.insert(argv.owned.end(), request.arguments.begin(), request.arguments.end());
+    CStrings envp;
+    for (const auto &[name, value] : request.environment)
+        envp.owned.push_back(name + "=" + value);
+
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, request.program.c_str(), fileActions, &attributes.attributes,
+                            argv.data(), envp.data());
+    if (error != 0)
+        throwErrno(error, failure);
+    // Nobody waits for it, but it must not stay a zombie once it ends.
+    std::thread([pid] { reap(pid); }).detach();
+}
+
 } // namespace plumet

@@ -54,6 +54,14 @@ namespace Process {
 // executable, a working folder that cannot be entered) or a pipe cannot be made.
 ProcessResult run(const ProcessRequest &request);
 
+// Starts a program that runs on by itself, a terminal window for instance:
+// it reads and writes /dev/null, leads a session of its own (it neither ends
+// with us nor takes our terminal's signals) and is reaped by a thread of its
+// own when it ends. Returns once it has started. Only the program, the
+// arguments, the working folder and the environment of the request count.
+// Throws std::system_error when it cannot be started.
+void start(const ProcessRequest &request);
+
 // This process's own environment, for callers that pass it on with changes.
 ProcessEnvironment currentEnvironment();
 

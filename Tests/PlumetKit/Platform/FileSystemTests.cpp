@@ -82,5 +82,28 @@ TEST(FileSystem, AFolderLockExcludesOtherThreadsAndProcesses) {
     EXPECT_THROW(FileSystem::FolderLock(folder / "missing"), std::system_error);
 }
 
+// A new file gets exactly its mode whatever the umask, and nothing already
+// at its place (a file, a link to somebody else's file) is written through.
+TEST(FileSystem, CreateNewFileIsExclusive) {
+    testing::TemporaryFolder folder;
+    mode_t mask = ::umask(077);
+    FileSystem::createNewFile(folder / "script.sh", "#!/bin/sh\n", 0700);
+    FileSystem::createNewFile(folder / "shared.txt", "x", 0644);
+    ::umask(mask);
+    EXPECT_EQ(testing::readFile(folder / "script.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(modeOf(folder / "script.sh"), 0700u);
+    EXPECT_EQ(modeOf(folder / "shared.txt"), 0644u);
+
+    testing::writeFile(folder / "theirs.txt", "theirs");
+    fs::create_symlink(folder / "theirs.txt", folder / "link.sh");
+    fs::create_symlink(folder / "nowhere", folder / "dangling.sh");
+    for (const char *name : {"script.sh", "link.sh", "dangling.sh"})
+        EXPECT_THROW(FileSystem::createNewFile(folder / name, "mine", 0700), std::system_error)
+            << name;
+    EXPECT_EQ(testing::readFile(folder / "theirs.txt"), "theirs");
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(testing::readFile(folder / "script.sh"), "#!/bin/sh\n");
+}
+
 } // namespace
 } // namespace plumet

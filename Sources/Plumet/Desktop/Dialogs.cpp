@@ -1,0 +1,63 @@
+#include "Desktop/Dialogs.hpp"
+
+#include "Desktop/QtText.hpp"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace plumet {
+
+namespace {
+
+// Panels and alerts belong to the window the author works in.
+QWidget *activeWindow() { return QApplication::activeWindow(); }
+
+std::optional<std::filesystem::path> chosen(const QString &path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    return Desktop::toPath(path);
+}
+
+class SystemDialogs final : public Dialogs {
+  public:
+    std::optional<std::filesystem::path> chooseBookFolder() override {
+        return chosen(QFileDialog::getExistingDirectory(activeWindow(), QObject::tr("Open Book")));
+    }
+
+    std::optional<std::filesystem::path> choosePDF(const QString &title) override {
+        return chosen(QFileDialog::getOpenFileName(activeWindow(), title, QString(),
+                                                   QObject::tr("PDF documents (*.pdf *.PDF)")));
+    }
+
+    std::optional<std::filesystem::path> chooseNewBook(const QString &title,
+                                                       const QString &proposedName) override {
+        // A book is a folder: the panel only names it, so it must not ask to
+        // replace a file of that name or add a suffix of its own.
+        QFileDialog panel(activeWindow(), title);
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        panel.setFileMode(QFileDialog::AnyFile);
+        panel.setNameFilter(QObject::tr("Talewick books (*.twik)"));
+        panel.setOption(QFileDialog::DontConfirmOverwrite);
+        panel.selectFile(proposedName);
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+            return std::nullopt;
+        return chosen(panel.selectedFiles().front());
+    }
+
+    void alert(const QString &message) override {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
+                        QMessageBox::Ok, activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+};
+
+} // namespace
+
+template <> Dialogs &Desktop::systemService<Dialogs>() {
+    static SystemDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace plumet

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Desktop/DesktopService.hpp"
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+namespace plumet {
+
+// The open and save panels and the modal alerts of the application. Each
+// panel answers the chosen path, or none when the author cancels; each is
+// modal and returns when the author has answered.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+
+    // An open panel that chooses a folder: a ".twik" or ".plumet" book, or
+    // any folder (which opens when it holds book.yaml).
+    virtual std::optional<std::filesystem::path> chooseBookFolder() = 0;
+    // An open panel that chooses one PDF file.
+    virtual std::optional<std::filesystem::path> choosePDF(const QString &title) = 0;
+    // A save panel for a new book folder, proposing `proposedName`. The path
+    // as the author typed it; the caller adds the book extension.
+    virtual std::optional<std::filesystem::path> chooseNewBook(const QString &title,
+                                                               const QString &proposedName) = 0;
+    // A modal alert with the message and one OK button.
+    virtual void alert(const QString &message) = 0;
+};
+
+template <> Dialogs &Desktop::systemService<Dialogs>();
+
+} // namespace plumet

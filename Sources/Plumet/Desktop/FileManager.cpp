@@ -1,0 +1,39 @@
+#include "Desktop/FileManager.hpp"
+
+#include "Desktop/QtText.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace plumet {
+
+namespace {
+
+class SystemFileManager final : public FileManager {
+  public:
+    void showItem(const std::filesystem::path &item) override {
+        QUrl url = QUrl::fromLocalFile(Desktop::fromPath(item));
+        // The freedesktop file manager interface selects the item; a desktop
+        // without it gets the folder that holds the item.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems");
+        call << QStringList{url.toString()} << QString();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected() &&
+            bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage)
+            return;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Desktop::fromPath(item.parent_path())));
+    }
+};
+
+} // namespace
+
+template <> FileManager &Desktop::systemService<FileManager>() {
+    static SystemFileManager fileManager;
+    return fileManager;
+}
+
+} // namespace plumet

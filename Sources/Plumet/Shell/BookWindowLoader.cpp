@@ -1,0 +1,134 @@
+#include "Shell/BookWindowLoader.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Shell/AppMenus.hpp"
+#include "Shell/PlumetApp.hpp"
+#include "Shell/Router.hpp"
+#include "Store/Background.hpp"
+#include "Store/BookStore.hpp"
+
+#include "Session/BookSession.hpp"
+
+#if __has_include("Window/BookWindow.hpp")
+#include "Window/BookWindow.hpp"
+#define PLUMET_HAS_BOOK_WINDOW 1
+#endif
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int statusInset = 40;
+
+// "Opening…" under an indeterminate progress bar, 40 pixels from the edges.
+QWidget *openingPage() {
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(statusInset, statusInset, statusInset, statusInset);
+    auto *progress = new QProgressBar(page);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(240);
+    auto *label = new QLabel(BookWindowLoader::tr("Opening…"), page);
+    label->setTextFormat(Qt::PlainText);
+    layout->addStretch(1);
+    layout->addWidget(progress, 0, Qt::AlignHCenter);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+// The error's description as it stands, 40 pixels from the edges.
+QWidget *errorPage(const std::string &message) {
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(statusInset, statusInset, statusInset, statusInset);
+    auto *label = new QLabel(Desktop::toQString(message), page);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setObjectName("loadError");
+    layout->addWidget(label, 0, Qt::AlignTop | Qt::AlignLeft);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+BookWindowLoader::BookWindowLoader(fs::path url, PlumetApp &app) : url_(std::move(url)), app_(app) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    app_.menus().addBookMenus(*this);
+    // The book window's fitter sizes it to its content later; until then the
+    // default size, kept inside the screen.
+    QSize size = defaultSize;
+    if (QScreen *screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
+    setCentralWidget(openingPage());
+    showTitle();
+}
+
+BookWindowLoader::~BookWindowLoader() {
+    // The content keeps a reference to the store: it goes first.
+    delete takeCentralWidget();
+}
+
+void BookWindowLoader::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    Router &router = app_.router();
+    router.setOpenWindow(app_.openWindowAction());
+    for (const fs::path &waiting : router.takePending())
+        app_.openBookWindow(waiting);
+    if (loadStarted_)
+        return;
+    loadStarted_ = true;
+    // After this event, so that "Opening…" is on screen while the book opens.
+    QTimer::singleShot(0, this, &BookWindowLoader::load);
+}
+
+void BookWindowLoader::load() {
+    try {
+        store_ = std::make_unique<BookStore>(BookSession(url_));
+    } catch (...) {
+        error_ = Background::messageOf(std::current_exception());
+        setCentralWidget(errorPage(*error_));
+        emit loaded();
+        return;
+    }
+#ifdef PLUMET_HAS_BOOK_WINDOW
+    setCentralWidget(new BookWindow(*store_, this));
+#else
+    // The book window's content comes with its own area; until then the
+    // window holds the open book over an empty body.
+    setCentralWidget(new QWidget);
+#endif
+    connect(store_.get(), &BookStore::bookChanged, this, &BookWindowLoader::showTitle);
+    connect(store_.get(), &BookStore::langChanged, this, &BookWindowLoader::showTitle);
+    showTitle();
+    emit loaded();
+}
+
+void BookWindowLoader::showTitle() {
+    if (store_) {
+        setWindowTitle(Desktop::toQString(store_->book().titleFor(store_->lang())));
+        return;
+    }
+    setWindowTitle(Desktop::fromPath(url_.stem()));
+}
+
+void BookWindowLoader::closeEvent(QCloseEvent *event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+} // namespace plumet

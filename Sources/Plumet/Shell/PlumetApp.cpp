@@ -1,0 +1,204 @@
+#include "Shell/PlumetApp.hpp"
+
+#include "Desktop/Symbols.hpp"
+#include "Desktop/WindowFront.hpp"
+#include "Shell/AppMenus.hpp"
+#include "Shell/BookWindowLoader.hpp"
+#include "Shell/SettingsView.hpp"
+#include "Shell/TextFieldUndo.hpp"
+#include "Shell/WelcomeWindow.hpp"
+#include "Store/BookStore.hpp"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+#include <QWindow>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+// Whether the author still sees a window of the application (menus and
+// tool tips aside).
+static bool anyWindowShown() {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        Qt::WindowType type = window->windowType();
+        if (window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+            return true;
+    }
+    return false;
+}
+
+PlumetApp::PlumetApp(QObject *parent) : QObject(parent), router_(std::make_unique<Router>()) {
+    // The menus read the application's state: made once all of it exists.
+    menus_ = std::make_unique<AppMenus>(*this);
+    // Which windows stay and when the application ends is decided here.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Desktop::useIconTheme();
+    qApp->installEventFilter(new TextFieldUndo(this));
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &PlumetApp::followFocus);
+}
+
+PlumetApp::~PlumetApp() {
+    quitting_ = true;
+    for (auto &[folder, window] : books_)
+        delete window.data();
+    delete welcome_.data();
+    delete settings_.data();
+}
+
+fs::path PlumetApp::identity(const fs::path &folder) {
+    std::error_code error;
+    fs::path canonical = fs::canonical(folder, error);
+    return error ? fs::absolute(folder).lexically_normal() : canonical;
+}
+
+Router::OpenWindow PlumetApp::openWindowAction() {
+    return [this](const fs::path &folder) { openBookWindow(folder); };
+}
+
+void PlumetApp::openBookWindow(const fs::path &folder) {
+    if (BookWindowLoader *open = bookWindow(folder)) {
+        Desktop::bringToFront(open);
+        return;
+    }
+    auto *window = new BookWindowLoader(folder, *this);
+    fs::path key = identity(folder);
+    books_[key] = window;
+    connect(window, &BookWindowLoader::closed, this, [this, key, window] {
+        if (auto found = books_.find(key); found != books_.end() && found->second == window)
+            books_.erase(found);
+        windowClosed(true);
+    });
+    connect(window, &BookWindowLoader::loaded, this, &PlumetApp::followFocus);
+    window->show();
+    Desktop::bringToFront(window);
+}
+
+BookWindowLoader *PlumetApp::bookWindow(const fs::path &folder) const {
+    auto found = books_.find(identity(folder));
+    return found == books_.end() ? nullptr : found->second.data();
+}
+
+std::vector<BookWindowLoader *> PlumetApp::bookWindows() const {
+    std::vector<BookWindowLoader *> windows;
+    for (const auto &[folder, window] : books_) {
+        if (window)
+            windows.push_back(window);
+    }
+    return windows;
+}
+
+void PlumetApp::showWelcome() {
+    if (!welcome_) {
+        welcome_ = new WelcomeWindow(*this);
+        connect(welcome_, &WelcomeWindow::closed, this, [this] { windowClosed(false); });
+    }
+    welcome_->showCentred();
+    Desktop::bringToFront(welcome_);
+}
+
+WelcomeWindow *PlumetApp::welcomeWindow() const { return welcome_; }
+
+QMainWindow *PlumetApp::settingsWindow() const { return settings_; }
+
+void PlumetApp::showSettings() {
+    if (!settings_) {
+        settings_ = new QMainWindow;
+        settings_->setAttribute(Qt::WA_DeleteOnClose);
+        settings_->setWindowTitle(tr("Settings"));
+        settings_->setCentralWidget(new SettingsView);
+        menus_->addAppMenus(*settings_);
+        connect(settings_, &QObject::destroyed, this, [this] { windowClosed(false); });
+    }
+    settings_->show();
+    Desktop::bringToFront(settings_);
+}
+
+BookStore *PlumetApp::focusedStore() const { return focusedStore_; }
+
+void PlumetApp::followFocus() {
+    QWidget *focused = nullptr;
+    if (QWindow *focus = QGuiApplication::focusWindow()) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->windowHandle() == focus)
+                focused = window;
+        }
+    }
+    // The book window itself, or a sheet or alert that belongs to it.
+    BookStore *store = nullptr;
+    for (QWidget *widget = focused; widget && !store; widget = widget->parentWidget()) {
+        if (auto *loader = qobject_cast<BookWindowLoader *>(widget->window()))
+            store = loader->store();
+    }
+    if (store == focusedStore_)
+        return;
+    focusedStore_ = store;
+    emit focusedStoreChanged();
+}
+
+void PlumetApp::windowClosed(bool bookWindow) {
+    // Once the closing is over, when the window is hidden or gone.
+    QTimer::singleShot(0, this, [this, bookWindow] {
+        if (quitting_)
+            return;
+        if (bookWindow && bookWindows().empty()) {
+            showWelcome();
+            return;
+        }
+        if (!anyWindowShown())
+            emit quitRequested();
+    });
+}
+
+void PlumetApp::bringForward() {
+    if (welcome_ && welcome_->isVisible()) {
+        Desktop::bringToFront(welcome_);
+        return;
+    }
+    std::vector<BookWindowLoader *> books = bookWindows();
+    if (books.empty()) {
+        showWelcome();
+        return;
+    }
+    Desktop::bringToFront(books.front());
+}
+
+namespace {
+
+// Ends the event loop after the first paint of the window it watches.
+class FirstPaint final : public QObject {
+  public:
+    FirstPaint(PlumetApp &app, QObject *parent) : QObject(parent), app_(app) {}
+
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            QTimer::singleShot(0, &app_, [app = &app_] { emit app->quitRequested(); });
+        }
+        return false;
+    }
+
+  private:
+    PlumetApp &app_;
+    bool painted_ = false;
+};
+
+} // namespace
+
+void PlumetApp::quitAfterFirstPaint() {
+    if (welcome_)
+        welcome_->installEventFilter(new FirstPaint(*this, welcome_));
+}
+
+void PlumetApp::quit() {
+    quitting_ = true;
+    QApplication::closeAllWindows();
+    if (anyWindowShown()) {
+        quitting_ = false; // a window refused to close
+        return;
+    }
+    emit quitRequested();
+}
+
+} // namespace plumet

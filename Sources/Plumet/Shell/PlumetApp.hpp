@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Shell/Router.hpp"
+
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QMainWindow;
+class QWindow;
+
+namespace plumet {
+
+class AppMenus;
+class BookStore;
+class BookWindowLoader;
+class WelcomeWindow;
+
+// The application's windows and what they share: the router, the menus, the
+// welcome window, one window per open book folder and the settings window.
+// It knows which book window has focus, whose store the menu commands act
+// on, and keeps the application reachable: when the last book window closes
+// the welcome window comes back, and when no window is left at all the
+// application quits. One per process, made by main (or a test) after the
+// QApplication. GUI thread.
+class PlumetApp : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit PlumetApp(QObject *parent = nullptr);
+    ~PlumetApp() override;
+
+    Router &router() { return *router_; }
+    AppMenus &menus() { return *menus_; }
+
+    // The window-opening action the views hand to the router: opens the
+    // book window of a folder, or brings the one it has to the front.
+    Router::OpenWindow openWindowAction();
+    void openBookWindow(const std::filesystem::path &folder);
+    // The open window of a book folder, however its path is spelled.
+    BookWindowLoader *bookWindow(const std::filesystem::path &folder) const;
+    std::vector<BookWindowLoader *> bookWindows() const;
+
+    // Shows the welcome window, made anew when it was closed.
+    void showWelcome();
+    WelcomeWindow *welcomeWindow() const;
+    // Shows the settings window, or brings it to the front.
+    void showSettings();
+    QMainWindow *settingsWindow() const;
+
+    // The store of the book window that has focus (or whose sheet or alert
+    // has it); none while another window or no window has focus.
+    BookStore *focusedStore() const;
+
+    // The Quit command: closes every window and asks to end the event loop.
+    void quit();
+
+    // Brings the application's front window forward (a second launch
+    // without books): the welcome window, else a book window.
+    void bringForward();
+
+    // Asks to quit once the welcome window has painted itself, for the
+    // start-up benchmark.
+    void quitAfterFirstPaint();
+
+  signals:
+    void focusedStoreChanged();
+    // No window is left, or the author chose Quit: main ends the event loop.
+    void quitRequested();
+
+  private:
+    void windowClosed(bool bookWindow);
+    void followFocus();
+    static std::filesystem::path identity(const std::filesystem::path &folder);
+
+    std::unique_ptr<Router> router_;
+    std::unique_ptr<AppMenus> menus_;
+    std::map<std::filesystem::path, QPointer<BookWindowLoader>> books_;
+    QPointer<WelcomeWindow> welcome_;
+    QPointer<QMainWindow> settings_;
+    QPointer<BookStore> focusedStore_;
+    bool quitting_ = false;
+};
+
+} // namespace plumet

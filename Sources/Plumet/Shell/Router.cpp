@@ -1,0 +1,167 @@
+#include "Shell/Router.hpp"
+
+#include "Desktop/Dialogs.hpp"
+#include "Desktop/QtText.hpp"
+#include "Desktop/UserSettings.hpp"
+#include "Shell/DocumentTypes.hpp"
+
+#include "Session/BookSession.hpp"
+#include "Storage/BookIO.hpp"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *recentKey = "plumet.recent";
+constexpr const char *openPanelPrefix = "twik.openPanel.";
+
+// An absolute path without "." or ".." steps or a trailing separator, as the
+// book session names its folder: two spellings of one folder compare equal.
+fs::path standardized(const fs::path &path) {
+    fs::path normal = fs::absolute(path).lexically_normal();
+    if (normal.filename().empty() && normal.has_parent_path() && normal != normal.root_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+std::string messageOf(const std::exception &error) {
+    std::string message = error.what();
+    return message.empty() ? "The book could not be made." : message;
+}
+
+void alert(const QString &message) { Desktop::service<Dialogs>().alert(message); }
+
+// The wait cursor while the import reads the PDF (seconds for a long book).
+class WaitCursor {
+  public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+Router::Router(QObject *parent) : QObject(parent) {
+    for (const std::string &path : UserSettings::strings(recentKey)) {
+        if (!path.empty() && BookIO::isBook(path))
+            recent_.emplace_back(path);
+    }
+}
+
+QString Router::welcomeTitle() { return tr("Welcome to Talewick"); }
+
+void Router::open(const fs::path &url) {
+    fs::path address = migrated(fs::absolute(url));
+    if (!BookIO::isBook(address)) {
+        if (DocumentTypes::hasExtension(address, "pdf")) {
+            importPDF(address);
+            return;
+        }
+        alert(tr("This folder is not a book."));
+        return;
+    }
+    remember(address);
+    if (!openWindow_) {
+        pending_.push_back(address);
+        return;
+    }
+    openWindow_(address);
+    // The welcome window gives way to the book, once its window is asked for.
+    QTimer::singleShot(300, qApp, [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isWindow() && window->windowTitle() == welcomeTitle())
+                window->close();
+        }
+    });
+}
+
+fs::path Router::migrated(const fs::path &url) {
+    if (!DocumentTypes::hasExtension(url, DocumentTypes::plumetBook.extension) ||
+        !BookIO::isBook(url))
+        return url;
+    fs::path target = url;
+    target.replace_extension(DocumentTypes::taleWick.extension);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error)))
+        return url;
+    fs::rename(url, target, error);
+    return error ? url : target;
+}
+
+void Router::remember(const fs::path &url) {
+    fs::path key = standardized(url);
+    std::erase_if(recent_, [&](const fs::path &entry) { return standardized(entry) == key; });
+    recent_.insert(recent_.begin(), url);
+    if (recent_.size() > recentLimit)
+        recent_.resize(recentLimit);
+    std::vector<std::string> paths;
+    for (const fs::path &entry : recent_)
+        paths.push_back(entry.string());
+    UserSettings::setStrings(recentKey, paths);
+    emit recentChanged();
+}
+
+std::vector<fs::path> Router::takePending() { return std::exchange(pending_, {}); }
+
+void Router::importPDF(const std::optional<fs::path> &pdf) {
+    Dialogs &dialogs = Desktop::service<Dialogs>();
+    std::optional<fs::path> source = pdf;
+    if (!source)
+        source = dialogs.choosePDF(tr("Import a Picture Book PDF"));
+    if (!source)
+        return;
+    QString proposed = Desktop::fromPath(source->stem()) + "." +
+                       Desktop::toQString(DocumentTypes::taleWick.extension);
+    auto typed = dialogs.chooseNewBook(tr("Save the Imported Book"), proposed);
+    if (!typed)
+        return;
+    fs::path folder = DocumentTypes::bookFolder(fs::absolute(*typed));
+    try {
+        WaitCursor waiting;
+        BookSession::importPDF(*source, folder);
+    } catch (const std::exception &error) {
+        alert(Desktop::toQString(messageOf(error)));
+        return;
+    }
+    UserSettings::setString(openPanelPrefix + standardized(folder).string(), "check");
+    open(folder);
+}
+
+std::string Router::newBookLanguage(const QLocale &locale) {
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return "en";
+    QString code = QLocale::languageToCode(locale.language());
+    return code.isEmpty() ? "en" : Desktop::toUTF8(code);
+}
+
+void Router::newBook() {
+    QString proposed = tr("My Book") + "." + Desktop::toQString(DocumentTypes::taleWick.extension);
+    auto typed = Desktop::service<Dialogs>().chooseNewBook(tr("New Book"), proposed);
+    if (!typed)
+        return;
+    fs::path folder = DocumentTypes::bookFolder(fs::absolute(*typed));
+    std::string title = folder.stem().string();
+    try {
+        BookSession::create(folder, title, newBookLanguage(), TrimSize::all().front());
+    } catch (const std::exception &error) {
+        alert(Desktop::toQString(messageOf(error)));
+        return;
+    }
+    open(folder);
+}
+
+void Router::openPanel() {
+    if (auto folder = Desktop::service<Dialogs>().chooseBookFolder())
+        open(*folder);
+}
+
+} // namespace plumet

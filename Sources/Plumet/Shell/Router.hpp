@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plumet {
+
+// The application's one road to a book: books opened from the file manager
+// or the command line, the welcome window's buttons and recent list, and the
+// New, Open and Import commands all come here. The router renames books of
+// the first version to ".twik", turns away folders that are not books, sends
+// PDFs to the import, keeps the recent list and asks for the book's window.
+// It cannot make windows itself: the welcome window and each book window
+// hand it their window-opening action when they come on screen, and
+// requests made before any of them did wait in `pending`. GUI thread.
+class Router : public QObject {
+    Q_OBJECT
+
+  public:
+    // Opens, or brings to the front, the book window of a folder.
+    using OpenWindow = std::function<void(const std::filesystem::path &)>;
+
+    // Reads the recent list ("plumet.recent"), keeping only the entries that
+    // are still books; the stored list is left as it is until `remember`.
+    explicit Router(QObject *parent = nullptr);
+
+    // Opens a book folder, imports a PDF, or turns the path away with the
+    // alert "This folder is not a book.".
+    void open(const std::filesystem::path &url);
+    // Renames a first-version book "<name>.plumet" to "<name>.twik" when no
+    // such folder exists yet; returns the path to use.
+    std::filesystem::path migrated(const std::filesystem::path &url);
+    // Puts the book at the front of the recent list (once, however its path
+    // is spelled) and stores the list.
+    void remember(const std::filesystem::path &url);
+    // Imports a PDF (none: asks for one) into a new book chosen in a save
+    // panel, and opens it on its check panel.
+    void importPDF(const std::optional<std::filesystem::path> &pdf = std::nullopt);
+    // Asks where to save a new book, creates it and opens it.
+    void newBook();
+    // Asks for a book folder and opens it.
+    void openPanel();
+
+    // The recent books, newest first, at most `recentLimit`.
+    const std::vector<std::filesystem::path> &recent() const { return recent_; }
+    static constexpr std::size_t recentLimit = 10;
+
+    // The window-opening action of the view that came on screen last.
+    void setOpenWindow(OpenWindow action) { openWindow_ = std::move(action); }
+    bool canOpenWindows() const { return bool(openWindow_); }
+    // The books waiting for a window, in the order asked; `takePending`
+    // hands them over and leaves none.
+    const std::vector<std::filesystem::path> &pending() const { return pending_; }
+    std::vector<std::filesystem::path> takePending();
+
+    // The language of a new book in a locale: its language code ("de"), or
+    // "en" for a locale without one.
+    static std::string newBookLanguage(const QLocale &locale = QLocale());
+
+    // The welcome window's title, by which the router finds and closes it.
+    static QString welcomeTitle();
+
+  signals:
+    void recentChanged();
+
+  private:
+    std::vector<std::filesystem::path> recent_;
+    std::vector<std::filesystem::path> pending_;
+    OpenWindow openWindow_;
+};
+
+} // namespace plumet

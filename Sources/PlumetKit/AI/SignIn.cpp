@@ -1,0 +1,84 @@
+#include "AI/SignIn.hpp"
+
+#include "Platform/FileSystem.hpp"
+#include "Platform/Hash.hpp"
+#include "Platform/Process.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+std::string SignIn::scriptText(std::string_view commandLine) {
+    return "#!/bin/sh\n" + std::string(commandLine) + "\n";
+}
+
+fs::path SignIn::writeScript(std::string_view commandLine) {
+    fs::path folder = fs::temp_directory_path() / ("plumet-signin-" + Hash::randomUUID());
+    FileSystem::createPrivateFolder(folder);
+    fs::path script = folder / ("plumet-signin-" + Hash::randomUUID().substr(0, 6) + ".sh");
+    FileSystem::createNewFile(script, scriptText(commandLine), 0700);
+    return script;
+}
+
+std::optional<fs::path> SignIn::findExecutable(std::string_view name) {
+    std::vector<fs::path> folders;
+    if (const char *path = std::getenv("PATH")) {
+        std::string_view entries(path);
+        while (!entries.empty()) {
+            std::size_t colon = entries.find(':');
+            folders.emplace_back(entries.substr(0, colon));
+            if (colon == std::string_view::npos)
+                break;
+            entries.remove_prefix(colon + 1);
+        }
+    }
+    for (const char *folder : {"/usr/local/bin", "/usr/bin", "/bin"})
+        folders.emplace_back(folder);
+    for (const fs::path &folder : folders) {
+        // isExecutableFile refuses relative folders: they would depend on
+        // where the application was started.
+        if (fs::path candidate = folder / name; FileSystem::isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> SignIn::terminalCommand(const fs::path &script,
+                                                                const ExecutableFinder &find) {
+    // Each terminal's own way of running a program from an argument vector;
+    // the script is one argument, never a line a shell would split.
+    struct Terminal {
+        const char *name;
+        std::vector<std::string> beforeScript;
+    };
+    const Terminal terminals[] = {
+        {"x-terminal-emulator", {"-e"}}, {"gnome-terminal", {"--"}}, {"konsole", {"-e"}},
+        {"xfce4-terminal", {"-x"}},      {"xterm", {"-e"}},
+    };
+    for (const Terminal &terminal : terminals) {
+        auto program = find(terminal.name);
+        if (!program)
+            continue;
+        std::vector<std::string> command{program->string()};
+        command.insert(command.end(), terminal.beforeScript.begin(), terminal.beforeScript.end());
+        command.push_back(script.string());
+        return command;
+    }
+    return std::nullopt;
+}
+
+void SignIn::openInTerminal(const fs::path &script) {
+    auto command = terminalCommand(script);
+    if (!command)
+        throw std::runtime_error("No terminal program is installed.");
+    ProcessRequest request;
+    request.program = command->front();
+    request.arguments.assign(command->begin() + 1, command->end());
+    request.environment = Process::currentEnvironment();
+    Process::start(request);
+}
+
+} // namespace plumet

@@ -1,0 +1,174 @@
+// The application's windows: one book window per folder however it is
+// named, the loader's states, the launch queue drained by the welcome
+// window, and which window comes back or ends the application when one
+// closes.
+#include "Shell/BookWindowLoader.hpp"
+#include "Shell/PlumetApp.hpp"
+#include "Shell/WelcomeWindow.hpp"
+#include "Store/BookStore.hpp"
+
+#include "Plumet/Support/ShellTesting.hpp"
+#include "Plumet/Support/StoreTesting.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using testing::StandInDesktop;
+using testing::TemporaryFolder;
+using ::testing::UnorderedElementsAre;
+using testing::waitUntil;
+
+fs::path makeBook(const fs::path &folder, const std::string &title) {
+    BookSession::create(folder, title, "en", TrimSize::all().front());
+    return folder;
+}
+
+bool loaded(BookWindowLoader *window) { return window && (window->store() || window->error()); }
+
+TEST(BookWindows, BooksAskedForAtLaunchOpenWhenTheWelcomeWindowComesOnScreen) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    fs::path first = makeBook(shelf / "First.twik", "The First Book");
+    fs::path second = makeBook(shelf / "Second.twik", "The Second Book");
+    PlumetApp app;
+    app.router().open(first);
+    app.router().open(second);
+    EXPECT_TRUE(app.bookWindows().empty());
+
+    app.showWelcome();
+    EXPECT_TRUE(app.router().pending().empty());
+    BookWindowLoader *one = app.bookWindow(first);
+    BookWindowLoader *two = app.bookWindow(second);
+    ASSERT_TRUE(one && two);
+    ASSERT_TRUE(waitUntil([&] { return loaded(one) && loaded(two); }));
+    EXPECT_EQ(one->windowTitle(), "The First Book");
+    EXPECT_EQ(two->windowTitle(), "The Second Book");
+    // Books drained from the queue leave the welcome window open.
+    QTest::qWait(500);
+    ASSERT_TRUE(app.welcomeWindow());
+    EXPECT_TRUE(app.welcomeWindow()->isVisible());
+
+    // Shown again, it registers again and opens nothing new.
+    app.welcomeWindow()->hide();
+    app.showWelcome();
+    EXPECT_EQ(app.bookWindows().size(), 2u);
+}
+
+// A second open of a folder, under another spelling or through a link,
+// brings its window to the front instead of making another.
+TEST(BookWindows, OneWindowPerBookFolder) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    fs::path book = makeBook(shelf / "Moon.twik", "Moon");
+    fs::create_directory_symlink(book, shelf / "Link to Moon.twik");
+    PlumetApp app;
+    app.showWelcome();
+    app.router().open(book);
+    BookWindowLoader *window = app.bookWindow(book);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+
+    app.showSettings(); // something else in front
+    for (fs::path other : {shelf / "Link to Moon.twik", shelf / "." / "Moon.twik" / "",
+                           shelf / "Moon.twik" / ".." / "Moon.twik"}) {
+        app.router().open(other);
+        EXPECT_EQ(app.bookWindows(), std::vector<BookWindowLoader *>{window}) << other;
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, 5s)) << other;
+        app.showSettings();
+    }
+}
+
+TEST(BookWindows, TheLoaderShowsOpeningThenTheBookOrTheError) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    fs::path book = makeBook(shelf / "Gone.twik", "Gone");
+    PlumetApp app;
+    app.showWelcome();
+    // The folder loses its book.yaml after it was chosen.
+    fs::remove(book / "book.yaml");
+    app.openBookWindow(book);
+    BookWindowLoader *window = app.bookWindow(book);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->findChild<QProgressBar *>());
+    auto *opening = window->centralWidget()->findChild<QLabel *>();
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(opening->text(), "Opening…");
+
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    EXPECT_EQ(window->store(), nullptr);
+    ASSERT_TRUE(window->error());
+    auto *error = window->findChild<QLabel *>("loadError");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text().toStdString(), *window->error());
+    EXPECT_THAT(*window->error(), ::testing::HasSubstr("Gone.twik"));
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    error->parentWidget()->layout()->activate();
+    EXPECT_EQ(error->mapTo(window->centralWidget(), QPoint()), QPoint(40, 40));
+    // The recent list keeps the book.
+    EXPECT_TRUE(window->isVisible());
+}
+
+// Closing the last book window brings the welcome window back; closing the
+// welcome window when it is the only window ends the application.
+TEST(BookWindows, TheApplicationStaysReachableUntilItsLastWindowCloses) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    fs::path moon = makeBook(shelf / "Moon.twik", "Moon");
+    fs::path sun = makeBook(shelf / "Sun.twik", "Sun");
+    PlumetApp app;
+    QSignalSpy quits(&app, &PlumetApp::quitRequested);
+    app.showWelcome();
+    app.router().open(moon);
+    app.router().open(sun);
+    ASSERT_TRUE(waitUntil([&] { return !app.welcomeWindow(); }, 5s))
+        << "the welcome window gives way to the books";
+
+    app.bookWindow(moon)->close();
+    QTest::qWait(50);
+    EXPECT_FALSE(app.welcomeWindow()) << "a book window is still open";
+    EXPECT_EQ(app.bookWindows().size(), 1u);
+    app.bookWindow(sun)->close();
+    ASSERT_TRUE(waitUntil([&] { return app.welcomeWindow() != nullptr; }, 5s));
+    EXPECT_TRUE(app.welcomeWindow()->isVisible());
+    EXPECT_EQ(app.welcomeWindow()->windowTitle(), "Welcome to Talewick");
+    EXPECT_EQ(quits.count(), 0);
+
+    // The settings window still open keeps the application going.
+    app.showSettings();
+    app.welcomeWindow()->close();
+    QTest::qWait(50);
+    EXPECT_EQ(quits.count(), 0);
+    app.settingsWindow()->close();
+    EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }, 5s));
+}
+
+TEST(BookWindows, QuitClosesEveryWindowWithoutBringingTheWelcomeWindowBack) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    fs::path moon = makeBook(shelf / "Moon.twik", "Moon");
+    PlumetApp app;
+    QSignalSpy quits(&app, &PlumetApp::quitRequested);
+    app.showWelcome();
+    app.router().open(moon);
+    ASSERT_TRUE(waitUntil([&] { return loaded(app.bookWindow(moon)); }));
+    app.quit();
+    EXPECT_EQ(quits.count(), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(testing::shownWindowTitles().empty());
+    EXPECT_FALSE(app.welcomeWindow());
+}
+
+} // namespace
+} // namespace plumet

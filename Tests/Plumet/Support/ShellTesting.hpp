@@ -1,0 +1,102 @@
+#pragma once
+
+// What the shell's tests share: stand-ins for the panels and alerts, the
+// file manager, the browser and the terminal, each recording what it was
+// asked, installed for the life of a `Desktop` object.
+
+#include "Desktop/Browser.hpp"
+#include "Desktop/Dialogs.hpp"
+#include "Desktop/FileManager.hpp"
+#include "Desktop/QtText.hpp"
+#include "Desktop/TerminalWindow.hpp"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plumet::testing {
+
+// Panels answer from queues of scripted answers (none left: the author
+// cancels); every panel shown and every alert is recorded.
+class ScriptedDialogs final : public Dialogs {
+  public:
+    std::deque<std::optional<std::filesystem::path>> bookFolders, pdfs, newBooks;
+
+    std::vector<std::string> panels; // titles, in order
+    std::vector<std::string> proposedNames;
+    std::vector<std::string> alerts;
+
+    std::optional<std::filesystem::path> chooseBookFolder() override {
+        panels.push_back("Open Book");
+        return take(bookFolders);
+    }
+    std::optional<std::filesystem::path> choosePDF(const QString &title) override {
+        panels.push_back(Desktop::toUTF8(title));
+        return take(pdfs);
+    }
+    std::optional<std::filesystem::path> chooseNewBook(const QString &title,
+                                                       const QString &proposedName) override {
+        panels.push_back(Desktop::toUTF8(title));
+        proposedNames.push_back(Desktop::toUTF8(proposedName));
+        return take(newBooks);
+    }
+    void alert(const QString &message) override { alerts.push_back(Desktop::toUTF8(message)); }
+
+  private:
+    static std::optional<std::filesystem::path>
+    take(std::deque<std::optional<std::filesystem::path>> &queue) {
+        if (queue.empty())
+            return std::nullopt;
+        auto answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+};
+
+class RecordingFileManager final : public FileManager {
+  public:
+    std::vector<std::filesystem::path> shown;
+    void showItem(const std::filesystem::path &item) override { shown.push_back(item); }
+};
+
+class RecordingBrowser final : public Browser {
+  public:
+    std::vector<QUrl> opened;
+    void open(const QUrl &address) override { opened.push_back(address); }
+};
+
+class RecordingTerminal final : public TerminalWindow {
+  public:
+    std::vector<std::filesystem::path> scripts;
+    void run(const std::filesystem::path &script) override { scripts.push_back(script); }
+};
+
+// The desktop of one test: every service replaced while it lives.
+struct StandInDesktop {
+    ScriptedDialogs dialogs;
+    RecordingFileManager fileManager;
+    RecordingBrowser browser;
+    RecordingTerminal terminal;
+
+    Desktop::StandIn<Dialogs> dialogsStandIn{dialogs};
+    Desktop::StandIn<FileManager> fileManagerStandIn{fileManager};
+    Desktop::StandIn<Browser> browserStandIn{browser};
+    Desktop::StandIn<TerminalWindow> terminalStandIn{terminal};
+};
+
+// The application's windows on screen now, by title.
+inline std::vector<std::string> shownWindowTitles() {
+    std::vector<std::string> titles;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            titles.push_back(Desktop::toUTF8(window->windowTitle()));
+    }
+    return titles;
+}
+
+} // namespace plumet::testing
