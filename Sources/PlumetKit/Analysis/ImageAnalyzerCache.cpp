@@ -61,52 +61,68 @@ static void remember(const std::string &key, const Analysis &analysis) {
     memory().analyses[key] = analysis;
 }
 
+// The key of a picture file's content, read through the thread's file buffer.
+static std::optional<std::string> fileKey(const std::filesystem::path &picture) {
+    std::optional<std::string> key;
+    ImageCodec::withFile(picture, ImageCodec::maxFileBytes,
+                         [&](std::span<const std::uint8_t> bytes) { key = cacheKey(bytes); });
+    return key;
+}
+
 Analysis analysis(const std::filesystem::path &picture,
                   const std::optional<std::filesystem::path> &cacheDir) {
-    auto bytes = ImageCodec::readFile(picture);
-    if (!bytes)
+    std::optional<std::string> key = fileKey(picture);
+    if (!key)
         return nullptr;
-    std::string key = cacheKey(*bytes);
-    if (Analysis found = remembered(key))
+    if (Analysis found = remembered(*key))
         return found;
 
     std::optional<std::filesystem::path> file;
     if (cacheDir)
-        file = cacheFile(*cacheDir, key);
+        file = cacheFile(*cacheDir, *key);
     if (file) {
         if (auto cached = readCache(*file)) {
             auto shared = std::make_shared<const ImageAnalysis>(std::move(*cached));
-            remember(key, shared);
+            remember(*key, shared);
             return shared;
         }
     }
 
     std::lock_guard computing(memory().computeLock);
     // Another thread may have computed it while this one waited.
-    if (Analysis found = remembered(key))
+    if (Analysis found = remembered(*key))
         return found;
+    // Read again to be kept while the analysis, which takes far longer, is
+    // computed; a file changed since is analysed as it is now.
+    auto bytes = ImageCodec::readFile(picture);
+    if (!bytes)
+        return nullptr;
+    if (std::string now = cacheKey(*bytes); now != *key) {
+        key = now;
+        if (cacheDir)
+            file = cacheFile(*cacheDir, *key);
+    }
     auto computed = compute(*bytes);
     if (!computed)
         return nullptr;
     if (file)
         writeCache(*computed, *file);
     auto shared = std::make_shared<const ImageAnalysis>(std::move(*computed));
-    remember(key, shared);
+    remember(*key, shared);
     return shared;
 }
 
 bool isReady(const std::filesystem::path &picture,
              const std::optional<std::filesystem::path> &cacheDir) {
-    auto bytes = ImageCodec::readFile(picture);
-    if (!bytes)
+    std::optional<std::string> key = fileKey(picture);
+    if (!key)
         return true;
-    std::string key = cacheKey(*bytes);
-    if (remembered(key))
+    if (remembered(*key))
         return true;
     if (!cacheDir)
         return false;
     std::error_code ec;
-    return std::filesystem::exists(cacheFile(*cacheDir, key), ec);
+    return std::filesystem::exists(cacheFile(*cacheDir, *key), ec);
 }
 
 void prewarm(std::vector<std::filesystem::path> pictures,
@@ -201,16 +217,14 @@ static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistView *value)
     return words;
 }
 
-std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
-    auto bytes = ImageCodec::readFile(file, maxCacheFileBytes);
-    if (!bytes)
-        return std::nullopt;
+// The analysis of a cache file's bytes; absent when they hold none.
+static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t> bytes) {
     // Our own files are binary property lists, read in place; any other list
     // goes through the general reader.
     std::optional<PlistValue> owned;
-    std::optional<PlistView> root = Plist::readBinaryInPlace(*bytes);
+    std::optional<PlistView> root = Plist::readBinaryInPlace(bytes);
     if (!root) {
-        owned = Plist::read(*bytes);
+        owned = Plist::read(bytes);
         if (owned)
             root = Plist::view(*owned);
     }
@@ -245,6 +259,14 @@ std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
     a.pixelHeight =
         int(std::clamp<std::int64_t>(integer(root->find("ph")).value_or(0), INT32_MIN, INT32_MAX));
     return a;
+}
+
+std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
+    std::optional<ImageAnalysis> analysis;
+    ImageCodec::withFile(file, maxCacheFileBytes, [&](std::span<const std::uint8_t> bytes) {
+        analysis = fromCacheBytes(bytes);
+    });
+    return analysis;
 }
 
 static PlistValue cacheDictionary(const ImageAnalysis &a) {

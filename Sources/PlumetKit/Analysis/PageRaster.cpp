@@ -25,51 +25,69 @@ static int clampedIndex(double v, int low, int high) {
     return int(v);
 }
 
+// For every page cell, row by row, the value of the picture cell under the
+// cell's centre, through the picture's rows and columns found once each.
+template <class T>
+static void gather(std::vector<T> &to, const std::vector<T> &from,
+                   const std::vector<int> &pictureRows, const std::vector<int> &pictureCols,
+                   int pictureStride) {
+    to.resize(pictureRows.size() * pictureCols.size());
+    T *out = to.data();
+    for (int pictureRow : pictureRows) {
+        const T *row = from.data() + std::size_t(pictureRow) * std::size_t(pictureStride);
+        for (int pictureCol : pictureCols)
+            *out++ = row[pictureCol];
+    }
+}
+
 PageRaster::PageRaster(Size trimSize, const ImageAnalysis *analysis, std::optional<Rect> imageRect)
     : trim(trimSize), rows(rowsFor(trimSize)) {
     const std::size_t n = std::size_t(cols) * std::size_t(rows);
-    lum.assign(n, 1.0f);
-    busy.assign(n, 0.0f);
-    light.assign(n, 1);
-    subject.assign(n, 0.0f);
-    r.assign(n, 1.0f);
-    g.assign(n, 1.0f);
-    b.assign(n, 1.0f);
-
     bool hasPicture = analysis && analysis->isConsistent() && imageRect && imageRect->width > 0 &&
                       imageRect->height > 0 && std::isfinite(imageRect->x) &&
                       std::isfinite(imageRect->y);
     if (hasPicture) {
         const ImageAnalysis &a = *analysis;
+        std::vector<int> pictureRows, pictureCols;
+        pictureRows.reserve(std::size_t(rows));
+        pictureCols.reserve(std::size_t(cols));
         for (int i = 0; i < rows; ++i) {
             double y = trim.height * (i + 0.5) / rows;
-            int pictureRow =
-                clampedIndex((y - imageRect->y) / imageRect->height * a.rows, 0, a.rows - 1);
-            for (int j = 0; j < cols; ++j) {
-                double x = trim.width * (j + 0.5) / cols;
-                int pictureCol =
-                    clampedIndex((x - imageRect->x) / imageRect->width * a.cols, 0, a.cols - 1);
-                std::size_t from = a.idx(pictureCol, pictureRow);
-                std::size_t to = std::size_t(i) * cols + j;
-                lum[to] = a.lum[from];
-                busy[to] = a.busy[from];
-                light[to] = a.light[from];
-                subject[to] = a.subject[from];
-                r[to] = a.r[from];
-                g[to] = a.g[from];
-                b[to] = a.b[from];
-            }
+            pictureRows.push_back(
+                clampedIndex((y - imageRect->y) / imageRect->height * a.rows, 0, a.rows - 1));
         }
+        for (int j = 0; j < cols; ++j) {
+            double x = trim.width * (j + 0.5) / cols;
+            pictureCols.push_back(
+                clampedIndex((x - imageRect->x) / imageRect->width * a.cols, 0, a.cols - 1));
+        }
+        gather(lum, a.lum, pictureRows, pictureCols, a.cols);
+        gather(busy, a.busy, pictureRows, pictureCols, a.cols);
+        gather(subject, a.subject, pictureRows, pictureCols, a.cols);
+        gather(r, a.r, pictureRows, pictureCols, a.cols);
+        gather(g, a.g, pictureRows, pictureCols, a.cols);
+        gather(b, a.b, pictureRows, pictureCols, a.cols);
+        gather(light, a.light, pictureRows, pictureCols, a.cols);
+    } else {
+        lum.assign(n, 1.0f);
+        busy.assign(n, 0.0f);
+        light.assign(n, 1);
+        subject.assign(n, 0.0f);
+        r.assign(n, 1.0f);
+        g.assign(n, 1.0f);
+        b.assign(n, 1.0f);
     }
 
     const std::size_t stride = std::size_t(cols) + 1;
     subjectSAT.assign((std::size_t(rows) + 1) * stride, 0.0);
     for (int i = 0; i < rows; ++i) {
         double running = 0;
+        const double *above = subjectSAT.data() + std::size_t(i) * stride;
+        double *here = subjectSAT.data() + (std::size_t(i) + 1) * stride;
+        const float *cells = subject.data() + std::size_t(i) * cols;
         for (int j = 0; j < cols; ++j) {
-            running += subject[std::size_t(i) * cols + j];
-            subjectSAT[(std::size_t(i) + 1) * stride + j + 1] =
-                running + subjectSAT[std::size_t(i) * stride + j + 1];
+            running += cells[j];
+            here[j + 1] = running + above[j + 1];
         }
     }
 }

@@ -78,7 +78,6 @@ const PageRaster &LayoutEngine::raster(const Page &page, std::string_view lang) 
 PageLayout LayoutEngine::layout(const Page &page, std::string_view lang,
                                 std::optional<double> size) {
     double textSize = size ? *size : book_.sizeFor(lang);
-    const PageRaster &pageRaster = raster(page, lang);
 
     PageLayout result;
     result.pageID = page.id;
@@ -101,11 +100,13 @@ PageLayout LayoutEngine::layout(const Page &page, std::string_view lang,
         }
     }
 
+    // Only text is laid out on the raster: a page of picture alone needs none.
+    const PageRaster *pageRaster = page.blocks.empty() ? nullptr : &raster(page, lang);
     std::vector<Rect> avoid;
     for (const TextBlock &block : page.blocks) {
         const std::string *text = block.text.get(lang);
         BlockLayout b =
-            layoutBlock(block, text ? *text : std::string(), textSize, pageRaster, avoid);
+            layoutBlock(block, text ? *text : std::string(), textSize, *pageRaster, avoid);
         // Later clouds avoid this block's cloud, or its text when it has none.
         if (b.bubble)
             avoid.push_back(b.bubble->core);

@@ -247,6 +247,47 @@ TEST(ImageCodec, ReadFileGivesTheWholeFileOrNothing) {
     EXPECT_FALSE(ImageCodec::readFile(dir.path()));
 }
 
+// Files handed over from the thread's kept buffer: each exactly as large as
+// it is, after a larger or a smaller one, and a file read while another's
+// bytes are in use leaves those untouched.
+TEST(ImageCodec, FilesLentFromTheThreadsBufferAreEachWhole) {
+    TempDir dir;
+    auto fileOf = [&](const std::string &name, std::size_t size, std::uint8_t seed) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = std::uint8_t(seed + i * 13);
+        writeBytes(dir / name, bytes);
+        return bytes;
+    };
+    auto large = fileOf("large.bin", 300001, 1);
+    auto small = fileOf("small.bin", 17, 2);
+    auto empty = fileOf("empty.bin", 0, 3);
+    auto lent = [&](const fs::path &file) {
+        std::optional<std::vector<std::uint8_t>> seen;
+        bool read = ImageCodec::withFile(file, ImageCodec::maxFileBytes, [&](auto bytes) {
+            seen.emplace(bytes.begin(), bytes.end());
+        });
+        EXPECT_EQ(read, seen.has_value());
+        return seen;
+    };
+    EXPECT_EQ(lent(dir / "large.bin"), large);
+    EXPECT_EQ(lent(dir / "small.bin"), small);
+    EXPECT_EQ(lent(dir / "empty.bin"), empty);
+    EXPECT_EQ(lent(dir / "large.bin"), large);
+
+    std::vector<std::uint8_t> outer, inner;
+    ImageCodec::withFile(dir / "small.bin", ImageCodec::maxFileBytes, [&](auto bytes) {
+        inner = *lent(dir / "large.bin");
+        outer.assign(bytes.begin(), bytes.end());
+    });
+    EXPECT_EQ(outer, small);
+    EXPECT_EQ(inner, large);
+
+    EXPECT_FALSE(lent(dir / "missing.bin"));
+    EXPECT_FALSE(lent(dir.path()));
+    EXPECT_FALSE(ImageCodec::withFile(dir / "large.bin", 1000, [](auto) { FAIL(); }));
+}
+
 // Only regular files within a size are read as pictures, and no header that
 // declares more pixels than any print needs is decoded: a FIFO or a device
 // would block or never end, a sparse file of gigabytes would be read whole,

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace plumet::ImageCodec {
 
@@ -73,8 +74,10 @@ static int openRegularFile(const std::filesystem::path &path, struct stat &info)
     return fd;
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path,
-                                                  std::size_t maxBytes) {
+// Reads a whole regular file into `room`, which grows when it is too small
+// and is never shrunk; the number of bytes read, absent as for `readFile`.
+static std::optional<std::size_t> readInto(const std::filesystem::path &path,
+                                           std::vector<std::uint8_t> &room, std::size_t maxBytes) {
     struct stat info {};
     FileDescriptor fd(openRegularFile(path, info));
     if (fd.get() < 0 || info.st_size < 0 || std::uint64_t(info.st_size) > maxBytes)
@@ -82,15 +85,17 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &p
     // Read straight into room for the whole file: no stream buffer in between
     // and no growing copies. A file that grows meanwhile is read on to its
     // end, as long as it stays within the bound.
-    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
+    if (room.size() < std::size_t(info.st_size))
+        room.resize(std::size_t(info.st_size));
+    std::size_t expected = std::size_t(info.st_size);
     std::size_t filled = 0;
     std::uint8_t tail[4096];
     while (true) {
         // Once the expected size is in, a small read tells the end from more.
-        bool full = filled == bytes.size();
-        std::uint8_t *into = full ? tail : bytes.data() + filled;
-        std::size_t room = full ? sizeof tail : bytes.size() - filled;
-        ssize_t n = ::read(fd.get(), into, room);
+        bool full = filled >= expected;
+        std::uint8_t *into = full ? tail : room.data() + filled;
+        std::size_t want = full ? sizeof tail : expected - filled;
+        ssize_t n = ::read(fd.get(), into, want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -98,14 +103,47 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &p
         if (n == 0)
             break;
         if (full) {
-            if (bytes.size() + std::size_t(n) > maxBytes)
+            if (filled + std::size_t(n) > maxBytes)
                 return std::nullopt;
-            bytes.insert(bytes.end(), tail, tail + n);
+            if (room.size() < filled + std::size_t(n))
+                room.resize(filled + std::size_t(n));
+            std::memcpy(room.data() + filled, tail, std::size_t(n));
+            expected = filled + std::size_t(n);
         }
         filled += std::size_t(n);
     }
-    bytes.resize(filled);
+    return filled;
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path,
+                                                  std::size_t maxBytes) {
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::size_t> filled = readInto(path, bytes, maxBytes);
+    if (!filled)
+        return std::nullopt;
+    bytes.resize(*filled);
     return bytes;
+}
+
+bool withFile(const std::filesystem::path &path, std::size_t maxBytes,
+              const std::function<void(std::span<const std::uint8_t>)> &use) {
+    // One buffer per thread, taken by one reader at a time; a reader inside
+    // another's `use` gets a buffer of its own.
+    thread_local std::vector<std::uint8_t> kept;
+    thread_local bool taken = false;
+    std::vector<std::uint8_t> own;
+    std::vector<std::uint8_t> &room = taken ? own : kept;
+    std::optional<std::size_t> filled = readInto(path, room, maxBytes);
+    if (!filled)
+        return false;
+    bool wasTaken = std::exchange(taken, true);
+    struct Release {
+        bool &taken;
+        bool was;
+        ~Release() { taken = was; }
+    } release{taken, wasTaken};
+    use({room.data(), *filled});
+    return true;
 }
 
 static FileProbe probed(const std::optional<ImageInfo> &info) {
@@ -125,10 +163,11 @@ FileProbe inspectFile(const std::filesystem::path &path) {
         return {std::nullopt, FileFault::notRegularFile};
     if (std::uint64_t(info.st_size) > maxFileBytes)
         return {std::nullopt, FileFault::tooLarge};
-    std::vector<std::uint8_t> head(256 * 1024);
+    // Kept per thread: a probe of every picture of a book makes no new memory.
+    thread_local std::vector<std::uint8_t> room(256 * 1024);
     std::size_t filled = 0;
-    while (filled < head.size()) {
-        ssize_t n = ::read(fd.get(), head.data() + filled, head.size() - filled);
+    while (filled < room.size()) {
+        ssize_t n = ::read(fd.get(), room.data() + filled, room.size() - filled);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -137,8 +176,8 @@ FileProbe inspectFile(const std::filesystem::path &path) {
             break;
         filled += std::size_t(n);
     }
-    bool wholeFile = filled < head.size();
-    head.resize(filled);
+    bool wholeFile = filled < room.size();
+    std::span<const std::uint8_t> head(room.data(), filled);
     if (detectFormat(head) != ImageFormat::webp) {
         HeaderRead read = readHeader(head);
         if (!read.needsMoreBytes || wholeFile)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -120,6 +121,13 @@ std::vector<std::uint8_t> encodeOpaquePNG(const RGBAImage &image);
 // `maxBytes`.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &path,
                                                   std::size_t maxBytes = maxFileBytes);
+
+// Reads a file as `readFile` does and hands its bytes to `use`, which must not
+// keep them: they lie in a buffer the calling thread keeps for its next file,
+// so that reading many files makes and clears no new memory for each. False,
+// without calling `use`, when `readFile` would answer absent.
+bool withFile(const std::filesystem::path &path, std::size_t maxBytes,
+              const std::function<void(std::span<const std::uint8_t>)> &use);
 
 } // namespace ImageCodec
 } // namespace plumet
