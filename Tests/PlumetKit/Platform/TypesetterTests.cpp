@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include <stdlib.h>
 
 namespace plumet {
 namespace {
@@ -175,6 +178,8 @@ TEST(Typesetter, EmptyTextAndMissingFaceMeasureNothing) {
 
 #include "Platform/TextEngine/FontRegistry.hpp"
 
+#include <fontconfig/fontconfig.h>
+
 namespace plumet {
 namespace {
 
@@ -189,6 +194,30 @@ TEST(FontRegistry, UnknownNamesGetSubstitutesWhoseNamesDiffer) {
     EXPECT_NE(byFamily->familyName(), "No Such Family");
     EXPECT_EQ(FontRegistry::faceForFile("/nonexistent/font.ttf"), nullptr);
     EXPECT_EQ(FontRegistry::registerFile("/nonexistent/font.ttf"), 0);
+}
+
+// Another user of fontconfig in the process (the desktop application's
+// toolkit) searches the process's current configuration on its own thread;
+// adding files to that configuration meanwhile crashes fontconfig. Our
+// fonts go into the library's own configuration only, and are found there.
+TEST(FontRegistry, LeavesTheProcesssFontconfigConfigurationAlone) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "font-registry-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    fs::path copy = fs::path(pattern) / "Pangolin-Copy.ttf";
+    fs::copy_file(std::string(PLUMET_TEST_FONTS_DIR) + "/Pangolin-Regular.ttf", copy);
+
+    auto applicationFonts = [] {
+        FcFontSet *set = FcConfigGetFonts(FcConfigGetCurrent(), FcSetApplication);
+        return set ? set->nfont : 0;
+    };
+    int before = applicationFonts();
+    EXPECT_GT(FontRegistry::registerFile(copy), 0);
+    EXPECT_EQ(applicationFonts(), before);
+    auto found = FontRegistry::faceByFamily("Pangolin", false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->familyName(), "Pangolin");
+    fs::remove_all(pattern);
 }
 
 } // namespace

@@ -33,6 +33,17 @@ static Registry &registry() {
     return instance;
 }
 
+// The library's own fontconfig configuration, never the process's current
+// one: that one belongs to whoever else in the process uses fontconfig (the
+// desktop application's toolkit), and adding our fonts to a configuration
+// while another thread searches it makes fontconfig crash. Used under the
+// registry's lock; falls back to the current configuration only when none
+// can be made.
+static FcConfig *libraryConfig() {
+    static FcConfig *const config = FcInitLoadConfigAndFonts();
+    return config;
+}
+
 static std::string lowerASCII(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -60,10 +71,10 @@ static FontFaceRef faceOfPattern(Registry &r, FcPattern *pattern) {
 }
 
 static FontFaceRef matchLocked(Registry &r, FcPattern *pattern) {
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(libraryConfig(), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPatternPtr match(FcFontMatch(nullptr, pattern, &result));
+    FcPatternPtr match(FcFontMatch(libraryConfig(), pattern, &result));
     if (!match)
         return nullptr;
     return faceOfPattern(r, match.get());
@@ -91,7 +102,7 @@ int FontRegistry::registerFile(const std::filesystem::path &file) {
     if (added == 0)
         return 0;
     r.files.push_back(file);
-    FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(file.c_str()));
+    FcConfigAppFontAddFile(libraryConfig(), reinterpret_cast<const FcChar8 *>(file.c_str()));
     r.byPostScriptName.clear();
     r.byFamily.clear();
     r.withoutFallback.clear();
@@ -173,10 +184,10 @@ FontFaceRef FontRegistry::fallbackFace(char32_t codePoint, bool bold) {
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, weightFor(bold));
     FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(libraryConfig(), pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FcFontSetPtr sorted(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    FcFontSetPtr sorted(FcFontSort(libraryConfig(), pattern.get(), FcFalse, nullptr, &result));
     FontFaceRef chosen;
     for (int i = 0; sorted && i < sorted->nfont && !chosen; ++i) {
         FcCharSet *covered = nullptr;
