@@ -3,7 +3,9 @@
 // owner-only folder holding its home, settings, runtime, cache, data and
 // temporary folders, pointed to by HOME and the XDG variables and TMPDIR, so
 // no test reads or writes the machine's own settings or sees another test's
-// files; git keeps away from the system's configuration; Qt draws offscreen.
+// files; git keeps away from the system's configuration; Qt draws offscreen
+// on one screen of 1440 x 900 at 96 dots per inch, so window sizes are the
+// same on every machine.
 // The QApplication exists before the first test and is gone, with the
 // background work it waited for, before the folder is removed.
 #include <QApplication>
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -36,7 +39,11 @@ class PrivateWorld {
         set("XDG_CACHE_HOME", "cache");
         set("XDG_DATA_HOME", "data");
         set("TMPDIR", "tmp");
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        fs::path screens = root_ / "screens.json";
+        std::ofstream(screens) << R"({"screens": [{"name": "s1", "x": 0, "y": 0, "width": 1440,)"
+                               << R"( "height": 900, "physicalWidth": 380, "physicalHeight": 240,)"
+                               << R"( "logicalDpi": 96}]})";
+        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
         ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     }
     ~PrivateWorld() {

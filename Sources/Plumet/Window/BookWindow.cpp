@@ -1,0 +1,152 @@
+#include "Window/BookWindow.hpp"
+
+#include "Base/Numbers.hpp"
+#include "Desktop/QtText.hpp"
+#include "Sheets/SheetFactory.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/RightPanel.hpp"
+#include "Window/WindowFitter.hpp"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace plumet {
+
+static void limitWidth(QWidget *column, BookWindow::ColumnWidths widths) {
+    column->setMinimumWidth(widths.least);
+    column->setMaximumWidth(widths.most);
+}
+
+BookWindow::BookWindow(BookStore &store, QWidget *parent) : QWidget(parent), store_(store) {
+    setMinimumSize(minimumContentSize);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    columns_ = new QSplitter(Qt::Horizontal, this);
+    columns_->setChildrenCollapsible(false);
+
+    auto *sidebar = new QWidget(columns_);
+    limitWidth(sidebar, sidebarWidths);
+
+    auto *detail = new QWidget(columns_);
+    limitWidth(detail, detailWidths);
+    auto *detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+
+    rightPanel_ = new RightPanel(store_, columns_);
+    limitWidth(rightPanel_, inspectorWidths);
+
+    columns_->addWidget(sidebar);
+    columns_->addWidget(detail);
+    columns_->addWidget(rightPanel_);
+    columns_->setStretchFactor(0, 0);
+    columns_->setStretchFactor(1, 1);
+    columns_->setStretchFactor(2, 0);
+    columns_->setSizes({sidebarWidths.ideal, 1280 - sidebarWidths.ideal - inspectorWidths.ideal,
+                        inspectorWidths.ideal});
+    layout->addWidget(columns_, 1);
+
+    connect(&store_, &BookStore::sheetChanged, this, &BookWindow::presentSheet);
+    connect(&store_, &BookStore::lastErrorChanged, this, &BookWindow::showError);
+    presentSheet();
+    showError();
+}
+
+BookWindow::BookWindow(BookStore &store, SidePanel panel, QWidget *parent)
+    : BookWindow(store, parent) {
+    store_.setPanel(panel);
+}
+
+BookWindow::~BookWindow() = default;
+
+std::string BookWindow::fmt(double value) { return Numbers::wholeOrTenths(value); }
+
+void BookWindow::setShowInspector(bool shown) {
+    showInspector_ = shown;
+    rightPanel_->setVisible(shown);
+    emit showInspectorChanged(shown);
+}
+
+void BookWindow::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (fitted_)
+        return;
+    fitted_ = true;
+    WindowFitter::fitLater(this, minimumContentSize);
+}
+
+// The sheet follows the store's `sheet`: a new sheet for a new value, none
+// for none. A sheet that closes by itself clears the store's `sheet`.
+void BookWindow::presentSheet() {
+    std::optional<BookSheet> wanted = store_.sheet();
+    if (sheet_ && sheetShown_ == wanted)
+        return;
+    closeSheet();
+    if (!wanted)
+        return;
+    QDialog *sheet = makeSheet(*wanted, store_, this);
+    if (!sheet)
+        return;
+    sheet_ = sheet;
+    sheetShown_ = wanted;
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (sheet_ != sheet)
+            return;
+        sheet_ = nullptr;
+        sheetShown_.reset();
+        if (store_.sheet())
+            store_.setSheet(std::nullopt);
+    });
+    sheet->open();
+}
+
+void BookWindow::closeSheet() {
+    QDialog *sheet = sheet_;
+    sheet_ = nullptr;
+    sheetShown_.reset();
+    if (sheet)
+        sheet->close();
+}
+
+// The one alert of the window: "Something went wrong" with the store's
+// message, shown while there is one; closing it clears the message.
+void BookWindow::showError() {
+    const std::optional<std::string> &message = store_.lastError();
+    if (!message) {
+        if (alert_) {
+            QMessageBox *alert = alert_;
+            alert_ = nullptr;
+            alert->close();
+        }
+        return;
+    }
+    if (!alert_) {
+        auto *alert = new QMessageBox(this);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setIcon(QMessageBox::Warning);
+        alert->setTextFormat(Qt::PlainText);
+        alert->setWindowTitle("Something went wrong");
+        alert->setText("Something went wrong");
+        alert->addButton("OK", QMessageBox::AcceptRole);
+        connect(alert, &QMessageBox::finished, this, [this, alert] {
+            if (alert_ != alert)
+                return;
+            alert_ = nullptr;
+            store_.setLastError(std::nullopt);
+        });
+        alert_ = alert;
+        alert->open();
+    }
+    // The message is the store's text as it stands, never read as markup.
+    alert_->setInformativeText(Qt::convertFromPlainText(Desktop::toQString(*message)));
+}
+
+} // namespace plumet

@@ -1,0 +1,227 @@
+// The book window's frame: its columns and their widths, the least size, the
+// right panel's segments, the sheet and the error alert, the size formatter
+// and the window fitter on the offscreen screen.
+#include "Window/BookWindow.hpp"
+
+#include "Plumet/Window/WindowTesting.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/RightPanel.hpp"
+#include "Window/WindowFitter.hpp"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace plumet {
+namespace {
+
+using testing::ExampleBook;
+using testing::OpenWindow;
+using testing::waitUntil;
+
+TEST(BookWindow, FormatsTextSizes) {
+    struct Case {
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {14.0, "14"}, {14.5, "14.5"}, {13.97, "14.0"}, {-0.5, "-0.5"}, {2.0, "2"},
+        {-3.0, "-3"}, {0.0, "0"},     {0.04, "0.0"},   {16.5, "16.5"}, {18.25, "18.2"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BookWindow::fmt(c.value), c.text) << c.value;
+    // Whatever the value, some text comes back.
+    EXPECT_FALSE(BookWindow::fmt(std::numeric_limits<double>::infinity()).empty());
+    EXPECT_FALSE(BookWindow::fmt(std::nan("")).empty());
+}
+
+TEST(BookWindow, ThreeColumnsWithinTheirWidths) {
+    ExampleBook example(3);
+    OpenWindow window(example, SidePanel::page);
+    QSplitter *columns = window.content->columns();
+    ASSERT_EQ(columns->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(columns->widget(i)->isVisible()) << i;
+    EXPECT_TRUE(window.content->showInspector());
+
+    auto check = [&](const char *when) {
+        QList<int> widths = columns->sizes();
+        EXPECT_GE(widths[0], 150) << when;
+        EXPECT_LE(widths[0], 260) << when;
+        EXPECT_GE(widths[1], 420) << when;
+        EXPECT_GE(widths[2], 300) << when;
+        EXPECT_LE(widths[2], 560) << when;
+    };
+    check("opened");
+    EXPECT_EQ(columns->sizes()[0], 180);
+    EXPECT_EQ(columns->sizes()[2], 380);
+    // The author drags each divider as far as it goes, one way then the other.
+    auto dragDivider = [&](int index, int by) {
+        QSplitterHandle *handle = columns->handle(index);
+        QPoint middle = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(handle, middle + QPoint(by / 2, 0));
+        QTest::mouseMove(handle, middle + QPoint(by, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, middle + QPoint(by, 0));
+        QCoreApplication::processEvents();
+    };
+    dragDivider(1, 800);
+    dragDivider(2, -800);
+    check("after the dividers were dragged inwards");
+    dragDivider(1, -800);
+    dragDivider(2, 800);
+    check("after the dividers were dragged outwards");
+
+    // The window cannot be made smaller than 900 x 520 of content.
+    window.main->resize(600, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.content->width(), 900);
+    EXPECT_GE(window.content->height(), 520);
+}
+
+TEST(BookWindow, OpensOnTheGivenPanelAndFollowsTheStore) {
+    ExampleBook example(3);
+    OpenWindow window(example, SidePanel::page);
+    BookStore &store = *window.store;
+    RightPanel *panel = window.content->rightPanel();
+    EXPECT_EQ(store.panel(), SidePanel::page);
+    EXPECT_TRUE(panel->segment(SidePanel::page)->isChecked());
+    ASSERT_TRUE(panel->panelView());
+
+    struct Segment {
+        SidePanel panel;
+        const char *label;
+    };
+    for (Segment segment :
+         {Segment{SidePanel::page, "Page"}, Segment{SidePanel::assistant, "Assistant"},
+          Segment{SidePanel::check, "Check"}, Segment{SidePanel::history, "History"}})
+        EXPECT_EQ(panel->segment(segment.panel)->text(), segment.label);
+
+    // Set from elsewhere: the segment and the view follow.
+    store.setPanel(SidePanel::history);
+    EXPECT_TRUE(panel->segment(SidePanel::history)->isChecked());
+    EXPECT_EQ(panel->shownPanel(), SidePanel::history);
+
+    // A click on a segment sets the store's panel; coming back makes a new view.
+    QTest::mouseClick(panel->segment(SidePanel::assistant), Qt::LeftButton);
+    EXPECT_EQ(store.panel(), SidePanel::assistant);
+    QPointer<QWidget> first = panel->panelView();
+    QTest::mouseClick(panel->segment(SidePanel::check), Qt::LeftButton);
+    QTest::mouseClick(panel->segment(SidePanel::assistant), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<QWidget> second = panel->panelView();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isVisible());
+    // Setting the panel it already shows keeps its view (and its state).
+    store.setPanel(SidePanel::assistant);
+    EXPECT_EQ(panel->panelView(), second.data());
+
+    // Hidden and shown again, the right panel keeps its panel.
+    window.content->setShowInspector(false);
+    EXPECT_FALSE(panel->isVisible());
+    window.content->setShowInspector(true);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->shownPanel(), SidePanel::assistant);
+}
+
+TEST(BookWindow, TheStoresErrorIsShownUntilOK) {
+    ExampleBook example(2);
+    OpenWindow window(example);
+    BookStore &store = *window.store;
+    EXPECT_EQ(window.content->errorAlert(), nullptr);
+
+    store.setLastError("Unknown command \"bogus\" (line 4). <b>not bold</b>");
+    QMessageBox *alert = window.content->errorAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->text(), "Something went wrong");
+    EXPECT_EQ(alert->informativeText(),
+              Qt::convertFromPlainText("Unknown command \"bogus\" (line 4). <b>not bold</b>"));
+
+    ASSERT_EQ(alert->buttons().size(), 1);
+    QAbstractButton *ok = alert->buttons().front();
+    EXPECT_EQ(ok->text(), "OK");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return window.content->errorAlert() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.main->findChildren<QMessageBox *>().size(), 0);
+
+    // A new error brings it back.
+    store.setLastError("Cannot write /x");
+    ASSERT_TRUE(window.content->errorAlert());
+    // Cleared by the store, it closes.
+    store.setLastError(std::nullopt);
+    EXPECT_EQ(window.content->errorAlert(), nullptr);
+}
+
+TEST(BookWindow, NoSheetYetPresentsNothing) {
+    ExampleBook example(2);
+    OpenWindow window(example);
+    window.store->setSheet(BookSheet::compare);
+    EXPECT_EQ(window.content->openSheet(), nullptr);
+    window.store->setSheet(std::nullopt);
+    EXPECT_EQ(window.content->openSheet(), nullptr);
+}
+
+// Frames in screen coordinates, y downwards.
+TEST(WindowFitter, PullsTheFrameIntoTheUsableArea) {
+    struct Case {
+        const char *name;
+        QRect frame;
+        QRect available;
+        QRect fitted;
+    };
+    const QRect screen(0, 25, 1440, 875);
+    const Case cases[] = {
+        {"inside: unchanged", {80, 60, 1280, 780}, screen, {80, 60, 1280, 780}},
+        {"taller and wider than a small area: fills it, bottom on its bottom",
+         {0, 0, 1280, 780},
+         {0, 0, 1280, 700},
+         {0, 0, 1280, 700}},
+        {"left of the area: moved right", {-200, 60, 1280, 780}, screen, {0, 60, 1280, 780}},
+        {"right of the area: moved left", {400, 60, 1280, 780}, screen, {160, 60, 1280, 780}},
+        {"wider than the area: as wide, on its left edge",
+         {-50, 60, 1600, 780},
+         screen,
+         {0, 60, 1440, 780}},
+        {"below the area: moved up", {80, 300, 1280, 780}, screen, {80, 120, 1280, 780}},
+        {"above the area: moved down", {80, 0, 1280, 780}, screen, {80, 25, 1280, 780}},
+        {"on a second screen: fitted to it",
+         {1500, 100, 1280, 780},
+         {1440, 0, 1280, 720},
+         {1440, 0, 1280, 720}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WindowFitter::fitted(c.frame, c.available), c.fitted) << c.name;
+}
+
+TEST(WindowFitter, FitsTheBookWindowOnceWhenShown) {
+    ExampleBook example(2);
+    // Larger than the 1440 x 900 screen and partly off it.
+    OpenWindow window(example, std::nullopt, QSize(1600, 1000));
+    QRect available = window.main->screen()->availableGeometry();
+    ASSERT_EQ(available.size(), QSize(1440, 900));
+    EXPECT_TRUE(waitUntil([&] { return available.contains(window.main->frameGeometry()); }));
+    EXPECT_EQ(window.main->frameGeometry().width(), 1440);
+    EXPECT_EQ(window.main->frameGeometry().height(), 900);
+
+    // Later moves by the author are left alone.
+    window.main->move(-100, 0);
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    EXPECT_LT(window.main->frameGeometry().left(), 0);
+}
+
+} // namespace
+} // namespace plumet
