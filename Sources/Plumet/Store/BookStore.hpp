@@ -6,8 +6,11 @@
 #include "Store/ViewMode.hpp"
 
 #include "AI/AIProvider.hpp"
+#include "AI/PictureJob.hpp"
 #include "Check/CheckReport.hpp"
 #include "Commands/ParsedCommand.hpp"
+#include "Export/ExportKind.hpp"
+#include "Export/ExportResult.hpp"
 #include "History/Version.hpp"
 #include "Model/Book.hpp"
 #include "Model/NRect.hpp"
@@ -19,6 +22,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -191,6 +196,33 @@ class BookStore : public QObject {
     // this computer is taken; anything else is refused with a message.
     void dropImage(QUrl file, std::string pageID, bool perLanguage);
 
+    // ---- AI work and export ----
+    // Each starts on the GUI thread and returns at once; the work runs in
+    // the background and its outcome comes back here. A store that is gone
+    // by then takes nothing: the outcome is dropped.
+
+    // Asks the chosen AI for a change in plain words, for the shown edition
+    // with the selected page in focus and the last seven chat items as the
+    // conversation. The request and the answer (or the failure) become chat
+    // items; a changed book is saved as one version "<provider>: <request>".
+    // A request of only blanks does nothing.
+    void ask(std::string request);
+    // Has ChatGPT draw, clean or edit the picture of a page, for every
+    // edition or the shown one only; the picture becomes one version and a
+    // chat note. Nothing happens for a page the book does not have.
+    void makePicture(PictureJob job, std::string pageID, bool perLanguage);
+    // Makes the editions one after another with the chosen AI, each from
+    // the book the one before left, each as one version and a chat note.
+    void makeEditions(std::vector<std::string> langs);
+    // Exports the committed book's edition `lang` as `kind` to `to` (a PDF
+    // file, or the folder of page pictures) at 300 dots per inch. `done`
+    // gets the exporter's result, or none after a failure, whose message is
+    // then `lastError`; it runs on the GUI thread unless `receiver` (or the
+    // store) is gone by then.
+    void exportBook(Exporter::Kind kind, std::string lang, std::filesystem::path to,
+                    const QObject *receiver,
+                    std::function<void(std::optional<Exporter::Result>)> done);
+
     static constexpr std::size_t versionLimit = 200;
     static constexpr std::chrono::milliseconds textPause{1200};
 
@@ -230,6 +262,12 @@ class BookStore : public QObject {
                       const std::string &lang);
     // "Page n": the page's position in the committed book, 0 when not in it.
     std::string pageName(const std::string &pageID) const;
+    void appendChat(ChatItem item);
+    void setBusy(std::optional<std::string> line);
+    // Hands the AI editor's progress lines to `busy`, from any thread.
+    std::function<void(const std::string &)> busyReporter();
+    struct EditionRun;
+    void makeNextEdition(std::shared_ptr<EditionRun> run);
 
     BookSession session_;
 

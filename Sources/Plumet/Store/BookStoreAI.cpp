@@ -1,0 +1,224 @@
+// The store's long jobs: an assistant request, a picture made by ChatGPT,
+// new language editions and an export. Each shows what runs in `busy`,
+// hands its heavy part to the background and comes back to save, commit,
+// refresh and tell the author through the chat or `lastError`.
+#include "Store/BookStore.hpp"
+
+#include "Store/Background.hpp"
+
+#include "AI/AIEditor.hpp"
+#include "AI/PictureMaking.hpp"
+#include "Base/Unicode.hpp"
+#include "Export/Exporter.hpp"
+#include "Model/LanguageNames.hpp"
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+void BookStore::appendChat(ChatItem item) {
+    chat_.push_back(std::move(item));
+    emit chatChanged();
+}
+
+void BookStore::setBusy(std::optional<std::string> line) {
+    publish(busy_, std::move(line), &BookStore::busyChanged);
+}
+
+std::function<void(const std::string &)> BookStore::busyReporter() {
+    QPointer<const QObject> guard(this);
+    return [this, guard](const std::string &line) {
+        Background::post(guard, [this, line] { setBusy(line); });
+    };
+}
+
+// ---- Assistant requests ----
+
+static std::vector<std::string> messagesOf(const std::vector<Issue> &issues) {
+    std::vector<std::string> messages;
+    for (const Issue &issue : issues)
+        messages.push_back(issue.message);
+    return messages;
+}
+
+void BookStore::ask(std::string request) {
+    std::string trimmed(Unicode::trimWhitespace(request));
+    if (trimmed.empty())
+        return;
+    commitPendingText();
+    appendChat(ChatItem{.who = ChatItem::Who::author, .text = trimmed});
+
+    // The conversation before the request: at most seven items, oldest first.
+    AIEditor::Conversation conversation;
+    std::size_t first = chat_.size() > 8 ? chat_.size() - 8 : 0;
+    for (std::size_t i = first; i + 1 < chat_.size(); ++i)
+        conversation.emplace_back(chat_[i].who == ChatItem::Who::author ? "Author" : "Editor",
+                                  chat_[i].text);
+    AIPrompts::PageSet focus;
+    if (selection_)
+        focus.insert(*selection_);
+    auto sent = std::make_shared<const Book>(book_);
+    AIProvider provider = provider_;
+    setBusy(std::string(title(provider)) + " is working…");
+
+    Background::run(
+        Background::QoS::userInitiated, this,
+        [sent, root = session_.root(), lang = lang_, provider, trimmed, focus, conversation,
+         progress = busyReporter()] {
+            auto edit = [&] {
+                AIEditor editor(provider, root);
+                editor.progress = progress;
+                return editor.edit(*sent, trimmed, lang, focus, conversation);
+            };
+            return Background::attempt(edit);
+        },
+        [this, sent, provider, trimmed](Background::Attempt<AIEditor::Outcome> result) {
+            setBusy(std::nullopt);
+            if (!result.succeeded()) {
+                appendChat(ChatItem{.who = ChatItem::Who::app, .text = result.error});
+                return;
+            }
+            AIEditor::Outcome &outcome = *result.value;
+            ChatItem answer{.who = ChatItem::Who::ai,
+                            .log = outcome.log,
+                            .commands = outcome.applied,
+                            .remaining = messagesOf(outcome.remaining)};
+            for (const std::string &said : outcome.said)
+                answer.text += (answer.text.empty() ? "" : "\n\n") + said;
+            if (answer.text.empty())
+                answer.text = outcome.applied.empty() ? "No changes." : "Done.";
+            if (outcome.book != *sent) {
+                std::string message = std::string(title(provider)) + ": " +
+                                      std::string(Unicode::firstGraphemes(trimmed, 70));
+                try {
+                    if (auto version = session_.commit(outcome.book, message))
+                        answer.version = version->id;
+                    refresh();
+                    // The first page the answer touched, in reading order.
+                    std::optional<std::size_t> nearest;
+                    for (const std::string &touched : outcome.touched) {
+                        auto number = book_.number(touched);
+                        if (number && (!nearest || *number < *nearest))
+                            nearest = number;
+                    }
+                    if (nearest)
+                        publish(selection_, book_.order[*nearest - 1],
+                                &BookStore::selectionChanged);
+                } catch (...) {
+                    fail(std::current_exception());
+                }
+            }
+            appendChat(std::move(answer));
+        });
+}
+
+// ---- Pictures ----
+
+void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage) {
+    commitPendingText();
+    const Page *found = book_.pages.get(pageID);
+    if (!found)
+        return;
+    auto book = std::make_shared<const Book>(book_);
+    Page page = *found;
+    setBusy("ChatGPT is drawing page " + std::to_string(book->number(pageID).value_or(0)) +
+            "… (about a minute)");
+    Background::run(
+        Background::QoS::userInitiated, this,
+        [book, page, root = session_.root(), lang = lang_, job, perLanguage] {
+            auto make = [&] {
+                return PictureMaking::make(*book, root, page, lang, job,
+                                           {.forEditionOnly = perLanguage});
+            };
+            return Background::attempt(make);
+        },
+        [this, book, page, lang = lang_, job,
+         perLanguage](Background::Attempt<PictureMaking::MadePicture> made) {
+            setBusy(std::nullopt);
+            if (!made.succeeded()) {
+                publish(lastError_, made.error, &BookStore::lastErrorChanged);
+                return;
+            }
+            std::vector<std::string> args{page.id, "images/" + made.value->fileName};
+            if (perLanguage)
+                args.push_back(lang);
+            std::string message = PictureMaking::versionMessage(*book, page, lang, job,
+                                                                PictureMaking::Wording::window);
+            run({command("image", std::move(args))}, message);
+            appendChat(ChatItem{.who = ChatItem::Who::app, .text = message + "."});
+        });
+}
+
+// ---- New editions ----
+
+struct BookStore::EditionRun {
+    std::vector<std::string> langs;
+    std::size_t next = 0;
+    AIProvider provider;
+};
+
+void BookStore::makeEditions(std::vector<std::string> langs) {
+    commitPendingText();
+    setBusy("Making " + std::to_string(langs.size()) + " edition(s)…");
+    makeNextEdition(std::make_shared<EditionRun>(EditionRun{std::move(langs), 0, provider_}));
+}
+
+// One edition in the background, then the next from the book it left.
+void BookStore::makeNextEdition(std::shared_ptr<EditionRun> run) {
+    if (run->next == run->langs.size()) {
+        setBusy(std::nullopt);
+        return;
+    }
+    std::string lang = run->langs[run->next++];
+    Background::run(
+        Background::QoS::userInitiated, this,
+        [book = book_, root = session_.root(), lang, provider = run->provider,
+         progress = busyReporter()] {
+            auto translate = [&] {
+                AIEditor editor(provider, root);
+                editor.progress = progress;
+                return editor.translate(book, lang);
+            };
+            return Background::attempt(translate);
+        },
+        [this, run, lang](Background::Attempt<AIEditor::Outcome> result) {
+            std::string name = LanguageNames::name(lang);
+            if (!result.succeeded()) {
+                appendChat(ChatItem{.who = ChatItem::Who::app, .text = name + ": " + result.error});
+            } else {
+                commit(result.value->book,
+                       name + " edition by " + std::string(title(run->provider)));
+                ChatItem ready{.who = ChatItem::Who::app,
+                               .text = name + " edition is ready.",
+                               .log = result.value->log,
+                               .remaining = messagesOf(result.value->remaining)};
+                if (!versions_.empty())
+                    ready.version = versions_.front().id;
+                appendChat(std::move(ready));
+            }
+            makeNextEdition(run);
+        });
+}
+
+// ---- Export ----
+
+void BookStore::exportBook(Exporter::Kind kind, std::string lang, fs::path to,
+                           const QObject *receiver,
+                           std::function<void(std::optional<Exporter::Result>)> done) {
+    commitPendingText();
+    QPointer<const QObject> caller(receiver);
+    Background::run(
+        Background::QoS::userInitiated, this,
+        [book = book_, root = session_.root(), lang = std::move(lang), kind, to = std::move(to)] {
+            auto write = [&] { return Exporter::exportBook(book, root, lang, kind, to, 300); };
+            return Background::attempt(write);
+        },
+        [this, caller, done = std::move(done)](Background::Attempt<Exporter::Result> result) {
+            if (!result.succeeded())
+                publish(lastError_, result.error, &BookStore::lastErrorChanged);
+            if (caller && done)
+                done(result.value);
+        });
+}
+
+} // namespace plumet

@@ -1,0 +1,347 @@
+// The store's long jobs over real books, with the fake `claude` and `codex`
+// of Tests/Support standing in for the AI tools: assistant requests, pictures,
+// new editions, exports, and no AI tool left running when the application
+// quits.
+#include "Store/BookStore.hpp"
+
+#include "Plumet/Support/StoreTesting.hpp"
+
+#include "Storage/BookIO.hpp"
+#include "Support/FakeAITools.hpp"
+#include "Support/ScriptedAITool.hpp"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using testing::ExampleBook;
+using testing::FakeAIWorld;
+using testing::finishBackgroundWork;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using testing::ScriptedAITool;
+using testing::waitUntil;
+
+std::string textOf(const Book &book, const std::string &page, const std::string &lang) {
+    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
+    return text ? *text : "<none>";
+}
+
+std::string claudeJSON(const std::string &result, bool isError = false) {
+    return nlohmann::json{{"type", "result"}, {"is_error", isError}, {"result", result}}.dump();
+}
+
+// A world of fake AI tools (which the store finds first) and a real book.
+class BookStoreAI : public ::testing::Test {
+  protected:
+    BookStoreAI() : store(example.open()), page2(store.book().order.at(1)) {}
+    ~BookStoreAI() override { finishBackgroundWork(); }
+
+    bool jobsDone() { return !store.busy(); }
+
+    FakeAIWorld world;
+    ExampleBook example{3};
+    BookStore store;
+    std::string page2;
+};
+
+TEST_F(BookStoreAI, ARequestComesBackWithItsCommandsAppliedAsOneVersion) {
+    ScriptedAITool claude(world, "claude",
+                          {"Shortened it.\n```plumet\ntext 2 text1 en <<<\nA seed.\n>>>\n```"});
+    store.setSelection(store.book().order.at(2));
+    store.ask("  Make page 2 shorter, please.\n");
+    EXPECT_EQ(store.busy(), "Claude is working…");
+    ASSERT_EQ(store.chat().size(), 1u);
+    EXPECT_EQ(store.chat()[0].who, ChatItem::Who::author);
+    EXPECT_EQ(store.chat()[0].text, "Make page 2 shorter, please.");
+
+    ASSERT_TRUE(waitUntil([&] { return store.chat().size() == 2 && jobsDone(); }));
+    const ChatItem &answer = store.chat()[1];
+    EXPECT_EQ(answer.who, ChatItem::Who::ai);
+    EXPECT_EQ(answer.text, "Shortened it.");
+    EXPECT_THAT(answer.commands, ElementsAre("text 2 text1 en"));
+    EXPECT_FALSE(answer.log.empty());
+    ASSERT_TRUE(answer.version);
+    EXPECT_EQ(*answer.version, store.versions().front().id);
+    EXPECT_EQ(store.versions().front().message, "Claude: Make page 2 shorter, please.");
+    EXPECT_EQ(textOf(store.book(), page2, "en"), "A seed.");
+    EXPECT_EQ(BookIO::load(example.root()), store.book());
+    EXPECT_EQ(store.selection(), page2) << "the touched page is shown";
+    EXPECT_THAT(claude.prompt(1), HasSubstr("Make page 2 shorter, please."));
+}
+
+TEST_F(BookStoreAI, AnswersThatChangeNothingAndLongRequests) {
+    struct Case {
+        std::string reply;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"It reads well as it is.", "It reads well as it is."},
+        {"```plumet\n```", "No changes."},
+        {"```plumet\ntext 2 text1 en <<<\nSame.\n>>>\n```", "Done."},
+    };
+    for (const Case &c : cases) {
+        world.claudeAnswering(c.reply);
+        std::size_t items = store.chat().size();
+        store.ask("Look at page 2.");
+        ASSERT_TRUE(waitUntil([&] { return store.chat().size() == items + 2 && jobsDone(); }));
+        EXPECT_EQ(store.chat().back().text, c.text) << c.reply;
+    }
+    // The last answer changed the text once; asking again changes nothing.
+    EXPECT_EQ(store.chat().back().version, store.versions().front().id);
+    world.claudeAnswering("```plumet\ntext 2 text1 en <<<\nSame.\n>>>\n```");
+    std::size_t versions = store.versions().size();
+    store.ask("Again.");
+    ASSERT_TRUE(
+        waitUntil([&] { return jobsDone() && store.chat().back().who == ChatItem::Who::ai; }));
+    EXPECT_EQ(store.chat().back().version, std::nullopt);
+    EXPECT_EQ(store.versions().size(), versions);
+
+    // A long request names its version with its first 70 characters.
+    std::string request(100, 'x');
+    world.claudeAnswering("```plumet\ntext 2 text1 en <<<\nLonger.\n>>>\n```");
+    store.ask(request);
+    ASSERT_TRUE(
+        waitUntil([&] { return jobsDone() && store.chat().back().who == ChatItem::Who::ai; }));
+    EXPECT_EQ(store.versions().front().message, "Claude: " + std::string(70, 'x'));
+}
+
+TEST_F(BookStoreAI, ConversationAndBlankRequests) {
+    store.ask(" \n\t ");
+    EXPECT_TRUE(store.chat().empty());
+    EXPECT_EQ(store.busy(), std::nullopt);
+
+    std::vector<ChatItem> earlier;
+    for (int i = 1; i <= 10; ++i)
+        earlier.push_back(ChatItem{.who = i % 2 ? ChatItem::Who::author : ChatItem::Who::ai,
+                                   .text = "turn number " + std::to_string(i) + "."});
+    store.setChat(earlier);
+    ScriptedAITool claude(world, "claude", {"Fine."});
+    store.ask("And now?");
+    ASSERT_TRUE(waitUntil([&] { return store.chat().size() == 12 && jobsDone(); }));
+    std::string prompt = claude.prompt(1);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_THAT(prompt, ::testing::Not(HasSubstr("turn number " + std::to_string(i) + ".")))
+            << "only the last seven items go along";
+    EXPECT_THAT(prompt, HasSubstr("turn number 10."));
+}
+
+TEST_F(BookStoreAI, AFailedRequestBecomesAChatNote) {
+    world.writeTool("claude", "cat > /dev/null\nprintf '%s' '" +
+                                  claudeJSON("Credit balance is too low", true) + "'\nexit 1");
+    Book before = store.book();
+    store.ask("Make it rhyme.");
+    ASSERT_TRUE(waitUntil([&] { return store.chat().size() == 2 && jobsDone(); }));
+    EXPECT_EQ(store.chat()[1].who, ChatItem::Who::app);
+    EXPECT_EQ(store.chat()[1].text, "Claude: Credit balance is too low");
+    EXPECT_EQ(store.book(), before);
+    EXPECT_EQ(store.versions().size(), 1u);
+}
+
+// A `codex` that draws by copying one of the sample's pictures into its
+// generated-images folder.
+void codexDrawing(FakeAIWorld &world) {
+    fs::path picture = fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images/07.jpg";
+    world.writeTool("codex", FakeAIWorld::lastMessageFile() +
+                                 "cat > \"$R.stdin\"\nG=\"$HOME/.codex/generated_images\"\n"
+                                 "mkdir -p \"$G\"\ncp '" +
+                                 picture.string() +
+                                 "' \"$G/fox.png\"\necho 'Here it is.' > \"$out\"\n");
+}
+
+TEST_F(BookStoreAI, PicturesMadeByChatGPT) {
+    codexDrawing(world);
+    store.makePicture(PictureJob::newPicture(), page2, false);
+    EXPECT_EQ(store.busy(), "ChatGPT is drawing page 2… (about a minute)");
+    ASSERT_TRUE(waitUntil([&] { return jobsDone() && !store.chat().empty(); }));
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.chat().back().who, ChatItem::Who::app);
+    EXPECT_EQ(store.chat().back().text, "Page 2: new picture by ChatGPT.");
+    EXPECT_EQ(store.versions().front().message, "Page 2: new picture by ChatGPT");
+    Page page = *store.book().pages.get(page2);
+    EXPECT_THAT(*page.image, MatchesRegex("images/" + page2 + "-en-[0-9]+\\.png"));
+    EXPECT_TRUE(fs::is_regular_file(example.root() / *page.image));
+
+    // For the shown edition only, an edit of the picture.
+    std::this_thread::sleep_for(1100ms); // a new second: a new file name
+    store.setLang("fr");
+    store.makePicture(PictureJob::edit("make the sky pink"), page2, true);
+    ASSERT_TRUE(waitUntil([&] { return jobsDone() && store.chat().size() == 2; }));
+    EXPECT_EQ(store.chat().back().text, "Page 2: picture edited by ChatGPT.");
+    Page edited = *store.book().pages.get(page2);
+    ASSERT_TRUE(edited.images.get("fr"));
+    EXPECT_THAT(*edited.images.get("fr"), MatchesRegex("images/" + page2 + "-fr-[0-9]+\\.png"));
+    EXPECT_EQ(edited.image, page.image);
+    EXPECT_THAT(world.input("codex"), HasSubstr("make the sky pink"));
+
+    // Nothing happens for a page the book does not have.
+    store.makePicture(PictureJob::newPicture(), "p99", false);
+    EXPECT_EQ(store.busy(), std::nullopt);
+}
+
+TEST_F(BookStoreAI, CleaningAPageWithoutAPictureFails) {
+    codexDrawing(world);
+    Book book = store.book();
+    book.pages.get(page2)->image.reset();
+    store.commit(book, "No picture on page 2");
+    std::size_t versions = store.versions().size();
+    store.makePicture(PictureJob::clean(), page2, false);
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
+    EXPECT_EQ(store.lastError(), "This page has no picture yet.");
+    EXPECT_TRUE(store.chat().empty());
+    EXPECT_EQ(store.versions().size(), versions);
+}
+
+// German fails, Spanish is made after it from the unchanged book.
+TEST_F(BookStoreAI, EditionsOneAfterAnotherAFailureDoesNotStopTheRest) {
+    auto spanish = world.cannedFile(
+        "spanish", claudeJSON("```plumet\ntitle es <<<Una semilla>>>\ntext 1 text1 es <<<Uno.>>>\n"
+                              "text 2 text1 es <<<Dos.>>>\ntext 3 text1 es <<<Tres.>>>\n```"));
+    auto refusal = world.cannedFile("refusal", claudeJSON("Credit balance is too low", true));
+    world.writeTool("claude", "cat > \"$R.stdin\"\n"
+                              "if grep -q ' de`' \"$R.stdin\"; then cat '" +
+                                  refusal.string() + "'; exit 1; fi\ncat '" + spanish.string() +
+                                  "'");
+    store.makeEditions({"de", "es"});
+    EXPECT_EQ(store.busy(), "Making 2 edition(s)…");
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+
+    ASSERT_EQ(store.chat().size(), 2u);
+    EXPECT_EQ(store.chat()[0].text, "German: Claude: Credit balance is too low");
+    EXPECT_EQ(store.chat()[1].text, "Spanish edition is ready.");
+    EXPECT_FALSE(store.chat()[1].log.empty());
+    EXPECT_EQ(store.chat()[1].version, store.versions().front().id);
+    EXPECT_EQ(store.versions().front().message, "Spanish edition by Claude");
+    EXPECT_EQ(store.book().languages, (std::vector<std::string>{"en", "fr", "es"}));
+    EXPECT_EQ(textOf(store.book(), page2, "es"), "Dos.");
+
+    store.makeEditions({});
+    EXPECT_EQ(store.busy(), std::nullopt) << "nothing to make: the busy line goes at once";
+}
+
+TEST_F(BookStoreAI, ExportsGiveTheExportersResult) {
+    std::optional<std::optional<Exporter::Result>> result;
+    fs::path pdf = fs::temp_directory_path() / "out" / "book.pdf";
+    store.exportBook(Exporter::Kind::home, "en", pdf, &store,
+                     [&](std::optional<Exporter::Result> value) { result = value; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((*result)->files, std::vector<fs::path>{pdf});
+    EXPECT_TRUE(fs::is_regular_file(pdf));
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.versions().size(), 1u) << "an export makes no version";
+}
+
+// A failed export tells the exporter's own message, never an empty one.
+TEST_F(BookStoreAI, AFailedExportSaysWhatTheExporterSaid) {
+    fs::path blocker = fs::temp_directory_path() / "a file";
+    testing::writeFile(blocker, "not a folder");
+    for (Exporter::Kind kind : Exporter::allKinds) {
+        store.setLastError(std::nullopt);
+        std::optional<std::optional<Exporter::Result>> result;
+        fs::path target = blocker / ("out" + Exporter::nameSuffix(kind));
+        store.exportBook(kind, "en", target, &store,
+                         [&](std::optional<Exporter::Result> value) { result = value; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(*result, std::nullopt);
+        ASSERT_TRUE(store.lastError()) << Exporter::toString(kind);
+        if (kind == Exporter::Kind::images)
+            EXPECT_THAT(*store.lastError(), HasSubstr(target.string()));
+        else
+            EXPECT_EQ(*store.lastError(), "Cannot write " + target.string());
+    }
+
+    // A caller that is gone gets nothing; the store still tells the failure.
+    auto caller = std::make_unique<QObject>();
+    bool called = false;
+    store.setLastError(std::nullopt);
+    store.exportBook(Exporter::Kind::home, "en", blocker / "x.pdf", caller.get(),
+                     [&](std::optional<Exporter::Result>) { called = true; });
+    caller.reset();
+    finishBackgroundWork();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(store.lastError());
+}
+
+// Text typed before a long job starts goes into the book first.
+TEST_F(BookStoreAI, TypedTextIsCommittedBeforeALongJobStarts) {
+    world.claudeAnswering("Fine.");
+    codexDrawing(world);
+    const std::vector<std::function<void()>> jobs = {
+        [&] { store.ask("Anything to change?"); },
+        [&] { store.makePicture(PictureJob::newPicture(), page2, false); },
+        [&] { store.makeEditions({"de"}); },
+        [&] {
+            store.exportBook(Exporter::Kind::home, "fr", fs::temp_directory_path() / "b.pdf",
+                             &store, [](std::optional<Exporter::Result>) {});
+        },
+    };
+    int n = 0;
+    for (const auto &job : jobs) {
+        store.setLang("fr");
+        std::string typed = "Texte " + std::to_string(++n);
+        store.draftText(page2, "text1", typed);
+        job();
+        EXPECT_EQ(textOf(store.book(), page2, "fr"), typed) << n;
+        EXPECT_EQ(store.versions().front().message, "Page 2: edited the French text") << n;
+        ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+        finishBackgroundWork();
+    }
+}
+
+// The application quits with an AI tool still working: the tool and what it
+// started end with it. The test runs itself a second time, as the helper
+// that asks and quits, in a process of its own.
+TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
+    if (const char *pidFile = std::getenv("PLUMET_TEST_TOOL_PID_FILE")) {
+        FakeAIWorld world;
+        world.writeTool("claude", std::string("echo $$ > '") + pidFile + "'\nsleep 600 &\nwait");
+        ExampleBook example(1);
+        BookStore store(example.open());
+        store.ask("Take your time.");
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(pidFile); }));
+        return; // the store goes, then the application: the tool must end with it
+    }
+
+    fs::path pidFile = fs::temp_directory_path() / "tool.pid";
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PLUMET_TEST_TOOL_PID_FILE", QString::fromStdString(pidFile.string()));
+    helper.setProcessEnvironment(environment);
+    auto started = std::chrono::steady_clock::now();
+    helper.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=BookStoreQuit.NoAIToolOutlivesTheApplication"});
+    ASSERT_TRUE(helper.waitForFinished(120000));
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAll().toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+    ASSERT_TRUE(fs::exists(pidFile));
+    pid_t tool = std::stoi(testing::readFile(pidFile));
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = ::kill(tool, 0) != 0 && errno == ESRCH;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(gone) << "the AI tool outlived the application";
+    if (!gone)
+        ::kill(-tool, SIGKILL);
+}
+
+} // namespace
+} // namespace plumet
