@@ -258,6 +258,7 @@ class BookStore : public QObject {
     template <class Operation>
     bool runInSession(const Operation &operation, const std::optional<std::string> &lang);
     void fail(std::exception_ptr error);
+    void moveInHistory(std::optional<Version> (BookSession::*move)());
     void commitTextIn(const std::string &pageID, const std::string &blockID,
                       const std::string &lang);
     // "Page n": the page's position in the committed book, 0 when not in it.

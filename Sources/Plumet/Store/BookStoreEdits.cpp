@@ -104,11 +104,13 @@ void BookStore::commit(const Book &given, const std::string &message) {
     refresh();
 }
 
-void BookStore::undo() {
+// Undo and redo share one procedure: the history moves (a new version), the
+// book is reloaded also when there was nothing to move, and that beeps.
+void BookStore::moveInHistory(std::optional<Version> (BookSession::*move)()) {
     commitPendingText();
     std::optional<Version> version;
     try {
-        version = session_.undo();
+        version = (session_.*move)();
     } catch (...) {
         fail(std::current_exception());
         return;
@@ -120,21 +122,9 @@ void BookStore::undo() {
     fixSelection();
 }
 
-void BookStore::redo() {
-    commitPendingText();
-    std::optional<Version> version;
-    try {
-        version = session_.redo();
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    if (!version)
-        Desktop::service<Beeper>().beep();
-    publish(draft_, std::nullopt, &BookStore::draftChanged);
-    refresh();
-    fixSelection();
-}
+void BookStore::undo() { moveInHistory(&BookSession::undo); }
+
+void BookStore::redo() { moveInHistory(&BookSession::redo); }
 
 void BookStore::restore(Version version) {
     commitPendingText();

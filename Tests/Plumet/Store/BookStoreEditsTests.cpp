@@ -31,15 +31,9 @@ using testing::CountingBeeper;
 using ::testing::ElementsAre;
 using testing::ExampleBook;
 using testing::finishBackgroundWork;
+using testing::messages;
 using ::testing::StartsWith;
 using testing::waitUntil;
-
-std::vector<std::string> messages(const std::vector<Version> &versions) {
-    std::vector<std::string> result;
-    for (const Version &version : versions)
-        result.push_back(version.message);
-    return result;
-}
 
 std::string textOf(const Book &book, const std::string &page, const std::string &lang,
                    const std::string &block = "text1") {

@@ -21,14 +21,8 @@ namespace {
 using ::testing::ElementsAre;
 using testing::ExampleBook;
 using testing::finishBackgroundWork;
+using testing::messages;
 using testing::waitUntil;
-
-std::vector<std::string> messages(const std::vector<Version> &versions) {
-    std::vector<std::string> result;
-    for (const Version &version : versions)
-        result.push_back(version.message);
-    return result;
-}
 
 TEST(BookStoreState, FieldsAtCreation) {
     ExampleBook example(3);

@@ -55,6 +55,14 @@ class CountingBeeper final : public Beeper {
     int count = 0;
 };
 
+// The messages of versions, newest first as the store lists them.
+inline std::vector<std::string> messages(const std::vector<Version> &versions) {
+    std::vector<std::string> result;
+    for (const Version &version : versions)
+        result.push_back(version.message);
+    return result;
+}
+
 // Turns the event loop until the condition holds, at most `timeout`.
 template <class Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
