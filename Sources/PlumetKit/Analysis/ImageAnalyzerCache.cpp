@@ -39,10 +39,12 @@ constexpr std::size_t maxCacheFileBytes =
 
 } // namespace
 
-std::string cacheKey(std::span<const std::uint8_t> bytes) {
-    Hash::Digest digest =
-        Hash::sha256({reinterpret_cast<const char *>(bytes.data()), bytes.size()});
+static std::string keyOf(const Hash::Digest &digest) {
     return Hash::hex(digest.data(), 12) + "-v" + std::to_string(ImageAnalysis::version);
+}
+
+std::string cacheKey(std::span<const std::uint8_t> bytes) {
+    return keyOf(Hash::sha256({reinterpret_cast<const char *>(bytes.data()), bytes.size()}));
 }
 
 static std::filesystem::path cacheFile(const std::filesystem::path &cacheDir,
@@ -61,12 +63,12 @@ static void remember(const std::string &key, const Analysis &analysis) {
     memory().analyses[key] = analysis;
 }
 
-// The key of a picture file's content, read through the thread's file buffer.
+// The key of a picture file's content; absent when it cannot be read.
 static std::optional<std::string> fileKey(const std::filesystem::path &picture) {
-    std::optional<std::string> key;
-    ImageCodec::withFile(picture, ImageCodec::maxFileBytes,
-                         [&](std::span<const std::uint8_t> bytes) { key = cacheKey(bytes); });
-    return key;
+    std::optional<Hash::Digest> digest = ImageCodec::fileDigest(picture);
+    if (!digest)
+        return std::nullopt;
+    return keyOf(*digest);
 }
 
 Analysis analysis(const std::filesystem::path &picture,

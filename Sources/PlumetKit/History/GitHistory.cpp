@@ -293,7 +293,10 @@ std::optional<Version> GitHistory::commit(const std::string &message) {
     // commit that failed, an "add" by hand): only then is the status asked.
     // A refused commit would leave its message in ".git" although nothing
     // changed, so it is not tried as the test.
-    bool staged = !run({"add", "-A", "--verbose"}, false).empty();
+    // Objects are stored without compression: a book is mostly pictures,
+    // which compression does not shrink, and compressing them makes taking
+    // in a book of pictures several times slower. Packing compresses anyway.
+    bool staged = !run({"core.looseCompression=0"}, {"add", "-A", "--verbose"}, false).empty();
     if (!staged && !mayHaveChanges())
         return std::nullopt;
     std::vector<std::string> settings;

@@ -1,3 +1,4 @@
+#include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
@@ -286,6 +287,24 @@ TEST(ImageCodec, FilesLentFromTheThreadsBufferAreEachWhole) {
     EXPECT_FALSE(lent(dir / "missing.bin"));
     EXPECT_FALSE(lent(dir.path()));
     EXPECT_FALSE(ImageCodec::withFile(dir / "large.bin", 1000, [](auto) { FAIL(); }));
+}
+
+// A file's digest is its bytes' SHA-256 however often it is asked for, also
+// right after the file was rewritten with as many other bytes (its times may
+// not have moved), and absent where reading would fail.
+TEST(ImageCodec, FileDigestFollowsTheFilesBytes) {
+    TempDir dir;
+    auto digestOf = [](const std::string &text) { return Hash::sha256(text); };
+    writeBytes(dir / "p.bin", {'a', 'b', 'c'});
+    EXPECT_EQ(ImageCodec::fileDigest(dir / "p.bin"), digestOf("abc"));
+    EXPECT_EQ(ImageCodec::fileDigest(dir / "p.bin"), digestOf("abc"));
+    writeBytes(dir / "p.bin", {'x', 'y', 'z'});
+    EXPECT_EQ(ImageCodec::fileDigest(dir / "p.bin"), digestOf("xyz"));
+    EXPECT_FALSE(ImageCodec::fileDigest(dir / "missing.bin"));
+    EXPECT_FALSE(ImageCodec::fileDigest(dir.path()));
+    writeBytes(dir / "huge.bin", {'h'});
+    fs::resize_file(dir / "huge.bin", ImageCodec::maxFileBytes + 1);
+    EXPECT_FALSE(ImageCodec::fileDigest(dir / "huge.bin"));
 }
 
 // Only regular files within a size are read as pictures, and no header that

@@ -2,6 +2,7 @@
 
 #include "Base/Image.hpp"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -128,6 +129,12 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &p
 // without calling `use`, when `readFile` would answer absent.
 bool withFile(const std::filesystem::path &path, std::size_t maxBytes,
               const std::function<void(std::span<const std::uint8_t>)> &use);
+
+// The SHA-256 digest of a picture file's bytes as `readFile` reads them;
+// absent when it would answer absent. Remembered for the life of the process
+// by the file's stamp, so that a file is read again only once it changed
+// (or while it changed only a moment ago).
+std::optional<std::array<std::uint8_t, 32>> fileDigest(const std::filesystem::path &path);
 
 } // namespace ImageCodec
 } // namespace plumet
