@@ -30,6 +30,14 @@ class SystemDialogs final : public Dialogs {
                                                    QObject::tr("PDF documents (*.pdf *.PDF)")));
     }
 
+    std::optional<std::filesystem::path> choosePicture() override {
+        return chosen(QFileDialog::getOpenFileName(
+            activeWindow(), QString(), QString(),
+            QObject::tr(
+                "Pictures (*.jpg *.jpeg *.png *.heic *.webp *.tif *.tiff *.JPG *.JPEG *.PNG "
+                "*.HEIC *.WEBP *.TIF *.TIFF)")));
+    }
+
     std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                        const QString &proposedName) override {
         // A book is a folder: the panel only names it, so it must not ask to

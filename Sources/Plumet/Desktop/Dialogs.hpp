@@ -21,6 +21,8 @@ class Dialogs {
     virtual std::optional<std::filesystem::path> chooseBookFolder() = 0;
     // An open panel that chooses one PDF file.
     virtual std::optional<std::filesystem::path> choosePDF(const QString &title) = 0;
+    // An open panel that chooses one picture file (the kinds a page takes).
+    virtual std::optional<std::filesystem::path> choosePicture() = 0;
     // A save panel for a new book folder, proposing `proposedName`. The path
     // as the author typed it; the caller adds the book extension.
     virtual std::optional<std::filesystem::path> chooseNewBook(const QString &title,

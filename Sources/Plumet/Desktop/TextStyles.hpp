@@ -2,8 +2,6 @@
 
 #include <QFont>
 
-class QLabel;
-class QString;
 class QWidget;
 
 // The few text styles the windows share, made from the desktop's own font
@@ -15,8 +13,5 @@ QFont scaledFont(double scale, QFont::Weight weight = QFont::Normal);
 
 // Draws a widget's text in the muted colour of secondary text.
 void makeSecondary(QWidget *widget);
-
-// A label that shows its text as it stands, never as markup.
-QLabel *plainLabel(const QString &text, QWidget *parent);
 
 } // namespace plumet::Desktop

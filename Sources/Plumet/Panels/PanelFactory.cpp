@@ -1,30 +1,36 @@
 #include "Panels/PanelFactory.hpp"
 
-#include <QLabel>
+#include "Panels/AssistantPanel.hpp"
+#include "Panels/CheckPanel.hpp"
+#include "Panels/HistoryPanel.hpp"
+#include "Panels/PageInspector.hpp"
+
+#include <QScrollArea>
 
 namespace plumet {
 
-// Until the panels exist, each shows its name where it will be.
-static const char *panelName(SidePanel panel) {
+static QWidget *panelView(SidePanel panel, BookStore &store) {
     switch (panel) {
     case SidePanel::page:
-        return "Page";
+        return new PageInspector(store);
     case SidePanel::assistant:
-        return "Assistant";
+        return new AssistantPanel(store);
     case SidePanel::check:
-        return "Check";
+        return new CheckPanel(store);
     case SidePanel::history:
-        return "History";
+        return new HistoryPanel(store);
     }
-    return "";
+    return new PageInspector(store);
 }
 
-QWidget *makePanel(SidePanel panel, BookStore &, QWidget *parent) {
-    auto *label = new QLabel(panelName(panel), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+// Each panel fills the column's height; one taller than the column scrolls.
+QWidget *makePanel(SidePanel panel, BookStore &store, QWidget *parent) {
+    auto *frame = new QScrollArea(parent);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setWidgetResizable(true);
+    frame->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame->setWidget(panelView(panel, store));
+    return frame;
 }
 
 } // namespace plumet

@@ -1,7 +1,6 @@
 #include "Shell/SettingsView.hpp"
 
 #include "Desktop/Browser.hpp"
-#include "Desktop/Layouts.hpp"
 #include "Desktop/QtText.hpp"
 #include "Desktop/TextStyles.hpp"
 #include "Shell/Terminal.hpp"
@@ -21,8 +20,14 @@ namespace plumet {
 
 namespace {
 
+QLabel *plainLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 QLabel *paragraph(const QString &text, QWidget *parent) {
-    auto *label = Desktop::plainLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(Desktop::scaledFont(0.95));
     Desktop::makeSecondary(label);
@@ -131,7 +136,13 @@ void SettingsView::probe(std::size_t index) {
 }
 
 void SettingsView::showRows() {
-    Desktop::emptyLayout(rows_);
+    while (QLayoutItem *item = rows_->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
     QWidget *box = rows_->parentWidget();
     for (AIProvider provider : allAIProviders) {
         auto found = status_.find(provider);
@@ -148,22 +159,22 @@ void SettingsView::showRows() {
 
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = Desktop::plainLabel(Desktop::toQString(plumet::title(provider)), row);
+        auto *title = plainLabel(Desktop::toQString(plumet::title(provider)), row);
         title->setFont(Desktop::scaledFont(1.0, QFont::Bold));
         texts->addWidget(title);
         auto *detail =
-            Desktop::plainLabel(status ? Desktop::toQString(status->detail) : tr("Checking…"), row);
+            plainLabel(status ? Desktop::toQString(status->detail) : tr("Checking…"), row);
         detail->setWordWrap(true);
         texts->addWidget(detail);
         if (status && status->path) {
-            auto *path = Desktop::plainLabel(Desktop::toQString(*status->path), row);
+            auto *path = plainLabel(Desktop::toQString(*status->path), row);
             path->setFont(Desktop::scaledFont(0.85));
             path->setTextInteractionFlags(Qt::TextSelectableByMouse);
             Desktop::makeSecondary(path);
             texts->addWidget(path);
         }
         if (provider == AIProvider::chatgpt) {
-            auto *draws = Desktop::plainLabel(tr("ChatGPT can also draw the pictures."), row);
+            auto *draws = plainLabel(tr("ChatGPT can also draw the pictures."), row);
             draws->setFont(Desktop::scaledFont(0.85));
             Desktop::makeSecondary(draws);
             texts->addWidget(draws);

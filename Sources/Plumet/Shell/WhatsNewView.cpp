@@ -14,6 +14,12 @@ namespace plumet {
 
 namespace {
 
+QLabel *plainLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 // An item's symbol in the accent colour on a rounded tile of that colour.
 QLabel *symbolTile(const char *symbol, QWidget *parent) {
     constexpr int tile = 32;
@@ -61,11 +67,9 @@ WhatsNewView::WhatsNewView(std::function<void()> done, QWidget *parent) : QWidge
 
     auto *headings = new QVBoxLayout;
     headings->setSpacing(4);
-    auto *title =
-        Desktop::plainLabel(tr("What's new in Talewick ") + WhatsNew::currentVersion(), this);
+    auto *title = plainLabel(tr("What's new in Talewick ") + WhatsNew::currentVersion(), this);
     title->setFont(Desktop::scaledFont(22.0 / 13.0, QFont::Bold));
-    auto *subtitle =
-        Desktop::plainLabel(tr("You're up to date. Here's what this version brings."), this);
+    auto *subtitle = plainLabel(tr("You're up to date. Here's what this version brings."), this);
     Desktop::makeSecondary(subtitle);
     headings->addWidget(title, 0, Qt::AlignHCenter);
     headings->addWidget(subtitle, 0, Qt::AlignHCenter);
@@ -80,9 +84,9 @@ WhatsNewView::WhatsNewView(std::function<void()> done, QWidget *parent) : QWidge
         row->addWidget(symbolTile(item.symbol, this), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *itemTitle = Desktop::plainLabel(item.title, this);
+        auto *itemTitle = plainLabel(item.title, this);
         itemTitle->setFont(Desktop::scaledFont(1.0, QFont::DemiBold));
-        auto *itemText = Desktop::plainLabel(item.text, this);
+        auto *itemText = plainLabel(item.text, this);
         itemText->setFont(Desktop::scaledFont(12.0 / 13.0));
         itemText->setWordWrap(true);
         Desktop::makeSecondary(itemText);

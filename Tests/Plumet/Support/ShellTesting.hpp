@@ -10,8 +10,6 @@
 #include "Desktop/QtText.hpp"
 #include "Desktop/TerminalWindow.hpp"
 
-#include "Session/BookSession.hpp"
-
 #include <QApplication>
 #include <QWidget>
 
@@ -27,7 +25,7 @@ namespace plumet::testing {
 // cancels); every panel shown and every alert is recorded.
 class ScriptedDialogs final : public Dialogs {
   public:
-    std::deque<std::optional<std::filesystem::path>> bookFolders, pdfs, newBooks;
+    std::deque<std::optional<std::filesystem::path>> bookFolders, pdfs, pictures, newBooks;
 
     std::vector<std::string> panels; // titles, in order
     std::vector<std::string> proposedNames;
@@ -40,6 +38,10 @@ class ScriptedDialogs final : public Dialogs {
     std::optional<std::filesystem::path> choosePDF(const QString &title) override {
         panels.push_back(Desktop::toUTF8(title));
         return take(pdfs);
+    }
+    std::optional<std::filesystem::path> choosePicture() override {
+        panels.push_back("Picture");
+        return take(pictures);
     }
     std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                        const QString &proposedName) override {
@@ -90,15 +92,6 @@ struct StandInDesktop {
     Desktop::StandIn<Browser> browserStandIn{browser};
     Desktop::StandIn<TerminalWindow> terminalStandIn{terminal};
 };
-
-// A new two-page book made by the library in the folder, titled by the
-// folder's name unless a title is given; returns the folder.
-inline std::filesystem::path makeBook(const std::filesystem::path &folder,
-                                      std::optional<std::string> title = std::nullopt) {
-    BookSession::create(folder, title.value_or(folder.stem().string()), "en",
-                        TrimSize::all().front());
-    return folder;
-}
 
 // The application's windows on screen now, by title.
 inline std::vector<std::string> shownWindowTitles() {

@@ -1,0 +1,228 @@
+#include "Panels/CheckPanel.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Panels/Disclosure.hpp"
+#include "Panels/IssueRow.hpp"
+#include "Panels/PanelLook.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/Icons.hpp"
+
+#include "Check/CheckRules.hpp"
+#include "Model/LanguageNames.hpp"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace plumet {
+
+static QFrame *divider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A column of a sign over a line of text, centred in the room it has: the
+// list's place while it is empty.
+static QWidget *emptyState(QWidget *sign, QLabel *text, QWidget *parent) {
+    auto *state = new QWidget(parent);
+    auto *column = new QVBoxLayout(state);
+    column->setSpacing(8);
+    column->addStretch(1);
+    sign->setParent(state);
+    column->addWidget(sign, 0, Qt::AlignHCenter);
+    text->setParent(state);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addStretch(1);
+    state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    return state;
+}
+
+std::vector<Issue> CheckPanel::shownIssues(const std::vector<Issue> &issues, const Book &book,
+                                           const std::string &lang, bool allEditions) {
+    std::vector<Issue> shown;
+    for (const Issue &issue : issues) {
+        if (allEditions || !issue.lang || *issue.lang == lang)
+            shown.push_back(issue);
+    }
+    auto number = [&](const Issue &issue) {
+        return issue.page ? book.number(*issue.page).value_or(0) : 0;
+    };
+    std::stable_sort(shown.begin(), shown.end(), [&](const Issue &a, const Issue &b) {
+        if (a.level != b.level)
+            return a.level > b.level;
+        return number(a) < number(b);
+    });
+    return shown;
+}
+
+bool CheckPanel::needsLayoutFix(const std::vector<Issue> &issues, const std::string &lang) {
+    return std::any_of(issues.begin(), issues.end(), [&](const Issue &issue) {
+        return issue.level == Issue::Level::error &&
+               (issue.code == "overflow" || issue.code == "spread-side") &&
+               (!issue.lang || *issue.lang == lang);
+    });
+}
+
+CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), store_(store) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // 1. The counts.
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(10, 10, 10, 10);
+    counts_ = PanelLook::label(QString(), PanelLook::Style::headline, this);
+    header->addWidget(counts_);
+    header->addStretch(1);
+    allEditions_ = new QCheckBox("All editions", this);
+    PanelLook::small(allEditions_);
+    header->addWidget(allEditions_);
+    column->addLayout(header);
+
+    // 2. The layout banner.
+    banner_ = new QWidget(this);
+    auto *bannerColumn = new QVBoxLayout(banner_);
+    bannerColumn->setContentsMargins(10, 0, 10, 8);
+    bannerColumn->setSpacing(6);
+    QLabel *offer = PanelLook::label(
+        "Every text can fit: the app makes room with its own cloud where the picture allows, "
+        "splits text pages, and keeps two-page pictures as spreads.",
+        PanelLook::Style::caption, banner_);
+    offer->setWordWrap(true);
+    PanelLook::secondary(offer);
+    bannerColumn->addWidget(offer);
+    fixLayout_ = new QPushButton("Fix Layout", banner_);
+    fixLayout_->setDefault(true);
+    bannerColumn->addWidget(fixLayout_, 0, Qt::AlignLeft);
+    column->addWidget(banner_);
+    column->addWidget(divider(this));
+
+    // 3. The list, or its empty states.
+    list_ = new QScrollArea(this);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setMinimumHeight(120);
+    auto *rows = new QWidget;
+    rowsLayout_ = new QVBoxLayout(rows);
+    rowsLayout_->setContentsMargins(10, 8, 10, 8);
+    rowsLayout_->setSpacing(12);
+    rowsLayout_->addStretch(1);
+    list_->setWidget(rows);
+    column->addWidget(list_, 1);
+
+    auto *spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(120);
+    QLabel *checkingText =
+        PanelLook::label("Checking every page\u2026", PanelLook::Style::body, nullptr);
+    PanelLook::secondary(checkingText);
+    checking_ = emptyState(spinner, checkingText, this);
+    column->addWidget(checking_, 1);
+
+    auto *seal = new QLabel;
+    int sealSize = QFontMetrics(PanelLook::font(PanelLook::Style::largeTitle)).height();
+    seal->setPixmap(Icons::mark(Icons::Mark::successCheck, sealSize, devicePixelRatioF()));
+    allGood_ = emptyState(seal,
+                          PanelLook::label("Every text fits its place on every page.",
+                                           PanelLook::Style::body, nullptr),
+                          this);
+    column->addWidget(allGood_, 1);
+    column->addWidget(divider(this));
+
+    // 4. What the check looks at.
+    catalogue_ = new Disclosure("What the check looks at", this);
+    catalogue_->toggle()->setFont(PanelLook::font(PanelLook::Style::callout));
+    catalogue_->setContentsMargins(10, 10, 10, 10);
+    auto *rules = new QScrollArea;
+    rules->setFrameShape(QFrame::NoFrame);
+    rules->setWidgetResizable(true);
+    rules->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rules->setMaximumHeight(220);
+    auto *ruleList = new QWidget;
+    auto *ruleColumn = new QVBoxLayout(ruleList);
+    ruleColumn->setContentsMargins(0, 0, 0, 0);
+    ruleColumn->setSpacing(8);
+    for (const CheckRules::Rule &rule : CheckRules::all) {
+        auto *entry = new QVBoxLayout;
+        entry->setSpacing(2);
+        entry->addWidget(PanelLook::label(rule.title, PanelLook::Style::captionBold, ruleList));
+        QLabel *text = PanelLook::label(rule.rule, PanelLook::Style::caption, ruleList);
+        text->setWordWrap(true);
+        PanelLook::secondary(text);
+        entry->addWidget(text);
+        ruleColumn->addLayout(entry);
+    }
+    rules->setWidget(ruleList);
+    catalogue_->setContent(rules);
+    column->addWidget(catalogue_);
+
+    connect(allEditions_, &QCheckBox::toggled, this, &CheckPanel::follow);
+    connect(fixLayout_, &QPushButton::clicked, this, &CheckPanel::fixLayout);
+    for (auto signal : {&BookStore::reportChanged, &BookStore::langChanged, &BookStore::bookChanged,
+                        &BookStore::checkingChanged})
+        connect(&store_, signal, this, &CheckPanel::follow);
+    follow();
+}
+
+std::vector<IssueRow *> CheckPanel::rows() const {
+    std::vector<IssueRow *> rows;
+    for (int i = 0; i < rowsLayout_->count(); ++i) {
+        if (auto *row = qobject_cast<IssueRow *>(rowsLayout_->itemAt(i)->widget()))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+void CheckPanel::follow() {
+    const CheckReport &report = store_.report();
+    counts_->setText(
+        QString("%1 to fix \u00b7 %2 to look at").arg(report.errors()).arg(report.warnings()));
+    banner_->setVisible(needsLayoutFix(report.issues, store_.lang()));
+
+    std::vector<Issue> shown =
+        shownIssues(report.issues, store_.book(), store_.lang(), allEditions_->isChecked());
+    list_->setVisible(!shown.empty());
+    checking_->setVisible(shown.empty() && store_.checking());
+    allGood_->setVisible(shown.empty() && !store_.checking());
+    if (shown == shown_)
+        return;
+    // The rows go when the event loop is back: one of them may have run the
+    // fix that brought this report.
+    while (rowsLayout_->count() > 1) {
+        QLayoutItem *item = rowsLayout_->takeAt(0);
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    QWidget *rows = list_->widget();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        rowsLayout_->insertWidget(static_cast<int>(i), new IssueRow(store_, shown[i], rows));
+    shown_ = std::move(shown);
+}
+
+void CheckPanel::fixLayout() {
+    std::string lang = store_.lang();
+    std::vector<ParsedCommand> script;
+    if (lang != store_.book().mainLanguage())
+        script.push_back(BookStore::command("fit-sizes", {lang}));
+    script.push_back(BookStore::command("autofix", {lang}));
+    store_.run(script, "Fixed the layout (" + LanguageNames::name(lang) + ")");
+}
+
+} // namespace plumet

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Check/Issue.hpp"
+
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace plumet {
+
+class BookStore;
+class Disclosure;
+class IssueRow;
+struct Book;
+
+// The "check" panel: what the last check found, counted (errors to fix,
+// warnings to look at), the issues of the shown edition (or of every
+// edition) with their fixes, most serious first and by page, a one-click
+// repair of the shown edition's layout when texts do not fit, and the rules
+// the check applies.
+class CheckPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CheckPanel(BookStore &store, QWidget *parent = nullptr);
+
+    // The issues the list shows: every edition's or only those of `lang`
+    // and of none, errors first, then warnings, then infos; within a level
+    // by page number (issues without one first), else in the report's order.
+    static std::vector<Issue> shownIssues(const std::vector<Issue> &issues, const Book &book,
+                                          const std::string &lang, bool allEditions);
+    // Whether the shown edition has an error that "Fix Layout" repairs.
+    static bool needsLayoutFix(const std::vector<Issue> &issues, const std::string &lang);
+
+    QLabel *counts() const { return counts_; }
+    QCheckBox *allEditions() const { return allEditions_; }
+    QWidget *banner() const { return banner_; }
+    QPushButton *fixLayoutButton() const { return fixLayout_; }
+    std::vector<IssueRow *> rows() const;
+    QWidget *checkingState() const { return checking_; }
+    QWidget *allGoodState() const { return allGood_; }
+    Disclosure *catalogue() const { return catalogue_; }
+
+  private:
+    void follow();
+    void fixLayout();
+
+    BookStore &store_;
+    QLabel *counts_ = nullptr;
+    QCheckBox *allEditions_ = nullptr;
+    QWidget *banner_ = nullptr;
+    QPushButton *fixLayout_ = nullptr;
+    QScrollArea *list_ = nullptr;
+    QVBoxLayout *rowsLayout_ = nullptr;
+    QWidget *checking_ = nullptr;
+    QWidget *allGood_ = nullptr;
+    Disclosure *catalogue_ = nullptr;
+    std::vector<Issue> shown_;
+};
+
+} // namespace plumet

@@ -1,0 +1,282 @@
+#include "Panels/HistoryPanel.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Panels/PanelLook.hpp"
+#include "Store/BookStore.hpp"
+
+#include <QAbstractItemView>
+#include <QDateTime>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace plumet {
+
+namespace {
+
+constexpr int idRole = Qt::UserRole;
+constexpr int dateRole = Qt::UserRole + 1;
+constexpr int rowMargin = 6;
+constexpr int lineGap = 2;
+
+// The lines of a message at most two lines high in `width`, the second cut
+// with "…" when the message goes on.
+QStringList messageLines(const QString &message, const QFont &font, int width) {
+    QFontMetrics metrics(font);
+    QTextLayout layout(message, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == 1) {
+            lines << metrics.elidedText(message.mid(line.textStart()).simplified(), Qt::ElideRight,
+                                        width);
+            break;
+        }
+        lines << message.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A version as a row: its message, at most two lines, over its date in the
+// caption style and the muted colour.
+class VersionDelegate final : public QStyledItemDelegate {
+  public:
+    explicit VersionDelegate(QListWidget *list) : QStyledItemDelegate(list), list_(list) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        QStyle *style = list_->style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, list_);
+
+        bool selected = option.state & QStyle::State_Selected;
+        QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QRect area = option.rect.adjusted(rowMargin, rowMargin, -rowMargin, -rowMargin);
+        QFont font = option.font;
+        QFontMetrics metrics(font);
+        painter->save();
+        painter->setPen(text);
+        painter->setFont(font);
+        int y = area.top();
+        for (const QString &line :
+             messageLines(index.data(Qt::DisplayRole).toString(), font, area.width())) {
+            painter->drawText(QRect(area.left(), y, area.width(), metrics.height()),
+                              Qt::AlignLeft | Qt::TextSingleLine, line);
+            y += metrics.lineSpacing();
+        }
+        QFont caption = PanelLook::font(PanelLook::Style::caption);
+        text.setAlphaF(selected ? 0.85 : 0.62);
+        painter->setPen(text);
+        painter->setFont(caption);
+        painter->drawText(
+            QRect(area.left(), y + lineGap, area.width(), QFontMetrics(caption).height()),
+            Qt::AlignLeft | Qt::TextSingleLine, index.data(dateRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        int width = list_->viewport()->width() - 2 * rowMargin;
+        QFontMetrics metrics(option.font);
+        auto lines =
+            messageLines(index.data(Qt::DisplayRole).toString(), option.font, std::max(width, 40))
+                .size();
+        int height = 2 * rowMargin +
+                     static_cast<int>(std::max<qsizetype>(lines, 1)) * metrics.lineSpacing() +
+                     lineGap + QFontMetrics(PanelLook::font(PanelLook::Style::caption)).height();
+        return {width, height};
+    }
+
+  private:
+    QListWidget *list_;
+};
+
+// Keeps a right click from choosing a row: the context menu acts on its row
+// and leaves the choice as it was.
+class RightClickKeepsChoice final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::MouseButtonPress &&
+            event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        return static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
+    }
+};
+
+} // namespace
+
+QString HistoryPanel::dateText(std::chrono::system_clock::time_point date, const QLocale &locale) {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch());
+    QDateTime local = QDateTime::fromSecsSinceEpoch(seconds.count()).toLocalTime();
+    // The locale's long date without the weekday and with the month's short
+    // name: "Dec 14, 2026", "14. Dez. 2026".
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression("d{4}[,.]?\\s*"));
+    format.replace("MMMM", "MMM");
+    // Hours and minutes, without the seconds some locales' short time has.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression("[:.]ss"));
+    return locale.toString(local.date(), format.trimmed()) + " " +
+           locale.toString(local.time(), time);
+}
+
+HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent), store_(store) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(10, 10, 10, 10);
+    header->addWidget(PanelLook::label("Versions", PanelLook::Style::headline, this));
+    header->addSpacing(4);
+    kind_ = PanelLook::label(QString(), PanelLook::Style::caption, this);
+    PanelLook::secondary(kind_);
+    header->addWidget(kind_);
+    header->addStretch(1);
+    compare_ = new QPushButton("Compare\u2026", this);
+    header->addWidget(compare_);
+    column->addLayout(header);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+
+    list_ = new QListWidget(this);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setItemDelegate(new VersionDelegate(list_));
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->viewport()->installEventFilter(new RightClickKeepsChoice(list_));
+    column->addWidget(list_, 1);
+
+    bar_ = new QWidget(this);
+    auto *barColumn = new QVBoxLayout(bar_);
+    barColumn->setContentsMargins(0, 0, 0, 0);
+    barColumn->setSpacing(0);
+    auto *barLine = new QFrame(bar_);
+    barLine->setFrameShape(QFrame::HLine);
+    barLine->setFrameShadow(QFrame::Sunken);
+    barColumn->addWidget(barLine);
+    auto *barRow = new QHBoxLayout;
+    barRow->setContentsMargins(8, 8, 8, 8);
+    question_ = PanelLook::label(QString(), PanelLook::Style::caption, bar_);
+    question_->setWordWrap(true);
+    barRow->addWidget(question_, 1);
+    goBack_ = new QPushButton("Go Back", bar_);
+    barRow->addWidget(goBack_);
+    barColumn->addLayout(barRow);
+    column->addWidget(bar_);
+
+    connect(compare_, &QPushButton::clicked, this, [this] { store_.setSheet(BookSheet::compare); });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (listing_)
+            return;
+        QList<QListWidgetItem *> chosen = list_->selectedItems();
+        if (chosen.isEmpty())
+            select(std::nullopt);
+        else
+            select(Desktop::toUTF8(chosen.front()->data(idRole).toString()));
+    });
+    connect(list_, &QListWidget::customContextMenuRequested, this, &HistoryPanel::showMenu);
+    connect(goBack_, &QPushButton::clicked, this, [this] {
+        const Version *chosen = selected_ ? version(*selected_) : nullptr;
+        if (!chosen)
+            return;
+        Version target = *chosen;
+        store_.restore(target);
+        // The question is answered, whatever the history made of it.
+        select(std::nullopt);
+    });
+    connect(&store_, &BookStore::versionsChanged, this, &HistoryPanel::follow);
+    follow();
+}
+
+const Version *HistoryPanel::version(const std::string &id) const {
+    for (const Version &each : store_.versions()) {
+        if (each.id == id)
+            return &each;
+    }
+    return nullptr;
+}
+
+void HistoryPanel::follow() {
+    kind_->setText(Desktop::toQString("(" + store_.session().history().kind() + ")"));
+    listing_ = true;
+    list_->clear();
+    QLocale locale;
+    for (const Version &each : store_.versions()) {
+        auto *item = new QListWidgetItem(Desktop::toQString(each.message), list_);
+        item->setData(idRole, Desktop::toQString(each.id));
+        item->setData(dateRole, dateText(each.date, locale));
+        item->setToolTip(Desktop::toQString(each.message));
+        if (selected_ && each.id == *selected_)
+            item->setSelected(true);
+    }
+    listing_ = false;
+    showBar();
+}
+
+void HistoryPanel::select(std::optional<std::string> versionID) {
+    selected_ = std::move(versionID);
+    listing_ = true;
+    for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem *item = list_->item(row);
+        item->setSelected(selected_ &&
+                          Desktop::toUTF8(item->data(idRole).toString()) == *selected_);
+    }
+    listing_ = false;
+    showBar();
+}
+
+void HistoryPanel::showBar() {
+    const Version *chosen = selected_ ? version(*selected_) : nullptr;
+    const std::vector<Version> &versions = store_.versions();
+    bool shown = chosen && versions.front().id != chosen->id;
+    bar_->setVisible(shown);
+    if (shown)
+        question_->setText(
+            Desktop::toQString("Go back to \u201c" + chosen->message +
+                               "\u201d? Nothing is lost: it becomes a new version."));
+}
+
+void HistoryPanel::goBackTo(const Version &version) {
+    Version target = version;
+    store_.restore(target);
+}
+
+void HistoryPanel::showMenu(const QPoint &at) {
+    QListWidgetItem *item = list_->itemAt(at);
+    const Version *chosen =
+        item ? version(Desktop::toUTF8(item->data(idRole).toString())) : nullptr;
+    if (!chosen)
+        return;
+    Version target = *chosen;
+    QMenu menu(this);
+    QAction *goBack = menu.addAction("Go Back to This Version");
+    if (menu.exec(list_->viewport()->mapToGlobal(at)) == goBack)
+        goBackTo(target);
+}
+
+} // namespace plumet

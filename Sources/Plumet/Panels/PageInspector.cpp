@@ -1,0 +1,324 @@
+#include "Panels/PageInspector.hpp"
+
+#include "Desktop/Dialogs.hpp"
+#include "Desktop/QtText.hpp"
+#include "Panels/BlockEditor.hpp"
+#include "Panels/ElidedLabel.hpp"
+#include "Panels/IssueRow.hpp"
+#include "Panels/PanelLook.hpp"
+#include "Panels/PictureDescription.hpp"
+#include "Panels/TwoPagePicture.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/Icons.hpp"
+
+#include "Base/Unicode.hpp"
+#include "Model/LanguageNames.hpp"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace plumet {
+
+// Removes a part whose identity has gone. It may be the sender of the change
+// that removes it (a button that ran a command): it goes once the event
+// loop is back.
+static void discard(QWidget *widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+PageInspector::PageInspector(BookStore &store, QWidget *parent) : QWidget(parent), store_(store) {
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+
+    placeholder_ = PanelLook::label("Select a page", PanelLook::Style::body, this);
+    placeholder_->setAlignment(Qt::AlignCenter);
+    placeholder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    PanelLook::secondary(placeholder_);
+    root->addWidget(placeholder_);
+
+    content_ = new QWidget(this);
+    contentLayout_ = new QVBoxLayout(content_);
+    contentLayout_->setContentsMargins(12, 12, 12, 12);
+    contentLayout_->setSpacing(14);
+    root->addWidget(content_);
+
+    // 1. The header.
+    auto *header = new QHBoxLayout;
+    title_ = PanelLook::label(QString(), PanelLook::Style::title, content_);
+    header->addWidget(title_);
+    side_ = PanelLook::label(QString(), PanelLook::Style::body, content_);
+    PanelLook::secondary(side_);
+    header->addWidget(side_);
+    header->addStretch(1);
+    twoPageMark_ = new QWidget(content_);
+    auto *mark = new QHBoxLayout(twoPageMark_);
+    mark->setContentsMargins(0, 0, 0, 0);
+    mark->setSpacing(4);
+    auto *markSign = new QLabel(twoPageMark_);
+    markSign->setPixmap(
+        Icons::themed("view-pages-facing").pixmap(QSize(14, 14), devicePixelRatioF()));
+    mark->addWidget(markSign);
+    QLabel *markText =
+        PanelLook::label("Two-page picture", PanelLook::Style::caption, twoPageMark_);
+    PanelLook::secondary(markText);
+    mark->addWidget(markText);
+    header->addWidget(twoPageMark_);
+    contentLayout_->addLayout(header);
+
+    // 2. The layout.
+    auto *layoutRow = new QHBoxLayout;
+    QLabel *layoutTitle = PanelLook::label("Layout", PanelLook::Style::body, content_);
+    layoutRow->addWidget(layoutTitle);
+    layoutPicker_ = new QComboBox(content_);
+    for (Template each : allTemplates)
+        layoutPicker_->addItem(Desktop::toQString(plumet::title(each)));
+    layoutTitle->setBuddy(layoutPicker_);
+    layoutRow->addWidget(layoutPicker_, 1);
+    contentLayout_->addLayout(layoutRow);
+
+    // 3. The two-page picture.
+    twoPage_ = new TwoPagePicture(store_, content_);
+    contentLayout_->addWidget(twoPage_);
+
+    // 4. The picture.
+    auto *picture = new QGroupBox("Picture", content_);
+    auto *pictureColumn = new QVBoxLayout(picture);
+    pictureColumn->setSpacing(6);
+    picturePath_ = new ElidedLabel(picture);
+    picturePath_->setFont(PanelLook::font(PanelLook::Style::caption));
+    PanelLook::secondary(picturePath_);
+    pictureColumn->addWidget(picturePath_);
+    resolution_ = PanelLook::label(QString(), PanelLook::Style::caption, picture);
+    pictureColumn->addWidget(resolution_);
+    auto *pictureButtons = new QHBoxLayout;
+    replace_ = new QPushButton("Replace\u2026", picture);
+    prompt_ = new QPushButton(PanelLook::buttonText("Picture Prompt & ChatGPT\u2026"), picture);
+    pictureButtons->addWidget(replace_);
+    pictureButtons->addWidget(prompt_);
+    pictureButtons->addStretch(1);
+    pictureColumn->addLayout(pictureButtons);
+    ownPicture_ = new QPushButton(picture);
+    ownPicture_->setToolTip("For a picture with words in it (a sign, the cover title)");
+    pictureColumn->addWidget(ownPicture_, 0, Qt::AlignLeft);
+    QLabel *dropHint =
+        PanelLook::label("Or drop a picture file on the page.", PanelLook::Style::caption, picture);
+    PanelLook::secondary(dropHint);
+    pictureColumn->addWidget(dropHint);
+    contentLayout_->addWidget(picture);
+
+    // 5. What the picture shows, 6. the blocks.
+    descriptionSlot_ = new QVBoxLayout;
+    descriptionSlot_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->addLayout(descriptionSlot_);
+    blocksLayout_ = new QVBoxLayout;
+    blocksLayout_->setContentsMargins(0, 0, 0, 0);
+    blocksLayout_->setSpacing(14);
+    contentLayout_->addLayout(blocksLayout_);
+
+    // 7. A new block, a split.
+    auto *pageButtons = new QHBoxLayout;
+    addBlock_ = new QPushButton("Add Text Block", content_);
+    split_ = new QPushButton("Split Page", content_);
+    split_->setToolTip("What does not fit (or the second half) moves to a new page");
+    pageButtons->addWidget(addBlock_);
+    pageButtons->addWidget(split_);
+    pageButtons->addStretch(1);
+    contentLayout_->addLayout(pageButtons);
+
+    // 8. The page's issues.
+    issuesBox_ = new QGroupBox("On this page", content_);
+    issuesLayout_ = new QVBoxLayout(issuesBox_);
+    issuesLayout_->setSpacing(6);
+    contentLayout_->addWidget(issuesBox_);
+    contentLayout_->addStretch(1);
+
+    connect(layoutPicker_, &QComboBox::activated, this, &PageInspector::chooseTemplate);
+    connect(replace_, &QPushButton::clicked, this, [this] { choosePicture(false); });
+    connect(ownPicture_, &QPushButton::clicked, this, [this] { choosePicture(true); });
+    connect(prompt_, &QPushButton::clicked, this, [this] { store_.setSheet(BookSheet::picture); });
+    connect(addBlock_, &QPushButton::clicked, this, [this] {
+        if (auto page = store_.page())
+            store_.run({BookStore::command("add-block", {page->id})},
+                       "Page " + pageNumber() + ": new text block");
+    });
+    connect(split_, &QPushButton::clicked, this, [this] {
+        if (auto page = store_.page())
+            store_.run({BookStore::command("split", {page->id})}, "Split page " + pageNumber());
+    });
+
+    for (auto signal :
+         {&BookStore::bookChanged, &BookStore::draftChanged, &BookStore::selectionChanged,
+          &BookStore::langChanged, &BookStore::revisionChanged, &BookStore::reportChanged})
+        connect(&store_, signal, this, &PageInspector::follow);
+    follow();
+}
+
+std::string PageInspector::pageNumber() const {
+    const std::optional<std::string> &selection = store_.selection();
+    return std::to_string(selection ? store_.shown().number(*selection).value_or(0) : 0);
+}
+
+PictureDescription *PageInspector::pictureDescription() const { return description_; }
+
+std::vector<BlockEditor *> PageInspector::blockEditors() const {
+    std::vector<BlockEditor *> editors;
+    for (int i = 0; i < blocksLayout_->count(); ++i) {
+        if (auto *editor = qobject_cast<BlockEditor *>(blocksLayout_->itemAt(i)->widget()))
+            editors.push_back(editor);
+    }
+    return editors;
+}
+
+void PageInspector::follow() {
+    std::optional<Page> page = store_.page();
+    placeholder_->setVisible(!page);
+    content_->setVisible(page.has_value());
+    if (!page) {
+        // Nothing of a page that is gone is kept.
+        discard(description_);
+        descriptionKey_.clear();
+        for (auto &[key, editor] : editors_)
+            discard(editor);
+        editors_.clear();
+        return;
+    }
+    std::string number = pageNumber();
+    std::size_t n = std::stoul(number);
+    title_->setText(Desktop::toQString("Page " + number));
+    side_->setText(n % 2 == 1 ? "right-hand page" : "left-hand page");
+    twoPageMark_->setVisible(page->spread.has_value());
+    auto chosen = std::find(allTemplates.begin(), allTemplates.end(), page->pageTemplate);
+    layoutPicker_->setCurrentIndex(static_cast<int>(chosen - allTemplates.begin()));
+    twoPage_->show(*page, n, store_.shown().order.size());
+    showPicture(*page);
+    showDescription(*page);
+    showBlocks(*page);
+    showIssues(*page);
+}
+
+std::optional<PageInspector::ResolutionLine>
+PageInspector::resolutionLine(std::optional<double> ppi) {
+    if (!ppi || !std::isfinite(*ppi) || *ppi < 0 || *ppi >= 1e9)
+        return std::nullopt;
+    // Soft from below 290: a picture a little under 300 still prints well.
+    bool soft = *ppi < 290;
+    std::string text = std::to_string(static_cast<long long>(std::trunc(*ppi))) +
+                       " pixels per inch in print" +
+                       (soft ? " \u2014 below 300, may print soft" : "");
+    return ResolutionLine{text, soft};
+}
+
+void PageInspector::showPicture(const Page &page) {
+    const std::string &lang = store_.lang();
+    std::optional<std::string> path = page.imagePath(lang);
+    picturePath_->setText(path ? Desktop::toQString(*path) : QString("No picture yet"));
+
+    // The resolution the last check found.
+    const PageLayout *layout = store_.report().layout(page.id, lang);
+    std::optional<ResolutionLine> line = resolutionLine(layout ? layout->ppi : std::nullopt);
+    resolution_->setVisible(line.has_value());
+    if (line) {
+        resolution_->setText(Desktop::toQString(line->text));
+        if (line->soft)
+            PanelLook::tint(resolution_, Icons::orange);
+        else
+            PanelLook::secondary(resolution_);
+    }
+
+    bool otherEdition = lang != store_.book().mainLanguage();
+    ownPicture_->setVisible(otherEdition);
+    if (otherEdition)
+        ownPicture_->setText(
+            PanelLook::buttonText("Own picture for " + LanguageNames::name(lang) + "\u2026"));
+}
+
+// A new description for every revision of the book: an unsaved text is
+// dropped and the group shows closed again.
+void PageInspector::showDescription(const Page &page) {
+    std::string key = "desc|" + page.id + "|" + std::to_string(store_.revision());
+    if (key == descriptionKey_ && description_)
+        return;
+    discard(description_);
+    descriptionKey_ = key;
+    description_ = new PictureDescription(store_, page, content_);
+    descriptionSlot_->addWidget(description_);
+}
+
+// One editor per block, kept while its page, block and edition stay the
+// same, so that typing into it goes on undisturbed.
+void PageInspector::showBlocks(const Page &page) {
+    std::map<std::string, QPointer<BlockEditor>> kept;
+    std::vector<BlockEditor *> ordered;
+    for (const TextBlock &block : page.blocks) {
+        std::string key = page.id + "|" + block.id + "|" + store_.lang();
+        if (kept.contains(key))
+            continue; // a second block of the same id: the first one is edited
+        BlockEditor *editor = nullptr;
+        if (auto found = editors_.find(key); found != editors_.end() && found->second) {
+            editor = found->second;
+            editors_.erase(found);
+            editor->follow();
+        } else {
+            editor = new BlockEditor(store_, page.id, block.id, content_);
+        }
+        kept[key] = editor;
+        ordered.push_back(editor);
+    }
+    for (auto &[key, editor] : editors_)
+        discard(editor);
+    editors_ = std::move(kept);
+    for (BlockEditor *editor : ordered)
+        blocksLayout_->removeWidget(editor);
+    for (BlockEditor *editor : ordered)
+        blocksLayout_->addWidget(editor);
+}
+
+void PageInspector::showIssues(const Page &page) {
+    std::vector<Issue> issues;
+    for (Issue &issue : store_.report().issuesOf(page.id)) {
+        if (!issue.lang || *issue.lang == store_.lang())
+            issues.push_back(std::move(issue));
+    }
+    issuesBox_->setVisible(!issues.empty());
+    if (issues == issues_ && issuesLayout_->count() == static_cast<int>(issues.size()))
+        return;
+    while (QLayoutItem *item = issuesLayout_->takeAt(0)) {
+        discard(item->widget());
+        delete item;
+    }
+    for (const Issue &issue : issues)
+        issuesLayout_->addWidget(new IssueRow(store_, issue, issuesBox_));
+    issues_ = std::move(issues);
+}
+
+void PageInspector::chooseTemplate(int index) {
+    std::optional<Page> page = store_.page();
+    if (!page || index < 0 || index >= static_cast<int>(allTemplates.size()))
+        return;
+    Template chosen = allTemplates[static_cast<std::size_t>(index)];
+    if (chosen == page->pageTemplate)
+        return;
+    store_.run({BookStore::command("template", {page->id, std::string(toString(chosen))})},
+               "Page " + pageNumber() + ": " + Unicode::lowercased(plumet::title(chosen)));
+}
+
+void PageInspector::choosePicture(bool perLanguage) {
+    std::optional<std::filesystem::path> file = Desktop::service<Dialogs>().choosePicture();
+    std::optional<Page> page = store_.page();
+    if (!file || !page)
+        return;
+    store_.dropImage(QUrl::fromLocalFile(Desktop::fromPath(*file)), page->id, perLanguage);
+}
+
+} // namespace plumet

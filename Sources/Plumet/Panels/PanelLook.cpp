@@ -1,0 +1,122 @@
+#include "Panels/PanelLook.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Desktop/TextStyles.hpp"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+
+namespace plumet {
+
+// Sizes relative to the desktop's body text.
+static double scaleOf(PanelLook::Style style) {
+    switch (style) {
+    case PanelLook::Style::title:
+        return 1.25;
+    case PanelLook::Style::largeTitle:
+        return 2.4;
+    case PanelLook::Style::callout:
+        return 0.95;
+    case PanelLook::Style::caption:
+    case PanelLook::Style::captionBold:
+    case PanelLook::Style::monospaced:
+        return 0.88;
+    case PanelLook::Style::smallCaption:
+        return 0.8;
+    case PanelLook::Style::body:
+    case PanelLook::Style::headline:
+        return 1;
+    }
+    return 1;
+}
+
+QFont PanelLook::font(Style style) {
+    bool bold = style == Style::headline || style == Style::title || style == Style::captionBold;
+    QFont font = Desktop::scaledFont(scaleOf(style), bold ? QFont::Bold : QFont::Normal);
+    if (style == Style::monospaced) {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (font.pointSizeF() > 0)
+            fixed.setPointSizeF(font.pointSizeF());
+        else
+            fixed.setPixelSize(font.pixelSize());
+        return fixed;
+    }
+    return font;
+}
+
+QLabel *PanelLook::label(const QString &text, Style style, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font(style));
+    return label;
+}
+
+QLabel *PanelLook::label(std::string_view utf8, Style style, QWidget *parent) {
+    return label(Desktop::toQString(utf8), style, parent);
+}
+
+QLabel *PanelLook::label(const char *utf8, Style style, QWidget *parent) {
+    return label(std::string_view(utf8), style, parent);
+}
+
+// Labels draw with WindowText, editors and selectable texts with Text.
+static void setTextColour(QWidget *widget, const QColor &colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QColor PanelLook::muted(const QWidget *widget, double opacity) {
+    QColor colour = widget->palette().color(QPalette::WindowText);
+    colour.setAlphaF(opacity);
+    return colour;
+}
+
+void PanelLook::secondary(QWidget *widget) { Desktop::makeSecondary(widget); }
+
+void PanelLook::tertiary(QWidget *widget) { setTextColour(widget, muted(widget, 0.42)); }
+
+void PanelLook::tint(QWidget *widget, const QColor &colour) { setTextColour(widget, colour); }
+
+QColor PanelLook::accent(const QWidget *widget, double opacity) {
+    QColor colour = widget->palette().color(QPalette::Highlight);
+    colour.setAlphaF(opacity);
+    return colour;
+}
+
+QString PanelLook::css(const QColor &colour) {
+    return QString("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
+void PanelLook::roundedEditor(QPlainTextEdit *editor) {
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setStyleSheet(
+        QString("QPlainTextEdit { background: %1; border: 1px solid %2;"
+                " border-radius: 6px; padding: 2px; }")
+            .arg(css(editor->palette().color(QPalette::Base)), css(muted(editor, 0.3))));
+}
+
+QString PanelLook::buttonText(const QString &text) {
+    QString escaped = text;
+    escaped.replace('&', "&&");
+    return escaped;
+}
+
+QString PanelLook::buttonText(std::string_view utf8) {
+    return buttonText(Desktop::toQString(utf8));
+}
+
+QString PanelLook::buttonText(const char *utf8) { return buttonText(std::string_view(utf8)); }
+
+void PanelLook::small(QWidget *control) { control->setFont(font(Style::caption)); }
+
+} // namespace plumet

@@ -1,0 +1,52 @@
+#include "Panels/PictureDescription.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Panels/Disclosure.hpp"
+#include "Panels/PanelLook.hpp"
+#include "Store/BookStore.hpp"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace plumet {
+
+PictureDescription::PictureDescription(BookStore &store, Page page, QWidget *parent)
+    : QWidget(parent), store_(store), page_(std::move(page)) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    group_ = new Disclosure("What the picture shows", this);
+    layout->addWidget(group_);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    editor_ = new QPlainTextEdit(content);
+    editor_->setMinimumHeight(60);
+    editor_->setTabChangesFocus(true);
+    PanelLook::roundedEditor(editor_);
+    editor_->setPlainText(Desktop::toQString(page_.picture));
+    column->addWidget(editor_);
+    save_ = new QPushButton("Save Description", content);
+    PanelLook::small(save_);
+    save_->hide();
+    column->addWidget(save_, 0, Qt::AlignRight);
+    group_->setContent(content);
+
+    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+        save_->setVisible(Desktop::toUTF8(editor_->toPlainText()) != page_.picture);
+    });
+    connect(save_, &QPushButton::clicked, this, &PictureDescription::save);
+}
+
+void PictureDescription::save() {
+    std::size_t number = 0;
+    if (store_.selection())
+        number = store_.shown().number(*store_.selection()).value_or(0);
+    // The text goes in as the command's body, whatever lines it holds.
+    store_.run({BookStore::command("picture", {page_.id}, Desktop::toUTF8(editor_->toPlainText()))},
+               "Page " + std::to_string(number) + ": picture description");
+}
+
+} // namespace plumet

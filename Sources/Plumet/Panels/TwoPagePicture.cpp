@@ -1,0 +1,93 @@
+#include "Panels/TwoPagePicture.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Panels/PanelLook.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/Icons.hpp"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace plumet {
+
+// "Pages 5–6": the page and the next, with an en dash.
+static std::string pagePair(std::size_t number) {
+    return "Pages " + std::to_string(number) + "\u2013" + std::to_string(number + 1);
+}
+
+TwoPagePicture::TwoPagePicture(BookStore &store, QWidget *parent) : QWidget(parent), store_(store) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    suggestion_ = new QFrame(this);
+    suggestion_->setObjectName("suggestion");
+    suggestion_->setStyleSheet(QString("QFrame#suggestion { background: %1; border-radius: 8px; }")
+                                   .arg(PanelLook::css(PanelLook::accent(this, 0.08))));
+    auto *box = new QHBoxLayout(suggestion_);
+    box->setContentsMargins(10, 10, 10, 10);
+    box->setSpacing(8);
+    auto *sign = new QLabel(suggestion_);
+    sign->setPixmap(Icons::themed("view-pages-facing").pixmap(QSize(16, 16), devicePixelRatioF()));
+    box->addWidget(sign, 0, Qt::AlignTop);
+    auto *offer = new QVBoxLayout;
+    offer->setSpacing(6);
+    question_ = PanelLook::label(QString(), PanelLook::Style::callout, suggestion_);
+    question_->setWordWrap(true);
+    offer->addWidget(question_);
+    auto *buttons = new QHBoxLayout;
+    make_ = new QPushButton("Make It a Two-Page Picture", suggestion_);
+    make_->setDefault(true);
+    keepSeparate_ = new QPushButton("Keep Separate", suggestion_);
+    for (QPushButton *button : {make_, keepSeparate_}) {
+        PanelLook::small(button);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    offer->addLayout(buttons);
+    box->addLayout(offer, 1);
+    column->addWidget(suggestion_);
+
+    toggle_ = new QCheckBox("Two-page picture", this);
+    column->addWidget(toggle_);
+    explanation_ = PanelLook::label(QString(), PanelLook::Style::caption, this);
+    explanation_->setWordWrap(true);
+    explanation_->setContentsMargins(toggle_->sizeHint().height(), 0, 0, 0);
+    PanelLook::secondary(explanation_);
+    column->addWidget(explanation_);
+
+    connect(make_, &QPushButton::clicked, this,
+            [this] { runSpread(true, pagePair(number_) + ": two-page picture"); });
+    connect(keepSeparate_, &QPushButton::clicked, this,
+            [this] { runSpread(false, pagePair(number_) + ": kept separate"); });
+    connect(toggle_, &QCheckBox::clicked, this, [this](bool on) {
+        runSpread(on, on ? "Two-page picture" : "No longer a two-page picture");
+    });
+}
+
+void TwoPagePicture::show(const Page &page, std::size_t number, std::size_t pageCount) {
+    pageID_ = page.id;
+    number_ = number;
+    suggestion_->setVisible(page.spreadSuggested);
+    question_->setText(Desktop::toQString(
+        pagePair(number) + " share one wide picture. Make it one picture across both pages?"));
+    bool right = page.spread == SpreadSide::right;
+    explanation_->setText(Desktop::toQString(
+        right ? "This page shows the right half; the left half is on page " +
+                    std::to_string(static_cast<long long>(number) - 1) + "."
+              : std::string("The picture spans this page and the next (left half here).")));
+    // The box always shows the page's own state, also after a run that failed.
+    toggle_->setChecked(page.spread.has_value());
+    toggle_->setEnabled(!(number == pageCount && !page.spread));
+}
+
+void TwoPagePicture::runSpread(bool on, const std::string &message) {
+    std::string pageID = pageID_;
+    store_.run({BookStore::command("spread", {pageID, on ? "on" : "off"})}, message);
+}
+
+} // namespace plumet

@@ -1,0 +1,246 @@
+// The block editor over real books: typing is drafted at every key and
+// becomes one version after the pause, whatever the author does next; the fit
+// picker and the picture's cloud run their commands; the status follows the
+// last check.
+#include "Panels/BlockEditor.hpp"
+
+#include "Panels/Disclosure.hpp"
+#include "Panels/PageInspector.hpp"
+#include "Plumet/Panels/PanelTesting.hpp"
+#include "Plumet/Window/WindowTesting.hpp"
+#include "Window/RightPanel.hpp"
+
+#include "Base/Unicode.hpp"
+#include "Storage/BookIO.hpp"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace plumet {
+namespace {
+
+using testing::ExampleBook;
+using testing::OpenPanel;
+using testing::OpenWindow;
+using testing::waitUntil;
+
+std::string textOf(const Book &book, const std::string &page, const std::string &lang) {
+    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
+    return text ? *text : "<none>";
+}
+
+// Types at the end of the editor, key by key.
+void typeAtEnd(QPlainTextEdit *editor, const QString &keys) {
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, keys);
+}
+
+class BlockEditorTest : public ::testing::Test {
+  protected:
+    BlockEditorTest() : open(example) {
+        open.store->setSelection(open.store->book().order.at(1));
+        inspector = open.show<PageInspector>(SidePanel::page);
+    }
+
+    BookStore &store() { return *open.store; }
+    std::string page2() { return store().book().order.at(1); }
+    BlockEditor *editor() {
+        std::vector<BlockEditor *> editors = inspector->blockEditors();
+        return editors.empty() ? nullptr : editors.front();
+    }
+
+    ExampleBook example{6};
+    OpenPanel open;
+    PageInspector *inspector = nullptr;
+};
+
+TEST_F(BlockEditorTest, TypingMakesOneVersionAfterThePause) {
+    ASSERT_TRUE(editor());
+    QPointer<BlockEditor> shown = editor();
+    std::string before = textOf(store().book(), page2(), "en");
+    EXPECT_EQ(shown->editor()->toPlainText().toStdString(), before);
+    std::size_t versions = store().versions().size();
+
+    typeAtEnd(shown->editor(), " Hi!");
+    QElapsedTimer sinceLastKey;
+    sinceLastKey.start();
+    ASSERT_TRUE(store().draft());
+    EXPECT_EQ(textOf(store().shown(), page2(), "en"), before + " Hi!") << "drafted at every key";
+    EXPECT_EQ(store().versions().size(), versions);
+
+    ASSERT_TRUE(waitUntil([&] { return store().versions().size() > versions; }));
+    EXPECT_GE(sinceLastKey.elapsed(), 1100);
+    OpenPanel::settle();
+    EXPECT_EQ(store().versions().size(), versions + 1);
+    EXPECT_EQ(store().versions().front().message, "Page 2: edited the English text");
+    EXPECT_EQ(textOf(store().book(), page2(), "en"), before + " Hi!");
+    EXPECT_FALSE(store().draft());
+    // The same editor, its text and its cursor where the author left them.
+    ASSERT_EQ(editor(), shown.data());
+    EXPECT_EQ(shown->editor()->toPlainText().toStdString(), before + " Hi!");
+    EXPECT_EQ(shown->editor()->textCursor().position(), shown->editor()->toPlainText().size());
+    EXPECT_TRUE(shown->editor()->hasFocus());
+}
+
+TEST_F(BlockEditorTest, TypingAndTakingBackMakesNoVersionAndANewRevisionReloads) {
+    std::size_t versions = store().versions().size();
+    typeAtEnd(editor()->editor(), "x");
+    QTest::keyClick(editor()->editor(), Qt::Key_Backspace);
+    QTest::qWait(1500);
+    EXPECT_EQ(store().versions().size(), versions);
+    EXPECT_FALSE(store().draft());
+
+    // A commit, then undo: the editor shows the text before, drafting nothing.
+    std::string before = textOf(store().book(), page2(), "en");
+    typeAtEnd(editor()->editor(), " More.");
+    store().commitPendingText();
+    OpenPanel::settle();
+    store().undo();
+    OpenPanel::settle();
+    EXPECT_EQ(store().versions().front().message, "Undo: Page 2: edited the English text");
+    EXPECT_EQ(editor()->editor()->toPlainText().toStdString(), before);
+    EXPECT_FALSE(store().draft());
+    QTest::qWait(1300);
+    EXPECT_EQ(store().versions().front().message, "Undo: Page 2: edited the English text");
+}
+
+TEST_F(BlockEditorTest, FitPickerAndThePicturesCloudRunTheirCommands) {
+    QComboBox *picker = editor()->fitPicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), "Auto");
+    EXPECT_EQ(picker->itemText(1), "App's cloud");
+    EXPECT_EQ(picker->itemText(2), "Plain");
+    EXPECT_EQ(picker->width(), 130);
+
+    struct Case {
+        int index;
+        Fit fit;
+        const char *message;
+    };
+    for (Case c :
+         {Case{1, Fit::bubble, "Page 2: text bubble"}, Case{2, Fit::box, "Page 2: text box"},
+          Case{0, Fit::automatic, "Page 2: text auto"}}) {
+        editor()->fitPicker()->setCurrentIndex(c.index);
+        emit editor()->fitPicker()->activated(c.index);
+        OpenPanel::settle();
+        EXPECT_EQ(store().versions().front().message, c.message);
+        EXPECT_EQ(store().book().pages.get(page2())->blocks.front().fit, c.fit);
+    }
+
+    Book book = store().book();
+    book.pages.get(page2())->blocks.front().zone = NRect{0.1, 0.1, 0.3, 0.2};
+    store().commit(book, "A small text place");
+    OpenPanel::settle();
+    QTest::mouseClick(editor()->findCloudButton(), Qt::LeftButton);
+    EXPECT_EQ(store().lastError(), std::nullopt);
+    EXPECT_EQ(store().versions().front().message, "Page 2: text place = the picture's light area");
+    EXPECT_NE(store().book().pages.get(page2())->blocks.front().zone, (NRect{0.1, 0.1, 0.3, 0.2}));
+}
+
+TEST_F(BlockEditorTest, StatusFollowsTheLastCheck) {
+    // Page 5 of the sample does not fit; page 2 does.
+    for (std::size_t number : {2, 5}) {
+        std::string id = store().book().order.at(number - 1);
+        store().setSelection(id);
+        OpenPanel::settle();
+        const BlockLayout &laid = store().report().layout(id, "en")->blocks.front();
+        ASSERT_TRUE(editor()->status()->isVisible());
+        std::string expected =
+            laid.overflow
+                ? "Does not fit: " + std::to_string(Unicode::graphemeCount(laid.overflowText)) +
+                      " characters over"
+                : (laid.usesPictureShape ? "Fits in the picture's cloud" : "Fits");
+        EXPECT_EQ(editor()->status()->text().toStdString(), expected);
+        EXPECT_EQ(laid.overflow, number == 5);
+    }
+
+    // A block the last check has not seen has no status yet.
+    std::string id = store().book().order.at(4);
+    ASSERT_TRUE(store().run("add-block " + id, "A block"));
+    std::vector<BlockEditor *> editors = inspector->blockEditors();
+    ASSERT_EQ(editors.size(), 2u);
+    EXPECT_TRUE(editors.back()->statusRow()->isHidden());
+    EXPECT_FALSE(editors.back()->findCloudButton()->isHidden());
+}
+
+TEST_F(BlockEditorTest, OtherEditionsShowTheOriginal) {
+    EXPECT_FALSE(editor()->original()->isVisibleTo(inspector));
+    store().setLang("fr");
+    OpenPanel::settle();
+    Disclosure *original = editor()->original();
+    ASSERT_TRUE(original->isVisibleTo(inspector));
+    EXPECT_EQ(original->toggle()->text(), "English original");
+    EXPECT_FALSE(original->isOpen());
+    original->toggle()->click();
+    EXPECT_EQ(static_cast<QLabel *>(original->content())->text().toStdString(),
+              textOf(store().book(), page2(), "en"));
+    EXPECT_EQ(editor()->editor()->toPlainText().toStdString(),
+              textOf(store().book(), page2(), "fr"));
+
+    // No English text: nothing to show.
+    Book book = store().book();
+    book.pages.get(page2())->blocks.front().text.erase("en");
+    store().commit(book, "No English text");
+    OpenPanel::settle();
+    EXPECT_FALSE(editor()->original()->isVisibleTo(inspector));
+}
+
+// Typing, then at once another panel, page, edition or window: the text is
+// in the book, as one version, in the edition it was typed in.
+TEST(BlockEditorTyping, ThenSwitchingLosesNothing) {
+    struct Case {
+        const char *what;
+        std::function<void(OpenWindow &)> switchAway;
+    };
+    const Case cases[] = {
+        {"panel", [](OpenWindow &window) { window.store->setPanel(SidePanel::check); }},
+        {"page",
+         [](OpenWindow &window) { window.store->setSelection(window.store->book().order.at(2)); }},
+        {"edition", [](OpenWindow &window) { window.store->setLang("fr"); }},
+        {"window",
+         [](OpenWindow &window) {
+             window.main.reset();
+             window.store.reset();
+         }},
+    };
+    for (const Case &c : cases) {
+        ExampleBook example(4);
+        std::string typed;
+        {
+            OpenWindow window(example, SidePanel::page);
+            window.store->setSelection(window.store->book().order.at(1));
+            OpenPanel::settle();
+            auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+            ASSERT_TRUE(panel) << c.what;
+            QPlainTextEdit *editor = panel->blockEditors().front()->editor();
+            typed = editor->toPlainText().toStdString() + " Typed.";
+            typeAtEnd(editor, " Typed.");
+            c.switchAway(window);
+            OpenPanel::settle();
+            if (window.store) {
+                EXPECT_EQ(textOf(window.store->book(), window.store->book().order.at(1), "en"),
+                          typed)
+                    << c.what;
+                EXPECT_EQ(window.store->versions().at(0).message, "Page 2: edited the English text")
+                    << c.what;
+            }
+        }
+        Book saved = BookIO::load(example.root());
+        EXPECT_EQ(textOf(saved, saved.order.at(1), "en"), typed) << c.what;
+        EXPECT_EQ(BookSession(example.root()).history().log(1).front().message,
+                  "Page 2: edited the English text")
+            << c.what;
+    }
+}
+
+} // namespace
+} // namespace plumet
