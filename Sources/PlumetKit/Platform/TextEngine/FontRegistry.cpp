@@ -24,6 +24,8 @@ struct Registry {
     // Fallback faces found so far, with the boldness they were asked for.
     std::vector<std::pair<FontFaceRef, bool>> fallbacks;
     std::set<std::pair<char32_t, bool>> withoutFallback;
+    // Registered files fontconfig has not been given yet.
+    std::vector<std::filesystem::path> notYetInFontconfig;
 };
 
 } // namespace
@@ -38,9 +40,15 @@ static Registry &registry() {
 // desktop application's toolkit), and adding our fonts to a configuration
 // while another thread searches it makes fontconfig crash. Used under the
 // registry's lock; falls back to the current configuration only when none
-// can be made.
-static FcConfig *libraryConfig() {
+// can be made. Made when first asked, and the registered files handed to it
+// then: loading fontconfig's configuration and its list of the system's
+// fonts takes longer than many a whole command, and most texts find every
+// glyph in the registered faces without asking fontconfig anything.
+static FcConfig *libraryConfig(Registry &r) {
     static FcConfig *const config = FcInitLoadConfigAndFonts();
+    for (const auto &file : r.notYetInFontconfig)
+        FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8 *>(file.c_str()));
+    r.notYetInFontconfig.clear();
     return config;
 }
 
@@ -71,10 +79,10 @@ static FontFaceRef faceOfPattern(Registry &r, FcPattern *pattern) {
 }
 
 static FontFaceRef matchLocked(Registry &r, FcPattern *pattern) {
-    FcConfigSubstitute(libraryConfig(), pattern, FcMatchPattern);
+    FcConfigSubstitute(libraryConfig(r), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPatternPtr match(FcFontMatch(libraryConfig(), pattern, &result));
+    FcPatternPtr match(FcFontMatch(libraryConfig(r), pattern, &result));
     if (!match)
         return nullptr;
     return faceOfPattern(r, match.get());
@@ -102,7 +110,7 @@ int FontRegistry::registerFile(const std::filesystem::path &file) {
     if (added == 0)
         return 0;
     r.files.push_back(file);
-    FcConfigAppFontAddFile(libraryConfig(), reinterpret_cast<const FcChar8 *>(file.c_str()));
+    r.notYetInFontconfig.push_back(file);
     r.byPostScriptName.clear();
     r.byFamily.clear();
     r.withoutFallback.clear();
@@ -184,10 +192,10 @@ FontFaceRef FontRegistry::fallbackFace(char32_t codePoint, bool bold) {
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, weightFor(bold));
     FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(libraryConfig(), pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(libraryConfig(r), pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FcFontSetPtr sorted(FcFontSort(libraryConfig(), pattern.get(), FcFalse, nullptr, &result));
+    FcFontSetPtr sorted(FcFontSort(libraryConfig(r), pattern.get(), FcFalse, nullptr, &result));
     FontFaceRef chosen;
     for (int i = 0; sorted && i < sorted->nfont && !chosen; ++i) {
         FcCharSet *covered = nullptr;
