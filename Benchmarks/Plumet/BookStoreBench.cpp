@@ -9,8 +9,8 @@
 
 #include "Check/Checker.hpp"
 #include "Layout/LayoutEngine.hpp"
+#include "Plumet/LittleFoxFolder.hpp"
 #include "Storage/BookIO.hpp"
-#include "ThirtyTwoPages.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,35 +27,7 @@ namespace {
 using namespace plumet;
 namespace fs = std::filesystem;
 
-// The book folder, made once and removed at exit.
-const fs::path &bookFolder() {
-    static fs::path root = [] {
-        std::string pattern = (fs::temp_directory_path() / "plumet-store-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        fs::path folder = pattern;
-        Book book = benchmarks::thirtyTwoPages();
-        book.languages = {"en", "fr"};
-        for (auto &[id, page] : book.pages)
-            page.blocks.front().text.erase("xh");
-        book.title.insert_or_assign("en", "Little Fox");
-        fs::create_directories(folder / "images");
-        int n = 0;
-        for (const std::string &id : book.order) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%02d.jpg", n++ % 13 + 1);
-            fs::copy_file(fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images" / name,
-                          folder / "images" / (id + ".jpg"));
-        }
-        BookIO::save(book, folder);
-        BookSession session(folder); // the first version
-        LayoutEngine engine(book, folder);
-        Checker::check(book, engine); // the analyses, warm in memory and in .cache
-        std::atexit([] { fs::remove_all(bookFolder()); });
-        return folder;
-    }();
-    return root;
-}
+const fs::path &bookFolder() { return benchmarks::littleFoxFolder(); }
 
 void finishBackgroundWork() {
     Background::waitForIdle(std::chrono::minutes(5));

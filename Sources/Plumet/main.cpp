@@ -1,9 +1,9 @@
 // The desktop application's entry point. Everything it runs lives in the
 // PlumetApp library, which the tests link too.
+#include "Desktop/ApplicationIcon.hpp"
 #include "Desktop/PlatformNotices.hpp"
 #include "Desktop/QtText.hpp"
 #include "Desktop/QuitSignals.hpp"
-#include "Desktop/Symbols.hpp"
 #include "Shell/AppDelegate.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Shell/SingleInstance.hpp"

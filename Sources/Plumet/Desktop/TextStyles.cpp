@@ -1,6 +1,7 @@
 #include "Desktop/TextStyles.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -23,6 +24,12 @@ void Desktop::makeSecondary(QWidget *widget) {
     palette.setColor(QPalette::WindowText, muted);
     palette.setColor(QPalette::Text, muted);
     widget->setPalette(palette);
+}
+
+QLabel *Desktop::plainLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 } // namespace plumet

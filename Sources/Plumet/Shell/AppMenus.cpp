@@ -1,6 +1,6 @@
 #include "Shell/AppMenus.hpp"
 
-#include "Desktop/Symbols.hpp"
+#include "Desktop/ApplicationIcon.hpp"
 #include "Shell/MenuCommands.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Shell/Updater.hpp"

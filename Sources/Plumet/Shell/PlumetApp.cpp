@@ -1,6 +1,5 @@
 #include "Shell/PlumetApp.hpp"
 
-#include "Desktop/Symbols.hpp"
 #include "Desktop/WindowFront.hpp"
 #include "Shell/AppMenus.hpp"
 #include "Shell/BookWindowLoader.hpp"
@@ -8,6 +7,7 @@
 #include "Shell/TextFieldUndo.hpp"
 #include "Shell/WelcomeWindow.hpp"
 #include "Store/BookStore.hpp"
+#include "Window/Icons.hpp"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -34,7 +34,7 @@ PlumetApp::PlumetApp(QObject *parent) : QObject(parent), router_(std::make_uniqu
     menus_ = std::make_unique<AppMenus>(*this);
     // Which windows stay and when the application ends is decided here.
     QApplication::setQuitOnLastWindowClosed(false);
-    Desktop::useIconTheme();
+    Icons::useBreeze(); // the menus draw the same symbols as the windows
     qApp->installEventFilter(new TextFieldUndo(this));
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PlumetApp::followFocus);
 }

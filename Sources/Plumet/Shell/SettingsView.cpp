@@ -1,10 +1,12 @@
 #include "Shell/SettingsView.hpp"
 
 #include "Desktop/Browser.hpp"
+#include "Desktop/Layouts.hpp"
 #include "Desktop/QtText.hpp"
 #include "Desktop/TextStyles.hpp"
 #include "Shell/Terminal.hpp"
 #include "Store/Background.hpp"
+#include "Window/Icons.hpp"
 
 #include "AI/AITools.hpp"
 
@@ -12,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,47 +21,29 @@ namespace plumet {
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *paragraph(const QString &text, QWidget *parent) {
-    auto *label = plainLabel(text, parent);
+    auto *label = Desktop::plainLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(Desktop::scaledFont(0.95));
     Desktop::makeSecondary(label);
     return label;
 }
 
-// A green filled circle with a check mark for a tool ready to use, else an
-// orange dashed circle (also while it has not been probed yet).
+// A green disc with a tick for a tool ready to use, else an orange dashed
+// circle (also while it has not been probed yet).
 QPixmap statusSymbol(bool ready, qreal ratio) {
     constexpr int side = 20;
+    if (ready)
+        return Icons::mark(Icons::Mark::successCheck, side, ratio);
     QPixmap picture(QSize(side, side) * ratio);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    QRectF circle(2, 2, side - 4, side - 4);
-    if (ready) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x2e, 0x9e, 0x44));
-        painter.drawEllipse(circle);
-        QPainterPath check;
-        check.moveTo(6, 10.5);
-        check.lineTo(8.8, 13.3);
-        check.lineTo(14, 7.2);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(check);
-    } else {
-        QPen dashed(QColor(0xe6, 0x7e, 0x22), 2);
-        dashed.setDashPattern({1.5, 1.5});
-        painter.setPen(dashed);
-        painter.drawEllipse(circle);
-    }
+    QPen dashed(Icons::orange, 2);
+    dashed.setDashPattern({1.5, 1.5});
+    painter.setPen(dashed);
+    painter.drawEllipse(QRectF(2, 2, side - 4, side - 4));
     return picture;
 }
 
@@ -136,13 +119,7 @@ void SettingsView::probe(std::size_t index) {
 }
 
 void SettingsView::showRows() {
-    while (QLayoutItem *item = rows_->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    Desktop::emptyLayout(rows_);
     QWidget *box = rows_->parentWidget();
     for (AIProvider provider : allAIProviders) {
         auto found = status_.find(provider);
@@ -159,22 +136,22 @@ void SettingsView::showRows() {
 
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = plainLabel(Desktop::toQString(plumet::title(provider)), row);
+        auto *title = Desktop::plainLabel(Desktop::toQString(plumet::title(provider)), row);
         title->setFont(Desktop::scaledFont(1.0, QFont::Bold));
         texts->addWidget(title);
         auto *detail =
-            plainLabel(status ? Desktop::toQString(status->detail) : tr("Checking…"), row);
+            Desktop::plainLabel(status ? Desktop::toQString(status->detail) : tr("Checking…"), row);
         detail->setWordWrap(true);
         texts->addWidget(detail);
         if (status && status->path) {
-            auto *path = plainLabel(Desktop::toQString(*status->path), row);
+            auto *path = Desktop::plainLabel(Desktop::toQString(*status->path), row);
             path->setFont(Desktop::scaledFont(0.85));
             path->setTextInteractionFlags(Qt::TextSelectableByMouse);
             Desktop::makeSecondary(path);
             texts->addWidget(path);
         }
         if (provider == AIProvider::chatgpt) {
-            auto *draws = plainLabel(tr("ChatGPT can also draw the pictures."), row);
+            auto *draws = Desktop::plainLabel(tr("ChatGPT can also draw the pictures."), row);
             draws->setFont(Desktop::scaledFont(0.85));
             Desktop::makeSecondary(draws);
             texts->addWidget(draws);

@@ -1,7 +1,7 @@
 #include "Shell/UpdateWindow.hpp"
 
+#include "Desktop/ApplicationIcon.hpp"
 #include "Desktop/Browser.hpp"
-#include "Desktop/Symbols.hpp"
 #include "Desktop/TextStyles.hpp"
 #include "Desktop/WindowFront.hpp"
 

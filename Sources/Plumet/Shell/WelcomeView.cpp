@@ -1,9 +1,11 @@
 #include "Shell/WelcomeView.hpp"
 
+#include "Desktop/ApplicationIcon.hpp"
+#include "Desktop/Layouts.hpp"
 #include "Desktop/QtText.hpp"
-#include "Desktop/Symbols.hpp"
 #include "Desktop/TextStyles.hpp"
 #include "Shell/Router.hpp"
+#include "Window/Icons.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,17 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // One of the three ways into a book, drawn as a link with its symbol.
 QToolButton *actionLink(const QString &text, const char *symbol, QWidget *parent) {
     auto *link = new QToolButton(parent);
     link->setText(text);
-    link->setIcon(Desktop::symbol(symbol));
+    link->setIcon(Icons::themed(symbol));
     link->setIconSize(QSize(20, 20));
     link->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     link->setAutoRaise(true);
@@ -51,10 +47,10 @@ QPushButton *recentEntry(const fs::path &book, int width, QWidget *parent) {
     entry->setToolTip(Desktop::fromPath(book));
     entry->setFixedWidth(width);
     auto *lines = new QVBoxLayout(entry);
-    lines->setContentsMargins(6, 3, 6, 3);
+    lines->setContentsMargins(0, 3, 6, 3); // flush with the heading
     lines->setSpacing(1);
 
-    auto *name = plainLabel(WelcomeView::entryName(book), entry);
+    auto *name = Desktop::plainLabel(WelcomeView::entryName(book), entry);
     auto *folder = new QLabel(entry);
     folder->setTextFormat(Qt::PlainText);
     folder->setFont(Desktop::scaledFont(0.85));
@@ -95,13 +91,14 @@ WelcomeView::WelcomeView(Router &router, QWidget *parent) : QWidget(parent), rou
     icon->setPixmap(Desktop::applicationIcon().pixmap(QSize(84, 84), devicePixelRatioF()));
     icon->setFixedSize(84, 84);
     intro->addWidget(icon);
-    auto *title = plainLabel(QStringLiteral("Talewick"), left);
+    auto *title = Desktop::plainLabel(QStringLiteral("Talewick"), left);
     title->setFont(Desktop::scaledFont(2.4, QFont::Bold));
     intro->addWidget(title);
-    auto *tagline = plainLabel(tr("Picture books as projects: your AI changes exactly the page you "
-                                  "ask about, and every text stays inside its cloud — one size on "
-                                  "every page."),
-                               left);
+    auto *tagline =
+        Desktop::plainLabel(tr("Picture books as projects: your AI changes exactly the page you "
+                               "ask about, and every text stays inside its cloud — one size on "
+                               "every page."),
+                            left);
     tagline->setWordWrap(true);
     Desktop::makeSecondary(tagline);
     intro->addWidget(tagline);
@@ -129,7 +126,7 @@ WelcomeView::WelcomeView(Router &router, QWidget *parent) : QWidget(parent), rou
     auto *recent = new QVBoxLayout(right);
     recent->setContentsMargins(24, 24, 24, 24);
     recent->setSpacing(8);
-    auto *heading = plainLabel(tr("Recent Books"), right);
+    auto *heading = Desktop::plainLabel(tr("Recent Books"), right);
     heading->setFont(Desktop::scaledFont(1.1, QFont::Bold));
     recent->addWidget(heading);
     recent->addSpacing(4);
@@ -145,18 +142,10 @@ WelcomeView::WelcomeView(Router &router, QWidget *parent) : QWidget(parent), rou
 }
 
 void WelcomeView::showRecent() {
-    // An entry may be the one whose click changed the list: it goes once
-    // its click is over.
-    while (QLayoutItem *item = recentList_->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    Desktop::emptyLayout(recentList_);
     QWidget *column = recentList_->parentWidget();
     if (router_.recent().empty()) {
-        auto *none = plainLabel(tr("Books you open appear here."), column);
+        auto *none = Desktop::plainLabel(tr("Books you open appear here."), column);
         Desktop::makeSecondary(none);
         recentList_->addWidget(none);
         return;

@@ -1,7 +1,7 @@
 #include "Shell/WhatsNew.hpp"
 
+#include "Desktop/ApplicationIcon.hpp"
 #include "Desktop/QtText.hpp"
-#include "Desktop/Symbols.hpp"
 #include "Desktop/UserSettings.hpp"
 #include "Desktop/WindowFront.hpp"
 #include "Shell/WhatsNewView.hpp"

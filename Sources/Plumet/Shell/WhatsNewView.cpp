@@ -1,8 +1,9 @@
 #include "Shell/WhatsNewView.hpp"
 
-#include "Desktop/Symbols.hpp"
+#include "Desktop/ApplicationIcon.hpp"
 #include "Desktop/TextStyles.hpp"
 #include "Shell/WhatsNew.hpp"
+#include "Window/Icons.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +14,6 @@
 namespace plumet {
 
 namespace {
-
-QLabel *plainLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // An item's symbol in the accent colour on a rounded tile of that colour.
 QLabel *symbolTile(const char *symbol, QWidget *parent) {
@@ -38,7 +33,7 @@ QLabel *symbolTile(const char *symbol, QWidget *parent) {
         painter.setBrush(back);
         painter.drawRoundedRect(QRectF(0, 0, tile, tile), 8, 8);
         // The symbol tinted with the accent colour through its own shape.
-        QPixmap shape = Desktop::symbol(symbol).pixmap(QSize(glyph, glyph), ratio);
+        QPixmap shape = Icons::themed(symbol).pixmap(QSize(glyph, glyph), ratio);
         if (!shape.isNull()) {
             QPainter tint(&shape);
             tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -67,9 +62,11 @@ WhatsNewView::WhatsNewView(std::function<void()> done, QWidget *parent) : QWidge
 
     auto *headings = new QVBoxLayout;
     headings->setSpacing(4);
-    auto *title = plainLabel(tr("What's new in Talewick ") + WhatsNew::currentVersion(), this);
+    auto *title =
+        Desktop::plainLabel(tr("What's new in Talewick ") + WhatsNew::currentVersion(), this);
     title->setFont(Desktop::scaledFont(22.0 / 13.0, QFont::Bold));
-    auto *subtitle = plainLabel(tr("You're up to date. Here's what this version brings."), this);
+    auto *subtitle =
+        Desktop::plainLabel(tr("You're up to date. Here's what this version brings."), this);
     Desktop::makeSecondary(subtitle);
     headings->addWidget(title, 0, Qt::AlignHCenter);
     headings->addWidget(subtitle, 0, Qt::AlignHCenter);
@@ -84,9 +81,9 @@ WhatsNewView::WhatsNewView(std::function<void()> done, QWidget *parent) : QWidge
         row->addWidget(symbolTile(item.symbol, this), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *itemTitle = plainLabel(item.title, this);
+        auto *itemTitle = Desktop::plainLabel(item.title, this);
         itemTitle->setFont(Desktop::scaledFont(1.0, QFont::DemiBold));
-        auto *itemText = plainLabel(item.text, this);
+        auto *itemText = Desktop::plainLabel(item.text, this);
         itemText->setFont(Desktop::scaledFont(12.0 / 13.0));
         itemText->setWordWrap(true);
         Desktop::makeSecondary(itemText);

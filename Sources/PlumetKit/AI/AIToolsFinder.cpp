@@ -5,7 +5,6 @@
 #include "Platform/UserDefaults.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 namespace plumet {
@@ -13,19 +12,7 @@ namespace plumet {
 namespace fs = std::filesystem;
 
 static std::vector<fs::path> searchFolders() {
-    std::vector<fs::path> folders;
-    if (const char *path = std::getenv("PATH")) {
-        std::string_view entries(path);
-        while (true) {
-            std::size_t colon = entries.find(':');
-            std::string_view entry = entries.substr(0, colon);
-            if (!entry.empty())
-                folders.emplace_back(entry);
-            if (colon == std::string_view::npos)
-                break;
-            entries.remove_prefix(colon + 1);
-        }
-    }
+    std::vector<fs::path> folders = FileSystem::searchPathFolders();
     std::string home = HomeFolder::current().string();
     for (const char *under :
          {"/.local/bin", "/.claude/local", "/.npm-global/bin", "/.bun/bin", "/.volta/bin", "/bin"})

@@ -4,7 +4,6 @@
 #include "Platform/Hash.hpp"
 #include "Platform/Process.hpp"
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace plumet {
@@ -24,17 +23,7 @@ fs::path SignIn::writeScript(std::string_view commandLine) {
 }
 
 std::optional<fs::path> SignIn::findExecutable(std::string_view name) {
-    std::vector<fs::path> folders;
-    if (const char *path = std::getenv("PATH")) {
-        std::string_view entries(path);
-        while (!entries.empty()) {
-            std::size_t colon = entries.find(':');
-            folders.emplace_back(entries.substr(0, colon));
-            if (colon == std::string_view::npos)
-                break;
-            entries.remove_prefix(colon + 1);
-        }
-    }
+    std::vector<fs::path> folders = FileSystem::searchPathFolders();
     for (const char *folder : {"/usr/local/bin", "/usr/bin", "/bin"})
         folders.emplace_back(folder);
     for (const fs::path &folder : folders) {

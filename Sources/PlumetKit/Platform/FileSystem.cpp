@@ -67,6 +67,24 @@ bool FileSystem::isExecutableFile(const std::filesystem::path &path) {
     return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
+std::vector<std::filesystem::path> FileSystem::searchPathFolders() {
+    std::vector<std::filesystem::path> folders;
+    const char *path = std::getenv("PATH");
+    if (!path)
+        return folders;
+    std::string_view entries(path);
+    while (true) {
+        std::size_t colon = entries.find(':');
+        std::string_view entry = entries.substr(0, colon);
+        if (!entry.empty())
+            folders.emplace_back(entry);
+        if (colon == std::string_view::npos)
+            break;
+        entries.remove_prefix(colon + 1);
+    }
+    return folders;
+}
+
 double FileSystem::modificationTime(const std::filesystem::path &path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)

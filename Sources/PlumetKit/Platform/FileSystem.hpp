@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plumet {
 
@@ -38,6 +39,10 @@ std::optional<std::string> readRegularFile(const std::filesystem::path &path,
 // at an absolute path: a relative one would depend on the current folder,
 // where anything may lie.
 bool isExecutableFile(const std::filesystem::path &path);
+
+// The folders of the PATH environment variable, in order, empty entries left
+// out (the caller decides what to do with relative ones).
+std::vector<std::filesystem::path> searchPathFolders();
 
 // The file's modification time (symbolic links followed) in seconds since
 // 1970, with its fraction; 0 when there is no such file.

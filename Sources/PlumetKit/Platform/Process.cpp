@@ -133,6 +133,34 @@ struct CStrings {
     }
 };
 
+// The program and its arguments as argv, its environment as envp.
+CStrings argumentVector(const ProcessRequest &request) {
+    CStrings argv;
+    argv.owned.push_back(request.program);
+    argv.owned.insert(argv.owned.end(), request.arguments.begin(), request.arguments.end());
+    return argv;
+}
+
+CStrings environmentBlock(const ProcessRequest &request) {
+    CStrings envp;
+    for (const auto &[name, value] : request.environment)
+        envp.owned.push_back(name + "=" + value);
+    return envp;
+}
+
+// The child starts with no blocked and no ignored signals, whatever this
+// process or the calling thread has set up (an ignored SIGPIPE included).
+// Returns the spawn flags that say so, for the caller to add its own.
+short startWithDefaultSignals(SpawnAttributes &attributes) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    check(posix_spawnattr_setsigmask(&attributes.attributes, &none), "Cannot start a process");
+    check(posix_spawnattr_setsigdefault(&attributes.attributes, &all), "Cannot start a process");
+    return POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+}
+
 // Feeds the child's standard input from its own thread, so a child that
 // writes a lot before it reads cannot deadlock against us. The thread stops
 // early when the child closes its end or when told to give up.
@@ -407,16 +435,8 @@ ProcessResult Process::run(const ProcessRequest &request) {
               "Cannot start " + request.program);
     }
 
-    // The child starts with no blocked and no ignored signals, whatever this
-    // process or the calling thread has set up (an ignored SIGPIPE included).
     SpawnAttributes attributes;
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    check(posix_spawnattr_setsigmask(&attributes.attributes, &none), "Cannot start a process");
-    check(posix_spawnattr_setsigdefault(&attributes.attributes, &all), "Cannot start a process");
+    short flags = startWithDefaultSignals(attributes);
     // Only a child that may have to be stopped gets its own process group, so
     // that the time-out ends its children too; otherwise it stays in ours and
     // an interrupt at the terminal reaches it along with us.
@@ -427,12 +447,8 @@ ProcessResult Process::run(const ProcessRequest &request) {
     }
     check(posix_spawnattr_setflags(&attributes.attributes, flags), "Cannot start a process");
 
-    CStrings argv;
-    argv.owned.push_back(request.program);
-    argv.owned.insert(argv.owned.end(), request.arguments.begin(), request.arguments.end());
-    CStrings envp;
-    for (const auto &[name, value] : request.environment)
-        envp.owned.push_back(name + "=" + value);
+    CStrings argv = argumentVector(request);
+    CStrings envp = environmentBlock(request);
 
     std::unique_lock<std::mutex> starting;
     if (ownGroup)
@@ -538,23 +554,11 @@ void Process::start(const ProcessRequest &request) {
     }
 
     SpawnAttributes attributes;
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    check(posix_spawnattr_setsigmask(&attributes.attributes, &none), failure);
-    check(posix_spawnattr_setsigdefault(&attributes.attributes, &all), failure);
-    check(posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSIGMASK |
-                                                               POSIX_SPAWN_SETSIGDEF |
-                                                               POSIX_SPAWN_SETSID),
-          failure);
+    short flags = startWithDefaultSignals(attributes) | POSIX_SPAWN_SETSID;
+    check(posix_spawnattr_setflags(&attributes.attributes, flags), failure);
 
-    CStrings argv;
-    argv.owned.push_back(request.program);
-    argv.owned.insert(argv.owned.end(), request.arguments.begin(), request.arguments.end());
-    CStrings envp;
-    for (const auto &[name, value] : request.environment)
-        envp.owned.push_back(name + "=" + value);
+    CStrings argv = argumentVector(request);
+    CStrings envp = environmentBlock(request);
 
     pid_t pid = 0;
     int error = posix_spawn(&pid, request.program.c_str(), fileActions, &attributes.attributes,

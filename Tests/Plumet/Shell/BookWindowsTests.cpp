@@ -25,15 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using testing::makeBook;
 using testing::StandInDesktop;
 using testing::TemporaryFolder;
 using ::testing::UnorderedElementsAre;
 using testing::waitUntil;
-
-fs::path makeBook(const fs::path &folder, const std::string &title) {
-    BookSession::create(folder, title, "en", TrimSize::all().front());
-    return folder;
-}
 
 bool loaded(BookWindowLoader *window) { return window && (window->store() || window->error()); }
 

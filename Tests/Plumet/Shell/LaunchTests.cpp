@@ -30,14 +30,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using testing::makeBook;
 using testing::StandInDesktop;
 using testing::TemporaryFolder;
 using testing::waitUntil;
-
-fs::path makeBook(const fs::path &folder) {
-    BookSession::create(folder, folder.stem().string(), "en", TrimSize::all().front());
-    return folder;
-}
 
 TEST(Launch, SnapshotFolderFollowsTheFirstFlag) {
     fs::path here = fs::current_path();

@@ -34,7 +34,7 @@ using testing::TemporaryFolder;
 using testing::waitUntil;
 
 // A book whose page ids do not follow their places: p01, p03, p05, p07.
-fs::path makeBook(const fs::path &folder) {
+fs::path makeFourPageBook(const fs::path &folder) {
     Book book;
     book.title.insert_or_assign("en", "Four Pages");
     for (const char *id : {"p01", "p03", "p05", "p07"}) {
@@ -89,7 +89,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> menusOf(QMainWindo
 struct BookInFront {
     TemporaryFolder shelf;
     StandInDesktop desktop;
-    fs::path root = makeBook(shelf / "Four.twik");
+    fs::path root = makeFourPageBook(shelf / "Four.twik");
     PlumetApp app;
     BookWindowLoader *window = nullptr;
 

@@ -23,14 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using testing::ExampleBook;
+using testing::makeBook;
 using testing::StandInDesktop;
 using testing::TemporaryFolder;
-
-// A book folder of two pages made by the library.
-fs::path makeBook(const fs::path &folder) {
-    BookSession::create(folder, folder.stem().string(), "en", TrimSize::all().front());
-    return folder;
-}
 
 // A router whose window-opening action records what it is asked to open.
 struct RecordingRouter {

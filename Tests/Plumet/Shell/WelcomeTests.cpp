@@ -23,14 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using testing::makeBook;
 using ::testing::Not;
 using testing::StandInDesktop;
 using testing::TemporaryFolder;
-
-fs::path makeBook(const fs::path &folder) {
-    BookSession::create(folder, folder.stem().string(), "en", TrimSize::all().front());
-    return folder;
-}
 
 std::vector<std::string> labelsOf(const QWidget &widget) {
     std::vector<std::string> texts;

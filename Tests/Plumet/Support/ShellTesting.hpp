@@ -10,6 +10,8 @@
 #include "Desktop/QtText.hpp"
 #include "Desktop/TerminalWindow.hpp"
 
+#include "Session/BookSession.hpp"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -92,6 +94,15 @@ struct StandInDesktop {
     Desktop::StandIn<Browser> browserStandIn{browser};
     Desktop::StandIn<TerminalWindow> terminalStandIn{terminal};
 };
+
+// A new two-page book made by the library in the folder, titled by the
+// folder's name unless a title is given; returns the folder.
+inline std::filesystem::path makeBook(const std::filesystem::path &folder,
+                                      std::optional<std::string> title = std::nullopt) {
+    BookSession::create(folder, title.value_or(folder.stem().string()), "en",
+                        TrimSize::all().front());
+    return folder;
+}
 
 // The application's windows on screen now, by title.
 inline std::vector<std::string> shownWindowTitles() {
