@@ -34,23 +34,6 @@ static std::optional<fs::path> locate(const std::string &path, const fs::path &r
     return std::nullopt;
 }
 
-// The file's real place (links followed) when it lies inside the folder's
-// real place, else none.
-static std::optional<fs::path> realPlaceInside(const fs::path &file, const fs::path &folder) {
-    std::error_code error;
-    fs::path realFile = fs::canonical(file, error);
-    if (error)
-        return std::nullopt;
-    fs::path realFolder = fs::canonical(folder, error);
-    if (error)
-        return std::nullopt;
-    auto [folderEnd, fileAt] =
-        std::mismatch(realFolder.begin(), realFolder.end(), realFile.begin(), realFile.end());
-    if (folderEnd != realFolder.end() || fileAt == realFile.end())
-        return std::nullopt;
-    return realFile;
-}
-
 static fs::path standardized(const fs::path &path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error);
@@ -80,7 +63,7 @@ std::string CommandRunner::importImage(std::string_view written) const {
     // to be inside the book.
     std::optional<fs::path> file = found;
     if (found && origin == CommandOrigin::ai)
-        file = realPlaceInside(*found, root);
+        file = BookPaths::realPlaceInside(root, *found);
     if (!file)
         throw noFile();
 

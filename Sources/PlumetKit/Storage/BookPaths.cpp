@@ -25,37 +25,34 @@ static bool staysInside(const fs::path &path) {
     return true;
 }
 
+std::optional<fs::path> realPlaceInside(const fs::path &root, const fs::path &path) {
+    std::error_code error;
+    fs::path realRoot = fs::canonical(root, error);
+    if (error)
+        return std::nullopt;
+    fs::path real = fs::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    fs::path inside = real.lexically_relative(realRoot);
+    if (inside.empty() || !staysInside(inside))
+        return std::nullopt;
+    return real;
+}
+
 std::optional<fs::path> pictureFile(const fs::path &root, const std::string &relative) {
     fs::path path(relative);
     if (!staysInside(path))
         return std::nullopt;
-    fs::path file = root / path;
-    std::error_code error;
-    if (!fs::exists(file, error))
-        return std::nullopt;
     // A symbolic link inside the folder may still lead out of it.
-    fs::path realRoot = fs::canonical(root, error);
-    if (error)
-        return std::nullopt;
-    fs::path realFile = fs::canonical(file, error);
-    if (error)
-        return std::nullopt;
-    fs::path inside = realFile.lexically_relative(realRoot);
-    if (inside.empty() || !staysInside(inside))
+    fs::path file = root / path;
+    if (!realPlaceInside(root, file))
         return std::nullopt;
     return file;
 }
 
-// Whether the real path `real` lies in the real folder `realRoot` (or is it).
-static bool isWithin(const fs::path &real, const fs::path &realRoot) {
-    fs::path inside = real.lexically_relative(realRoot);
-    return !inside.empty() && staysInside(inside);
-}
-
 std::optional<fs::path> linkOut(const fs::path &root, const fs::path &relative) {
     std::error_code error;
-    fs::path realRoot = fs::canonical(root, error);
-    if (error)
+    if (!fs::is_directory(root, error))
         return std::nullopt; // no book folder: nothing of it to leave
     fs::path at = root;
     fs::path walked;
@@ -67,8 +64,7 @@ std::optional<fs::path> linkOut(const fs::path &root, const fs::path &relative) 
             return std::nullopt;
         if (!fs::is_symlink(status))
             continue;
-        fs::path real = fs::weakly_canonical(at, error);
-        if (error || !isWithin(real, realRoot) || !fs::exists(real, error))
+        if (!realPlaceInside(root, at))
             return walked;
     }
     return std::nullopt;

@@ -14,6 +14,11 @@ namespace plumet::BookPaths {
 std::optional<std::filesystem::path> pictureFile(const std::filesystem::path &root,
                                                  const std::string &relative);
 
+// The real place of `path` (links followed) when it exists and lies inside
+// the real folder of `root` (or is it); absent otherwise.
+std::optional<std::filesystem::path> realPlaceInside(const std::filesystem::path &root,
+                                                     const std::filesystem::path &path);
+
 // Where a place of the book (a file or folder the library reads, writes or
 // deletes, such as "pages", "images/fox.png" or ".cache/analysis") would lead
 // out of the book's real folder: the first entry on the way from `root` that
