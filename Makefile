@@ -1,9 +1,12 @@
-# Entry points: `make demo`, `make test`, `make bench`, `make asan`.
+# Entry points: `make demo`, `make test`, `make bench`, `make asan`, `make fuzz`.
 # Each installs what is missing, configures once and builds incrementally.
 JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake --preset
 
-.PHONY: deps test demo bench asan release debug clean
+# Seconds each fuzz target runs under `make fuzz`.
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps test demo bench asan fuzz release debug clean
 
 deps:
 	@scripts/install-deps
@@ -17,6 +20,11 @@ build/release/build.ninja: | deps
 build/asan/build.ninja: | deps
 	$(CMAKE_CONFIGURE) asan
 
+# Only fuzzing needs clang and libFuzzer: they are installed here, not by deps.
+build/fuzz/build.ninja:
+	scripts/install-deps fuzz
+	$(CMAKE_CONFIGURE) fuzz
+
 debug: deps build/debug/build.ninja
 	cmake --build build/debug -j $(JOBS)
 
@@ -29,6 +37,11 @@ test: debug
 asan: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
 	cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps build/fuzz/build.ninja
+	@scripts/install-deps fuzz
+	cmake --build build/fuzz -j $(JOBS)
+	scripts/fuzz build/fuzz $(FUZZ_SECONDS)
 
 # The demo needs only the command-line tool, built in release mode.
 demo: deps build/release/build.ninja

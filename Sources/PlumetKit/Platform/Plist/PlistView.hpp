@@ -24,6 +24,17 @@ struct PlistView {
 
     std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, Array, Dict> value;
 
+    // Constructors of its own, as `PlistValue` has: clang will not make an
+    // aggregate whose members hold pairs of the type itself.
+    PlistView() = default;
+    PlistView(bool v) : value(v) {}
+    PlistView(std::int64_t v) : value(v) {}
+    PlistView(double v) : value(v) {}
+    PlistView(std::string v) : value(std::move(v)) {}
+    PlistView(Data v) : value(v) {}
+    PlistView(Array v) : value(std::move(v)) {}
+    PlistView(Dict v) : value(std::move(v)) {}
+
     template <typename T> const T *get() const { return std::get_if<T>(&value); }
 
     // The entry of a dictionary under `key`; null when this is no dictionary or has none.
