@@ -15,38 +15,53 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace benchmarks {
 
-inline const std::filesystem::path &littleFoxFolder() {
-    namespace fs = std::filesystem;
-    using namespace plumet;
-    static fs::path root = [] {
+// Removes the folder when the process ends: an object of its own, so that
+// the path is still there when it goes (an exit handler registered while the
+// path was being made would run after the path itself was destroyed).
+class LittleFoxFolder {
+  public:
+    LittleFoxFolder() {
+        namespace fs = std::filesystem;
+        using namespace plumet;
         std::string pattern = (fs::temp_directory_path() / "plumet-app-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
-        fs::path folder = pattern;
+        root = pattern;
         Book book = thirtyTwoPages();
         book.languages = {"en", "fr"};
         for (auto &[id, page] : book.pages)
             page.blocks.front().text.erase("xh");
         book.title.insert_or_assign("en", "Little Fox");
-        fs::create_directories(folder / "images");
+        fs::create_directories(root / "images");
         int n = 0;
         for (const std::string &id : book.order) {
             char name[16];
             std::snprintf(name, sizeof name, "%02d.jpg", n++ % 13 + 1);
             fs::copy_file(fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images" / name,
-                          folder / "images" / (id + ".jpg"));
+                          root / "images" / (id + ".jpg"));
         }
-        BookIO::save(book, folder);
-        BookSession session(folder); // the first version
-        LayoutEngine engine(book, folder);
+        BookIO::save(book, root);
+        BookSession session(root); // the first version
+        LayoutEngine engine(book, root);
         Checker::check(book, engine); // the analyses, warm in memory and in .cache
-        std::atexit([] { fs::remove_all(littleFoxFolder()); });
-        return folder;
-    }();
-    return root;
+    }
+    ~LittleFoxFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    LittleFoxFolder(const LittleFoxFolder &) = delete;
+    LittleFoxFolder &operator=(const LittleFoxFolder &) = delete;
+
+    std::filesystem::path root;
+};
+
+inline const std::filesystem::path &littleFoxFolder() {
+    static LittleFoxFolder folder;
+    return folder.root;
 }
 
 } // namespace benchmarks
