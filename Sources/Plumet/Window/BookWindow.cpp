@@ -4,7 +4,11 @@
 #include "Desktop/QtText.hpp"
 #include "Sheets/SheetFactory.hpp"
 #include "Store/BookStore.hpp"
+#include "Window/BookToolbar.hpp"
+#include "Window/CanvasView.hpp"
+#include "Window/PageStrip.hpp"
 #include "Window/RightPanel.hpp"
+#include "Window/StatusBar.hpp"
 #include "Window/WindowFitter.hpp"
 
 #include <QDialog>
@@ -26,22 +30,31 @@ BookWindow::BookWindow(BookStore &store, QWidget *parent) : QWidget(parent), sto
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    toolbar_ = new BookToolbar(store_, this);
+    connect(toolbar_, &BookToolbar::panelToggled, this,
+            [this] { setShowInspector(!showInspector_); });
+    layout->addWidget(toolbar_);
+
     columns_ = new QSplitter(Qt::Horizontal, this);
     columns_->setChildrenCollapsible(false);
 
-    auto *sidebar = new QWidget(columns_);
-    limitWidth(sidebar, sidebarWidths);
+    pageStrip_ = new PageStrip(store_, columns_);
+    limitWidth(pageStrip_, sidebarWidths);
 
     auto *detail = new QWidget(columns_);
     limitWidth(detail, detailWidths);
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
+    canvas_ = new CanvasView(store_, detail);
+    statusBar_ = new StatusBar(store_, detail);
+    detailLayout->addWidget(canvas_, 1);
+    detailLayout->addWidget(statusBar_);
 
     rightPanel_ = new RightPanel(store_, columns_);
     limitWidth(rightPanel_, inspectorWidths);
 
-    columns_->addWidget(sidebar);
+    columns_->addWidget(pageStrip_);
     columns_->addWidget(detail);
     columns_->addWidget(rightPanel_);
     columns_->setStretchFactor(0, 0);

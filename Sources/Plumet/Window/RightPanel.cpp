@@ -22,9 +22,9 @@ struct Segment {
 
 // One segment per panel, in the panels' order.
 constexpr Segment segmentTable[] = {
-    {SidePanel::page, "Page", "configure"},
+    {SidePanel::page, "Page", "adjustlevels"},
     {SidePanel::assistant, "Assistant", "tools-wizard"},
-    {SidePanel::check, "Check", "checkmark"},
+    {SidePanel::check, "Check", "dialog-ok-apply"},
     {SidePanel::history, "History", "view-history"},
 };
 

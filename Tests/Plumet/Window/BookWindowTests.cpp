@@ -5,7 +5,11 @@
 
 #include "Plumet/Window/WindowTesting.hpp"
 #include "Store/BookStore.hpp"
+#include "Window/BookToolbar.hpp"
+#include "Window/CanvasView.hpp"
+#include "Window/PageStrip.hpp"
 #include "Window/RightPanel.hpp"
+#include "Window/StatusBar.hpp"
 #include "Window/WindowFitter.hpp"
 
 #include <QLabel>
@@ -172,6 +176,46 @@ TEST(BookWindow, NoSheetYetPresentsNothing) {
     EXPECT_EQ(window.content->openSheet(), nullptr);
     window.store->setSheet(std::nullopt);
     EXPECT_EQ(window.content->openSheet(), nullptr);
+}
+
+// An author at work in the window: the pages view chosen in the toolbar, a
+// page in the strip, its text place dragged on the canvas and the drag
+// undone from the toolbar, the status bar following all along.
+TEST(BookWindow, AnAuthorsSession) {
+    ExampleBook example(4);
+    OpenWindow window(example, SidePanel::page);
+    BookStore &store = *window.store;
+    BookWindow &content = *window.content;
+    QTest::mouseClick(content.toolbar()->pagesSegment(), Qt::LeftButton);
+    EXPECT_EQ(store.viewMode(), ViewMode::pages);
+
+    const std::string third = store.book().order[2];
+    PageStrip *strip = content.pageStrip();
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->cardRect(third)->center());
+    EXPECT_EQ(store.selection(), third);
+    EXPECT_EQ(content.statusBar()->pageText(), "Page 3 of 4");
+
+    CanvasView *canvas = content.canvas();
+    auto zone = [&] { return store.book().pages.get(third)->block("text1")->zone; };
+    NRect before = zone();
+    QRectF page = *canvas->editablePage();
+    QPoint start = canvas->placeOf("text1")->center().toPoint();
+    std::size_t versions = store.versions().size();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(canvas, start + QPoint(6 * step, -8 * step));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, start + QPoint(30, -40));
+    ASSERT_EQ(store.versions().size(), versions + 1);
+    EXPECT_EQ(store.versions().front().message, "Page 3: moved the text place");
+    EXPECT_NEAR(zone().x, before.x + 30 / page.width(), 1e-4);
+    EXPECT_NEAR(zone().y, before.y - 40 / page.height(), 1e-4);
+    EXPECT_EQ(store.selectedBlock(), "text1");
+    EXPECT_TRUE(waitUntil([&] { return canvas->paintedKey() == canvas->renderKey(); }));
+
+    QTest::mouseClick(content.toolbar()->button(content.toolbar()->undoAction()), Qt::LeftButton);
+    EXPECT_EQ(store.versions().front().message, "Undo: Page 3: moved the text place");
+    EXPECT_EQ(zone(), before);
+    EXPECT_EQ(store.lastError(), std::nullopt);
 }
 
 // Frames in screen coordinates, y downwards.

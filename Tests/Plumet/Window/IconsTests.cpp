@@ -23,8 +23,8 @@ TEST(Icons, TheThemesSymbolsAreDrawn) {
     // Every symbol of the toolbar, the right panel and the page cards.
     for (const char *name :
          {"edit-undo", "edit-redo", "globe", "system-users", "format-font-size-more",
-          "document-export", "sidebar-expand-right", "configure", "tools-wizard", "checkmark",
-          "view-history", "view-pages-facing"}) {
+          "document-export", "sidebar-expand-right", "adjustlevels", "tools-wizard",
+          "dialog-ok-apply", "view-history", "view-pages-facing"}) {
         QIcon icon = Icons::themed(name);
         ASSERT_FALSE(icon.isNull()) << name;
         QImage drawn = icon.pixmap(QSize(22, 22)).toImage();

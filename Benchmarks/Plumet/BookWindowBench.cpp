@@ -1,0 +1,161 @@
+// The book window on the 32-page benchmark book in two editions with warm
+// analyses, headless in a QMainWindow of 1280 x 780: from opening the book
+// to the first painted canvas; a text place dragged, from a mouse move to
+// the canvas repainted with the page laid out again (median and 95th
+// percentile); and all 32 thumbnails rendered, with the longest time the
+// GUI thread did not answer meanwhile.
+#include "Plumet/LittleFoxFolder.hpp"
+#include "Store/Background.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/BookWindow.hpp"
+#include "Window/CanvasView.hpp"
+#include "Window/PageStrip.hpp"
+#include "Window/PageThumbnails.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace plumet;
+
+void finishBackgroundWork() {
+    Background::waitForIdle(std::chrono::minutes(5));
+    QCoreApplication::processEvents();
+}
+
+struct Window {
+    std::unique_ptr<BookStore> store;
+    std::unique_ptr<QMainWindow> main;
+    BookWindow *content = nullptr;
+
+    Window() : store(std::make_unique<BookStore>(BookSession(benchmarks::littleFoxFolder()))) {
+        main = std::make_unique<QMainWindow>();
+        content = new BookWindow(*store, main.get());
+        main->setCentralWidget(content);
+        main->resize(1280, 780);
+        main->show();
+    }
+    ~Window() {
+        main.reset();
+        store.reset();
+        finishBackgroundWork();
+    }
+
+    bool canvasPainted() const {
+        CanvasView *canvas = content->canvas();
+        return !canvas->paintedKey().empty() && canvas->paintedKey() == canvas->renderKey();
+    }
+    void waitUntilPainted() const {
+        while (!canvasPainted())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+};
+
+// The longest gap between the turns of a 1 ms repeating timer.
+class StallMeter {
+  public:
+    StallMeter() {
+        tick_.setTimerType(Qt::PreciseTimer);
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        tick_.start();
+    }
+    double longestMilliseconds() const { return double(longest_) / 1e6; }
+
+  private:
+    QElapsedTimer clock_;
+    QTimer tick_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+void BM_WindowToFirstPaintedCanvas(benchmark::State &state) {
+    benchmarks::littleFoxFolder();
+    for (auto _ : state) {
+        auto window = std::make_unique<Window>();
+        window->waitUntilPainted();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WindowToFirstPaintedCanvas)->Unit(benchmark::kMillisecond);
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
+}
+
+void BM_DragTextPlace(benchmark::State &state) {
+    Window window;
+    BookStore &store = *window.store;
+    store.setSelection(store.book().order[1]);
+    window.waitUntilPainted();
+    CanvasView *canvas = window.content->canvas();
+    QPoint start = canvas->placeOf("text")->center().toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, start);
+    QTest::mouseMove(canvas, start + QPoint(4, 0));
+    window.waitUntilPainted();
+    std::vector<double> samples;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseMove(canvas, start + QPoint(4 + step % 2, -(step % 3)));
+        window.waitUntilPainted();
+        double seconds = double(clock.nsecsElapsed()) / 1e9;
+        samples.push_back(seconds * 1000);
+        state.SetIterationTime(seconds);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, start);
+    state.counters["median_ms"] = percentile(samples, 0.5);
+    state.counters["p95_ms"] = percentile(samples, 0.95);
+}
+BENCHMARK(BM_DragTextPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_AllThumbnails(benchmark::State &state) {
+    benchmarks::littleFoxFolder();
+    double worst = 0;
+    for (auto _ : state) {
+        StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        auto window = std::make_unique<Window>();
+        PageThumbnails &thumbnails = window->content->pageStrip()->thumbnails();
+        while (!(thumbnails.done().size() == 32 && thumbnails.idle()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        double seconds = double(clock.nsecsElapsed()) / 1e9;
+        worst = std::max(worst, meter.longestMilliseconds());
+        state.SetIterationTime(seconds);
+        window.reset();
+    }
+    state.counters["gui_stall_ms"] = worst;
+}
+BENCHMARK(BM_AllThumbnails)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "Window/CanvasRender.hpp"
+
+#include "Store/BookStore.hpp"
+#include "Window/PageImage.hpp"
+
+#include <cmath>
+#include <functional>
+
+namespace plumet {
+
+// Adds a value to a running digest (the boost combination).
+static void feed(std::size_t &seed, std::size_t value) {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+static void feed(std::size_t &seed, double value) {
+    feed(seed, std::hash<double>{}(value == 0 ? 0.0 : value));
+}
+
+long long CanvasRender::hashValueForCanvas(const Book &book) {
+    std::size_t seed = 0;
+    for (const std::string &id : book.order) {
+        const Page *page = book.pages.get(id);
+        if (!page)
+            continue;
+        for (const TextBlock &block : page->blocks) {
+            feed(seed, block.zone.x);
+            feed(seed, block.zone.y);
+            feed(seed, block.zone.w);
+            feed(seed, block.zone.h);
+            // The editions in any order: each (language, text) pair on its own,
+            // combined by exclusive or.
+            std::size_t texts = 0;
+            for (const auto &[lang, text] : block.text) {
+                std::size_t pair = std::hash<std::string>{}(lang);
+                feed(pair, std::hash<std::string>{}(text));
+                texts ^= pair;
+            }
+            feed(seed, texts);
+        }
+    }
+    return static_cast<long long>(seed);
+}
+
+std::string CanvasRender::renderKey(const BookStore &store, double side) {
+    std::string key = store.selection().value_or("");
+    key += "|" + store.lang();
+    key += "|" + std::to_string(store.revision());
+    key += "|" + std::to_string(store.picturesReady());
+    key += "|" + std::to_string(static_cast<long long>(std::trunc(side)));
+    key += "|";
+    if (store.draft())
+        key += std::to_string(hashValueForCanvas(*store.draft()));
+    key += store.viewMode() == ViewMode::pages ? "|pages" : "|spreads";
+    return key;
+}
+
+std::optional<CanvasRender::Inputs> CanvasRender::inputs(BookStore &store, double side,
+                                                         qreal devicePixelRatio) {
+    std::optional<Page> page = store.page();
+    if (!page)
+        return std::nullopt;
+    Inputs inputs{.engine = store.session().sharedEngine(),
+                  .page = std::move(*page),
+                  .facing = std::nullopt,
+                  .lang = store.lang(),
+                  .pixelSide = static_cast<int>(devicePixelRatio * side)};
+    if (store.viewMode() == ViewMode::spreads) {
+        BookStore::Opening opening = store.opening(inputs.page.id);
+        if (opening.left && opening.left->id == inputs.page.id)
+            inputs.facing = std::move(opening.right);
+        else
+            inputs.facing = std::move(opening.left);
+    }
+    return inputs;
+}
+
+CanvasRender::Result CanvasRender::render(const Inputs &inputs) {
+    Result result;
+    result.pageID = inputs.page.id;
+    result.page = PageImage::render(inputs.page, *inputs.engine, inputs.lang, inputs.pixelSide);
+    if (inputs.facing) {
+        result.facingID = inputs.facing->id;
+        result.facing =
+            PageImage::render(*inputs.facing, *inputs.engine, inputs.lang, inputs.pixelSide);
+    }
+    return result;
+}
+
+} // namespace plumet

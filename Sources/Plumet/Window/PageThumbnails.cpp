@@ -1,0 +1,84 @@
+#include "Window/PageThumbnails.hpp"
+
+#include "Store/Background.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/PageImage.hpp"
+
+#include "Desktop/QtText.hpp"
+
+namespace plumet {
+
+namespace {
+
+// What one render step brings back.
+struct Rendered {
+    bool ready = false; // false: the picture's analysis is still to come
+    QImage image;
+};
+
+} // namespace
+
+PageThumbnails::PageThumbnails(BookStore &store, QObject *parent) : QObject(parent), store_(store) {
+    for (auto signal :
+         {&BookStore::revisionChanged, &BookStore::langChanged, &BookStore::picturesReadyChanged})
+        connect(&store_, signal, this, &PageThumbnails::restart);
+    restart();
+}
+
+QImage PageThumbnails::thumbnail(const std::string &pageID, const std::string &lang) const {
+    auto found = thumbs_.find(pageID + "|" + lang);
+    return found == thumbs_.end() ? QImage() : found->second;
+}
+
+// A new run over the committed book as it is now. Pages rendered for the
+// same revision and edition are passed over; a render still on the pool
+// finishes first, so one render at most runs at a time.
+void PageThumbnails::restart() {
+    std::string identity = std::to_string(store_.revision()) + "|" + store_.lang() + "|" +
+                           std::to_string(store_.picturesReady());
+    if (identity == identity_)
+        return;
+    identity_ = identity;
+    std::string key = std::to_string(store_.revision()) + "|" + store_.lang();
+    if (key != revisionKey_) {
+        done_.clear();
+        revisionKey_ = key;
+    }
+    pages_ = store_.book().orderedPages();
+    engine_ = store_.session().sharedEngine();
+    lang_ = store_.lang();
+    next_ = 0;
+    if (!running_)
+        step();
+}
+
+void PageThumbnails::step() {
+    while (next_ < pages_.size() && done_.count(pages_[next_].id))
+        ++next_;
+    if (next_ >= pages_.size()) {
+        emit finished();
+        return;
+    }
+    const Page &page = pages_[next_++];
+    running_ = true;
+    Background::run(
+        Background::QoS::utility, this,
+        [engine = engine_, page, lang = lang_] {
+            if (!PageImage::isReady(page, *engine, lang))
+                return Rendered{};
+            return Rendered{true, PageImage::render(page, *engine, lang, longerEdge)};
+        },
+        [this, key = revisionKey_, id = page.id, lang = lang_](Rendered rendered) {
+            running_ = false;
+            if (key == revisionKey_ && rendered.ready) {
+                if (!rendered.image.isNull()) {
+                    thumbs_[id + "|" + lang] = std::move(rendered.image);
+                    emit thumbnailChanged(Desktop::toQString(id));
+                }
+                done_.insert(id);
+            }
+            step();
+        });
+}
+
+} // namespace plumet

@@ -1,0 +1,462 @@
+// The canvas over real books: the slots and their pages, the render key and
+// the digest of a draft, dragging and resizing text places with the mouse,
+// pictures dropped on the page, and the rendered picture itself.
+#include "Window/CanvasView.hpp"
+
+#include "Plumet/Window/WindowTesting.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/CanvasRender.hpp"
+#include "Window/PageImage.hpp"
+
+#include "Desktop/UserSettings.hpp"
+
+#include "Base/Numbers.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Render/PageRenderer.hpp"
+
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExampleBook;
+using testing::finishBackgroundWork;
+using testing::waitUntil;
+
+// A canvas alone over a store, shown at an exact size.
+class Canvas {
+  public:
+    Canvas(const ExampleBook &example, QSize size, ViewMode mode)
+        : store(example.open()), view(store) {
+        store.setViewMode(mode);
+        view.resize(size);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            ADD_FAILURE() << "the canvas was not shown";
+    }
+    ~Canvas() {
+        view.hide();
+        finishBackgroundWork();
+    }
+
+    // The first page's block, its zone set first.
+    std::string placeZone(const NRect &zone) {
+        const std::string &page = store.book().order.front();
+        store.run(std::vector<ParsedCommand>{BookStore::command(
+                      "zone", {page, "text1", Numbers::fixed(zone.x, 4), Numbers::fixed(zone.y, 4),
+                               Numbers::fixed(zone.w, 4), Numbers::fixed(zone.h, 4)})},
+                  "set up");
+        return page;
+    }
+    NRect zone(const Book &book) const {
+        return book.pages.get(book.order.front())->block("text1")->zone;
+    }
+    // Drags from `from` by `by` points, in a few steps, as a hand would.
+    void drag(QPointF from, QPointF by) {
+        QPoint start = from.toPoint();
+        QTest::mousePress(&view, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(&view, start + (by * step / 4).toPoint());
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, start + by.toPoint());
+    }
+
+    BookStore store;
+    CanvasView view;
+};
+
+void expectZone(const NRect &zone, const NRect &expected, const char *what) {
+    EXPECT_NEAR(zone.x, expected.x, 1e-4) << what;
+    EXPECT_NEAR(zone.y, expected.y, 1e-4) << what;
+    EXPECT_NEAR(zone.w, expected.w, 1e-4) << what;
+    EXPECT_NEAR(zone.h, expected.h, 1e-4) << what;
+}
+
+TEST(CanvasView, TheSideOfTheSlots) {
+    struct Case {
+        QSizeF room;
+        ViewMode mode;
+        double side;
+    };
+    const Case cases[] = {
+        {{1000, 700}, ViewMode::pages, 652},   {{1000, 700}, ViewMode::spreads, 476},
+        {{120, 700}, ViewMode::spreads, 50},   {{120, 700}, ViewMode::pages, 100},
+        {{560, 560}, ViewMode::pages, 512},    {{60, 60}, ViewMode::pages, 100},
+        {{1600, 400}, ViewMode::spreads, 352},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(CanvasView::side(c.room, c.mode), c.side)
+            << c.room.width() << "x" << c.room.height();
+}
+
+TEST(CanvasView, TheSlotsOfAnOpening) {
+    ExampleBook example(4);
+    Canvas canvas(example, QSize(1000, 700), ViewMode::spreads);
+    BookStore &store = canvas.store;
+    const std::vector<std::string> &order = store.book().order;
+    auto ids = [&] {
+        std::vector<std::string> result;
+        for (const CanvasView::Slot &slot : canvas.view.pageSlots())
+            result.push_back((slot.page ? slot.page->id : "-") + (slot.editable ? "*" : ""));
+        return result;
+    };
+    struct Case {
+        std::size_t selected;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {0, {"-", order[0] + "*"}},
+        {1, {order[1] + "*", order[2]}},
+        {2, {order[1], order[2] + "*"}},
+        {3, {order[3] + "*", "-"}},
+    };
+    for (const Case &c : cases) {
+        store.setSelection(order[c.selected]);
+        EXPECT_EQ(ids(), c.shown) << c.selected + 1;
+    }
+    // The row: two squares of 476 points side by side, touching, centred.
+    std::vector<CanvasView::Slot> row = canvas.view.pageSlots();
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row[0].square, QRectF(24, 112, 476, 476));
+    EXPECT_EQ(row[1].square, QRectF(500, 112, 476, 476));
+
+    // A click on the facing page selects it and ends the block's selection.
+    store.setSelection(order[1]);
+    store.setSelectedBlock("text1");
+    QTest::mouseClick(&canvas.view, Qt::LeftButton, {}, row[1].square.center().toPoint());
+    EXPECT_EQ(store.selection(), order[2]);
+    EXPECT_EQ(store.selectedBlock(), std::nullopt);
+    EXPECT_EQ(ids(), (std::vector<std::string>{order[1], order[2] + "*"}));
+
+    store.setViewMode(ViewMode::pages);
+    EXPECT_EQ(ids(), (std::vector<std::string>{order[2] + "*"}));
+    store.setSelection(std::nullopt);
+    EXPECT_TRUE(canvas.view.pageSlots().empty());
+}
+
+TEST(CanvasView, TheRenderKeyAndTheDraftsDigest) {
+    ExampleBook example(3);
+    Canvas canvas(example, QSize(1000, 700), ViewMode::spreads);
+    BookStore &store = canvas.store;
+    std::string first = store.book().order.front();
+    std::string key = CanvasRender::renderKey(store, 99.8);
+    EXPECT_EQ(key, first + "|en|" + std::to_string(store.revision()) + "|" +
+                       std::to_string(store.picturesReady()) + "|99||spreads");
+    EXPECT_EQ(CanvasRender::renderKey(store, 99.2), key);
+    store.setViewMode(ViewMode::pages);
+    EXPECT_TRUE(CanvasRender::renderKey(store, 99).ends_with("|99||pages"));
+
+    // A drafted zone changes the key at every step; no draft, no digest.
+    store.draftZone(first, "text1", NRect{0.1, 0.6, 0.8, 0.3});
+    std::string drafted = CanvasRender::renderKey(store, 99);
+    store.draftZone(first, "text1", NRect{0.1, 0.61, 0.8, 0.3});
+    EXPECT_NE(CanvasRender::renderKey(store, 99), drafted);
+    EXPECT_EQ(drafted,
+              first + "|en|" + std::to_string(store.revision()) + "|" +
+                  std::to_string(store.picturesReady()) + "|99|" +
+                  std::to_string(CanvasRender::hashValueForCanvas([&] {
+                      Book book = store.book();
+                      book.pages.get(first)->block("text1")->zone = NRect{0.1, 0.6, 0.8, 0.3};
+                      return book;
+                  }())) +
+                  "|pages");
+
+    // What the digest sees and what it does not.
+    const Book &book = store.book();
+    auto changed = [&](auto change) {
+        Book copy = book;
+        change(*copy.pages.get(first));
+        return CanvasRender::hashValueForCanvas(copy);
+    };
+    long long base = CanvasRender::hashValueForCanvas(book);
+    EXPECT_EQ(CanvasRender::hashValueForCanvas(Book(book)), base);
+    EXPECT_EQ(changed([](Page &p) { p.blocks[0].fit = Fit::box; }), base);
+    EXPECT_EQ(changed([](Page &p) { p.pageTemplate = Template::top; }), base);
+    EXPECT_EQ(changed([](Page &p) { p.image = "images/other.png"; }), base);
+    EXPECT_EQ(changed([](Page &p) { p.blocks[0].id = "renamed"; }), base);
+    EXPECT_NE(changed([](Page &p) { p.blocks[0].zone.x += 0.01; }), base);
+    EXPECT_NE(changed([](Page &p) { p.blocks[0].text.insert_or_assign("en", "Other."); }), base);
+    EXPECT_NE(changed([](Page &p) { p.blocks[0].text.erase("fr"); }), base);
+    Book zero = book;
+    zero.pages.get(first)->blocks[0].zone.x = 0.0;
+    Book negativeZero = book;
+    negativeZero.pages.get(first)->blocks[0].zone.x = -0.0;
+    EXPECT_EQ(CanvasRender::hashValueForCanvas(zero),
+              CanvasRender::hashValueForCanvas(negativeZero));
+    // An id of the order without a page is passed over.
+    Book gap = book;
+    gap.order.insert(gap.order.begin(), "p99");
+    EXPECT_EQ(CanvasRender::hashValueForCanvas(gap), base);
+}
+
+// On a square page of 512 points (a canvas of 560 x 560 in pages mode).
+TEST(CanvasView, DraggingATextPlaceMakesOneVersion) {
+    ExampleBook example(2);
+    Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+    BookStore &store = canvas.store;
+    std::string page = canvas.placeZone({0.125, 0.5, 0.5, 0.25});
+    ASSERT_EQ(canvas.view.editablePage(), QRectF(24, 24, 512, 512));
+    std::size_t versions = store.versions().size();
+    QRectF place = *canvas.view.placeOf("text1");
+    EXPECT_EQ(place, QRectF(24 + 64, 24 + 256, 256, 128));
+
+    // The place follows the pointer through the draft, the drag's start kept.
+    QPoint start = place.center().toPoint();
+    QTest::mousePress(&canvas.view, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&canvas.view, start + QPoint(32, -64));
+    EXPECT_EQ(store.selectedBlock(), "text1");
+    ASSERT_TRUE(store.draft());
+    expectZone(canvas.zone(*store.draft()), {0.1875, 0.375, 0.5, 0.25}, "half way");
+    EXPECT_TRUE(canvas.view.dragStart());
+    QTest::mouseMove(&canvas.view, start + QPoint(64, -128));
+    expectZone(canvas.zone(*store.draft()), {0.25, 0.25, 0.5, 0.25}, "the whole way");
+    QTest::mouseRelease(&canvas.view, Qt::LeftButton, {}, start + QPoint(64, -128));
+
+    EXPECT_FALSE(canvas.view.dragStart());
+    EXPECT_FALSE(store.draft());
+    EXPECT_EQ(store.versions().size(), versions + 1);
+    EXPECT_EQ(store.versions().front().message, "Page 1: moved the text place");
+    expectZone(canvas.zone(store.book()), {0.25, 0.25, 0.5, 0.25}, "committed");
+    EXPECT_EQ(store.lastError(), std::nullopt);
+}
+
+TEST(CanvasView, DraggingPlacesAndCorners) {
+    struct Case {
+        const char *name;
+        NRect zone;
+        bool onCorner;
+        TextPlaceDrag::Corner corner;
+        QPointF by;
+        NRect result;
+    };
+    using C = TextPlaceDrag::Corner;
+    const Case cases[] = {
+        {"top-left corner: the bottom-right stays",
+         {0.125, 0.125, 0.25, 0.25},
+         true,
+         C::topLeft,
+         {64, 64},
+         {0.25, 0.25, 0.125, 0.125}},
+        {"bottom-right corner",
+         {0.125, 0.125, 0.25, 0.25},
+         true,
+         C::bottomRight,
+         {64, 32},
+         {0.125, 0.125, 0.375, 0.3125}},
+        // In steps of 24 points: at -72 the place is 0.109 wide; at -96 it
+        // would be 1/16, which is not drafted.
+        {"too narrow: the place keeps the last size drafted",
+         {0.125, 0.125, 0.25, 0.25},
+         true,
+         C::bottomRight,
+         {-96, 0},
+         {0.125, 0.125, 0.109375, 0.25}},
+        {"moved beyond the right edge: stops there",
+         {0.5, 0.5, 0.25, 0.25},
+         false,
+         C::topLeft,
+         {300, 0},
+         {0.75, 0.5, 0.25, 0.25}},
+        {"top-left corner past the left edge: wider, at x = 0",
+         {0.125, 0.125, 0.25, 0.25},
+         true,
+         C::topLeft,
+         {-128, 0},
+         {0, 0.125, 0.5, 0.25}},
+    };
+    for (const Case &c : cases) {
+        ExampleBook example(1);
+        Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+        canvas.placeZone(c.zone);
+        canvas.store.setSelectedBlock("text1");
+        QRectF place = *canvas.view.placeOf("text1");
+        QPointF from =
+            c.onCorner ? TextPlaceDrag::handle(place, c.corner).center() : place.center();
+        std::size_t versions = canvas.store.versions().size();
+        canvas.drag(from, c.by);
+        expectZone(canvas.zone(canvas.store.book()), c.result, c.name);
+        bool changed = !(c.result == c.zone);
+        EXPECT_EQ(canvas.store.versions().size(), versions + (changed ? 1 : 0)) << c.name;
+    }
+}
+
+TEST(CanvasView, AShortDragIsAClick) {
+    ExampleBook example(1);
+    Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+    canvas.placeZone({0.125, 0.5, 0.5, 0.25});
+    std::size_t versions = canvas.store.versions().size();
+    QPoint start = canvas.view.placeOf("text1")->center().toPoint();
+    EXPECT_EQ(canvas.store.selectedBlock(), std::nullopt);
+    QTest::mousePress(&canvas.view, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&canvas.view, start + QPoint(1, 1));
+    QTest::mouseRelease(&canvas.view, Qt::LeftButton, {}, start + QPoint(1, 1));
+    EXPECT_EQ(canvas.store.selectedBlock(), "text1");
+    EXPECT_FALSE(canvas.store.draft());
+    EXPECT_EQ(canvas.store.versions().size(), versions);
+    expectZone(canvas.zone(canvas.store.book()), {0.125, 0.5, 0.5, 0.25}, "unmoved");
+}
+
+// Files dragged from the file manager onto the page.
+TEST(CanvasView, OnlyPicturesAreTakenFromADrop) {
+    ExampleBook example(2);
+    fs::path folder = example.root().parent_path() / (example.root().filename().string() + "-in");
+    fs::create_directories(folder / "folder.png");
+    const fs::path sample = fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images/05.jpg";
+    for (const char *name : {"Big.PNG", "c.jpg"})
+        fs::copy_file(sample, folder / name);
+    std::ofstream(folder / "anim.gif") << "GIF89a";
+    std::ofstream(folder / "notes.txt") << "notes";
+    auto file = [&](const char *name) { return QUrl::fromLocalFile((folder / name).c_str()); };
+
+    struct Case {
+        const char *name;
+        QList<QUrl> urls;
+        std::optional<std::string> taken; // the file name the picture came from
+    };
+    const Case cases[] = {
+        {"a PNG in capitals", {file("Big.PNG")}, "Big.PNG"},
+        {"a GIF", {file("anim.gif")}, std::nullopt},
+        {"a text file, then a JPEG", {file("notes.txt"), file("c.jpg")}, "c.jpg"},
+        {"a folder named like a picture", {file("folder.png")}, std::nullopt},
+        {"a picture elsewhere", {QUrl("https://example.com/x.png")}, std::nullopt},
+        {"a missing file", {file("gone.png")}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+        BookStore &store = canvas.store;
+        std::size_t versions = store.versions().size();
+        std::optional<std::string> before = store.page()->image;
+        QPointF middle = canvas.view.editablePage()->center();
+        QMimeData data;
+        data.setUrls(c.urls);
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&canvas.view, &enter);
+        EXPECT_TRUE(canvas.view.dropping()) << c.name;
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&canvas.view, &drop);
+        EXPECT_FALSE(canvas.view.dropping()) << c.name;
+        EXPECT_EQ(drop.isAccepted(), c.taken.has_value()) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(store.versions().size(), versions + 1) << c.name;
+            EXPECT_EQ(store.versions().front().message, "Page 1: new picture") << c.name;
+            ASSERT_TRUE(store.page()->image) << c.name;
+            EXPECT_NE(store.page()->image, before) << c.name;
+            EXPECT_TRUE(store.page()->image->ends_with(*c.taken)) << c.name;
+        } else {
+            EXPECT_EQ(store.versions().size(), versions) << c.name;
+            EXPECT_EQ(store.page()->image, before) << c.name;
+            EXPECT_EQ(store.lastError(), std::nullopt) << c.name;
+        }
+    }
+    fs::remove_all(folder);
+}
+
+// What the canvas shows is what the renderer draws for the page at that size.
+TEST(CanvasView, ShowsTheRenderersPicture) {
+    ExampleBook example(2);
+    Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+    BookStore &store = canvas.store;
+    ASSERT_TRUE(waitUntil([&] { return !store.checking() && store.picturesReady() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return canvas.view.paintedKey() == canvas.view.renderKey() &&
+               PageImage::isReady(*store.page(), *store.session().sharedEngine(), "en");
+    }));
+    // A render made after the analysis.
+    store.setSelection(store.book().order[1]);
+    store.setSelection(store.book().order[0]);
+    ASSERT_TRUE(waitUntil([&] { return canvas.view.paintedKey() == canvas.view.renderKey(); }));
+    QImage shown = canvas.view.image();
+    int side = int(512 * canvas.view.devicePixelRatioF());
+    ASSERT_EQ(shown.size(), QSize(side, side));
+    EXPECT_EQ(shown.format(), QImage::Format_RGB32);
+
+    LayoutEngine engine(store.book(), example.root());
+    PageLayout layout = engine.layout(*store.page(), "en");
+    auto drawn = PageRenderer::image(layout, engine.trim(), side, side, PageRenderer::Layer::all,
+                                     int(side * 2.2), true);
+    ASSERT_TRUE(drawn);
+    for (QPoint at : {QPoint(5, 5), QPoint(side / 2, side / 2), QPoint(side / 3, side * 4 / 5),
+                      QPoint(side - 3, side - 7)})
+        EXPECT_EQ(shown.pixel(at) & 0xFFFFFF, drawn->at(at.x(), at.y()) & 0xFFFFFF)
+            << at.x() << "," << at.y();
+}
+
+// A result that comes back after the canvas moved on is not shown.
+TEST(CanvasView, AResultOfAnOlderKeyIsDropped) {
+    ExampleBook example(2);
+    Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+    ASSERT_TRUE(waitUntil([&] { return canvas.view.paintedKey() == canvas.view.renderKey(); }));
+    QImage current = canvas.view.image();
+    std::string page = canvas.store.page()->id;
+    QImage stale(current.size(), QImage::Format_RGB32);
+    stale.fill(Qt::magenta);
+    canvas.view.receive("an older key", {stale, {}, page, ""});
+    EXPECT_EQ(canvas.view.image(), current);
+    canvas.view.receive(canvas.view.renderKey(), {stale, {}, page, ""});
+    EXPECT_EQ(canvas.view.image(), stale);
+}
+
+// A page that is not square keeps its proportions: the page, its places and
+// its picture all lie in one rectangle inside the square slot.
+TEST(CanvasView, PagesKeepTheirProportions) {
+    struct Case {
+        const char *trim;
+        QRectF page;
+    };
+    const Case cases[] = {
+        {"letter", QRectF(24 + (512 - 512 * 8.5 / 11) / 2, 24, 512 * 8.5 / 11, 512)},
+        {"landscape-8.25x6", QRectF(24, 24 + (512 - 512 * 6 / 8.25) / 2, 512, 512 * 6 / 8.25)},
+    };
+    for (const Case &c : cases) {
+        ExampleBook example(1);
+        Book book = BookIO::load(example.root());
+        book.trim = TrimSize::named(c.trim);
+        BookIO::save(book, example.root());
+        Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+        std::optional<QRectF> page = canvas.view.editablePage();
+        ASSERT_TRUE(page) << c.trim;
+        EXPECT_NEAR(page->x(), c.page.x(), 1e-9) << c.trim;
+        EXPECT_NEAR(page->y(), c.page.y(), 1e-9) << c.trim;
+        EXPECT_NEAR(page->width(), c.page.width(), 1e-9) << c.trim;
+        EXPECT_NEAR(page->height(), c.page.height(), 1e-9) << c.trim;
+        const NRect zone = canvas.zone(canvas.store.book());
+        EXPECT_EQ(*canvas.view.placeOf("text1"),
+                  QRectF(page->x() + zone.x * page->width(), page->y() + zone.y * page->height(),
+                         zone.w * page->width(), zone.h * page->height()))
+            << c.trim;
+        ASSERT_TRUE(waitUntil([&] { return canvas.view.paintedKey() == canvas.view.renderKey(); }));
+        QSize image = canvas.view.image().size();
+        EXPECT_NEAR(double(image.width()) / image.height(), page->width() / page->height(), 0.01)
+            << c.trim;
+    }
+}
+
+// The safe-area guide comes and goes with the user default; the text places stay.
+TEST(CanvasView, TheGuideFollowsTheUserDefault) {
+    ExampleBook example(1);
+    Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+    ASSERT_TRUE(waitUntil([&] { return canvas.view.paintedKey() == canvas.view.renderKey(); }));
+    canvas.store.setSelectedBlock("text1");
+    // The guide's top edge, 27 points of the 612-point page inside it.
+    QRectF page = *canvas.view.editablePage();
+    int inset = int(page.width() / 612 * 27);
+    QPoint onGuide(int(page.center().x()) + 2, int(page.top()) + inset);
+    QPoint onPlace = canvas.view.placeOf("text1")->topLeft().toPoint() + QPoint(8, 0);
+
+    EXPECT_TRUE(CanvasView::guides());
+    QImage with = canvas.view.grab().toImage();
+    UserSettings::setString("plumet.guides", "false");
+    EXPECT_FALSE(CanvasView::guides());
+    QImage without = canvas.view.grab().toImage();
+    EXPECT_NE(with.pixel(onGuide), without.pixel(onGuide));
+    EXPECT_EQ(with.pixel(onPlace), without.pixel(onPlace));
+    UserSettings::remove("plumet.guides");
+}
+
+} // namespace
+} // namespace plumet

@@ -1,0 +1,390 @@
+// The page strip over real books: its rows in both views, selecting,
+// reordering by dragging, the card's menu, dropped pictures, and following
+// the selection.
+#include "Window/PageStrip.hpp"
+
+#include "Plumet/Window/WindowTesting.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/PageThumbnails.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExampleBook;
+using testing::finishBackgroundWork;
+using testing::waitUntil;
+
+using Openings = std::vector<std::pair<int, int>>;
+
+TEST(PageStrip, OpeningsOfABook) {
+    struct Case {
+        int pages;
+        Openings openings;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {{0, 1}}},
+        {2, {{0, 1}, {2, 0}}},
+        {4, {{0, 1}, {2, 3}, {4, 0}}},
+        {5, {{0, 1}, {2, 3}, {4, 5}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PageStrip::openings(c.pages), c.openings) << c.pages;
+}
+
+// A strip alone over a store, 200 points wide.
+class Strip {
+  public:
+    Strip(const ExampleBook &example, ViewMode mode, int height = 700)
+        : store(example.open()), strip(store) {
+        store.setViewMode(mode);
+        strip.resize(200, height);
+        strip.show();
+        if (!QTest::qWaitForWindowExposed(&strip))
+            ADD_FAILURE() << "the strip was not shown";
+    }
+    ~Strip() {
+        strip.hide();
+        finishBackgroundWork();
+    }
+
+    QPoint centreOf(const std::string &pageID) const { return strip.cardRect(pageID)->center(); }
+    std::vector<std::string> messagesSince(std::size_t count) const {
+        std::vector<std::string> result;
+        for (std::size_t i = 0; i + count < store.versions().size(); ++i)
+            result.push_back(store.versions()[i].message);
+        return result;
+    }
+
+    BookStore store;
+    PageStrip strip;
+};
+
+TEST(PageStrip, RowsOfBothViews) {
+    ExampleBook example(4);
+    Strip strip(example, ViewMode::spreads);
+    const std::vector<std::string> &order = strip.store.book().order;
+    auto layout = [&] {
+        std::vector<std::vector<std::string>> rows;
+        for (const PageStrip::Row &row : strip.strip.rows()) {
+            std::vector<std::string> cells;
+            for (const PageStrip::Cell &cell : row.cells)
+                cells.push_back(cell.pageID ? *cell.pageID : "-");
+            rows.push_back(cells);
+        }
+        return rows;
+    };
+    EXPECT_EQ(layout(), (std::vector<std::vector<std::string>>{
+                            {"-", order[0]}, {order[1], order[2]}, {order[3], "-"}}));
+    // Each side of an opening is a card of the same width, 2 points apart.
+    const PageStrip::Row &row = strip.strip.rows()[1];
+    EXPECT_DOUBLE_EQ(row.cells[0].rect.width(), row.cells[1].rect.width());
+    EXPECT_DOUBLE_EQ(row.cells[1].rect.left() - row.cells[0].rect.right(), 2);
+
+    strip.store.setViewMode(ViewMode::pages);
+    EXPECT_EQ(layout(), (std::vector<std::vector<std::string>>{
+                            {order[0]}, {order[1]}, {order[2]}, {order[3]}}));
+}
+
+TEST(PageStrip, AnEmptyBookHasNoRows) {
+    ExampleBook example(0);
+    for (ViewMode mode : allViewModes) {
+        Strip strip(example, mode);
+        EXPECT_TRUE(strip.strip.rows().empty());
+    }
+}
+
+TEST(PageStrip, ClickingAndKeysSelectPages) {
+    ExampleBook example(4);
+    Strip strip(example, ViewMode::spreads);
+    BookStore &store = strip.store;
+    const std::vector<std::string> &order = store.book().order;
+
+    // A card of the openings ends the choice of a text block...
+    store.setSelectedBlock("text1");
+    QTest::mouseClick(strip.strip.viewport(), Qt::LeftButton, {}, strip.centreOf(order[2]));
+    EXPECT_EQ(store.selection(), order[2]);
+    EXPECT_EQ(store.selectedBlock(), std::nullopt);
+    // ...a row of the pages list keeps it.
+    store.setViewMode(ViewMode::pages);
+    store.setSelectedBlock("text1");
+    QTest::mouseClick(strip.strip.viewport(), Qt::LeftButton, {}, strip.centreOf(order[1]));
+    EXPECT_EQ(store.selection(), order[1]);
+    EXPECT_EQ(store.selectedBlock(), "text1");
+
+    strip.strip.setFocus();
+    QTest::keyClick(&strip.strip, Qt::Key_Down);
+    EXPECT_EQ(store.selection(), order[2]);
+    QTest::keyClick(&strip.strip, Qt::Key_End);
+    EXPECT_EQ(store.selection(), order[3]);
+    QTest::keyClick(&strip.strip, Qt::Key_Down);
+    EXPECT_EQ(store.selection(), order[3]);
+    QTest::keyClick(&strip.strip, Qt::Key_Home);
+    EXPECT_EQ(store.selection(), order[0]);
+}
+
+// Dragging a row of the pages list: the page goes where it was let go, in
+// one version named as the author sees it.
+TEST(PageStrip, ReorderingByDragging) {
+    struct Case {
+        int from;     // row, from 0
+        int onto;     // the row whose upper or lower half the pointer is let go on
+        bool below;   // in its lower half
+        int position; // the page's new place, from 1
+        const char *message;
+    };
+    const Case cases[] = {
+        {2, 0, false, 1, "Moved page 3 to 1"},
+        {0, 2, true, 3, "Moved page 1 to 3"},
+        {1, 4, true, 5, "Moved page 2 to 5"},
+        {4, 3, false, 4, "Moved page 5 to 4"},
+    };
+    for (const Case &c : cases) {
+        ExampleBook example(5);
+        Strip strip(example, ViewMode::pages, 2000);
+        BookStore &store = strip.store;
+        std::vector<std::string> order = store.book().order;
+        std::size_t versions = store.versions().size();
+        QWidget *viewport = strip.strip.viewport();
+        QRect target = *strip.strip.cardRect(order[std::size_t(c.onto)]);
+        QPoint from = strip.centreOf(order[std::size_t(c.from)]);
+        QPoint to(target.center().x(), c.below ? target.bottom() - 4 : target.top() + 4);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, from + QPoint(0, to.y() > from.y() ? 10 : -10));
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+
+        EXPECT_EQ(strip.messagesSince(versions), std::vector<std::string>{c.message});
+        std::vector<std::string> expected = order;
+        std::string moved = expected[std::size_t(c.from)];
+        expected.erase(expected.begin() + c.from);
+        expected.insert(expected.begin() + (c.position - 1), moved);
+        EXPECT_EQ(store.book().order, expected) << c.message;
+    }
+}
+
+// The card's menu, by mouse and by the menu key.
+TEST(PageStrip, TheCardsMenu) {
+    ExampleBook example(4);
+    Strip strip(example, ViewMode::spreads);
+    BookStore &store = strip.store;
+    auto openMenu = [&](const std::string &pageID) {
+        QPoint at = strip.centreOf(pageID);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                strip.strip.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(strip.strip.viewport(), &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        EXPECT_TRUE(menu);
+        return menu;
+    };
+    auto item = [](QMenu *menu, const QString &text) -> QAction * {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    };
+
+    std::vector<std::string> order = store.book().order;
+    QMenu *menu = openMenu(order[0]);
+    ASSERT_TRUE(menu);
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{"Insert Page After", "Split Page", "Delete Page", "-", "Move Up",
+                                  "Move Down"}));
+    QMenu *insert = item(menu, "Insert Page After")->menu();
+    ASSERT_TRUE(insert);
+    QStringList templates;
+    for (QAction *action : insert->actions())
+        templates << action->text();
+    EXPECT_EQ(templates, (QStringList{"Picture only", "Text in a cloud", "Text at the bottom",
+                                      "Text at the top", "Text on the left", "Text on the right"}));
+    EXPECT_FALSE(item(menu, "Move Up")->isEnabled());
+    EXPECT_TRUE(item(menu, "Move Down")->isEnabled());
+    menu->close();
+    menu = openMenu(order[3]);
+    EXPECT_TRUE(item(menu, "Move Up")->isEnabled());
+    EXPECT_FALSE(item(menu, "Move Down")->isEnabled());
+    menu->close();
+
+    struct Step {
+        std::size_t page; // in the order as it is at the step
+        const char *item;
+        const char *subitem;
+        const char *message;
+    };
+    const Step steps[] = {
+        {2, "Insert Page After", "Text at the top", "New page after 3"},
+        {1, "Move Up", nullptr, "Moved page 2 up"},
+        {2, "Move Down", nullptr, "Moved page 3 down"},
+        {2, "Delete Page", nullptr, "Deleted page 3"},
+    };
+    std::optional<std::string> inserted;
+    for (const Step &step : steps) {
+        std::vector<std::string> before = store.book().order;
+        std::size_t versions = store.versions().size();
+        menu = openMenu(before[step.page]);
+        ASSERT_TRUE(menu) << step.message;
+        QAction *action = item(menu, step.item);
+        if (step.subitem)
+            action = item(action->menu(), step.subitem);
+        ASSERT_TRUE(action) << step.message;
+        action->trigger();
+        menu->close();
+        EXPECT_EQ(strip.messagesSince(versions), std::vector<std::string>{step.message});
+        if (!inserted) {
+            inserted = store.book().order[3];
+            EXPECT_EQ(store.book().pages.get(*inserted)->pageTemplate, Template::top);
+        }
+    }
+    // Inserted after page 3, page 2 moved up, the new page moved down past
+    // page 3 and deleted from there.
+    EXPECT_EQ(store.book().order,
+              (std::vector<std::string>{order[1], order[0], order[2], order[3]}));
+    EXPECT_EQ(store.book().pages.get(*inserted), nullptr);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    const std::vector<std::string> &now = store.book().order;
+
+    // The menu key opens the selected page's menu.
+    store.setSelection(now[1]);
+    strip.strip.setFocus();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(&strip.strip, &key);
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(item(menu, "Move Up")->isEnabled());
+    menu->close();
+}
+
+TEST(PageStrip, SplittingAPage) {
+    ExampleBook example(2);
+    Strip strip(example, ViewMode::pages);
+    BookStore &store = strip.store;
+    std::vector<std::string> order = store.book().order;
+    // A long text in a small place, so that some of it does not fit.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "The seed slept under the ground all winter long. ";
+    store.run(
+        std::vector<ParsedCommand>{
+            BookStore::command("text", {order[1], "text1", "en"}, text),
+            BookStore::command("zone", {order[1], "text1", "0.1", "0.8", "0.3", "0.1"})},
+        "set up");
+    std::size_t versions = store.versions().size();
+    QPoint at = strip.centreOf(order[1]);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, strip.strip.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(strip.strip.viewport(), &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    for (QAction *action : menu->actions()) {
+        if (action->text() == "Split Page")
+            action->trigger();
+    }
+    menu->close();
+    EXPECT_EQ(strip.messagesSince(versions), std::vector<std::string>{"Split page 2"});
+    EXPECT_EQ(store.book().order.size(), 3u);
+}
+
+TEST(PageStrip, PicturesDroppedOnACard) {
+    ExampleBook example(3);
+    fs::path folder = example.root().parent_path() / (example.root().filename().string() + "-in");
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images/06.jpg", folder / "Scan.PNG");
+    std::ofstream(folder / "anim.gif") << "GIF89a";
+    auto file = [&](const char *name) { return QUrl::fromLocalFile((folder / name).c_str()); };
+
+    for (ViewMode mode : allViewModes) {
+        Strip strip(example, mode);
+        BookStore &store = strip.store;
+        std::string target = store.book().order[2];
+        std::optional<std::string> before = store.book().pages.get(target)->image;
+        auto drop = [&](QList<QUrl> urls) {
+            QMimeData data;
+            data.setUrls(urls);
+            QPoint at = strip.centreOf(target);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(strip.strip.viewport(), &enter);
+            QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(strip.strip.viewport(), &event);
+            return event.isAccepted();
+        };
+        std::size_t versions = store.versions().size();
+        EXPECT_FALSE(drop({file("anim.gif")}));
+        EXPECT_EQ(store.versions().size(), versions);
+        EXPECT_TRUE(drop({file("anim.gif"), file("Scan.PNG")}));
+        EXPECT_EQ(strip.messagesSince(versions), std::vector<std::string>{"Page 3: new picture"});
+        EXPECT_NE(store.book().pages.get(target)->image, before);
+    }
+    fs::remove_all(folder);
+}
+
+// Selecting a page elsewhere brings its card into view.
+TEST(PageStrip, FollowsTheSelection) {
+    ExampleBook example(12);
+    Strip strip(example, ViewMode::spreads, 260);
+    BookStore &store = strip.store;
+    const std::vector<std::string> &order = store.book().order;
+    ASSERT_GT(strip.strip.verticalScrollBar()->maximum(), 0);
+    for (std::size_t n : {5u, 12u, 1u, 9u}) {
+        store.setSelection(order[n - 1]);
+        QRect card = *strip.strip.cardRect(order[n - 1]);
+        EXPECT_GE(card.top(), 0) << n;
+        EXPECT_LE(card.bottom(), strip.strip.viewport()->height()) << n;
+    }
+}
+
+// Every page gets its thumbnail, in the trim's proportions, 260 pixels on
+// the longer side; a change of the book renders them again.
+TEST(PageThumbnails, EveryPageInItsProportions) {
+    struct Case {
+        const char *trim;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"square-8.5", {260, 260}},
+        {"letter", {200, 260}},
+        {"landscape-8.25x6", {260, 189}},
+    };
+    for (const Case &c : cases) {
+        ExampleBook example(3);
+        Book book = BookIO::load(example.root());
+        book.trim = TrimSize::named(c.trim);
+        BookIO::save(book, example.root());
+        BookStore store(example.open());
+        PageThumbnails thumbnails(store);
+        ASSERT_TRUE(waitUntil([&] { return thumbnails.done().size() == 3 && thumbnails.idle(); }))
+            << c.trim;
+        for (const std::string &id : store.book().order) {
+            QImage image = thumbnails.thumbnail(id, "en");
+            EXPECT_EQ(image.size(), c.size) << c.trim;
+            EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.trim;
+        }
+        EXPECT_EQ(thumbnails.revisionKey(), std::to_string(store.revision()) + "|en");
+
+        // Another edition: its own thumbnails, the English ones kept.
+        QImage english = thumbnails.thumbnail(store.book().order[0], "en");
+        store.setLang("fr");
+        EXPECT_TRUE(thumbnails.done().empty());
+        ASSERT_TRUE(waitUntil([&] { return thumbnails.done().size() == 3 && thumbnails.idle(); }));
+        EXPECT_FALSE(thumbnails.thumbnail(store.book().order[0], "fr").isNull());
+        EXPECT_EQ(thumbnails.thumbnail(store.book().order[0], "en"), english);
+        finishBackgroundWork();
+    }
+}
+
+} // namespace
+} // namespace plumet
