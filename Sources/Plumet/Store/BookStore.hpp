@@ -22,10 +22,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +118,9 @@ class BookStore : public QObject {
     void setViewMode(ViewMode mode);
     void setPanel(SidePanel panel);
     void setSheet(std::optional<BookSheet> sheet);
+    // The line of a long job that a view runs itself (learning from the
+    // pictures).
+    void setBusy(std::optional<std::string> line);
 
     // ---- Read through the store ----
 
@@ -213,7 +218,12 @@ class BookStore : public QObject {
     void makePicture(PictureJob job, std::string pageID, bool perLanguage);
     // Makes the editions one after another with the chosen AI, each from
     // the book the one before left, each as one version and a chat note.
+    // Editions asked for while others are made join the same queue; a
+    // language already waiting or translating is passed over, so that it is
+    // translated and committed once.
     void makeEditions(std::vector<std::string> langs);
+    // The editions being made now, waiting or translating.
+    const std::set<std::string> &editionsUnderWay() const { return editionsUnderWay_; }
     // Exports the committed book's edition `lang` as `kind` to `to` (a PDF
     // file, or the folder of page pictures) at 300 dots per inch. `done`
     // gets the exporter's result, or none after a failure, whose message is
@@ -264,11 +274,9 @@ class BookStore : public QObject {
     // "Page n": the page's position in the committed book, 0 when not in it.
     std::string pageName(const std::string &pageID) const;
     void appendChat(ChatItem item);
-    void setBusy(std::optional<std::string> line);
     // Hands the AI editor's progress lines to `busy`, from any thread.
     std::function<void(const std::string &)> busyReporter();
-    struct EditionRun;
-    void makeNextEdition(std::shared_ptr<EditionRun> run);
+    void makeNextEdition();
 
     BookSession session_;
 
@@ -289,6 +297,17 @@ class BookStore : public QObject {
     std::optional<BookSheet> sheet_;
     int picturesReady_ = 0;
     bool checking_ = false;
+
+    // The editions asked for: those waiting, in order, with the AI chosen
+    // when they were asked for; whether one translates now; and the
+    // languages of both.
+    struct PendingEdition {
+        std::string lang;
+        AIProvider provider;
+    };
+    std::deque<PendingEdition> editionQueue_;
+    bool translatingEdition_ = false;
+    std::set<std::string> editionsUnderWay_;
 
     // Which check may still deliver: each new check takes the next number.
     int checkGeneration_ = 0;

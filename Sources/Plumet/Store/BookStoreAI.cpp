@@ -151,28 +151,39 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
 
 // ---- New editions ----
 
-struct BookStore::EditionRun {
-    std::vector<std::string> langs;
-    std::size_t next = 0;
-    AIProvider provider;
-};
-
 void BookStore::makeEditions(std::vector<std::string> langs) {
     commitPendingText();
-    setBusy("Making " + std::to_string(langs.size()) + " edition(s)…");
-    makeNextEdition(std::make_shared<EditionRun>(EditionRun{std::move(langs), 0, provider_}));
+    // One queue of editions for every request: a language asked for again
+    // while it waits or translates (a second click, the sheet opened again)
+    // is made once, and an edition asked for while others are made starts
+    // from the book they left, never from one that lacks them.
+    std::size_t added = 0;
+    for (std::string &lang : langs) {
+        if (!editionsUnderWay_.insert(lang).second)
+            continue;
+        editionQueue_.push_back(PendingEdition{std::move(lang), provider_});
+        ++added;
+    }
+    if (added == 0)
+        return;
+    setBusy("Making " + std::to_string(editionsUnderWay_.size()) + " edition(s)…");
+    if (!translatingEdition_)
+        makeNextEdition();
 }
 
 // One edition in the background, then the next from the book it left.
-void BookStore::makeNextEdition(std::shared_ptr<EditionRun> run) {
-    if (run->next == run->langs.size()) {
+void BookStore::makeNextEdition() {
+    if (editionQueue_.empty()) {
+        translatingEdition_ = false;
         setBusy(std::nullopt);
         return;
     }
-    std::string lang = run->langs[run->next++];
+    translatingEdition_ = true;
+    PendingEdition edition = std::move(editionQueue_.front());
+    editionQueue_.pop_front();
     Background::run(
         Background::QoS::userInitiated, this,
-        [book = book_, root = session_.root(), lang, provider = run->provider,
+        [book = book_, root = session_.root(), lang = edition.lang, provider = edition.provider,
          progress = busyReporter()] {
             auto translate = [&] {
                 AIEditor editor(provider, root);
@@ -181,13 +192,14 @@ void BookStore::makeNextEdition(std::shared_ptr<EditionRun> run) {
             };
             return Background::attempt(translate);
         },
-        [this, run, lang](Background::Attempt<AIEditor::Outcome> result) {
-            std::string name = LanguageNames::name(lang);
+        [this, edition](Background::Attempt<AIEditor::Outcome> result) {
+            editionsUnderWay_.erase(edition.lang);
+            std::string name = LanguageNames::name(edition.lang);
             if (!result.succeeded()) {
                 appendChat(ChatItem{.who = ChatItem::Who::app, .text = name + ": " + result.error});
             } else {
                 commit(result.value->book,
-                       name + " edition by " + std::string(title(run->provider)));
+                       name + " edition by " + std::string(title(edition.provider)));
                 ChatItem ready{.who = ChatItem::Who::app,
                                .text = name + " edition is ready.",
                                .log = result.value->log,
@@ -196,7 +208,7 @@ void BookStore::makeNextEdition(std::shared_ptr<EditionRun> run) {
                     ready.version = versions_.front().id;
                 appendChat(std::move(ready));
             }
-            makeNextEdition(run);
+            makeNextEdition();
         });
 }
 
