@@ -38,6 +38,31 @@ class SystemDialogs final : public Dialogs {
                 "*.HEIC *.WEBP *.TIF *.TIFF)")));
     }
 
+    std::optional<std::filesystem::path> chooseFolder(const QString &title,
+                                                      const QString &prompt) override {
+        QFileDialog panel(activeWindow(), title);
+        panel.setFileMode(QFileDialog::Directory);
+        panel.setOption(QFileDialog::ShowDirsOnly);
+        panel.setLabelText(QFileDialog::Accept, prompt);
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+            return std::nullopt;
+        return chosen(panel.selectedFiles().front());
+    }
+
+    std::optional<std::filesystem::path> savePDF(const QString &title,
+                                                 const std::filesystem::path &folder,
+                                                 const QString &proposedName) override {
+        QFileDialog panel(activeWindow(), title, Desktop::fromPath(folder));
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        panel.setFileMode(QFileDialog::AnyFile);
+        panel.setNameFilter(QObject::tr("PDF documents (*.pdf)"));
+        panel.setDefaultSuffix(QStringLiteral("pdf"));
+        panel.selectFile(proposedName);
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+            return std::nullopt;
+        return chosen(panel.selectedFiles().front());
+    }
+
     std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                        const QString &proposedName) override {
         // A book is a folder: the panel only names it, so it must not ask to

@@ -23,6 +23,15 @@ class Dialogs {
     virtual std::optional<std::filesystem::path> choosePDF(const QString &title) = 0;
     // An open panel that chooses one picture file (the kinds a page takes).
     virtual std::optional<std::filesystem::path> choosePicture() = 0;
+    // An open panel that chooses a folder (files cannot be chosen), where
+    // folders may be made; its confirming button reads `prompt`.
+    virtual std::optional<std::filesystem::path> chooseFolder(const QString &title,
+                                                              const QString &prompt) = 0;
+    // A save panel for one PDF file, starting in `folder` with the name
+    // field holding `proposedName`.
+    virtual std::optional<std::filesystem::path> savePDF(const QString &title,
+                                                         const std::filesystem::path &folder,
+                                                         const QString &proposedName) = 0;
     // A save panel for a new book folder, proposing `proposedName`. The path
     // as the author typed it; the caller adds the book extension.
     virtual std::optional<std::filesystem::path> chooseNewBook(const QString &title,

@@ -27,10 +27,13 @@ namespace plumet::testing {
 // cancels); every panel shown and every alert is recorded.
 class ScriptedDialogs final : public Dialogs {
   public:
-    std::deque<std::optional<std::filesystem::path>> bookFolders, pdfs, pictures, newBooks;
+    std::deque<std::optional<std::filesystem::path>> bookFolders, pdfs, pictures, folders,
+        savedPDFs, newBooks;
 
     std::vector<std::string> panels; // titles, in order
     std::vector<std::string> proposedNames;
+    std::vector<std::string> prompts;                // of the folder panels
+    std::vector<std::filesystem::path> startFolders; // of the PDF save panels
     std::vector<std::string> alerts;
 
     std::optional<std::filesystem::path> chooseBookFolder() override {
@@ -44,6 +47,20 @@ class ScriptedDialogs final : public Dialogs {
     std::optional<std::filesystem::path> choosePicture() override {
         panels.push_back("Picture");
         return take(pictures);
+    }
+    std::optional<std::filesystem::path> chooseFolder(const QString &title,
+                                                      const QString &prompt) override {
+        panels.push_back(Desktop::toUTF8(title));
+        prompts.push_back(Desktop::toUTF8(prompt));
+        return take(folders);
+    }
+    std::optional<std::filesystem::path> savePDF(const QString &title,
+                                                 const std::filesystem::path &folder,
+                                                 const QString &proposedName) override {
+        panels.push_back(Desktop::toUTF8(title));
+        startFolders.push_back(folder);
+        proposedNames.push_back(Desktop::toUTF8(proposedName));
+        return take(savedPDFs);
     }
     std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                        const QString &proposedName) override {

@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextDocument>
@@ -169,13 +170,16 @@ TEST(BookWindow, TheStoresErrorIsShownUntilOK) {
     EXPECT_EQ(window.content->errorAlert(), nullptr);
 }
 
-TEST(BookWindow, NoSheetYetPresentsNothing) {
+TEST(BookWindow, PresentsTheSheetTheStoreNamesAndClosesItWithNone) {
     ExampleBook example(2);
     OpenWindow window(example);
     window.store->setSheet(BookSheet::compare);
-    EXPECT_EQ(window.content->openSheet(), nullptr);
+    QPointer<QDialog> sheet = window.content->openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_STREQ(sheet->metaObject()->className(), "plumet::CompareSheet");
     window.store->setSheet(std::nullopt);
     EXPECT_EQ(window.content->openSheet(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
 }
 
 // An author at work in the window: the pages view chosen in the toolbar, a

@@ -1,0 +1,209 @@
+#include "Sheets/BookSettingsSheet.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Sheets/SheetText.hpp"
+#include "Sheets/Stepper.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/BookWindow.hpp"
+
+#include "Analysis/ColorMath.hpp"
+#include "Base/Numbers.hpp"
+#include "Layout/Fonts.hpp"
+#include "Model/LanguageNames.hpp"
+#include "Model/TrimSize.hpp"
+
+#include <QButtonGroup>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace plumet {
+
+static QString points(double size) { return Desktop::toQString(BookWindow::fmt(size)); }
+
+BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
+    : SheetFrame(tr("Book"), parent), store_(store) {
+    const Book &book = store_.book();
+    style_ = book.style;
+    trim_ = book.trim.id;
+    title_ = book.titleFor(store_.lang());
+
+    auto *content = new QWidget(this);
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(20, 16, 20, 16);
+    stack->setSpacing(10);
+    auto *form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignLeft);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setVerticalSpacing(10);
+    stack->addLayout(form);
+
+    // The title of the shown edition.
+    titleField_ = new QLineEdit(Desktop::toQString(title_), content);
+    titleName_ = SheetText::label(
+        tr("Title (") + Desktop::toQString(LanguageNames::name(store_.lang())) + tr(")"),
+        SheetText::Style::body, content);
+    titleName_->setWordWrap(false);
+    form->addRow(titleName_, titleField_);
+    connect(titleField_, &QLineEdit::textEdited, this,
+            [this](const QString &text) { title_ = Desktop::toUTF8(text); });
+
+    trimPicker_ = new QComboBox(content);
+    for (const TrimSize &size : TrimSize::all())
+        trimPicker_->addItem(Desktop::toQString(size.name), Desktop::toQString(size.id));
+    trimPicker_->setCurrentIndex(trimPicker_->findData(Desktop::toQString(trim_)));
+    form->addRow(SheetText::label(tr("Page size"), SheetText::Style::body, content), trimPicker_);
+    connect(trimPicker_, &QComboBox::activated, this, [this](int index) {
+        trim_ = Desktop::toUTF8(trimPicker_->itemData(index).toString());
+    });
+
+    // A font the book names that is none of the families stays, shown by no
+    // entry, until the author picks one.
+    fontPicker_ = new QComboBox(content);
+    for (const Fonts::Family &family : Fonts::families())
+        fontPicker_->addItem(Desktop::toQString(family.name));
+    fontPicker_->setCurrentIndex(fontPicker_->findText(Desktop::toQString(style_.font),
+                                                       Qt::MatchExactly | Qt::MatchCaseSensitive));
+    form->addRow(SheetText::label(tr("Font"), SheetText::Style::body, content), fontPicker_);
+    fontNote_ = SheetText::label(QString(), SheetText::Style::caption, content, true);
+    form->addRow(fontNote_);
+    connect(fontPicker_, &QComboBox::activated, this, [this](int index) {
+        style_.font = Desktop::toUTF8(fontPicker_->itemText(index));
+        showFontNote();
+    });
+    showFontNote();
+
+    size_ = new Stepper(
+        style_.size, 12, 32, 0.5,
+        [](double size) { return tr("Text size: ") + points(size) + tr(" pt, on every page"); },
+        content);
+    form->addRow(size_);
+    connect(size_, &Stepper::valueChanged, this, [this](double size) { style_.size = size; });
+
+    minSize_ = new Stepper(
+        style_.minSize, 10, 24, 0.5,
+        [](double size) {
+            return tr("Smallest size for other languages: ") + points(size) + tr(" pt");
+        },
+        content);
+    form->addRow(minSize_);
+    connect(minSize_, &Stepper::valueChanged, this, [this](double size) { style_.minSize = size; });
+
+    auto *alignRow = new QWidget(content);
+    auto *alignButtons = new QHBoxLayout(alignRow);
+    alignButtons->setContentsMargins(0, 0, 0, 0);
+    alignButtons->setSpacing(0);
+    alignment_ = new QButtonGroup(this);
+    for (auto [text, align] :
+         {std::pair{tr("Centred"), Align::center}, {tr("Left"), Align::left}}) {
+        auto *button = new QPushButton(text, alignRow);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setChecked(style_.align == align);
+        alignment_->addButton(button, static_cast<int>(align));
+        alignButtons->addWidget(button);
+    }
+    alignButtons->addStretch(1);
+    form->addRow(SheetText::label(tr("Alignment"), SheetText::Style::body, content), alignRow);
+    connect(alignment_, &QButtonGroup::idClicked, this,
+            [this](int id) { style_.align = static_cast<Align>(id); });
+
+    lineHeight_ = new Stepper(
+        style_.lineHeight, 1.0, 2.0, 0.05,
+        [](double height) {
+            return tr("Line spacing: ") + Desktop::toQString(Numbers::fixed(height, 2));
+        },
+        content);
+    form->addRow(lineHeight_);
+    connect(lineHeight_, &Stepper::valueChanged, this,
+            [this](double height) { style_.lineHeight = height; });
+
+    colour_ = new QPushButton(content);
+    colour_->setAutoDefault(false);
+    colour_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    colour_->setAccessibleName(tr("Text colour"));
+    form->addRow(SheetText::label(tr("Text colour"), SheetText::Style::body, content), colour_);
+    connect(colour_, &QPushButton::clicked, this, &BookSettingsSheet::chooseColour);
+    showColour();
+
+    form->addRow(SheetText::label(tr("Children read best at 16–24 pt. Other language editions use "
+                                     "one size each, chosen so every page fits (never bigger "
+                                     "than this one)."),
+                                  SheetText::Style::caption, content, true));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    apply_ = new QPushButton(tr("Apply to the Whole Book"), content);
+    apply_->setAutoDefault(false);
+    SheetText::makeProminent(apply_);
+    buttons->addWidget(apply_);
+    stack->addLayout(buttons);
+    stack->addStretch(1);
+    connect(apply_, &QPushButton::clicked, this, &BookSettingsSheet::apply);
+
+    setContent(content);
+    setFixedSize(sheetSize);
+}
+
+void BookSettingsSheet::showFontNote() {
+    std::optional<Fonts::Family> family = Fonts::family(style_.font);
+    fontNote_->setText(family ? Desktop::toQString(family->note) : QString());
+    fontNote_->setVisible(family.has_value());
+}
+
+QColor BookSettingsSheet::textColour() const {
+    RGBColor colour = ColorMath::parse(style_.color);
+    return QColor::fromRgbF(colour.r, colour.g, colour.b);
+}
+
+std::string BookSettingsSheet::hex(const QColor &colour) {
+    QColor srgb = colour.isValid() ? colour.toRgb() : QColor(Qt::black);
+    return ColorMath::hex(RGBColor{static_cast<float>(srgb.redF()),
+                                   static_cast<float>(srgb.greenF()),
+                                   static_cast<float>(srgb.blueF())});
+}
+
+void BookSettingsSheet::pickTextColour(const QColor &colour) {
+    style_.color = hex(colour);
+    showColour();
+}
+
+void BookSettingsSheet::showColour() {
+    QPixmap swatch(36, 14);
+    swatch.fill(Qt::transparent);
+    QPainter painter(&swatch);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(0, 0, 0, 80));
+    painter.setBrush(textColour());
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 35, 13), 3, 3);
+    painter.end();
+    colour_->setIcon(swatch);
+    colour_->setIconSize(swatch.size());
+}
+
+void BookSettingsSheet::chooseColour() {
+    auto *picker = new QColorDialog(textColour(), this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->setWindowTitle(tr("Text colour"));
+    connect(picker, &QColorDialog::colorSelected, this, &BookSettingsSheet::pickTextColour);
+    picker->open();
+}
+
+void BookSettingsSheet::apply() {
+    Book book = store_.book();
+    book.style = style_;
+    book.trim = TrimSize::named(trim_);
+    book.title.insert_or_assign(store_.lang(), title_);
+    // A size fitted for an edition under the old style would no longer fit.
+    book.sizes.clear();
+    store_.commit(book, "Book style: " + style_.font + " " + BookWindow::fmt(style_.size) + " pt");
+}
+
+} // namespace plumet

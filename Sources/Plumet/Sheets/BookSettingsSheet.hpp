@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Sheets/SheetFrame.hpp"
+
+#include "Model/BookStyle.hpp"
+
+#include <QColor>
+
+#include <string>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace plumet {
+
+class BookStore;
+class Stepper;
+
+// The book-wide settings: the shown edition's title, the page size and the
+// type style. The sheet edits its own copies; "Apply to the Whole Book"
+// replaces the book as a whole, as one version.
+class BookSettingsSheet : public SheetFrame {
+    Q_OBJECT
+
+  public:
+    BookSettingsSheet(BookStore &store, QWidget *parent);
+
+    // The sheet's copies.
+    const BookStyle &style() const { return style_; }
+    const std::string &trim() const { return trim_; }
+    const std::string &title() const { return title_; }
+
+    // The text colour as the picker shows it, and a colour picked: stored as
+    // its sRGB "#RRGGBB", without its opacity.
+    QColor textColour() const;
+    void pickTextColour(const QColor &colour);
+    // "#" and the colour's red, green and blue in sRGB, two upper-case
+    // hexadecimal digits each; black for a colour that cannot be converted.
+    static std::string hex(const QColor &colour);
+
+    // Writes the sheet's values into the book as one version "Book style:
+    // <font> <size> pt"; the per-edition text sizes are emptied.
+    void apply();
+
+    // The parts, for the tests.
+    QLineEdit *titleField() const { return titleField_; }
+    QLabel *titleName() const { return titleName_; }
+    QComboBox *trimPicker() const { return trimPicker_; }
+    QComboBox *fontPicker() const { return fontPicker_; }
+    QLabel *fontNote() const { return fontNote_; }
+    Stepper *sizeStepper() const { return size_; }
+    Stepper *minSizeStepper() const { return minSize_; }
+    Stepper *lineHeightStepper() const { return lineHeight_; }
+    QButtonGroup *alignment() const { return alignment_; }
+    QPushButton *colourButton() const { return colour_; }
+    QPushButton *applyButton() const { return apply_; }
+
+    static constexpr QSize sheetSize{560, 560};
+
+  private:
+    void showFontNote();
+    void showColour();
+    void chooseColour();
+
+    BookStore &store_;
+    BookStyle style_;
+    std::string trim_;
+    std::string title_;
+
+    QLineEdit *titleField_ = nullptr;
+    QLabel *titleName_ = nullptr;
+    QComboBox *trimPicker_ = nullptr;
+    QComboBox *fontPicker_ = nullptr;
+    QLabel *fontNote_ = nullptr;
+    Stepper *size_ = nullptr;
+    Stepper *minSize_ = nullptr;
+    Stepper *lineHeight_ = nullptr;
+    QButtonGroup *alignment_ = nullptr;
+    QPushButton *colour_ = nullptr;
+    QPushButton *apply_ = nullptr;
+};
+
+} // namespace plumet

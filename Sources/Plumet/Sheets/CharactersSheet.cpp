@@ -1,0 +1,204 @@
+#include "Sheets/CharactersSheet.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Sheets/LearningRun.hpp"
+#include "Sheets/SheetText.hpp"
+#include "Store/BookStore.hpp"
+#include "Window/Icons.hpp"
+
+#include "Model/LanguageNames.hpp"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace plumet {
+
+CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
+    : SheetFrame(tr("Characters and Art Style"), parent), store_(store) {
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *content = new QWidget(scroll);
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(14);
+
+    stack->addWidget(SheetText::label(
+        tr("Every picture prompt includes these descriptions, so the characters look the same on "
+           "every page. When you tell the assistant “the bunny's legs are too long”, it updates "
+           "the description here."),
+        SheetText::Style::callout, content, true));
+    stack->addWidget(SheetText::label(tr("Art style"), SheetText::Style::headline, content));
+    artEditor_ = new QPlainTextEdit(content);
+    artEditor_->setFixedHeight(70);
+    SheetText::frameEditor(artEditor_);
+    stack->addWidget(artEditor_);
+    connect(artEditor_, &QPlainTextEdit::textChanged, this,
+            [this] { art_ = Desktop::toUTF8(artEditor_->toPlainText()); });
+
+    list_ = new QWidget(content);
+    boxes_ = new QVBoxLayout(list_);
+    boxes_->setContentsMargins(0, 0, 0, 0);
+    boxes_->setSpacing(14);
+    stack->addWidget(list_);
+
+    auto *buttons = new QHBoxLayout;
+    add_ = new QPushButton(tr("Add Character"), content);
+    learn_ = new QPushButton(tr("Learn from the Pictures (ChatGPT)"), content);
+    learn_->setToolTip(tr("ChatGPT looks at the pages and writes the art style, the characters "
+                          "and what each picture shows"));
+    save_ = new QPushButton(tr("Save"), content);
+    for (QPushButton *button : {add_, learn_, save_}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    buttons->insertStretch(2, 1);
+    SheetText::makeProminent(save_);
+    stack->addLayout(buttons);
+    stack->addStretch(1);
+    connect(add_, &QPushButton::clicked, this, &CharactersSheet::addCharacter);
+    connect(learn_, &QPushButton::clicked, this, &CharactersSheet::learn);
+    connect(save_, &QPushButton::clicked, this, &CharactersSheet::save);
+
+    scroll->setWidget(content);
+    setContent(scroll);
+    setFixedSize(sheetSize);
+
+    load();
+    // The name fields follow the book's editions while the sheet is open.
+    connect(&store_, &BookStore::bookChanged, this, [this] {
+        if (store_.book().languages != languagesShown_)
+            showCharacters();
+    });
+}
+
+void CharactersSheet::load() {
+    art_ = store_.book().artStyle;
+    chars_ = store_.book().characters;
+    {
+        QSignalBlocker quiet(artEditor_);
+        artEditor_->setPlainText(Desktop::toQString(art_));
+    }
+    showCharacters();
+}
+
+std::vector<QGroupBox *> CharactersSheet::characterBoxes() const {
+    std::vector<QGroupBox *> found;
+    for (int i = 0; i < boxes_->count(); ++i) {
+        if (auto *box = qobject_cast<QGroupBox *>(boxes_->itemAt(i)->widget()))
+            found.push_back(box);
+    }
+    return found;
+}
+
+void CharactersSheet::showCharacters() {
+    // The trash button that asked for this is inside a box: boxes go once
+    // its click is over.
+    while (QLayoutItem *item = boxes_->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    languagesShown_ = store_.book().languages;
+    for (std::size_t i = 0; i < chars_.size(); ++i)
+        boxes_->addWidget(characterBox(i));
+    list_->setVisible(!chars_.empty());
+}
+
+QGroupBox *CharactersSheet::characterBox(std::size_t index) {
+    const CharacterSpec &character = chars_[index];
+    auto *box = new QGroupBox(list_);
+    auto *stack = new QVBoxLayout(box);
+    stack->setSpacing(6);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(
+        SheetText::label(Desktop::toQString(character.id), SheetText::Style::headline, box));
+    // One name per edition; names under other codes stay in the copy as
+    // they are.
+    for (const std::string &code : store_.book().languages) {
+        const std::string *name = character.names.get(code);
+        auto *field = new QLineEdit(name ? Desktop::toQString(*name) : QString(), box);
+        field->setFixedWidth(130);
+        field->setPlaceholderText(Desktop::toQString(LanguageNames::name(code)));
+        field->setAccessibleName(Desktop::toQString(LanguageNames::name(code)));
+        connect(field, &QLineEdit::textEdited, this, [this, index, code](const QString &text) {
+            chars_[index].names.insert_or_assign(code, Desktop::toUTF8(text));
+        });
+        row->addWidget(field);
+    }
+    row->addStretch(1);
+    auto *trash = new QToolButton(box);
+    trash->setIcon(Icons::themed("edit-delete"));
+    trash->setAutoRaise(true);
+    trash->setAccessibleName(tr("Remove"));
+    connect(trash, &QToolButton::clicked, this, [this, index] { removeCharacter(index); });
+    row->addWidget(trash);
+    stack->addLayout(row);
+
+    auto *look = new QPlainTextEdit(Desktop::toQString(character.look), box);
+    look->setFixedHeight(60);
+    SheetText::frameEditor(look);
+    connect(look, &QPlainTextEdit::textChanged, this,
+            [this, index, look] { chars_[index].look = Desktop::toUTF8(look->toPlainText()); });
+    stack->addWidget(look);
+    return box;
+}
+
+void CharactersSheet::addCharacter() {
+    std::set<std::string> taken;
+    for (const CharacterSpec &character : chars_)
+        taken.insert(character.id);
+    // After a removal the count can name a character still in the list.
+    std::size_t number = chars_.size() + 1;
+    while (taken.contains("character" + std::to_string(number)))
+        ++number;
+    chars_.push_back(CharacterSpec{.id = "character" + std::to_string(number)});
+    showCharacters();
+}
+
+void CharactersSheet::removeCharacter(std::size_t index) {
+    if (index >= chars_.size())
+        return;
+    chars_.erase(chars_.begin() + static_cast<std::ptrdiff_t>(index));
+    showCharacters();
+}
+
+std::optional<std::string> CharactersSheet::repeatedID() const {
+    std::set<std::string> seen;
+    for (const CharacterSpec &character : chars_) {
+        if (!seen.insert(character.id).second)
+            return character.id;
+    }
+    return std::nullopt;
+}
+
+void CharactersSheet::save() {
+    if (std::optional<std::string> id = repeatedID()) {
+        store_.setLastError("Two characters have the id “" + *id +
+                            "”. Remove one of them, then save again.");
+        return;
+    }
+    Book book = store_.book();
+    book.artStyle = art_;
+    book.characters = chars_;
+    store_.commit(book, "Characters and art style");
+}
+
+void CharactersSheet::learn() {
+    LearningRun::start(store_, this, [this] { load(); });
+}
+
+} // namespace plumet

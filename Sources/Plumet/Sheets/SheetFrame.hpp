@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace plumet {
+
+// The frame of every sheet of a book window: a title line with "Done" over
+// a divider, then the sheet's own content. A sheet derives from it, hands it
+// its content and gives itself its fixed size; the frame sets none. "Done"
+// (or Return) only closes the sheet: the frame saves nothing, so whatever a
+// sheet has not committed through its own buttons goes with it.
+class SheetFrame : public QDialog {
+    Q_OBJECT
+
+  public:
+    SheetFrame(const QString &title, QWidget *parent);
+
+    QLabel *titleLabel() const { return title_; }
+    QPushButton *doneButton() const { return done_; }
+
+  protected:
+    // Puts the sheet's content under the divider, filling the rest.
+    void setContent(QWidget *content);
+
+  private:
+    QLabel *title_ = nullptr;
+    QPushButton *done_ = nullptr;
+    QVBoxLayout *layout_ = nullptr;
+};
+
+} // namespace plumet

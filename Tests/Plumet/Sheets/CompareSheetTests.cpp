@@ -1,0 +1,206 @@
+// The compare sheet over a real book's history: the versions it starts
+// from, the change list between two versions, word differences of texts,
+// other values before and after, and versions it cannot read.
+#include "Sheets/CompareSheet.hpp"
+
+#include "Plumet/Sheets/SheetsTesting.hpp"
+#include "Sheets/WordDiffText.hpp"
+#include "Window/Icons.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace plumet {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A row of the change list as the author reads it: its title, then either
+// the word diff or the lines before and after.
+std::vector<std::string> rowsOf(const CompareSheet &sheet) {
+    std::vector<std::string> rows;
+    for (QWidget *row : sheet.changeList()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        std::string text;
+        for (QObject *part : row->children()) {
+            if (auto *label = qobject_cast<QLabel *>(part))
+                text += (text.empty() ? "" : " | ") + label->text().toStdString();
+            else if (auto *diff = qobject_cast<WordDiffText *>(part))
+                text += " | diff: " + diff->document().toPlainText().toStdString();
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// The words of a word diff with their looks: "+word" bold green, "-word"
+// struck through in red, plain words as they are.
+std::vector<std::string> looksOf(const WordDiffText &diff) {
+    std::vector<std::string> words;
+    for (QTextBlock block = diff.document().begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QTextCharFormat format = fragment.fragment().charFormat();
+            std::string text = fragment.fragment().text().toStdString();
+            if (format.fontStrikeOut()) {
+                EXPECT_EQ(format.foreground().color(), Icons::red) << text;
+                words.push_back("-" + text);
+            } else if (format.fontWeight() == QFont::Bold) {
+                EXPECT_EQ(format.foreground().color(), Icons::green) << text;
+                words.push_back("+" + text);
+            } else {
+                words.push_back(text);
+            }
+        }
+    }
+    return words;
+}
+
+class CompareSheetTest : public testing::SheetTest {};
+
+TEST_F(CompareSheetTest, AHistoryOfOneVersionHasNoDifferences) {
+    CompareSheet sheet(store, nullptr);
+    sheet.show();
+    ASSERT_EQ(store.versions().size(), 1u);
+    EXPECT_EQ(sheet.from(), store.versions()[0].id);
+    EXPECT_EQ(sheet.to(), store.versions()[0].id);
+    EXPECT_TRUE(sheet.changes().empty());
+    EXPECT_TRUE(sheet.noDifferences()->isVisible());
+    EXPECT_EQ(sheet.noDifferences()->text(), "No differences.");
+    EXPECT_EQ(sheet.fromPicker()->count(), 1);
+    EXPECT_EQ(sheet.fromPicker()->currentText(), CompareSheet::label(store.versions()[0]));
+}
+
+TEST_F(CompareSheetTest, ListsTheChangesBetweenTwoVersions) {
+    store.run({BookStore::command("text", {pageID(2), "text1", "en"},
+                                  "The seed flew over\nthe <b>sea</b>.")},
+              "Page 2: edited the English text");
+    Book book = store.book();
+    book.style.size = 20;
+    store.commit(book, "Book style: Andika 20 pt");
+    store.run({BookStore::command("text", {pageID(2), "text1", "en"},
+                                  "The seed sailed over\nthe <b>sea</b>. It slept.")},
+              "Page 2: edited the English text");
+    Book latest = store.book();
+
+    // The newest two versions: one text change, shown word by word.
+    CompareSheet sheet(store, nullptr);
+    sheet.show();
+    EXPECT_EQ(sheet.to(), store.versions()[0].id);
+    EXPECT_EQ(sheet.from(), store.versions()[1].id);
+    ASSERT_EQ(sheet.changes().size(), 1u);
+    EXPECT_FALSE(sheet.noDifferences()->isVisible());
+    auto diffs = sheet.changeList()->findChildren<WordDiffText *>();
+    ASSERT_EQ(diffs.size(), 1);
+    EXPECT_THAT(looksOf(*diffs[0]), ElementsAre("The seed ", "+sailed ", "-flew ",
+                                                "over ⏎ the <b>sea</b>. ", "+It slept. "));
+
+    // From the first version: the style's size as values, the text as words.
+    sheet.setFrom(store.versions().back().id);
+    std::vector<std::string> rows = rowsOf(sheet);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows.front().substr(0, 10), "Book style");
+    EXPECT_THAT(rows.front(), ::testing::HasSubstr(" | − "));
+    EXPECT_THAT(rows.front(), ::testing::HasSubstr(" | + "));
+    EXPECT_THAT(rows.back(), ::testing::HasSubstr(" | diff: "));
+
+    // Going back: "From" newer than "To" lists the changes the other way.
+    sheet.setFrom(store.versions()[0].id);
+    sheet.setTo(store.versions()[1].id);
+    ASSERT_EQ(sheet.changes().size(), 1u);
+    EXPECT_EQ(sheet.changes()[0].before, "The seed sailed over\nthe <b>sea</b>. It slept.");
+
+    // The same version twice.
+    sheet.setTo(store.versions()[0].id);
+    EXPECT_TRUE(sheet.changes().empty());
+    EXPECT_TRUE(sheet.noDifferences()->isVisible());
+    EXPECT_EQ(store.book(), latest) << "reading versions changes nothing";
+    EXPECT_EQ(store.versions().size(), 4u);
+}
+
+TEST(CompareSheetRow, ValuesBeforeAndAfterInTheirColours) {
+    struct Case {
+        Change change;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{"", std::nullopt, "Book style", "Andika 18", "Andika 20"},
+         {"Book style", "− Andika 18", "+ Andika 20"}},
+        {{"", std::nullopt, "Text size per edition", "fr 16", "fr 15"},
+         {"Text size per edition", "− fr 16", "+ fr 15"}},
+        {{"", "p02", "Page 2: text (en)", std::nullopt, "New."}, {"Page 2: text (en)", "+ New."}},
+        {{"", "p02", "Page 2: layout", "bottom", std::nullopt}, {"Page 2: layout", "− bottom"}},
+        {{"", "p02", "Page order", std::nullopt, std::nullopt}, {"Page order"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> lines;
+        std::unique_ptr<QWidget> made(CompareSheet::changeRow(c.change, nullptr));
+        for (QLabel *label : made->findChildren<QLabel *>()) {
+            lines.push_back(label->text().toStdString());
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            QColor colour = label->palette().color(QPalette::WindowText);
+            if (label->text().startsWith(QStringLiteral("− "))) {
+                EXPECT_EQ(colour, Icons::red);
+            } else if (label->text().startsWith(QStringLiteral("+ "))) {
+                EXPECT_EQ(colour, Icons::green);
+            }
+        }
+        EXPECT_EQ(lines, c.lines) << c.change.what;
+        EXPECT_TRUE(made->findChildren<WordDiffText *>().isEmpty());
+    }
+}
+
+TEST(WordDiffText, BreaksAndVeryLongTexts) {
+    WordDiffText breaks("One\ntwo", "One\ntwo\nthree", nullptr);
+    EXPECT_EQ(breaks.document().toPlainText(), "One ⏎ two ⏎ three ");
+
+    // 600 words each are compared word by word; 700 each are not: the whole
+    // old text goes out and the whole new one comes in.
+    auto words = [](int count, const std::string &word) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i ? " " : "") + word;
+        return text;
+    };
+    WordDiffText aligned(words(599, "a") + " b", words(599, "a") + " c", nullptr);
+    std::vector<std::string> looks = looksOf(aligned);
+    ASSERT_EQ(looks.size(), 3u);
+    EXPECT_EQ(looks[1], "+c ");
+    EXPECT_EQ(looks[2], "-b ");
+    WordDiffText whole(words(699, "a") + " b", words(699, "a") + " c", nullptr);
+    EXPECT_THAT(looksOf(whole),
+                ElementsAre("-" + words(699, "a") + " b ", "+" + words(699, "a") + " c "));
+}
+
+TEST_F(CompareSheetTest, AVersionThatCannotBeReadShowsNoDifferences) {
+    store.run({BookStore::command("text", {pageID(2), "text1", "en"}, "Changed.")});
+    CompareSheet sheet(store, nullptr);
+    ASSERT_FALSE(sheet.changes().empty());
+    sheet.setFrom("0000000000000000000000000000000000000000");
+    EXPECT_TRUE(sheet.changes().empty());
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    sheet.setFrom("--output=/tmp/x");
+    EXPECT_TRUE(sheet.changes().empty());
+}
+
+TEST(CompareSheetLabel, TimeAloneThenTheMessagesStart) {
+    Version version{.id = "1",
+                    .date = std::chrono::system_clock::from_time_t(1700000000),
+                    .message = std::string(60, 'm')};
+    QString time =
+        QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000).time(), QLocale::ShortFormat);
+    EXPECT_EQ(CompareSheet::label(version), time + " · " + QString(50, 'm'));
+    // A day later at the same minute: only the messages differ.
+    Version next = version;
+    next.date += std::chrono::hours(24);
+    next.message = "Other";
+    EXPECT_EQ(CompareSheet::label(next), time + " · Other");
+}
+
+} // namespace
+} // namespace plumet

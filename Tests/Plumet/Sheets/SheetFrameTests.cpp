@@ -1,0 +1,130 @@
+// Every sheet as the book window presents it: made anew from the store's
+// `sheet`, window-modal at its own size under its title line, and gone,
+// with the store's `sheet` cleared, after "Done" or Return.
+#include "Sheets/SheetFrame.hpp"
+
+#include "Plumet/Sheets/SheetsTesting.hpp"
+#include "Plumet/Window/WindowTesting.hpp"
+#include "Sheets/BookSettingsSheet.hpp"
+#include "Sheets/CharactersSheet.hpp"
+#include "Sheets/CompareSheet.hpp"
+#include "Sheets/EditionsSheet.hpp"
+#include "Sheets/ExportSheet.hpp"
+#include "Sheets/PictureSheet.hpp"
+#include "Sheets/Stepper.hpp"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace plumet {
+namespace {
+
+using testing::ExampleBook;
+using testing::OpenWindow;
+using testing::waitUntil;
+
+struct SheetCase {
+    BookSheet sheet;
+    const char *type;
+    const char *title;
+    QSize size;
+};
+
+const SheetCase sheetCases[] = {
+    {BookSheet::characters, "plumet::CharactersSheet", "Characters and Art Style", {680, 620}},
+    {BookSheet::picture, "plumet::PictureSheet", "Picture for Page 1", {680, 560}},
+    {BookSheet::editions, "plumet::EditionsSheet", "Languages", {640, 470}},
+    {BookSheet::exportBook, "plumet::ExportSheet", "Export", {600, 520}},
+    {BookSheet::settings, "plumet::BookSettingsSheet", "Book", {560, 560}},
+    {BookSheet::compare, "plumet::CompareSheet", "Compare Versions", {720, 600}},
+};
+
+TEST(SheetFrame, EachSheetOpensAtItsSizeFromTheStoreAndClosesOnDone) {
+    ExampleBook example(3);
+    OpenWindow window(example);
+    BookStore &store = *window.store;
+    for (const SheetCase &c : sheetCases) {
+        SCOPED_TRACE(toString(c.sheet));
+        store.setSheet(c.sheet);
+        QPointer<QDialog> sheet = window.content->openSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_STREQ(sheet->metaObject()->className(), c.type);
+        ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->size(), c.size);
+        EXPECT_EQ(sheet->minimumSize(), c.size);
+        EXPECT_EQ(sheet->maximumSize(), c.size);
+        auto *frame = qobject_cast<SheetFrame *>(sheet.data());
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->titleLabel()->text().toStdString(), c.title);
+        EXPECT_EQ(frame->titleLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(frame->doneButton()->text(), "Done");
+        EXPECT_TRUE(frame->doneButton()->isDefault());
+
+        frame->doneButton()->click();
+        EXPECT_EQ(store.sheet(), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }))
+            << "the sheet is made anew each time";
+        EXPECT_EQ(window.content->openSheet(), nullptr);
+    }
+}
+
+TEST(SheetFrame, ReturnClosesAndClearingTheStoresSheetClosesToo) {
+    ExampleBook example(2);
+    OpenWindow window(example);
+    BookStore &store = *window.store;
+
+    store.setSheet(BookSheet::exportBook);
+    QPointer<QDialog> sheet = window.content->openSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_EQ(store.sheet(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+
+    store.setSheet(BookSheet::compare);
+    sheet = window.content->openSheet();
+    ASSERT_TRUE(sheet);
+    store.setSheet(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+}
+
+// "Done" saves nothing: the edits in a sheet go with it.
+TEST(SheetFrame, DoneAfterEditsWithoutSavingChangesNothing) {
+    ExampleBook example(2);
+    OpenWindow window(example);
+    BookStore &store = *window.store;
+    Book before = store.book();
+    std::size_t versions = store.versions().size();
+
+    store.setSheet(BookSheet::characters);
+    auto *characters = qobject_cast<CharactersSheet *>(window.content->openSheet());
+    ASSERT_TRUE(characters);
+    characters->artEditor()->setPlainText("Soft watercolours.");
+    characters->addCharacter();
+    characters->doneButton()->click();
+
+    store.setSheet(BookSheet::settings);
+    auto *settings = qobject_cast<BookSettingsSheet *>(window.content->openSheet());
+    ASSERT_TRUE(settings);
+    settings->sizeStepper()->stepUp();
+    settings->doneButton()->click();
+
+    EXPECT_EQ(store.book(), before);
+    EXPECT_EQ(store.versions().size(), versions);
+
+    // The next presentation starts again from the book.
+    store.setSheet(BookSheet::characters);
+    characters = qobject_cast<CharactersSheet *>(window.content->openSheet());
+    ASSERT_TRUE(characters);
+    EXPECT_EQ(characters->art(), before.artStyle);
+    EXPECT_TRUE(characters->characters().empty());
+    characters->doneButton()->click();
+}
+
+} // namespace
+} // namespace plumet
