@@ -91,8 +91,14 @@ std::string GitHistory::run(const std::vector<std::string> &args, bool allowFail
     return run({}, args, allowFail);
 }
 
+std::string GitHistory::runWithInput(const std::vector<std::string> &args, const std::string &input,
+                                     bool allowFail) const {
+    return run({}, args, allowFail, input);
+}
+
 std::string GitHistory::run(const std::vector<std::string> &settings,
-                            const std::vector<std::string> &args, bool allowFail) const {
+                            const std::vector<std::string> &args, bool allowFail,
+                            const std::optional<std::string> &input) const {
     ProcessRequest request;
     request.program = git_;
     request.arguments = {"-C", root_.string(), "-c", "user.name=Plumet", "-c",
@@ -107,6 +113,7 @@ std::string GitHistory::run(const std::vector<std::string> &settings,
     }
     request.arguments.insert(request.arguments.end(), args.begin(), args.end());
     request.environment = gitEnvironment();
+    request.input = input;
     auto result = Process::run(request);
     if (result.succeeded() || allowFail)
         return std::move(result.output);
@@ -398,9 +405,87 @@ void GitHistory::restoreFiles(const std::string &versionID,
     }
 }
 
-std::optional<std::string> GitHistory::GitSource::data(const std::string &path) const {
+GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
+    if (tree_)
+        return *tree_;
+    tree_.emplace();
     if (!isSafeRevision(rev_))
+        return *tree_;
+    std::string listing;
+    try {
+        listing = GitHistory(root_, git_).run({"ls-tree", "-r", "-z", rev_}, true);
+    } catch (const std::exception &) {
+        return *tree_;
+    }
+    // "<mode> <type> <object>\t<path>", each entry ended by a NUL.
+    for (const std::string &entry : splitAt(listing, '\0')) {
+        auto tab = entry.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        std::vector<std::string> fields = splitAt(std::string_view(entry).substr(0, tab), ' ');
+        std::string path = entry.substr(tab + 1);
+        if (fields.size() == 3 && !path.empty() && Unicode::isValidUTF8(path))
+            tree_->objects.emplace(std::move(path), fields[2]);
+    }
+    return *tree_;
+}
+
+static bool isYAML(std::string_view path) {
+    return path.size() > 5 && path.substr(path.size() - 5) == ".yaml";
+}
+
+// One `cat-file --batch` for every YAML file of the tree: it answers each
+// object id with "<id> <type> <size>\n", the bytes and "\n".
+void GitHistory::GitSource::readYAML(Tree &tree) const {
+    tree.yamlRead = true;
+    std::string request;
+    std::vector<const std::string *> paths;
+    for (const auto &[path, object] : tree.objects) {
+        if (!isYAML(path))
+            continue;
+        request += object + "\n";
+        paths.push_back(&path);
+    }
+    if (paths.empty())
+        return;
+    std::string answer;
+    try {
+        answer = GitHistory(root_, git_).runWithInput({"cat-file", "--batch"}, request, true);
+    } catch (const std::exception &) {
+        return;
+    }
+    std::size_t at = 0;
+    for (const std::string *path : paths) {
+        std::size_t lineEnd = answer.find('\n', at);
+        if (lineEnd == std::string::npos)
+            return;
+        std::vector<std::string> header =
+            splitAt(std::string_view(answer).substr(at, lineEnd - at), ' ');
+        at = lineEnd + 1;
+        if (header.size() != 3) // "<id> missing": nothing follows
+            continue;
+        std::size_t size = 0;
+        auto [end, error] =
+            std::from_chars(header[2].data(), header[2].data() + header[2].size(), size);
+        if (error != std::errc() || end != header[2].data() + header[2].size() ||
+            size > answer.size() - at)
+            return;
+        if (header[1] == "blob")
+            tree.yaml.emplace(*path, answer.substr(at, size));
+        at += size + 1;
+    }
+}
+
+std::optional<std::string> GitHistory::GitSource::data(const std::string &path) const {
+    Tree &files = tree();
+    if (!files.objects.contains(path))
         return std::nullopt;
+    if (isYAML(path)) {
+        if (!files.yamlRead)
+            readYAML(files);
+        if (auto found = files.yaml.find(path); found != files.yaml.end())
+            return found->second;
+    }
     try {
         return GitHistory(root_, git_).run({"show", rev_ + ":" + path}, false);
     } catch (const std::exception &) {
@@ -409,14 +494,17 @@ std::optional<std::string> GitHistory::GitSource::data(const std::string &path) 
 }
 
 std::vector<std::string> GitHistory::GitSource::list(const std::string &path) const {
-    if (!isSafeRevision(rev_))
-        return {};
-    try {
-        return nameList(
-            GitHistory(root_, git_).run({"ls-tree", "--name-only", "-z", rev_ + ":" + path}, true));
-    } catch (const std::exception &) {
-        return {};
+    std::string prefix = path.empty() ? std::string() : path + "/";
+    std::vector<std::string> names;
+    const auto &objects = tree().objects;
+    for (auto it = objects.lower_bound(prefix);
+         it != objects.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        std::string name = it->first.substr(prefix.size());
+        name = name.substr(0, name.find('/'));
+        if (!name.empty() && (names.empty() || names.back() != name))
+            names.push_back(std::move(name));
     }
+    return names;
 }
 
 } // namespace plumet

@@ -3,7 +3,9 @@
 #include "History/BookHistory.hpp"
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,11 @@ namespace plumet {
 // running the `git` program once per step. Version ids are full commit hashes.
 class GitHistory : public BookHistory {
   public:
-    // The files of one revision, read through git.
+    // The files of one revision, read through git. A whole book is read in
+    // two runs of git, not one per file: the revision's tree is listed once,
+    // and the book's YAML files are read together the first time one is
+    // asked for; other files (pictures) are read one by one when asked for.
+    // Like every source, for one thread at a time.
     class GitSource : public BookSource {
       public:
         GitSource(const GitHistory &history, std::string rev)
@@ -22,9 +28,20 @@ class GitHistory : public BookHistory {
         std::vector<std::string> list(const std::string &path) const override;
 
       private:
+        // Every entry of the revision's tree (path → object id), and the
+        // text of its YAML files once read.
+        struct Tree {
+            std::map<std::string, std::string> objects;
+            std::map<std::string, std::string> yaml;
+            bool yamlRead = false;
+        };
+        Tree &tree() const;
+        void readYAML(Tree &tree) const;
+
         std::filesystem::path root_;
         std::string git_;
         std::string rev_;
+        mutable std::optional<Tree> tree_;
     };
 
     // Touches nothing; `git` is the program's full path.
@@ -66,6 +83,9 @@ class GitHistory : public BookHistory {
     // CommandError "git <command>: <standard error>". Throws std::system_error
     // when git cannot be started.
     std::string run(const std::vector<std::string> &args, bool allowFail) const;
+    // The same with `input` on git's standard input.
+    std::string runWithInput(const std::vector<std::string> &args, const std::string &input,
+                             bool allowFail) const;
 
     // Every file path of a revision; empty when git cannot tell.
     std::vector<std::string> listAll(const std::string &rev) const;
@@ -80,8 +100,9 @@ class GitHistory : public BookHistory {
 
   private:
     // `run` with further "-c" settings ("name=value") for this call only.
+    // And with `input`, when given, on its standard input.
     std::string run(const std::vector<std::string> &settings, const std::vector<std::string> &args,
-                    bool allowFail) const;
+                    bool allowFail, const std::optional<std::string> &input = std::nullopt) const;
 
     std::filesystem::path root_;
     std::string git_;
