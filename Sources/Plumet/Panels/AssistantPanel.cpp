@@ -6,7 +6,6 @@
 #include "Shell/Terminal.hpp"
 #include "Store/Background.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "AI/AITools.hpp"
 
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -267,6 +265,12 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
         if (canSend())
             send();
     });
+    QScrollBar *bar = conversation_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (followingNewest_)
+            bar->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { followingNewest_ = false; });
     connect(&store_, &BookStore::providerChanged, this, &AssistantPanel::followProvider);
     connect(&store_, &BookStore::chatChanged, this, &AssistantPanel::followChat);
     connect(&store_, &BookStore::busyChanged, this, &AssistantPanel::followBusy);
@@ -323,12 +327,11 @@ void AssistantPanel::followProvider() {
     if (found == status_.end())
         return;
     const AIStatus &status = found->second;
-    qreal ratio = devicePixelRatioF();
     if (status.ready()) {
-        statusSign_->setPixmap(Icons::mark(Icons::Mark::successCheck, 14, ratio));
+        statusSign_->setPixmap(PanelLook::sign(PanelLook::Sign::success, 14, this));
         statusText_->setText("Subscription");
     } else {
-        statusSign_->setPixmap(Icons::themed("user-away").pixmap(QSize(14, 14), ratio));
+        statusSign_->setPixmap(PanelLook::sign(PanelLook::Sign::notSignedIn, 14, this));
         statusText_->setText("Not signed in");
     }
     statusGroup_->setToolTip(Desktop::toQString(status.detail));
@@ -381,17 +384,12 @@ void AssistantPanel::followChat() {
         showNewest();
 }
 
-// The newest item's bottom edge at the bottom of the view, once the
-// conversation has laid itself out again.
+// The newest item's bottom edge at the bottom of the view, also while the
+// conversation lays itself out again (its height grows in steps).
 void AssistantPanel::showNewest() {
-    QTimer::singleShot(0, this, [this] {
-        if (bubbles().empty())
-            return;
-        QWidget *newest = bubbles().back();
-        QScrollBar *bar = conversation_->verticalScrollBar();
-        int bottom = newest->geometry().bottom() + chatLayout_->contentsMargins().bottom();
-        bar->setValue(std::max(0, bottom - conversation_->viewport()->height()));
-    });
+    followingNewest_ = true;
+    QScrollBar *bar = conversation_->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void AssistantPanel::followBusy() {

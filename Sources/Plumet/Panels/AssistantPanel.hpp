@@ -80,6 +80,9 @@ class AssistantPanel : public QWidget {
     std::vector<QLabel *> exampleLinks_;
     std::map<QUuid, ChatBubble *> bubbles_;
     std::size_t chatCount_ = 0;
+    // Set when the conversation grew: it follows its newest item until the
+    // author scrolls.
+    bool followingNewest_ = false;
     QPlainTextEdit *input_ = nullptr;
     QToolButton *send_ = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "Panels/Disclosure.hpp"
 #include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "Base/Unicode.hpp"
 #include "Model/LanguageNames.hpp"
@@ -131,8 +130,8 @@ void BlockEditor::follow() {
     statusRow_->setVisible(laid);
     if (laid) {
         bool fits = !laid->overflow;
-        statusSign_->setPixmap(Icons::mark(
-            fits ? Icons::Mark::successCheck : Icons::Mark::errorCircle, 14, devicePixelRatioF()));
+        statusSign_->setPixmap(
+            PanelLook::sign(fits ? PanelLook::Sign::success : PanelLook::Sign::error, 14, this));
         status_->setText(Desktop::toQString(
             fits ? (laid->usesPictureShape ? "Fits in the picture's cloud" : "Fits")
                  : "Does not fit: " + std::to_string(Unicode::graphemeCount(laid->overflowText)) +

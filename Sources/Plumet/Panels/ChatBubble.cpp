@@ -3,7 +3,6 @@
 #include "Desktop/QtText.hpp"
 #include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -81,14 +80,13 @@ ChatBubble::ChatBubble(BookStore &store, ChatItem item, QWidget *parent)
     auto *lines = new QVBoxLayout(details_);
     lines->setContentsMargins(8, 8, 8, 8);
     lines->setSpacing(3);
-    qreal ratio = devicePixelRatioF();
-    QPixmap pencil = Icons::themed("document-edit").pixmap(QSize(12, 12), ratio);
+    QPixmap pencil = PanelLook::sign(PanelLook::Sign::edit, 12, this);
     for (const std::string &line : item_.log)
         lines->addWidget(signedLine(line, pencil, details_));
-    QPixmap caution = Icons::mark(Icons::Mark::warningTriangle, 12, ratio);
+    QPixmap caution = PanelLook::sign(PanelLook::Sign::caution, 12, this);
     for (const std::string &problem : item_.remaining) {
         QWidget *line = signedLine(problem, caution, details_);
-        PanelLook::tint(line, Icons::orange);
+        PanelLook::tint(line, PanelLook::orange());
         lines->addWidget(line);
     }
 

@@ -1,11 +1,10 @@
 #include "Panels/CheckPanel.hpp"
 
-#include "Desktop/QtText.hpp"
+#include "Desktop/Layouts.hpp"
 #include "Panels/Disclosure.hpp"
 #include "Panels/IssueRow.hpp"
 #include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "Check/CheckRules.hpp"
 #include "Model/LanguageNames.hpp"
@@ -116,10 +115,12 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMinimumHeight(120);
     auto *rows = new QWidget;
-    rowsLayout_ = new QVBoxLayout(rows);
-    rowsLayout_->setContentsMargins(10, 8, 10, 8);
+    auto *rowsColumn = new QVBoxLayout(rows);
+    rowsColumn->setContentsMargins(10, 8, 10, 8);
+    rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(12);
-    rowsLayout_->addStretch(1);
+    rowsColumn->addLayout(rowsLayout_);
+    rowsColumn->addStretch(1);
     list_->setWidget(rows);
     column->addWidget(list_, 1);
 
@@ -135,7 +136,7 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
 
     auto *seal = new QLabel;
     int sealSize = QFontMetrics(PanelLook::font(PanelLook::Style::largeTitle)).height();
-    seal->setPixmap(Icons::mark(Icons::Mark::successCheck, sealSize, devicePixelRatioF()));
+    seal->setPixmap(PanelLook::sign(PanelLook::Sign::success, sealSize, this));
     allGood_ = emptyState(seal,
                           PanelLook::label("Every text fits its place on every page.",
                                            PanelLook::Style::body, nullptr),
@@ -200,19 +201,11 @@ void CheckPanel::follow() {
     allGood_->setVisible(shown.empty() && !store_.checking());
     if (shown == shown_)
         return;
-    // The rows go when the event loop is back: one of them may have run the
-    // fix that brought this report.
-    while (rowsLayout_->count() > 1) {
-        QLayoutItem *item = rowsLayout_->takeAt(0);
-        if (QWidget *row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    // One of the rows may have run the fix that brought this report.
+    Desktop::emptyLayout(rowsLayout_);
     QWidget *rows = list_->widget();
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        rowsLayout_->insertWidget(static_cast<int>(i), new IssueRow(store_, shown[i], rows));
+    for (const Issue &issue : shown)
+        rowsLayout_->addWidget(new IssueRow(store_, issue, rows));
     shown_ = std::move(shown);
 }
 

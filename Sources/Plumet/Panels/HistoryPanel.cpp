@@ -273,10 +273,11 @@ void HistoryPanel::showMenu(const QPoint &at) {
     if (!chosen)
         return;
     Version target = *chosen;
-    QMenu menu(this);
-    QAction *goBack = menu.addAction("Go Back to This Version");
-    if (menu.exec(list_->viewport()->mapToGlobal(at)) == goBack)
-        goBackTo(target);
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction("Go Back to This Version"), &QAction::triggered, this,
+            [this, target] { goBackTo(target); });
+    menu->popup(list_->viewport()->mapToGlobal(at));
 }
 
 } // namespace plumet

@@ -38,28 +38,26 @@ constexpr std::string_view buttonPrefixes[] = {"split", "fit ", "ai ", "insert-p
 
 QPixmap levelSign(Issue::Level level, const QWidget *widget) {
     constexpr int size = 16;
-    qreal ratio = widget->devicePixelRatioF();
     switch (level) {
     case Issue::Level::warning:
-        return Icons::mark(Icons::Mark::warningTriangle, size, ratio);
+        return PanelLook::sign(PanelLook::Sign::caution, size, widget);
     case Issue::Level::error:
-        return Icons::mark(Icons::Mark::errorCircle, size, ratio);
+        return PanelLook::sign(PanelLook::Sign::error, size, widget);
     case Issue::Level::info:
         break;
     }
-    return Icons::themed("help-about").pixmap(QSize(size, size), ratio);
+    return PanelLook::sign(PanelLook::Sign::info, size, widget);
 }
 
-// "Page 3 · French", "Page 3", "French" or nothing.
-std::string placeOf(const Issue &issue, const Book &book) {
+} // namespace
+
+std::string IssueRow::placeOf(const Issue &issue, const Book &book) {
     std::optional<std::size_t> number = issue.page ? book.number(*issue.page) : std::nullopt;
     std::string language = issue.lang ? LanguageNames::name(*issue.lang) : std::string();
     if (number)
         return "Page " + std::to_string(*number) + (issue.lang ? " \u00b7 " + language : "");
     return language;
 }
-
-} // namespace
 
 bool IssueRow::hasButton(std::string_view fix) {
     for (std::string_view prefix : buttonPrefixes) {

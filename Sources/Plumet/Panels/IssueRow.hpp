@@ -12,6 +12,7 @@ class QPushButton;
 namespace plumet {
 
 class BookStore;
+struct Book;
 
 // One finding of a check: its sign, where it is, the rule that found it, the
 // message and, for the fixes the application can carry out, a button that
@@ -28,6 +29,9 @@ class IssueRow : public QWidget {
     QPushButton *fixButton() const { return fixButton_; }
     QPushButton *keepSeparateButton() const { return keepSeparate_; }
 
+    // Where the issue is, for the author: "Page 3 · French" for a page of
+    // the book in an edition, "Page 3", "French", or nothing.
+    static std::string placeOf(const Issue &issue, const Book &book);
     // Whether a fix gets a button: those starting "split", "fit ", "ai ",
     // "insert-page" or "spread ".
     static bool hasButton(std::string_view fix);

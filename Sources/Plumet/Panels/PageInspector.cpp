@@ -1,6 +1,7 @@
 #include "Panels/PageInspector.hpp"
 
 #include "Desktop/Dialogs.hpp"
+#include "Desktop/Layouts.hpp"
 #include "Desktop/QtText.hpp"
 #include "Panels/BlockEditor.hpp"
 #include "Panels/ElidedLabel.hpp"
@@ -9,7 +10,6 @@
 #include "Panels/PictureDescription.hpp"
 #include "Panels/TwoPagePicture.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "Base/Unicode.hpp"
 #include "Model/LanguageNames.hpp"
@@ -66,8 +66,7 @@ PageInspector::PageInspector(BookStore &store, QWidget *parent) : QWidget(parent
     mark->setContentsMargins(0, 0, 0, 0);
     mark->setSpacing(4);
     auto *markSign = new QLabel(twoPageMark_);
-    markSign->setPixmap(
-        Icons::themed("view-pages-facing").pixmap(QSize(14, 14), devicePixelRatioF()));
+    markSign->setPixmap(PanelLook::sign(PanelLook::Sign::twoPages, 14, this));
     mark->addWidget(markSign);
     QLabel *markText =
         PanelLook::label("Two-page picture", PanelLook::Style::caption, twoPageMark_);
@@ -231,7 +230,7 @@ void PageInspector::showPicture(const Page &page) {
     if (line) {
         resolution_->setText(Desktop::toQString(line->text));
         if (line->soft)
-            PanelLook::tint(resolution_, Icons::orange);
+            PanelLook::tint(resolution_, PanelLook::orange());
         else
             PanelLook::secondary(resolution_);
     }
@@ -293,10 +292,7 @@ void PageInspector::showIssues(const Page &page) {
     issuesBox_->setVisible(!issues.empty());
     if (issues == issues_ && issuesLayout_->count() == static_cast<int>(issues.size()))
         return;
-    while (QLayoutItem *item = issuesLayout_->takeAt(0)) {
-        discard(item->widget());
-        delete item;
-    }
+    Desktop::emptyLayout(issuesLayout_);
     for (const Issue &issue : issues)
         issuesLayout_->addWidget(new IssueRow(store_, issue, issuesBox_));
     issues_ = std::move(issues);

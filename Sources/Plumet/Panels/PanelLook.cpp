@@ -2,6 +2,7 @@
 
 #include "Desktop/QtText.hpp"
 #include "Desktop/TextStyles.hpp"
+#include "Window/Icons.hpp"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -48,9 +49,7 @@ QFont PanelLook::font(Style style) {
 }
 
 QLabel *PanelLook::label(const QString &text, Style style, QWidget *parent) {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    QLabel *label = Desktop::plainLabel(text, parent);
     label->setFont(font(style));
     return label;
 }
@@ -82,6 +81,32 @@ void PanelLook::secondary(QWidget *widget) { Desktop::makeSecondary(widget); }
 void PanelLook::tertiary(QWidget *widget) { setTextColour(widget, muted(widget, 0.42)); }
 
 void PanelLook::tint(QWidget *widget, const QColor &colour) { setTextColour(widget, colour); }
+
+QPixmap PanelLook::sign(Sign sign, int size, const QWidget *widget) {
+    qreal ratio = widget->devicePixelRatioF();
+    auto symbol = [&](const char *name) {
+        return Icons::themed(name).pixmap(QSize(size, size), ratio);
+    };
+    switch (sign) {
+    case Sign::caution:
+        return Icons::mark(Icons::Mark::warningTriangle, size, ratio);
+    case Sign::error:
+        return Icons::mark(Icons::Mark::errorCircle, size, ratio);
+    case Sign::success:
+        return Icons::mark(Icons::Mark::successCheck, size, ratio);
+    case Sign::info:
+        return symbol("help-about");
+    case Sign::twoPages:
+        return symbol("view-pages-facing");
+    case Sign::edit:
+        return symbol("document-edit");
+    case Sign::notSignedIn:
+        return symbol("user-away");
+    }
+    return {};
+}
+
+QColor PanelLook::orange() { return Icons::orange; }
 
 QColor PanelLook::accent(const QWidget *widget, double opacity) {
     QColor colour = widget->palette().color(QPalette::Highlight);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 
 #include <string_view>
@@ -40,6 +41,13 @@ QLabel *label(const char *utf8, Style style, QWidget *parent);
 void secondary(QWidget *widget);
 void tertiary(QWidget *widget);
 void tint(QWidget *widget, const QColor &colour);
+
+// The panels' signs: the check's marks in their colours (a caution, an
+// error, a success), and symbols of the icon theme.
+enum class Sign { caution, error, success, info, twoPages, edit, notSignedIn };
+QPixmap sign(Sign sign, int size, const QWidget *widget);
+// The colour of a caution.
+QColor orange();
 
 // The desktop's accent (its selection colour) at an opacity.
 QColor accent(const QWidget *widget, double opacity = 1);

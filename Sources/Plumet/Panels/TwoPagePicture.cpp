@@ -3,7 +3,6 @@
 #include "Desktop/QtText.hpp"
 #include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -32,7 +31,7 @@ TwoPagePicture::TwoPagePicture(BookStore &store, QWidget *parent) : QWidget(pare
     box->setContentsMargins(10, 10, 10, 10);
     box->setSpacing(8);
     auto *sign = new QLabel(suggestion_);
-    sign->setPixmap(Icons::themed("view-pages-facing").pixmap(QSize(16, 16), devicePixelRatioF()));
+    sign->setPixmap(PanelLook::sign(PanelLook::Sign::twoPages, 16, this));
     box->addWidget(sign, 0, Qt::AlignTop);
     auto *offer = new QVBoxLayout;
     offer->setSpacing(6);

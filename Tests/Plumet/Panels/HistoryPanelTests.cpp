@@ -1,0 +1,135 @@
+// The history panel over real books: the versions and the history's kind,
+// going back from the bar and from a row's menu, each a new version.
+#include "Panels/HistoryPanel.hpp"
+
+#include "Plumet/Panels/PanelTesting.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExampleBook;
+using testing::messages;
+using testing::OpenPanel;
+
+class HistoryPanelTest : public ::testing::Test {
+  protected:
+    HistoryPanelTest() : open(example) {
+        const std::string page = open.store->book().order.at(1);
+        for (const char *fit : {"bubble", "box"})
+            EXPECT_TRUE(open.store->run(std::string("fit ") + page + " text1 " + fit,
+                                        std::string("Page 2: text ") + fit));
+        panel = open.show<HistoryPanel>(SidePanel::history);
+    }
+
+    BookStore &store() { return *open.store; }
+    std::vector<std::string> rows() {
+        std::vector<std::string> shown;
+        for (int row = 0; row < panel->list()->count(); ++row)
+            shown.push_back(panel->list()->item(row)->text().toStdString());
+        return shown;
+    }
+    void choose(int row) {
+        panel->list()->setCurrentRow(row);
+        OpenPanel::settle();
+    }
+
+    ExampleBook example{3};
+    OpenPanel open;
+    HistoryPanel *panel = nullptr;
+};
+
+TEST_F(HistoryPanelTest, ListsTheVersionsNewestFirstWithTheHistorysKind) {
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Page 2: text box", "Page 2: text bubble",
+                                                "Start of history"}));
+    EXPECT_EQ(panel->kind()->text(), "(git)");
+    QTest::mouseClick(panel->compareButton(), Qt::LeftButton);
+    EXPECT_EQ(store().sheet(), BookSheet::compare);
+
+    // A new version heads the list at once.
+    ASSERT_TRUE(store().run("template 1 cloud", "Page 1: text in a cloud"));
+    EXPECT_EQ(rows().front(), "Page 1: text in a cloud");
+}
+
+TEST(HistoryPanelKind, ABookWithItsOwnSnapshotsIsBuiltIn) {
+    ExampleBook example(2);
+    fs::create_directory(example.root() / ".plumet-history");
+    OpenPanel open(example);
+    auto *panel = open.show<HistoryPanel>(SidePanel::history);
+    EXPECT_EQ(panel->kind()->text(), "(built-in)");
+    EXPECT_EQ(panel->list()->count(), 1);
+}
+
+TEST_F(HistoryPanelTest, GoBackBarAsksForAnOlderVersionAndMakesANewOne) {
+    EXPECT_FALSE(panel->goBackBar()->isVisible());
+    choose(0);
+    EXPECT_EQ(panel->selected(), store().versions().front().id);
+    EXPECT_FALSE(panel->goBackBar()->isVisible()) << "the newest version is where the book is";
+
+    choose(1);
+    ASSERT_TRUE(panel->goBackBar()->isVisible());
+    EXPECT_EQ(panel->goBackQuestion()->text().toStdString(),
+              "Go back to \u201cPage 2: text bubble\u201d? Nothing is lost: it becomes a new "
+              "version.");
+    QTest::mouseClick(panel->goBackButton(), Qt::LeftButton);
+    OpenPanel::settle();
+    EXPECT_EQ(rows().front(), "Back to: Page 2: text bubble");
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(store().book().pages.get(store().book().order.at(1))->blocks.front().fit,
+              Fit::bubble);
+    EXPECT_EQ(panel->selected(), std::nullopt);
+    EXPECT_TRUE(panel->list()->selectedItems().isEmpty());
+    EXPECT_FALSE(panel->goBackBar()->isVisible());
+}
+
+TEST_F(HistoryPanelTest, ARowsMenuGoesBackAtOnceAndKeepsTheChoice) {
+    choose(0);
+    std::string chosen = *panel->selected();
+    QListWidgetItem *start = panel->list()->item(2);
+    QRect place = panel->list()->visualItemRect(start);
+    QTest::mouseClick(panel->list()->viewport(), Qt::RightButton, {}, place.center());
+    EXPECT_EQ(panel->selected(), chosen) << "a right click chooses nothing";
+    // The menu the row opens: one item, taken at once.
+    emit panel->list()->customContextMenuRequested(place.center());
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().front()->text(), "Go Back to This Version");
+    menu->actions().front()->trigger();
+    menu->close();
+    OpenPanel::settle();
+    EXPECT_EQ(rows().front(), "Back to: Start of history");
+    EXPECT_EQ(panel->selected(), chosen) << "the right click chose nothing";
+    // The version chosen is no longer the newest: the bar asks about it.
+    EXPECT_TRUE(panel->goBackBar()->isVisible());
+}
+
+TEST(HistoryPanelDates, ShortMonthDayYearAndMinutesInTheLocalesOrder) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    auto date = std::chrono::system_clock::from_time_t(1781438100); // 2026-06-14 11:55 UTC
+    struct Case {
+        const char *locale;
+        const char *text;
+    };
+    for (Case c : {Case{"en_US", "Jun 14, 2026 11:55 AM"}, Case{"de_DE", "14. Juni 2026 11:55"},
+                   Case{"en_GB", "14 Jun 2026 11:55"}})
+        EXPECT_EQ(HistoryPanel::dateText(date, QLocale(c.locale)).toStdString(), c.text)
+            << c.locale;
+}
+
+} // namespace
+} // namespace plumet

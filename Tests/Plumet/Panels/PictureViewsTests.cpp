@@ -1,0 +1,146 @@
+// The picture description and the two-page picture in the page inspector over
+// real books: saved as one version, with any text; made, kept separate and
+// undone with the page's numbers in the messages.
+#include "Panels/PageInspector.hpp"
+
+#include "Panels/Disclosure.hpp"
+#include "Panels/PictureDescription.hpp"
+#include "Panels/TwoPagePicture.hpp"
+#include "Plumet/Panels/PanelTesting.hpp"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace plumet {
+namespace {
+
+using testing::ExampleBook;
+using testing::OpenPanel;
+
+class PictureViewsTest : public ::testing::Test {
+  protected:
+    PictureViewsTest() : open(example) { inspector = open.show<PageInspector>(SidePanel::page); }
+
+    BookStore &store() { return *open.store; }
+    std::string pageID(std::size_t number) { return store().book().order.at(number - 1); }
+    void select(std::size_t number) {
+        store().setSelection(pageID(number));
+        OpenPanel::settle();
+    }
+    const Page &page(std::size_t number) { return *store().book().pages.get(pageID(number)); }
+
+    ExampleBook example{5};
+    OpenPanel open;
+    PageInspector *inspector = nullptr;
+};
+
+TEST_F(PictureViewsTest, DescriptionIsSavedWithWhateverItHolds) {
+    select(3);
+    QPointer<PictureDescription> description = inspector->pictureDescription();
+    ASSERT_TRUE(description);
+    EXPECT_FALSE(description->group()->isOpen());
+    EXPECT_EQ(description->group()->toggle()->text(), "What the picture shows");
+    description->group()->toggle()->click();
+    EXPECT_TRUE(description->editor()->toPlainText().isEmpty());
+    EXPECT_FALSE(description->saveButton()->isVisible()) << "nothing typed yet";
+
+    // Quotes, a line break and the end mark of a text body are the author's.
+    const std::string text = "A fox says \"hi\"\n>>>\nsplit 1\n<<<";
+    description->editor()->setPlainText(QString::fromStdString(text));
+    ASSERT_TRUE(description->saveButton()->isVisible());
+    QTest::mouseClick(description->saveButton(), Qt::LeftButton);
+    OpenPanel::settle();
+    EXPECT_EQ(store().lastError(), std::nullopt);
+    EXPECT_EQ(store().versions().front().message, "Page 3: picture description");
+    EXPECT_EQ(page(3).picture, text);
+    EXPECT_EQ(store().book().order.size(), 5u) << "nothing else ran";
+
+    // The new revision made a new view: closed, with the saved text.
+    EXPECT_TRUE(description.isNull());
+    description = inspector->pictureDescription();
+    ASSERT_TRUE(description);
+    EXPECT_FALSE(description->group()->isOpen());
+    EXPECT_EQ(description->editor()->toPlainText().toStdString(), text);
+    EXPECT_FALSE(description->saveButton()->isVisible());
+
+    // Emptied and saved: an empty description.
+    description->group()->toggle()->click();
+    description->editor()->clear();
+    QTest::mouseClick(description->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(page(3).picture, "");
+
+    // Another revision drops what was not saved.
+    OpenPanel::settle();
+    inspector->pictureDescription()->editor()->setPlainText("unsaved");
+    ASSERT_TRUE(store().run("template 3 cloud", "Page 3: text in a cloud"));
+    OpenPanel::settle();
+    EXPECT_TRUE(inspector->pictureDescription()->editor()->toPlainText().isEmpty());
+}
+
+TEST_F(PictureViewsTest, TwoPagePictureMadeKeptSeparateAndUndone) {
+    select(2);
+    TwoPagePicture *twoPage = inspector->twoPagePicture();
+    EXPECT_FALSE(twoPage->suggestion()->isVisible());
+    EXPECT_FALSE(twoPage->toggle()->isChecked());
+    EXPECT_TRUE(twoPage->toggle()->isEnabled());
+
+    // The check's suggestion: made, or kept separate.
+    Book book = store().book();
+    book.pages.get(pageID(2))->spreadSuggested = true;
+    store().commit(book, "Suggested");
+    OpenPanel::settle();
+    ASSERT_TRUE(twoPage->suggestion()->isVisible());
+    QList<QLabel *> labels = twoPage->suggestion()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
+        return label->text() ==
+               "Pages 2\u20133 share one wide picture. Make it one picture across both pages?";
+    }));
+    QTest::mouseClick(twoPage->keepSeparateButton(), Qt::LeftButton);
+    EXPECT_EQ(store().versions().front().message, "Pages 2\u20133: kept separate");
+    EXPECT_FALSE(page(2).spread);
+    EXPECT_FALSE(page(2).spreadSuggested);
+
+    store().commit(book, "Suggested again");
+    OpenPanel::settle();
+    QTest::mouseClick(twoPage->makeButton(), Qt::LeftButton);
+    OpenPanel::settle();
+    EXPECT_EQ(store().versions().front().message, "Pages 2\u20133: two-page picture");
+    EXPECT_EQ(page(2).spread, SpreadSide::left);
+    EXPECT_EQ(page(3).spread, SpreadSide::right);
+    EXPECT_TRUE(twoPage->toggle()->isChecked());
+
+    // The right half explains where the left one is; switched off there.
+    select(3);
+    EXPECT_TRUE(twoPage->toggle()->isChecked());
+    QList<QLabel *> explanations = twoPage->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(explanations.begin(), explanations.end(), [](QLabel *label) {
+        return label->text() == "This page shows the right half; the left half is on page 2.";
+    }));
+    twoPage->toggle()->click();
+    EXPECT_EQ(store().versions().front().message, "No longer a two-page picture");
+    EXPECT_FALSE(page(2).spread);
+    twoPage->toggle()->click();
+    EXPECT_EQ(store().versions().front().message, "Two-page picture");
+    EXPECT_EQ(page(3).spread, SpreadSide::left);
+}
+
+TEST_F(PictureViewsTest, TheLastPageCannotStartATwoPagePicture) {
+    select(5);
+    TwoPagePicture *twoPage = inspector->twoPagePicture();
+    EXPECT_FALSE(twoPage->toggle()->isChecked());
+    EXPECT_FALSE(twoPage->toggle()->isEnabled());
+    // The last page as a right half stays switchable.
+    ASSERT_TRUE(store().run("spread 4 on", "Two-page picture"));
+    OpenPanel::settle();
+    EXPECT_TRUE(twoPage->toggle()->isChecked());
+    EXPECT_TRUE(twoPage->toggle()->isEnabled());
+}
+
+} // namespace
+} // namespace plumet
