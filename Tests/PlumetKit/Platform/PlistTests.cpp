@@ -221,3 +221,26 @@ TEST(Plist, BothReadersRefuseListsThatExpandBeyondBounds) {
         leaf = &leaf->get<PlistValue::Array>()->back();
     EXPECT_EQ(*leaf->get<std::string>(), std::string(180, 'x'));
 }
+
+// A text stored as ASCII whose bytes make no UTF-8 is refused by both
+// readers (libplist passed such bytes on, then wrote the text as an empty one
+// it could not read back); what both read, both read back once written.
+TEST(Plist, TextsThatAreNoUTF8AreRefused) {
+    const std::vector<std::uint8_t> refused[] = {
+        handMadeBinary({{0x53, 'a', 0xFA, 'b'}}),
+        handMadeBinary({{0xA2, 0x01, 0x01}, {0x53, 'a', 0xFA, 'b'}}),
+        handMadeBinary({{0xD1, 0x01, 0x02}, {0x51, 0xE9}, {0x10, 0x2A}}),
+    };
+    for (const auto &bytes : refused) {
+        EXPECT_FALSE(Plist::readBinaryInPlace(bytes));
+        EXPECT_FALSE(Plist::read(bytes));
+    }
+    for (const auto &bytes :
+         {handMadeBinary({{0x53, 'a', 'b', 'c'}}),
+          handMadeBinary({{0xD1, 0x01, 0x02}, {0x52, 0xC3, 0xA9}, {0x53, 'a', 0xC3, 0xA9}})}) {
+        auto read = Plist::read(bytes);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*Plist::readBinaryInPlace(bytes), Plist::view(*read));
+        EXPECT_EQ(Plist::read(Plist::writeBinary(*read)), read);
+    }
+}

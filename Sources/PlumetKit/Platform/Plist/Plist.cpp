@@ -1,5 +1,6 @@
 #include "Platform/Plist/Plist.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Platform/Plist/PlistView.hpp"
 
 #include <plist/plist.h>
@@ -95,9 +96,14 @@ static std::optional<PlistValue> fromNode(plist_t node, int depth) {
         return PlistValue(d);
     }
     case PLIST_STRING: {
+        // libplist passes on the bytes of an ASCII text as they are, and
+        // writes a text that is no UTF-8 as one it cannot read back.
         std::uint64_t length = 0;
         const char *s = plist_get_string_ptr(node, &length);
-        return PlistValue(std::string(s ? s : "", s ? length : 0));
+        std::string text(s ? s : "", s ? length : 0);
+        if (!Unicode::isValidUTF8(text))
+            return std::nullopt;
+        return PlistValue(std::move(text));
     }
     case PLIST_DATA: {
         std::uint64_t length = 0;
@@ -128,6 +134,8 @@ static std::optional<PlistValue> fromNode(plist_t node, int depth) {
             std::unique_ptr<char, MallocDeleter> key(rawKey);
             if (!key)
                 break;
+            if (!Unicode::isValidUTF8(key.get()))
+                return std::nullopt;
             auto value = fromNode(item, depth + 1);
             if (!value)
                 return std::nullopt;

@@ -1,5 +1,6 @@
 #include "Platform/Plist/PlistView.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Platform/Plist/Plist.hpp"
 
 #include <algorithm>
@@ -246,8 +247,12 @@ class BinaryReader {
             auto n = count(nibble, at);
             if (!n || !fits(at, *n, 1))
                 return std::nullopt;
-            return PlistView{cString(
-                std::string(reinterpret_cast<const char *>(bytes_.data() + at), std::size_t(*n)))};
+            // Bytes that make no UTF-8 make no text, as for the other reader.
+            std::string text = cString(
+                std::string(reinterpret_cast<const char *>(bytes_.data() + at), std::size_t(*n)));
+            if (!Unicode::isValidUTF8(text))
+                return std::nullopt;
+            return PlistView{std::move(text)};
         }
         case 0x6: {
             auto n = count(nibble, at);
