@@ -2,23 +2,12 @@
 
 #include "Platform/PDFReader/PDFObjectHandle.hpp"
 
-#include <qpdf/QPDFPageObjectHelper.hh>
-
-#include <exception>
-
 namespace plumet {
 
 PDFContent PDFContent::page(const PDFObject &pageObject) {
     PDFObject resources;
-    if (pageObject.handle()) {
-        try {
-            QPDFPageObjectHelper helper(pageObject.handle()->object);
-            resources = makePDFObject(pageObject.handle()->document,
-                                      helper.getAttribute("/Resources", false));
-        } catch (const std::exception &) {
-            resources = {};
-        }
-    }
+    if (pageObject.handle())
+        resources = pageObject.handle()->pageResources();
     return PDFContent(pageObject, resources, nullptr, true);
 }
 

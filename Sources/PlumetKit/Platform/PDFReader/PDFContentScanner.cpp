@@ -2,9 +2,8 @@
 
 #include "Platform/PDFReader/PDFObjectHandle.hpp"
 
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <exception>
+#include <utility>
 
 namespace plumet {
 
@@ -14,27 +13,16 @@ static constexpr std::size_t maxOperands = 4096;
 
 namespace {
 
-class Callbacks : public QPDFObjectHandle::ParserCallbacks {
+// Hands what the module's walk meets to the scanner.
+class ScannerSink : public PDFContentSink {
   public:
-    Callbacks(PDFContentScanner &scanner, std::shared_ptr<QPDF> document)
-        : scanner_(scanner), document_(std::move(document)) {}
-
-    void handleObject(QPDFObjectHandle object) override {
-        if (object.isOperator()) {
-            scanner_.runOperator(object.getOperatorValue());
-            return;
-        }
-        if (object.isInlineImage()) {
-            scanner_.clearOperands();
-            return;
-        }
-        scanner_.pushOperand(makePDFObject(document_, object));
-    }
-    void handleEOF() override {}
+    explicit ScannerSink(PDFContentScanner &scanner) : scanner_(scanner) {}
+    void operand(PDFObject operand) override { scanner_.pushOperand(std::move(operand)); }
+    void op(const std::string &name) override { scanner_.runOperator(name); }
+    void inlineImage() override { scanner_.clearOperands(); }
 
   private:
     PDFContentScanner &scanner_;
-    std::shared_ptr<QPDF> document_;
 };
 
 } // namespace
@@ -43,15 +31,8 @@ void PDFContentScanner::scan() {
     const auto &handle = content_.source().handle();
     if (!handle)
         return;
-    Callbacks callbacks(*this, handle->document);
-    try {
-        if (content_.isPage())
-            QPDFPageObjectHelper(handle->object).parseContents(&callbacks);
-        else if (handle->object.isStream())
-            handle->object.parseAsContents(&callbacks);
-    } catch (const std::exception &) {
-        // Damaged content: what was scanned before the damage stands.
-    }
+    ScannerSink sink(*this);
+    handle->scanContents(content_.isPage(), sink);
     operands_.clear();
 }
 

@@ -1,43 +1,15 @@
 #include "Platform/PDFReader/PDFDocument.hpp"
 
+#include "Platform/PDFReader/PDFLibrary.hpp"
 #include "Platform/PDFReader/PDFObjectHandle.hpp"
-
-#include <qpdf/QPDFLogger.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
-#include <algorithm>
-#include <exception>
 
 namespace plumet {
 
-static std::shared_ptr<QPDFLogger> silentLogger() {
-    auto logger = QPDFLogger::create();
-    logger->setInfo(logger->discard());
-    logger->setWarn(logger->discard());
-    logger->setError(logger->discard());
-    return logger;
-}
-
 std::optional<PDFDocument> PDFDocument::open(const std::filesystem::path &file) {
-    try {
-        auto document = std::make_shared<QPDF>();
-        document->setLogger(silentLogger());
-        document->setSuppressWarnings(true);
-        document->processFile(file.c_str());
-        return PDFDocument(std::move(document));
-    } catch (const std::exception &) {
+    std::optional<std::vector<PDFObject>> pages = PDFLibrary::functions().openDocument(file);
+    if (!pages)
         return std::nullopt;
-    }
-}
-
-PDFDocument::PDFDocument(std::shared_ptr<QPDF> document) : document_(std::move(document)) {
-    try {
-        for (auto &page : QPDFPageDocumentHelper(*document_).getAllPages())
-            pages_.push_back(makePDFObject(document_, page.getObjectHandle()));
-    } catch (const std::exception &) {
-        // A page tree that cannot be walked holds no pages we can use.
-    }
+    return PDFDocument(std::move(*pages));
 }
 
 int PDFDocument::pageCount() const { return static_cast<int>(pages_.size()); }
@@ -53,41 +25,18 @@ std::optional<PDFObject> PDFDocument::page(int k) const {
 
 PDFRect PDFDocument::mediaBox(const PDFObject &page) {
     const PDFRect letter{0, 0, 612, 792};
-    if (!page.handle())
+    std::optional<PDFRect> box = page.handle() ? page.handle()->pageMediaBox() : std::nullopt;
+    if (!box || box->width() <= 0 || box->height() <= 0)
         return letter;
-    try {
-        QPDFObjectHandle box = QPDFPageObjectHelper(page.handle()->object).getMediaBox(false);
-        if (!box.isArray() || box.getArrayNItems() != 4)
-            return letter;
-        double v[4];
-        for (int i = 0; i < 4; ++i) {
-            QPDFObjectHandle item = box.getArrayItem(i);
-            if (!item.isNumber())
-                return letter;
-            v[i] = item.getNumericValue();
-        }
-        PDFRect rect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
-                     std::max(v[1], v[3])};
-        if (rect.width() <= 0 || rect.height() <= 0)
-            return letter;
-        return rect;
-    } catch (const std::exception &) {
-        return letter;
-    }
+    return *box;
 }
 
 PDFPageView PDFDocument::view(const PDFObject &page) {
     PDFPageView view{mediaBox(page), 0};
     if (!page.handle())
         return view;
-    try {
-        QPDFObjectHandle rotate =
-            QPDFPageObjectHelper(page.handle()->object).getAttribute("/Rotate", false);
-        if (rotate.isInteger())
-            view.rotation = PDFPageView::normalizedRotation(rotate.getIntValue());
-    } catch (const std::exception &) {
-        // A damaged entry turns nothing.
-    }
+    if (std::optional<long long> rotate = page.handle()->pageRotation())
+        view.rotation = PDFPageView::normalizedRotation(*rotate);
     return view;
 }
 

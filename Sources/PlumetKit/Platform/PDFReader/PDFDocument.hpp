@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-
-class QPDF;
+#include <utility>
+#include <vector>
 
 namespace plumet {
 
@@ -32,9 +32,9 @@ class PDFDocument {
     static PDFPageView view(const PDFObject &page);
 
   private:
-    explicit PDFDocument(std::shared_ptr<QPDF> document);
+    explicit PDFDocument(std::vector<PDFObject> pages) : pages_(std::move(pages)) {}
 
-    std::shared_ptr<QPDF> document_;
+    // Each keeps the file open.
     std::vector<PDFObject> pages_;
 };
 

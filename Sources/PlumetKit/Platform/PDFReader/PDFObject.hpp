@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plumet {
@@ -25,10 +26,11 @@ struct PDFStreamData {
 // throwing, because a PDF is outside input and any entry may be missing.
 class PDFObject {
   public:
+    // The object as the PDF module holds it (PDFObjectHandle.hpp).
     struct Handle;
 
-    PDFObject();
-    explicit PDFObject(std::shared_ptr<Handle> handle);
+    PDFObject() = default;
+    explicit PDFObject(std::shared_ptr<Handle> handle) : handle_(std::move(handle)) {}
 
     bool isNull() const;
     bool isDictionary() const;

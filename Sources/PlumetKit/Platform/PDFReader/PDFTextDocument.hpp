@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace poppler {
-class document;
-}
-
 namespace plumet {
 
 struct PDFFont {
@@ -33,6 +29,19 @@ struct PDFTextLine {
 // The text layer of a PDF file.
 class PDFTextDocument {
   public:
+    // What the PDF module (poppler, loaded on first use) implements behind
+    // the document: the answers of the functions of the same names. Only
+    // virtual functions defined here, so the module needs none of the
+    // library's code.
+    class Pages {
+      public:
+        virtual ~Pages() = default;
+        virtual int pageCount() const = 0;
+        virtual std::optional<PDFRect> mediaBox(int index) const = 0;
+        virtual std::optional<PDFRect> shownBox(int index) const = 0;
+        virtual std::optional<std::vector<PDFTextLine>> lines(int index) const = 0;
+    };
+
     // Nothing when the file cannot be read as a PDF (or is locked).
     static std::optional<PDFTextDocument> open(const std::filesystem::path &file);
 
@@ -54,9 +63,9 @@ class PDFTextDocument {
     std::optional<std::vector<PDFTextLine>> lines(int index) const;
 
   private:
-    explicit PDFTextDocument(std::unique_ptr<poppler::document> document);
+    explicit PDFTextDocument(std::unique_ptr<Pages> pages);
 
-    std::unique_ptr<poppler::document> document_;
+    std::unique_ptr<Pages> pages_;
 };
 
 } // namespace plumet
