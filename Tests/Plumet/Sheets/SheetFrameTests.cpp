@@ -13,12 +13,21 @@
 #include "Sheets/PictureSheet.hpp"
 #include "Sheets/Stepper.hpp"
 
+#include "Panels/HistoryPanel.hpp"
+#include "Panels/PageInspector.hpp"
+#include "Shell/MenuCommands.hpp"
+#include "Window/BookToolbar.hpp"
+#include "Window/RightPanel.hpp"
+
+#include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace plumet {
 namespace {
@@ -91,6 +100,40 @@ TEST(SheetFrame, ReturnClosesAndClearingTheStoresSheetClosesToo) {
     ASSERT_TRUE(sheet);
     store.setSheet(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+}
+
+// Every road to a sheet sets the store's `sheet`; the window presents it.
+TEST(SheetFrame, EachSheetOpensFromTheToolbarTheMenusAndThePanels) {
+    ExampleBook example(2);
+    OpenWindow window(example, SidePanel::page);
+    BookStore &store = *window.store;
+    auto opened = [&](const std::function<void()> &ask) -> std::string {
+        ask();
+        QPointer<QDialog> sheet = window.content->openSheet();
+        if (!sheet)
+            return "none";
+        std::string type = sheet->metaObject()->className();
+        store.setSheet(std::nullopt);
+        waitUntil([&] { return sheet.isNull(); });
+        return type;
+    };
+
+    BookToolbar *toolbar = window.content->toolbar();
+    EXPECT_EQ(opened([&] { toolbar->languagesAction()->trigger(); }), "plumet::EditionsSheet");
+    EXPECT_EQ(opened([&] { toolbar->charactersAction()->trigger(); }), "plumet::CharactersSheet");
+    EXPECT_EQ(opened([&] { toolbar->bookAction()->trigger(); }), "plumet::BookSettingsSheet");
+    EXPECT_EQ(opened([&] { toolbar->exportAction()->trigger(); }), "plumet::ExportSheet");
+
+    for (const SheetCase &c : sheetCases)
+        EXPECT_EQ(opened([&] { MenuCommands::openSheet(&store, c.sheet); }), c.type);
+
+    auto *inspector = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+    ASSERT_TRUE(inspector);
+    EXPECT_EQ(opened([&] { inspector->promptButton()->click(); }), "plumet::PictureSheet");
+    store.setPanel(SidePanel::history);
+    auto *history = window.content->rightPanel()->panelView()->findChild<HistoryPanel *>();
+    ASSERT_TRUE(history);
+    EXPECT_EQ(opened([&] { history->compareButton()->click(); }), "plumet::CompareSheet");
 }
 
 // "Done" saves nothing: the edits in a sheet go with it.
