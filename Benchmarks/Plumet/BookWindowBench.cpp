@@ -21,8 +21,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -133,10 +138,12 @@ void BM_AllThumbnails(benchmark::State &state) {
     benchmarks::littleFoxFolder();
     double worst = 0;
     for (auto _ : state) {
-        StallMeter meter;
         QElapsedTimer clock;
         clock.start();
         auto window = std::make_unique<Window>();
+        // The GUI thread from the window painted until the last thumbnail.
+        window->waitUntilPainted();
+        StallMeter meter;
         PageThumbnails &thumbnails = window->content->pageStrip()->thumbnails();
         while (!(thumbnails.done().size() == 32 && thumbnails.idle()))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -152,10 +159,17 @@ BENCHMARK(BM_AllThumbnails)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Headless, on one screen of 1440 x 900 at 96 dots per inch.
+    std::string screens = (std::filesystem::temp_directory_path() /
+                           ("plumet-bench-screens-" + std::to_string(::getpid()) + ".json"))
+                              .string();
+    std::ofstream(screens) << R"({"screens": [{"name": "s1", "x": 0, "y": 0, "width": 1440,)"
+                           << R"( "height": 900, "logicalDpi": 96}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::filesystem::remove(screens);
     return 0;
 }

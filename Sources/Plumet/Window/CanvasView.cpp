@@ -293,8 +293,9 @@ void CanvasView::paintSlot(QPainter &painter, const Slot &slot, int selectedNumb
     QRectF capsule(slot.pageRect.right() - 6 - text.width() - 8, slot.pageRect.top() + 6,
                    text.width() + 8, text.height() + 8);
     painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 190));
+    // A light capsule with a hairline, so that it stands out on white too.
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    painter.setBrush(QColor(242, 242, 242, 215));
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     painter.setFont(small);
     painter.setPen(palette().color(QPalette::WindowText));

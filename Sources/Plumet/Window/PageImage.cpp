@@ -22,7 +22,10 @@ QSize PageImage::pixelSize(double trimWidth, double trimHeight, int pixelSide) {
         return {};
     // The nudge keeps a quotient such as 259.99999 from losing the last pixel.
     double scale = (pixelSide + 1e-6) / longer;
-    return QSize(int(std::floor(trimWidth * scale)), int(std::floor(trimHeight * scale)));
+    QSize size(int(std::floor(trimWidth * scale)), int(std::floor(trimHeight * scale)));
+    if (size.width() < 1 || size.height() < 1)
+        return {};
+    return size;
 }
 
 // The picture without text: what a page shows until its picture is analysed.

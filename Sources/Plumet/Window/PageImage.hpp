@@ -28,7 +28,8 @@ QImage render(const Page &page, LayoutEngine &engine, std::string_view lang, int
 // has nothing to wait for.
 bool isReady(const Page &page, const LayoutEngine &engine, std::string_view lang);
 
-// The size of such a picture for a trim of `trimWidth` x `trimHeight`.
+// The size of such a picture for a trim of `trimWidth` x `trimHeight`;
+// invalid when a side would be under one pixel.
 QSize pixelSize(double trimWidth, double trimHeight, int pixelSide);
 
 } // namespace PageImage

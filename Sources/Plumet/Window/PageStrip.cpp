@@ -53,8 +53,8 @@ PageStrip::PageStrip(BookStore &store, QWidget *parent)
     thumbnails_ = new PageThumbnails(store_, this);
     connect(thumbnails_, &PageThumbnails::thumbnailChanged, viewport(),
             qOverload<>(&QWidget::update));
-    for (auto signal :
-         {&BookStore::bookChanged, &BookStore::draftChanged, &BookStore::viewModeChanged})
+    // A draft moves text places and changes texts, never the pages' order.
+    for (auto signal : {&BookStore::bookChanged, &BookStore::viewModeChanged})
         connect(&store_, signal, this, &PageStrip::relayout);
     for (auto signal : {&BookStore::reportChanged, &BookStore::langChanged})
         connect(&store_, signal, viewport(), qOverload<>(&QWidget::update));
