@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -203,10 +204,26 @@ void CheckPanel::follow() {
         return;
     // One of the rows may have run the fix that brought this report.
     Desktop::emptyLayout(rowsLayout_);
-    QWidget *rows = list_->widget();
-    for (const Issue &issue : shown)
-        rowsLayout_->addWidget(new IssueRow(store_, issue, rows));
     shown_ = std::move(shown);
+    ++listing_;
+    addRows(listing_);
+}
+
+// The rows that fill the view come at once, the rest of a long list once the
+// event loop has turned, so the panel shows (and takes clicks) without
+// waiting for hundreds of rows to be laid out. (All the rest in one go: each
+// batch lays out every row before it again.)
+void CheckPanel::addRows(int listing) {
+    if (listing != listing_)
+        return; // a newer report is listed
+    constexpr std::size_t firstRows = 24;
+    QWidget *rows = list_->widget();
+    auto count = static_cast<std::size_t>(rowsLayout_->count());
+    std::size_t end = count == 0 ? std::min(shown_.size(), firstRows) : shown_.size();
+    for (std::size_t i = count; i < end; ++i)
+        rowsLayout_->addWidget(new IssueRow(store_, shown_[i], rows));
+    if (end < shown_.size())
+        QTimer::singleShot(0, this, [this, listing] { addRows(listing); });
 }
 
 void CheckPanel::fixLayout() {

@@ -42,6 +42,7 @@ class CheckPanel : public QWidget {
     QCheckBox *allEditions() const { return allEditions_; }
     QWidget *banner() const { return banner_; }
     QPushButton *fixLayoutButton() const { return fixLayout_; }
+    // The rows made so far: a long list grows while the event loop turns.
     std::vector<IssueRow *> rows() const;
     QWidget *checkingState() const { return checking_; }
     QWidget *allGoodState() const { return allGood_; }
@@ -50,6 +51,7 @@ class CheckPanel : public QWidget {
   private:
     void follow();
     void fixLayout();
+    void addRows(int listing);
 
     BookStore &store_;
     QLabel *counts_ = nullptr;
@@ -62,6 +64,7 @@ class CheckPanel : public QWidget {
     QWidget *allGood_ = nullptr;
     Disclosure *catalogue_ = nullptr;
     std::vector<Issue> shown_;
+    int listing_ = 0; // which list the rows being added belong to
 };
 
 } // namespace plumet

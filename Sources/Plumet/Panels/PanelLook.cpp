@@ -10,6 +10,9 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 
+#include <map>
+#include <tuple>
+
 namespace plumet {
 
 // Sizes relative to the desktop's body text.
@@ -82,28 +85,39 @@ void PanelLook::tertiary(QWidget *widget) { setTextColour(widget, muted(widget, 
 
 void PanelLook::tint(QWidget *widget, const QColor &colour) { setTextColour(widget, colour); }
 
-QPixmap PanelLook::sign(Sign sign, int size, const QWidget *widget) {
-    qreal ratio = widget->devicePixelRatioF();
+static QPixmap drawSign(PanelLook::Sign sign, int size, qreal ratio) {
     auto symbol = [&](const char *name) {
         return Icons::themed(name).pixmap(QSize(size, size), ratio);
     };
     switch (sign) {
-    case Sign::caution:
+    case PanelLook::Sign::caution:
         return Icons::mark(Icons::Mark::warningTriangle, size, ratio);
-    case Sign::error:
+    case PanelLook::Sign::error:
         return Icons::mark(Icons::Mark::errorCircle, size, ratio);
-    case Sign::success:
+    case PanelLook::Sign::success:
         return Icons::mark(Icons::Mark::successCheck, size, ratio);
-    case Sign::info:
+    case PanelLook::Sign::info:
         return symbol("help-about");
-    case Sign::twoPages:
+    case PanelLook::Sign::twoPages:
         return symbol("view-pages-facing");
-    case Sign::edit:
+    case PanelLook::Sign::edit:
         return symbol("document-edit");
-    case Sign::notSignedIn:
+    case PanelLook::Sign::notSignedIn:
         return symbol("user-away");
     }
     return {};
+}
+
+// A list of issues shows the same few signs hundreds of times: each is drawn
+// once per size and screen.
+QPixmap PanelLook::sign(Sign sign, int size, const QWidget *widget) {
+    qreal ratio = widget->devicePixelRatioF();
+    static std::map<std::tuple<Sign, int, qreal>, QPixmap> drawn;
+    auto key = std::make_tuple(sign, size, ratio);
+    auto found = drawn.find(key);
+    if (found == drawn.end())
+        found = drawn.emplace(key, drawSign(sign, size, ratio)).first;
+    return found->second;
 }
 
 QColor PanelLook::orange() { return Icons::orange; }
