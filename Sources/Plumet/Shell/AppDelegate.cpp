@@ -29,7 +29,7 @@ std::vector<std::filesystem::path> AppDelegate::documentPaths(const QStringList 
 
 bool AppDelegate::didFinishLaunching(const QStringList &arguments) {
     if (auto folder = SnapshotMode::folder(arguments)) {
-        QTimer::singleShot(0, this, [folder = *folder] { SnapshotMode::run(folder); });
+        QTimer::singleShot(0, this, [this, folder = *folder] { SnapshotMode::run(folder, app_); });
         return true;
     }
     // Books given at launch are asked for before any window can open them:

@@ -140,7 +140,7 @@ void PlumetApp::followFocus() {
 void PlumetApp::windowClosed(bool bookWindow) {
     // Once the closing is over, when the window is hidden or gone.
     QTimer::singleShot(0, this, [this, bookWindow] {
-        if (quitting_)
+        if (quitting_ || windowRulesHeld_)
             return;
         if (bookWindow && bookWindows().empty()) {
             showWelcome();

@@ -67,6 +67,11 @@ class PlumetApp : public QObject {
     // start-up benchmark.
     void quitAfterFirstPaint();
 
+    // While held, a closing window neither brings the welcome window back nor
+    // ends the application: the window snapshot mode opens and closes windows
+    // of its own and quits by itself when it is done.
+    void setWindowRulesHeld(bool held) { windowRulesHeld_ = held; }
+
   signals:
     void focusedStoreChanged();
     // No window is left, or the author chose Quit: main ends the event loop.
@@ -84,6 +89,7 @@ class PlumetApp : public QObject {
     QPointer<QMainWindow> settings_;
     QPointer<BookStore> focusedStore_;
     bool quitting_ = false;
+    bool windowRulesHeld_ = false;
 };
 
 } // namespace plumet

@@ -1,0 +1,303 @@
+// The scripted part of the snapshot mode: the main edits a person makes in a
+// book window, made through the window's store, each read back from the
+// store's book and recorded as a check; then every export kind, a comparison
+// with an old version and what is known of the AI tools.
+#include "Snapshot/SnapshotMode.hpp"
+
+#include "Desktop/QtText.hpp"
+#include "Store/Background.hpp"
+#include "Store/BookStore.hpp"
+
+#include "AI/AITools.hpp"
+#include "Base/Numbers.hpp"
+#include "Check/Checker.hpp"
+#include "Export/Exporter.hpp"
+#include "History/BookDiff.hpp"
+#include "Import/PDFFacts.hpp"
+#include "Layout/LayoutEngine.hpp"
+#include "Storage/BookIO.hpp"
+
+#include <QColorSpace>
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cmath>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+using namespace SnapshotMode;
+
+namespace {
+
+// The block the edits work on, read back from the store's current book.
+const TextBlock *blockIn(const BookStore &store, const std::string &pageID,
+                         const std::string &blockID) {
+    const Page *page = store.book().pages.get(pageID);
+    return page ? page->block(blockID) : nullptr;
+}
+
+std::optional<std::string> textIn(const TextBlock *block, const std::string &lang) {
+    const std::string *text = block ? block->text.get(lang) : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// `co_await Export{...}`: the store's export of one kind, resumed with its
+// result, or none after a failure.
+struct Export {
+    BookStore &store;
+    Exporter::Kind kind;
+    std::string lang;
+    fs::path to;
+    std::optional<Exporter::Result> result{};
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> task) {
+        store.exportBook(kind, lang, to, QCoreApplication::instance(),
+                         [this, task](std::optional<Exporter::Result> made) {
+                             result = std::move(made);
+                             task.resume();
+                         });
+    }
+    std::optional<Exporter::Result> await_resume() { return std::move(result); }
+};
+
+// What an exported PDF is: "N page(s), W × H in" of its first page.
+std::optional<std::string> pdfDetail(const fs::path &file) {
+    std::optional<PDFFacts> facts = PDFFacts::read(file);
+    if (!facts)
+        return std::nullopt;
+    PDFRect box = facts->firstMediaBox.value_or(PDFRect{});
+    return std::to_string(facts->pageCount) + " page(s), " + Numbers::fixed(box.width() / 72, 3) +
+           " × " + Numbers::fixed(box.height() / 72, 3) + " in";
+}
+
+// The first page in reading order that has a text block, and that block.
+std::optional<std::pair<std::string, TextBlock>> firstTextBlock(const Book &book) {
+    for (const Page &page : book.orderedPages()) {
+        if (!page.blocks.empty())
+            return std::pair(page.id, page.blocks.front());
+    }
+    return std::nullopt;
+}
+
+// The first single page whose text overflows in the edition, as the store's
+// newest check found it.
+std::optional<std::string> overflowingPage(const BookStore &store) {
+    for (const Page &page : store.book().orderedPages()) {
+        if (page.spread)
+            continue;
+        for (const Issue &issue : store.report().issues) {
+            if (issue.page == page.id && issue.code == "overflow" && issue.lang == store.lang())
+                return page.id;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a fresh check of the book in that edition finds the page's text
+// cut (a check that cannot be made counts as cut). Runs in the background;
+// the event loop goes on.
+SnapshotTask checkOverflow(const BookStore &store, std::string pageID, bool &overflows) {
+    auto job = [book = store.book(), root = store.session().root(), lang = store.lang()] {
+        auto check = [&] {
+            LayoutEngine engine(book, root);
+            return Checker::check(book, engine, std::vector<std::string>{lang});
+        };
+        return Background::attempt(check);
+    };
+    InBackground checking(Background::QoS::userInitiated, std::move(job));
+    Background::Attempt<CheckReport> report = co_await checking;
+    overflows = !report.succeeded() ||
+                std::any_of(report.value->issues.begin(), report.value->issues.end(),
+                            [&](const Issue &issue) {
+                                return issue.page == pageID && issue.code == "overflow" &&
+                                       issue.lang == store.lang();
+                            });
+}
+
+SnapshotTask splitOverflowingPage(BookStore &store) {
+    std::optional<std::string> page = overflowingPage(store);
+    if (!page) {
+        note("no overflowing page to split");
+        co_return;
+    }
+    std::size_t pages = store.book().order.size();
+    store.run({BookStore::command("split", {*page})}, "Split (test)");
+    check("split an overflowing page", store.book().order.size() == pages + 1,
+          store.versions().empty() ? "" : store.versions().front().message);
+    bool overflows = true;
+    co_await checkOverflow(store, *page, overflows);
+    check("after split the page fits", !overflows);
+}
+
+void insertMoveAndDeletePage(BookStore &store) {
+    std::size_t pages = store.book().order.size();
+    store.run("insert-page after 1 template bottom", "Insert (test)");
+    check("insert page", store.book().order.size() == pages + 1);
+
+    std::vector<std::string> order = store.book().order;
+    std::string moved = order.size() >= 2 ? order[1] : std::string();
+    store.run({BookStore::command("move-page", {moved, "to", "3"})}, "Move (test)");
+    order = store.book().order;
+    check("move page", order.size() >= 3 && order[2] == moved);
+
+    store.run({BookStore::command("delete-page", {moved})}, "Delete (test)");
+    check("delete page", store.book().order.size() == pages && !store.book().pages.get(moved));
+}
+
+// The test picture, made exclusively and for its owner only in the
+// temporary folder, is dropped on the first single page with a picture and
+// taken back; the file goes when the step ends.
+void replacePictureByDrop(BookStore &store) {
+    QTemporaryFile file(QDir::tempPath() + "/plumet-test-picture-XXXXXX.png");
+    // A picture that cannot be made or written leaves the drop to fail, and
+    // its check with it.
+    if (QImage picture = makeTestPicture(); !picture.isNull() && file.open()) {
+        picture.save(&file, "PNG");
+        file.close();
+    }
+    std::optional<Page> page;
+    for (const Page &candidate : store.book().orderedPages()) {
+        if (!candidate.spread && candidate.image) {
+            page = candidate;
+            break;
+        }
+    }
+    if (!page)
+        return;
+    store.dropImage(QUrl::fromLocalFile(file.fileName()), page->id, false);
+    const Page *now = store.book().pages.get(page->id);
+    check("replace picture by drop",
+          now && now->image && now->image->starts_with("images/plumet-test-picture"));
+    store.undo();
+    now = store.book().pages.get(page->id);
+    check("undo picture", now && now->image && now->image == page->image);
+}
+
+SnapshotTask exportEveryKind(BookStore &store) {
+    // A fresh owner-only folder; the exporter makes what it writes inside.
+    QTemporaryDir folder(QDir::tempPath() + "/plumet-snap-exports-XXXXXX");
+    fs::path exports = Desktop::toPath(folder.path());
+    for (Exporter::Kind kind : Exporter::allKinds) {
+        fs::path target = exports / Exporter::defaultName(store.book(), store.lang(), kind);
+        // Awaiters are named: g++ 12 destroys a braced temporary awaiter twice.
+        std::optional<Exporter::Result> result;
+        if (folder.isValid()) {
+            Export exporting{store, kind, store.lang(), target};
+            result = co_await exporting;
+        }
+        std::string detail = result && !result->notes.empty() ? result->notes.front() : "failed";
+        if (kind != Exporter::Kind::images) {
+            if (std::optional<std::string> pdf = pdfDetail(target))
+                detail = *pdf;
+        }
+        check("export " + Exporter::toString(kind), result && !result->files.empty(), detail);
+    }
+    folder.remove();
+}
+
+void compareWithTheOldestVersion(BookStore &store) {
+    if (store.versions().empty())
+        return;
+    const Version &oldest = store.versions().back();
+    std::optional<Book> old;
+    try {
+        old = BookIO::load(*store.session().history().source(oldest.id));
+    } catch (...) {
+        return;
+    }
+    std::vector<Change> changes = BookDiff::changes(*old, store.book());
+    check("compare versions", !changes.empty(),
+          std::to_string(changes.size()) + " change(s) since “" + oldest.message + "”");
+}
+
+SnapshotTask noteTheAITools() {
+    for (AIProvider provider : allAIProviders) {
+        InBackground probing(Background::QoS::userInitiated,
+                             [provider] { return AITools::status(provider); });
+        AIStatus status = co_await probing;
+        note("AI " + std::string(title(provider)) + ": " + status.path.value_or("not found") +
+             " — " + status.detail);
+    }
+}
+
+} // namespace
+
+QImage SnapshotMode::makeTestPicture() {
+    QImage picture(1200, 1200, QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
+    picture.setColorSpace(QColorSpace::SRgb);
+    // Drawn with the origin at the lower left: the upper half is y 600 to
+    // 1200 there, and the ellipse's rectangle 420 to 780 from the bottom.
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(0, 0, 1200, 600), QColor::fromRgbF(0.55f, 0.75f, 0.95f));
+    painter.fillRect(QRectF(0, 600, 1200, 600), QColor::fromRgbF(0.45f, 0.7f, 0.4f));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0.95f, 0.55f, 0.2f));
+    painter.drawEllipse(QRectF(450, 1200 - 420 - 360, 300, 360));
+    return picture;
+}
+
+SnapshotTask SnapshotMode::endToEnd(BookStore &store) {
+    // 1. The first text block of the book.
+    std::size_t versions = store.versions().size();
+    std::optional<std::pair<std::string, TextBlock>> chosen = firstTextBlock(store.book());
+    if (!chosen) {
+        check("has text", false);
+        co_return;
+    }
+    const std::string pageID = chosen->first;
+    const std::string blockID = chosen->second.id;
+    const NRect zone = chosen->second.zone;
+    const std::string text = textIn(&chosen->second, store.lang()).value_or("");
+
+    // 2. A dragged text place.
+    store.draftZone(pageID, blockID, NRect{zone.x + 0.02, zone.y - 0.02, zone.w, zone.h});
+    store.commitZone(pageID, blockID);
+    const TextBlock *block = blockIn(store, pageID, blockID);
+    check("drag text zone → new version", block &&
+                                              std::abs(block->zone.x - (zone.x + 0.02)) <= 0.002 &&
+                                              store.versions().size() == versions + 1);
+
+    // 3. Typed text.
+    std::string edited = text + " Test.";
+    store.draftText(pageID, blockID, edited);
+    store.commitText(pageID, blockID);
+    check("edit text → new version",
+          textIn(blockIn(store, pageID, blockID), store.lang()) == edited);
+
+    // 4, 5. Undo both, redo the drag, undo it again.
+    store.undo();
+    store.undo();
+    block = blockIn(store, pageID, blockID);
+    check("undo ×2 restores zone and text",
+          block && block->zone == zone && textIn(block, store.lang()) == text);
+    store.redo();
+    block = blockIn(store, pageID, blockID);
+    check("redo brings the zone move back", block && block->zone.x > zone.x + 0.01);
+    store.undo();
+
+    // 6 to 9. Pages.
+    co_await splitOverflowingPage(store);
+    insertMoveAndDeletePage(store);
+
+    // 10. A picture dropped and taken back.
+    replacePictureByDrop(store);
+
+    // 11. Every kind of export.
+    co_await exportEveryKind(store);
+
+    // 12. The book against its oldest listed version.
+    compareWithTheOldestVersion(store);
+
+    // 13. The AI tools, one after the other.
+    co_await noteTheAITools();
+}
+
+} // namespace plumet

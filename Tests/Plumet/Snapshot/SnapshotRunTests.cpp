@@ -1,0 +1,191 @@
+// The window snapshot mode as CI runs it: the built Plumet, headless, over a
+// book made with twik from the sample book (two editions, two-page pictures,
+// a page whose English text overflows). The run passes every check, images
+// every window, panel and sheet, leaves the given book and the temporary
+// folder as they were, and logs what it reports.
+#include "Desktop/QtText.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <QImageReader>
+#include <QProcess>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryFolder;
+
+// Runs a program to its end; its standard output goes to `output` when
+// given. The program's standard error, and the output when not kept.
+struct Ran {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+
+Ran runProgram(const QString &program, const QStringList &arguments, int timeoutSeconds,
+               const std::optional<fs::path> &output = std::nullopt) {
+    QProcess process;
+    if (output)
+        process.setStandardOutputFile(Desktop::fromPath(*output));
+    process.start(program, arguments);
+    Ran ran;
+    if (!process.waitForFinished(timeoutSeconds * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        ran.errors = program.toStdString() + " did not finish in time";
+        return ran;
+    }
+    ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    ran.output = process.readAllStandardOutput().toStdString();
+    ran.errors = process.readAllStandardError().toStdString();
+    return ran;
+}
+
+void twik(const QStringList &arguments) {
+    Ran ran = runProgram(TWIK_PROGRAM, arguments, 120);
+    ASSERT_EQ(ran.status, 0) << arguments.join(' ').toStdString() << ": " << ran.errors;
+}
+
+// The sample book "a-tiny-seed" as an author makes it with twik: eight
+// pages (the cover, three two-page pictures, a single page) in English and
+// French with fitted text sizes; then the single page gets far more English
+// than it can hold.
+void makeBook(const TemporaryFolder &work, const fs::path &book) {
+    fs::path script = work / "story.txt";
+    Ran story = runProgram("sh",
+                           {Desktop::fromPath(fs::path(PLUMET_SCRIPTS_DIR) / "story-script"),
+                            "--pages", "8", PLUMET_EXAMPLES_DIR "/a-tiny-seed", "en", "fr"},
+                           60, script);
+    ASSERT_EQ(story.status, 0) << story.errors;
+    twik({"new", Desktop::fromPath(book), "--title", "A Tiny Seed", "--lang", "en"});
+    twik({"run", Desktop::fromPath(book), Desktop::fromPath(script), "-m", "From the sample"});
+    twik({"fit", Desktop::fromPath(book)});
+    std::string paragraph = "Wangari was a clever child and couldn’t wait to go to school. But her "
+                            "mother and father wanted her to stay and help them at home.";
+    std::string longText = "text 8 text en <<<\n";
+    for (int i = 0; i < 10; ++i)
+        longText += paragraph + "\n\n";
+    testing::writeFile(work / "long.txt", longText + ">>>\n");
+    twik({"run", Desktop::fromPath(book), Desktop::fromPath(work / "long.txt"), "-m",
+          "A long page"});
+}
+
+// Every file of a folder, by its path inside it, with its bytes.
+std::map<std::string, std::string> contents(const fs::path &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = testing::readFile(entry.path());
+    }
+    return files;
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The names in the temporary folder that start with one of the prefixes.
+std::vector<std::string> leftIn(const fs::path &folder, const std::vector<std::string> &prefixes) {
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        for (const std::string &prefix : prefixes) {
+            if (name.starts_with(prefix))
+                left.push_back(name);
+        }
+    }
+    return left;
+}
+
+TEST(SnapshotRun, TheWholeTourPassesOverABookMadeWithTwik) {
+    TemporaryFolder work;
+    fs::path book = work / "A Tiny Seed.twik";
+    ASSERT_NO_FATAL_FAILURE(makeBook(work, book));
+    std::map<std::string, std::string> before = contents(book);
+    fs::path out = work / "windows";
+
+    Ran run = runProgram(
+        PLUMET_PROGRAM,
+        {"--snapshot-windows", Desktop::fromPath(out), "--book", Desktop::fromPath(book)}, 600);
+    ASSERT_EQ(run.status, 0) << run.errors;
+
+    std::string text = testing::readFile(out / "report.txt");
+    ASSERT_NE(text, "<missing>");
+    EXPECT_FALSE(text.ends_with("\n")) << "the report ends with its count line";
+    std::vector<std::string> report = linesOf(text);
+    ASSERT_FALSE(report.empty());
+    EXPECT_THAT(report.back(), ::testing::MatchesRegex("passed [1-9][0-9]*, failed 0"));
+
+    // Every image listed is there at its noted size; no window or sheet is
+    // missing and no check failed.
+    std::regex sizeLine(R"(([0-9a-z-]+): ([0-9]+)×([0-9]+))");
+    std::vector<std::string> images;
+    std::vector<std::string> checks;
+    for (const std::string &line : report) {
+        EXPECT_FALSE(line.starts_with("FAIL")) << line;
+        EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr(": no image")));
+        EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr(": no sheet")));
+        EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr(": not written")));
+        if (line.starts_with("PASS  "))
+            checks.push_back(line.substr(6, line.find(" — ") - 6));
+        std::smatch size;
+        if (!std::regex_match(line, size, sizeLine))
+            continue;
+        images.push_back(size[1]);
+        QImageReader png(Desktop::fromPath(out / (size[1].str() + ".png")));
+        EXPECT_EQ(png.size(), QSize(std::stoi(size[2]), std::stoi(size[3]))) << line;
+    }
+    EXPECT_THAT(images,
+                ::testing::ElementsAre(
+                    "01-welcome", "02-book-page-inspector", "02a-view-spreads", "02b-view-pages",
+                    "02c-view-spreads-page1", "03-book-assistant", "04-book-check",
+                    "05-book-history", "05b-book-second-edition", "06-book-spread", "07-characters",
+                    "08-picture-prompt", "09-languages", "10-export", "11-book-settings",
+                    "12-compare-versions", "13-settings-ai", "15-whats-new", "02d-small-window",
+                    "14-after-edits-history"));
+    EXPECT_THAT(checks,
+                ::testing::ElementsAre(
+                    "a .plumet book from 0.1.0 opens as .twik", "open book",
+                    "window opens inside the visible screen", "window shrinks to 1440×820",
+                    "window shrinks to 1280×700", "window shrinks to 960×560",
+                    "book window (as opened by a person) fits the screen",
+                    "book window shrinks to 600 points tall", "drag text zone → new version",
+                    "edit text → new version", "undo ×2 restores zone and text",
+                    "redo brings the zone move back", "split an overflowing page",
+                    "after split the page fits", "insert page", "move page", "delete page",
+                    "replace picture by drop", "undo picture", "export amazon-interior",
+                    "export amazon-cover", "export home", "export images", "compare versions"));
+
+    // The log is the report, line for line.
+    std::vector<std::string> logged;
+    for (const std::string &line : linesOf(run.errors)) {
+        if (line.starts_with("Plumet snapshot: "))
+            logged.push_back(line.substr(17));
+    }
+    EXPECT_EQ(logged, report);
+
+    // The mode worked on copies only, and took them all away.
+    EXPECT_TRUE(before == contents(book)) << "the given book was changed";
+    EXPECT_THAT(leftIn(fs::temp_directory_path(), {"plumet-snap-", "plumet-test-picture"}),
+                ::testing::IsEmpty());
+}
+
+} // namespace
+} // namespace plumet
