@@ -43,9 +43,10 @@ fuzz: deps build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
 	scripts/fuzz build/fuzz $(FUZZ_SECONDS)
 
-# The demo needs only the command-line tool, built in release mode.
+# The demo needs the command-line tool and the desktop application, built in
+# release mode.
 demo: deps build/release/build.ninja
-	cmake --build build/release -j $(JOBS) --target twik
+	cmake --build build/release -j $(JOBS) --target twik Plumet
 	scripts/demo build/release
 
 bench: release
