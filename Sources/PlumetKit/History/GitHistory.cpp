@@ -213,9 +213,17 @@ void GitHistory::checkRepository() const {
         if (fs::exists(fs::symlink_status(dotGit / elsewhere, error)))
             refuseRepository(std::string(".git/") + elsewhere + " leads to another repository.");
     }
-    for (fs::directory_iterator it(dotGit, error), end; !error && it != end; it.increment(error)) {
+    // A link anywhere in it (the branches' folder, say) would have git write
+    // there. What the folders under "objects" hold is not walked (there may
+    // be thousands of objects): git adds an object or a pack under a new name
+    // and never writes through one already there.
+    for (fs::recursive_directory_iterator it(dotGit, error), end; !error && it != end;
+         it.increment(error)) {
         if (it->is_symlink(error))
-            refuseRepository(".git/" + it->path().filename().string() + " is a link.");
+            refuseRepository(".git/" + it->path().lexically_relative(dotGit).string() +
+                             " is a link.");
+        if (it.depth() == 1 && it->path().parent_path().filename() == "objects")
+            it.disable_recursion_pending();
     }
     for (const char *file : {"config", "config.worktree"}) {
         if (!fs::exists(fs::symlink_status(dotGit / file, error)))

@@ -3,7 +3,6 @@
 #include "History/GitHistory.hpp"
 #include "History/SnapshotHistory.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Storage/BookPaths.hpp"
 
 #include <system_error>
 
@@ -35,7 +34,7 @@ std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path &root, bool pre
     std::error_code error;
     bool hasSnapshots = fs::exists(fs::symlink_status(root / SnapshotHistory::folderName, error));
     if (hasSnapshots)
-        BookPaths::refuseLinkOut(root, SnapshotHistory::folderName);
+        SnapshotHistory::refuseStoreLinkOut(root);
     if (hasSnapshots || !preferGit)
         return std::make_unique<SnapshotHistory>(root);
     auto git = gitPath(candidates);

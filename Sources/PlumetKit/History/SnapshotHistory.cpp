@@ -110,10 +110,24 @@ static std::optional<std::vector<std::string>> walkBook(const fs::path &root) {
     return paths;
 }
 
-// A store that is a link out of the book is never read or written: its
-// versions would be kept, and read back, somewhere else.
+// The places of the store that are read and written. The store, or one of
+// them, as a link out of the book is never read or written: its versions
+// would be kept, and read back, somewhere else.
+static std::vector<fs::path> storePlaces() {
+    fs::path store = SnapshotHistory::folderName;
+    return {store, store / "objects", store / "log.json"};
+}
+
 bool SnapshotHistory::storeLeadsOut() const {
-    return BookPaths::linkOut(root_, folderName).has_value();
+    for (const auto &place : storePlaces())
+        if (BookPaths::linkOut(root_, place))
+            return true;
+    return false;
+}
+
+void SnapshotHistory::refuseStoreLinkOut(const fs::path &root) {
+    for (const auto &place : storePlaces())
+        BookPaths::refuseLinkOut(root, place);
 }
 
 std::optional<std::vector<SnapshotHistory::Entry>> SnapshotHistory::readEntries() const {
@@ -242,7 +256,7 @@ std::optional<Version> SnapshotHistory::commit(const std::string &message) {
         throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
                                 root_.string());
     }
-    BookPaths::refuseLinkOut(root_, folderName);
+    refuseStoreLinkOut(root_);
     fs::create_directories(dir() / "objects");
     FileSystem::FileLock lock(dir() / "lock");
 
@@ -372,7 +386,7 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
 
 void SnapshotHistory::restoreFiles(const std::string &versionID,
                                    const std::optional<std::string> &base) {
-    BookPaths::refuseLinkOut(root_, folderName);
+    refuseStoreLinkOut(root_);
     auto entries = std::make_shared<const SnapshotLog::Entries>();
     std::optional<FileSystem::FileLock> lock;
     std::error_code error;

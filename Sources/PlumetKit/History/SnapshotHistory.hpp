@@ -68,6 +68,10 @@ class SnapshotHistory : public BookHistory {
 
     static constexpr const char *folderName = ".plumet-history";
 
+    // Throws BookIOError naming the link when the store, its objects or its
+    // log lead out of the book through a link.
+    static void refuseStoreLinkOut(const std::filesystem::path &root);
+
   protected:
     void restoreFiles(const std::string &versionID,
                       const std::optional<std::string> &base) override;

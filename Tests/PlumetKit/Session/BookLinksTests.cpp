@@ -69,11 +69,30 @@ TEST(BookLinks, NothingIsReadWrittenOrDeletedThroughALinkOutOfTheBook) {
              fs::create_symlink(outside / "book.yaml", root / "book.yaml");
          },
          open, "book.yaml"},
+        {"characters.yaml",
+         [&](const fs::path &root, const fs::path &outside) {
+             fs::rename(root / "characters.yaml", outside / "characters.yaml");
+             fs::create_symlink(outside / "characters.yaml", root / "characters.yaml");
+         },
+         open, "characters.yaml"},
         {"the snapshot store",
          [&](const fs::path &root, const fs::path &outside) {
              linkFolder(root, outside, SnapshotHistory::folderName);
          },
          open, SnapshotHistory::folderName},
+        {"the snapshot store's objects",
+         [&](const fs::path &root, const fs::path &outside) {
+             fs::create_directories(root / SnapshotHistory::folderName);
+             linkFolder(root, outside, ".plumet-history/objects");
+         },
+         open, ".plumet-history/objects"},
+        {"the snapshot store's log",
+         [&](const fs::path &root, const fs::path &outside) {
+             fs::create_directories(root / SnapshotHistory::folderName);
+             writeFile(outside / "log.json", "[]");
+             fs::create_symlink(outside / "log.json", root / ".plumet-history/log.json");
+         },
+         open, ".plumet-history/log.json"},
         {"the pictures folder",
          [&](const fs::path &root, const fs::path &outside) {
              linkFolder(root, outside, "images");

@@ -88,6 +88,12 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
              fs::create_directory_symlink(elsewhere / "objects", root / ".git/objects");
          },
          ".git/objects is a link"},
+        {"branches kept elsewhere",
+         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             fs::rename(root / ".git/refs/heads", elsewhere / "heads");
+             fs::create_directory_symlink(elsewhere / "heads", root / ".git/refs/heads");
+         },
+         ".git/refs/heads is a link"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
