@@ -108,12 +108,17 @@ std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::pa
 
 std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path &path,
                                                        FileStamp *stamp) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Opened without waiting: a FIFO in the file's place would wait for a
+    // writer for ever. Once it is known to be a regular file, reads block as
+    // usual (they never wait on one).
+    FileDescriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (stamp)
         *stamp = stampOf(info);
     std::string data;

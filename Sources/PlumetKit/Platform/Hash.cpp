@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -57,10 +58,17 @@ Hash::Digest Hash::sha256(std::string_view data) {
 }
 
 Hash::Digest Hash::sha256OfFile(const std::filesystem::path &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: opening a FIFO would wait for a writer for
+    // ever, and a device such as /dev/zero never ends.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
     FileCloser closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw std::system_error(EINVAL, std::generic_category(),
+                                "Cannot read " + path.string() + ": not a regular file");
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto context = newSHA256Context();
     std::vector<char> buffer(1 << 20);
     while (true) {

@@ -18,7 +18,8 @@ using Digest = std::array<std::uint8_t, 32>;
 Digest sha256(std::string_view data);
 
 // The SHA-256 digest of a file's contents, read in pieces (a large picture is
-// never held whole). Throws std::system_error when the file cannot be read.
+// never held whole). Throws std::system_error when the file cannot be read or
+// is no regular file (a FIFO, a device or a folder).
 Digest sha256OfFile(const std::filesystem::path &path);
 
 // Bytes written as lower-case hexadecimal, two digits per byte, high nibble first.

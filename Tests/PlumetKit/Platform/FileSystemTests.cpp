@@ -50,6 +50,10 @@ TEST(FileSystem, ReadsOnlyRegularFiles) {
     EXPECT_EQ(FileSystem::readRegularFile(folder / "link.txt"), std::nullopt);
     EXPECT_EQ(FileSystem::readRegularFile(folder.path()), std::nullopt);
     EXPECT_EQ(FileSystem::readRegularFile(folder / "missing"), std::nullopt);
+    // A FIFO would wait for a writer for ever, a device may never end.
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(FileSystem::readRegularFile(folder / "fifo"), std::nullopt);
+    EXPECT_EQ(FileSystem::readRegularFile("/dev/zero"), std::nullopt);
 }
 
 // The writers of a book hold its folder's lock: a lock taken in another

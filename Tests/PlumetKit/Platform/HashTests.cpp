@@ -8,6 +8,8 @@
 #include <set>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace plumet {
 namespace {
 
@@ -38,8 +40,17 @@ TEST(Hash, FileDigestMatchesDataDigestAcrossReadPieces) {
         testing::writeFile(path, contents);
         EXPECT_EQ(Hash::sha256HexOfFile(path), Hash::sha256Hex(contents));
     }
-    EXPECT_THROW(Hash::sha256OfFile(folder / "missing"), std::system_error);
-    EXPECT_THROW(Hash::sha256OfFile(folder.path()), std::system_error);
+}
+
+// What is not a regular file is never read: a FIFO would wait for a writer for
+// ever and a device may never end.
+TEST(Hash, FileDigestRefusesWhatIsNoRegularFile) {
+    testing::TemporaryFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const std::filesystem::path &path :
+         {folder / "missing", folder.path(), folder / "fifo", std::filesystem::path("/dev/zero")}) {
+        EXPECT_THROW(Hash::sha256OfFile(path), std::system_error) << path;
+    }
 }
 
 TEST(Hash, RecognisesOnlyLowerCaseDigests) {
