@@ -197,9 +197,37 @@ TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
     }
 }
 
-// A cache file larger than any analysis can make, or one that is no regular
-// file, is damaged: it is never read (a FIFO would block for ever), and the
-// analysis is computed again and stored in a sound file in its place.
+// A binary property list of a few hundred bytes that describes a tree of
+// 2^depth values: a dictionary whose "lum" is a chain of arrays, each holding
+// the next one twice.
+static std::vector<std::uint8_t> referenceBomb(int depth) {
+    std::vector<std::uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint8_t> offsets;
+    auto add = [&](std::initializer_list<std::uint8_t> object) {
+        offsets.push_back(std::uint8_t(bytes.size()));
+        bytes.insert(bytes.end(), object);
+    };
+    add({0xD1, 0x01, 0x02});
+    add({0x53, 'l', 'u', 'm'});
+    for (int i = 0; i < depth; ++i)
+        add({0xA2, std::uint8_t(i + 3), std::uint8_t(i + 3)});
+    add({0x10, 0x01});
+    std::uint8_t table = std::uint8_t(bytes.size());
+    bytes.insert(bytes.end(), offsets.begin(), offsets.end());
+    std::vector<std::uint8_t> trailer(32, 0);
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = std::uint8_t(offsets.size());
+    trailer[31] = table;
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    return bytes;
+}
+
+// A cache file larger than any analysis can make, one that is no regular
+// file, or one whose shared objects expand beyond any analysis is damaged: it
+// is never read whole (a FIFO would block for ever, a reference bomb would
+// take all memory), and the analysis is computed again and stored in a sound
+// file in its place.
 TEST(AnalysisCache, ACacheFileNoAnalysisCouldMakeIsComputedAgain) {
     // As XML, trailing spaces do not change what the list says.
     auto asXML = [&](std::size_t padding) {
@@ -222,6 +250,10 @@ TEST(AnalysisCache, ACacheFileNoAnalysisCouldMakeIsComputedAgain) {
     const Case cases[] = {
         {"padded to 16 MB", [&](const fs::path &at) { writeBytes(at, asXML(16 << 20)); }},
         {"a FIFO", [](const fs::path &at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a reference bomb of 2^26 values",
+         [](const fs::path &at) { writeBytes(at, referenceBomb(26)); }},
+        {"a reference bomb of 2^60 values",
+         [](const fs::path &at) { writeBytes(at, referenceBomb(60)); }},
     };
     int seed = 20;
     for (const auto &c : cases) {
