@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -22,6 +23,26 @@
 namespace plumet {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The application's windows in the order they were made: the searches take
+// "the earlier" of two windows, and QApplication::topLevelWidgets() comes in
+// no fixed order. Windows never shown (with no platform window yet) come last.
+std::vector<QWidget *> applicationWindows() {
+    QWindowList made = QGuiApplication::topLevelWindows();
+    auto place = [&](const QWidget *widget) {
+        qsizetype at = made.indexOf(widget->windowHandle());
+        return at < 0 ? made.size() : at;
+    };
+    QWidgetList widgets = QApplication::topLevelWidgets();
+    std::vector<QWidget *> windows(widgets.begin(), widgets.end());
+    std::stable_sort(windows.begin(), windows.end(),
+                     [&](const QWidget *a, const QWidget *b) { return place(a) < place(b); });
+    return windows;
+}
+
+} // namespace
 
 std::optional<QImage> SnapshotMode::windowImage(QWidget *window) {
     // The window draws itself at its screen's pixel ratio: no window system
@@ -70,7 +91,7 @@ std::unique_ptr<QWidget> SnapshotMode::openModeWindow(QWidget *content, QSize co
 }
 
 void SnapshotMode::closeWindowsTitled(const QString &part) {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
+    for (QWidget *window : applicationWindows()) {
         if (window->windowTitle().contains(part, Qt::CaseSensitive))
             window->close();
     }
@@ -79,7 +100,7 @@ void SnapshotMode::closeWindowsTitled(const QString &part) {
 QDialog *SnapshotMode::attachedSheet(const QWidget *window) {
     if (!window)
         return nullptr;
-    for (QWidget *candidate : QApplication::topLevelWidgets()) {
+    for (QWidget *candidate : applicationWindows()) {
         auto *dialog = qobject_cast<QDialog *>(candidate);
         if (!dialog || qobject_cast<QMessageBox *>(dialog) || !dialog->isVisible() ||
             dialog->windowModality() != Qt::WindowModal || !dialog->parentWidget())
@@ -91,7 +112,7 @@ QDialog *SnapshotMode::attachedSheet(const QWidget *window) {
 }
 
 QWidget *SnapshotMode::windowTitled(const QString &title, const QWidget *except) {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
+    for (QWidget *window : applicationWindows()) {
         if (window != except && window->isVisible() && window->windowTitle() == title)
             return window;
     }
@@ -108,13 +129,13 @@ std::optional<SnapshotMode::ScreenArea> SnapshotMode::screenOf(const QWidget *wi
 }
 
 SnapshotMode::NewWindowSearch::NewWindowSearch() {
-    for (QWidget *window : QApplication::topLevelWidgets())
+    for (QWidget *window : applicationWindows())
         before_.emplace_back(window);
 }
 
 SnapshotMode::NewWindowSearch::Look SnapshotMode::NewWindowSearch::look() const {
     Look look;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
+    for (QWidget *window : applicationWindows()) {
         bool known = std::any_of(before_.begin(), before_.end(),
                                  [&](const QPointer<QWidget> &old) { return old == window; });
         if (known || !window->isVisible())

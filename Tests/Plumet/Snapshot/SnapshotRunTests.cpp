@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QProcess>
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,8 +38,10 @@ struct Ran {
 };
 
 Ran runProgram(const QString &program, const QStringList &arguments, int timeoutSeconds,
-               const std::optional<fs::path> &output = std::nullopt) {
+               const std::optional<fs::path> &output = std::nullopt,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     if (output)
         process.setStandardOutputFile(Desktop::fromPath(*output));
     process.start(program, arguments);
@@ -114,16 +118,137 @@ std::vector<std::string> leftIn(const fs::path &folder, const std::vector<std::s
     return left;
 }
 
-TEST(SnapshotRun, TheWholeTourPassesOverABookMadeWithTwik) {
+// The lines standard error logged after "Plumet snapshot: ".
+std::vector<std::string> loggedLines(const std::string &errors) {
+    std::vector<std::string> logged;
+    for (const std::string &line : linesOf(errors)) {
+        if (line.starts_with("Plumet snapshot: "))
+            logged.push_back(line.substr(17));
+    }
+    return logged;
+}
+
+// Runs that cannot make or open the working copy still write a whole report,
+// ending with the count line, log it, quit, and leave no temporary folder.
+TEST(SnapshotRun, ARunWithoutABookToTourStillEndsWithItsReport) {
+    TemporaryFolder work;
+    testing::writeFile(work / "Not a book/notes.txt", "no book.yaml here");
+    struct Case {
+        std::string name;
+        QStringList book;               // the arguments that name the book
+        std::vector<std::string> first; // patterns of the report's lines before the count
+        std::string counts;
+    };
+    const std::vector<Case> cases{
+        {"no --book", {}, {"no --book given"}, "passed 0, failed 0"},
+        {"--book last", {"--book"}, {"no --book given"}, "passed 0, failed 0"},
+        {"a missing folder",
+         {"--book", Desktop::fromPath(work / "Gone.twik")},
+         {"copy failed: .+"},
+         "passed 0, failed 0"},
+        // The copy's legacy twin is no book either, so its renaming check fails too.
+        {"a folder that is no book",
+         {"--book", Desktop::fromPath(work / "Not a book")},
+         {"01-welcome: [0-9]+×[0-9]+", R"(FAIL  a \.plumet book from 0\.1\.0 opens as \.twik — .*)",
+          "FAIL  open book"},
+         "passed 0, failed 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path out = work / "windows" / c.name;
+        Ran run =
+            runProgram(PLUMET_PROGRAM,
+                       QStringList{"--snapshot-windows", Desktop::fromPath(out)} + c.book, 120);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        std::string text = testing::readFile(out / "report.txt");
+        EXPECT_FALSE(text.ends_with("\n"));
+        std::vector<std::string> report = linesOf(text);
+        ASSERT_EQ(report.size(), c.first.size() + 1) << text;
+        for (std::size_t i = 0; i < c.first.size(); ++i)
+            EXPECT_TRUE(std::regex_match(report[i], std::regex(c.first[i]))) << report[i];
+        EXPECT_EQ(report.back(), c.counts);
+        EXPECT_EQ(loggedLines(run.errors), report);
+        EXPECT_THAT(leftIn(fs::temp_directory_path(), {"plumet-snap-"}), ::testing::IsEmpty());
+    }
+}
+
+// How the application is started for the tour: headless on the offscreen
+// platform the test's main sets up, or on a window system of its own.
+struct Launch {
+    QString program;
+    QStringList before; // arguments before the application's own
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+// The images and checks of a tour, in order, without an AI request.
+struct Tour {
+    std::vector<std::string> images{"01-welcome",
+                                    "02-book-page-inspector",
+                                    "02a-view-spreads",
+                                    "02b-view-pages",
+                                    "02c-view-spreads-page1",
+                                    "03-book-assistant",
+                                    "04-book-check",
+                                    "05-book-history",
+                                    "05b-book-second-edition",
+                                    "06-book-spread",
+                                    "07-characters",
+                                    "08-picture-prompt",
+                                    "09-languages",
+                                    "10-export",
+                                    "11-book-settings",
+                                    "12-compare-versions",
+                                    "13-settings-ai",
+                                    "15-whats-new",
+                                    "02d-small-window",
+                                    "14-after-edits-history"};
+    std::vector<std::string> checks{"a .plumet book from 0.1.0 opens as .twik",
+                                    "open book",
+                                    "window opens inside the visible screen",
+                                    "window shrinks to 1440×820",
+                                    "window shrinks to 1280×700",
+                                    "window shrinks to 960×560",
+                                    "book window (as opened by a person) fits the screen",
+                                    "book window shrinks to 600 points tall",
+                                    "drag text zone → new version",
+                                    "edit text → new version",
+                                    "undo ×2 restores zone and text",
+                                    "redo brings the zone move back",
+                                    "split an overflowing page",
+                                    "after split the page fits",
+                                    "insert page",
+                                    "move page",
+                                    "delete page",
+                                    "replace picture by drop",
+                                    "undo picture",
+                                    "export amazon-interior",
+                                    "export amazon-cover",
+                                    "export home",
+                                    "export images",
+                                    "compare versions"};
+
+    // Puts `item` before `next` in the list.
+    static void insertBefore(std::vector<std::string> &list, const std::string &next,
+                             const std::string &item) {
+        list.insert(std::find(list.begin(), list.end(), next), item);
+    }
+};
+
+// The tour over a book made with twik passes whole: every check, every image
+// at its noted size, the log as the report; the book and the temporary
+// folder are left as they were. The report goes to `kept` when asked.
+void expectTheWholeTourPasses(const Launch &launch, const Tour &tour = {},
+                              std::vector<std::string> *kept = nullptr) {
     TemporaryFolder work;
     fs::path book = work / "A Tiny Seed.twik";
     ASSERT_NO_FATAL_FAILURE(makeBook(work, book));
     std::map<std::string, std::string> before = contents(book);
     fs::path out = work / "windows";
 
-    Ran run = runProgram(
-        PLUMET_PROGRAM,
-        {"--snapshot-windows", Desktop::fromPath(out), "--book", Desktop::fromPath(book)}, 600);
+    Ran run = runProgram(launch.program,
+                         launch.before + QStringList{"--snapshot-windows", Desktop::fromPath(out),
+                                                     "--book", Desktop::fromPath(book)},
+                         600, std::nullopt, launch.environment);
     ASSERT_EQ(run.status, 0) << run.errors;
 
     std::string text = testing::readFile(out / "report.txt");
@@ -152,39 +277,71 @@ TEST(SnapshotRun, TheWholeTourPassesOverABookMadeWithTwik) {
         QImageReader png(Desktop::fromPath(out / (size[1].str() + ".png")));
         EXPECT_EQ(png.size(), QSize(std::stoi(size[2]), std::stoi(size[3]))) << line;
     }
-    EXPECT_THAT(images,
-                ::testing::ElementsAre(
-                    "01-welcome", "02-book-page-inspector", "02a-view-spreads", "02b-view-pages",
-                    "02c-view-spreads-page1", "03-book-assistant", "04-book-check",
-                    "05-book-history", "05b-book-second-edition", "06-book-spread", "07-characters",
-                    "08-picture-prompt", "09-languages", "10-export", "11-book-settings",
-                    "12-compare-versions", "13-settings-ai", "15-whats-new", "02d-small-window",
-                    "14-after-edits-history"));
-    EXPECT_THAT(checks,
-                ::testing::ElementsAre(
-                    "a .plumet book from 0.1.0 opens as .twik", "open book",
-                    "window opens inside the visible screen", "window shrinks to 1440×820",
-                    "window shrinks to 1280×700", "window shrinks to 960×560",
-                    "book window (as opened by a person) fits the screen",
-                    "book window shrinks to 600 points tall", "drag text zone → new version",
-                    "edit text → new version", "undo ×2 restores zone and text",
-                    "redo brings the zone move back", "split an overflowing page",
-                    "after split the page fits", "insert page", "move page", "delete page",
-                    "replace picture by drop", "undo picture", "export amazon-interior",
-                    "export amazon-cover", "export home", "export images", "compare versions"));
+    EXPECT_EQ(images, tour.images);
+    EXPECT_EQ(checks, tour.checks);
 
     // The log is the report, line for line.
-    std::vector<std::string> logged;
-    for (const std::string &line : linesOf(run.errors)) {
-        if (line.starts_with("Plumet snapshot: "))
-            logged.push_back(line.substr(17));
-    }
-    EXPECT_EQ(logged, report);
+    EXPECT_EQ(loggedLines(run.errors), report);
 
     // The mode worked on copies only, and took them all away.
     EXPECT_TRUE(before == contents(book)) << "the given book was changed";
     EXPECT_THAT(leftIn(fs::temp_directory_path(), {"plumet-snap-", "plumet-test-picture"}),
                 ::testing::IsEmpty());
+    if (kept)
+        *kept = report;
+}
+
+TEST(SnapshotRun, TheWholeTourPassesOverABookMadeWithTwik) {
+    expectTheWholeTourPasses({PLUMET_PROGRAM});
+}
+
+// The same tour on a real X server (Xvfb, a screen of 1440 x 900) through
+// Qt's xcb platform: windows are placed and sized by a window system there,
+// sheets are windows of their own, and nothing is drawn offscreen.
+TEST(SnapshotRun, TheWholeTourPassesOnAnXServerToo) {
+    Launch launch{"xvfb-run", {"-a", "-s", "-screen 0 1440x900x24 -nolisten tcp", PLUMET_PROGRAM}};
+    launch.environment.insert("QT_QPA_PLATFORM", "xcb");
+    expectTheWholeTourPasses(launch);
+}
+
+// With a provider and a request in the environment the tour asks the real
+// tool (here a stand-in `claude`, signed in, that shortens page 2), images
+// the assistant at work and checks that the answer became a version.
+TEST(SnapshotRun, ARealRequestGoesToTheChosenTool) {
+    TemporaryFolder tools;
+    std::string answer = nlohmann::json{{"type", "result"},
+                                        {"is_error", false},
+                                        {"result", "Shortened it.\n```plumet\ntext 2 text en <<<\n"
+                                                   "Wangari worked in the fields.\n>>>\n```"}}
+                             .dump();
+    testing::writeFile(tools / "answer.json", answer);
+    testing::writeFile(tools / "claude",
+                       "#!/bin/sh\n"
+                       "if [ \"$1\" = auth ]; then\n"
+                       "  echo '{\"loggedIn\": true, \"authMethod\": \"claude.ai\"}'\n"
+                       "  exit 0\n"
+                       "fi\n"
+                       "cat > /dev/null\n"
+                       "cat '" +
+                           (tools / "answer.json").string() + "'\n");
+    fs::permissions(tools / "claude", fs::perms::owner_all);
+
+    Launch launch{PLUMET_PROGRAM};
+    launch.environment.insert("PATH", Desktop::fromPath(tools.path()) + ":" +
+                                          launch.environment.value("PATH"));
+    launch.environment.insert("PLUMET_SNAPSHOT_AI", "claude");
+    launch.environment.insert("PLUMET_SNAPSHOT_ASK", "Make page 2 shorter.");
+    launch.environment.insert("PLUMET_SNAPSHOT_PAGE", "#2");
+    Tour tour;
+    Tour::insertBefore(tour.images, "03-book-assistant", "03a-assistant-working");
+    Tour::insertBefore(tour.checks, "book window (as opened by a person) fits the screen",
+                       "AI request through Claude (subscription)");
+    std::vector<std::string> report;
+    expectTheWholeTourPasses(launch, tour, &report);
+    EXPECT_THAT(report, ::testing::Contains(::testing::MatchesRegex(
+                            "PASS  AI request through Claude \\(subscription\\) — [0-9]+ s; .*")));
+    EXPECT_THAT(report, ::testing::Contains("AI Claude: " + (tools / "claude").string() +
+                                            " — Signed in (claude.ai)."));
 }
 
 } // namespace
