@@ -150,6 +150,29 @@ TEST(BookWindows, TheApplicationStaysReachableUntilItsLastWindowCloses) {
     EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }, 5s));
 }
 
+// The welcome window as the only window, at start or back after the last
+// book window: closing it ends the application.
+TEST(BookWindows, ClosingTheWelcomeWindowAloneEndsTheApplication) {
+    for (bool afterABook : {false, true}) {
+        TemporaryFolder shelf;
+        StandInDesktop desktop;
+        fs::path moon = makeBook(shelf / "Moon.twik", "Moon");
+        PlumetApp app;
+        QSignalSpy quits(&app, &PlumetApp::quitRequested);
+        app.showWelcome();
+        if (afterABook) {
+            app.router().open(moon);
+            ASSERT_TRUE(waitUntil([&] { return !app.welcomeWindow(); }, 5s));
+            app.bookWindow(moon)->close();
+            ASSERT_TRUE(waitUntil([&] { return app.welcomeWindow() != nullptr; }, 5s));
+        }
+        ASSERT_TRUE(app.welcomeWindow()->isVisible()) << afterABook;
+        app.welcomeWindow()->close();
+        EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }, 5s)) << afterABook;
+        EXPECT_TRUE(app.bookWindows().empty()) << afterABook;
+    }
+}
+
 TEST(BookWindows, QuitClosesEveryWindowWithoutBringingTheWelcomeWindowBack) {
     TemporaryFolder shelf;
     StandInDesktop desktop;

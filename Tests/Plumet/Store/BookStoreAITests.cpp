@@ -306,6 +306,27 @@ TEST_F(BookStoreAI, TypedTextIsCommittedBeforeALongJobStarts) {
     }
 }
 
+// A window closed while its store's work runs: the answer, the check and
+// the pictures' analyses end in the background and change nothing after.
+TEST(BookStoreClosed, WorkThatEndsAfterTheStoreChangesNothing) {
+    FakeAIWorld world;
+    ScriptedAITool claude(world, "claude", {"```plumet\ntext 2 text1 en <<<\nLate.\n>>>\n```"});
+    ExampleBook example(3);
+    Book before;
+    {
+        BookStore store(example.open());
+        before = store.book();
+        store.ask("Shorten page 2.");
+        EXPECT_TRUE(store.checking());
+        EXPECT_EQ(store.busy(), "Claude is working…");
+    }
+    finishBackgroundWork();
+    EXPECT_GE(claude.runs(), 1) << "the request itself ran to its end";
+    EXPECT_EQ(BookIO::load(example.root()), before);
+    BookSession reopened = example.open();
+    EXPECT_EQ(reopened.history().log(10).size(), 1u) << "no version after the store went";
+}
+
 // The application quits with an AI tool still working: the tool and what it
 // started end with it. The test runs itself a second time, as the helper
 // that asks and quits, in a process of its own.
