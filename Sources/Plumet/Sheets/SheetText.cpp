@@ -39,7 +39,10 @@ QLabel *SheetText::label(const QString &text, Style style, QWidget *parent, bool
 void SheetText::makeProminent(QPushButton *button) {
     QPalette palette = button->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, palette.color(group, QPalette::Highlight));
+        // The style lightens a button's colour into a gradient: from the
+        // accent itself, white text on it would be too faint to read.
+        palette.setColor(group, QPalette::Button,
+                         palette.color(group, QPalette::Highlight).darker(150));
         palette.setColor(group, QPalette::ButtonText,
                          palette.color(group, QPalette::HighlightedText));
     }

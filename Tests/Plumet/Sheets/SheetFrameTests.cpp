@@ -73,6 +73,12 @@ TEST(SheetFrame, EachSheetOpensAtItsSizeFromTheStoreAndClosesOnDone) {
         EXPECT_EQ(frame->titleLabel()->textFormat(), Qt::PlainText);
         EXPECT_EQ(frame->doneButton()->text(), "Done");
         EXPECT_TRUE(frame->doneButton()->isDefault());
+        // A title, a name or a note holding "<b>" reads as typed.
+        for (QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            }
+        }
 
         frame->doneButton()->click();
         EXPECT_EQ(store.sheet(), std::nullopt);
