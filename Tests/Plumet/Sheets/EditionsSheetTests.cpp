@@ -18,7 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 namespace plumet {
 namespace {
@@ -101,6 +103,36 @@ TEST_F(EditionsSheetTest, OffersTheCommonLanguagesTheBookLacks) {
     EXPECT_EQ(sheet.makeButton()->text(), "Make 2 Edition(s)");
     sheet.box("de")->click();
     sheet.box("it")->click();
+    EXPECT_EQ(sheet.makeButton()->text(), "Make 0 Edition(s)");
+    EXPECT_FALSE(sheet.makeButton()->isEnabled());
+}
+
+// The grid follows the book while the sheet is open: a language that became
+// an edition meanwhile can no longer be ticked, nor made again by a box
+// ticked before.
+TEST_F(EditionsSheetTest, LanguagesThatBecomeEditionsLeaveTheGrid) {
+    EditionsSheet sheet(store, nullptr);
+    sheet.box("es")->click();
+    sheet.box("de")->click();
+    EXPECT_EQ(sheet.makeButton()->text(), "Make 2 Edition(s)");
+
+    Book book = store.book();
+    book.languages.push_back("es");
+    store.commit(book, "Spanish edition by hand");
+    EXPECT_EQ(sheet.editionsNow()->text(), "Editions now: English, Spanish");
+    EXPECT_EQ(sheet.box("es"), nullptr);
+    EXPECT_EQ(sheet.picked(), (std::set<std::string>{"de"}));
+    EXPECT_EQ(sheet.makeButton()->text(), "Make 1 Edition(s)");
+
+    // Every common language an edition: nothing left to offer.
+    for (const auto &[code, name] : LanguageNames::common) {
+        if (std::find(book.languages.begin(), book.languages.end(), code) == book.languages.end())
+            book.languages.emplace_back(code);
+    }
+    store.commit(book, "Every language by hand");
+    EXPECT_TRUE(sheet.offered().empty());
+    EXPECT_EQ(sheet.box("de"), nullptr);
+    EXPECT_TRUE(sheet.picked().empty());
     EXPECT_EQ(sheet.makeButton()->text(), "Make 0 Edition(s)");
     EXPECT_FALSE(sheet.makeButton()->isEnabled());
 }
