@@ -6,12 +6,12 @@
 
 namespace plumet::JSON {
 
-using Json = nlohmann::json;
+using Value = nlohmann::json;
 
 namespace {
 
 // Hands nlohmann's parse events on to ours.
-class Adapter : public nlohmann::json_sax<Json> {
+class Adapter : public nlohmann::json_sax<Value> {
   public:
     explicit Adapter(Events &events) : events_(events) {}
 
@@ -46,11 +46,11 @@ class Adapter : public nlohmann::json_sax<Json> {
 
 bool read(std::string_view text, Events &events) {
     Adapter adapter(events);
-    return Json::sax_parse(text, &adapter);
+    return Value::sax_parse(text, &adapter);
 }
 
 std::optional<Members> readObject(std::string_view text) {
-    Json value = Json::parse(text, nullptr, false);
+    Value value = Value::parse(text, nullptr, false);
     if (!value.is_object())
         return std::nullopt;
     Members members;
@@ -65,11 +65,11 @@ std::optional<Members> readObject(std::string_view text) {
 
 // The values being built, innermost last, with the key each waits under.
 struct Writer::State {
-    std::vector<Json> open;
+    std::vector<Value> open;
     std::vector<std::string> keys;
-    Json done;
+    Value done;
 
-    void add(Json value) {
+    void add(Value value) {
         if (open.empty()) {
             done = std::move(value);
         } else if (open.back().is_array()) {
@@ -84,21 +84,21 @@ struct Writer::State {
 Writer::Writer() : state_(std::make_unique<State>()) {}
 Writer::~Writer() = default;
 
-void Writer::beginArray() { state_->open.push_back(Json::array()); }
-void Writer::beginObject() { state_->open.push_back(Json::object()); }
+void Writer::beginArray() { state_->open.push_back(Value::array()); }
+void Writer::beginObject() { state_->open.push_back(Value::object()); }
 
 void Writer::end() {
-    Json value = std::move(state_->open.back());
+    Value value = std::move(state_->open.back());
     state_->open.pop_back();
     state_->add(std::move(value));
 }
 
 void Writer::key(std::string_view name) { state_->keys.emplace_back(name); }
-void Writer::string(std::string_view value) { state_->add(Json(std::string(value))); }
-void Writer::number(double value) { state_->add(Json(value)); }
+void Writer::string(std::string_view value) { state_->add(Value(std::string(value))); }
+void Writer::number(double value) { state_->add(Value(value)); }
 
 std::string Writer::text() const {
-    return state_->done.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return state_->done.dump(-1, ' ', false, Value::error_handler_t::replace);
 }
 
 } // namespace plumet::JSON

@@ -32,21 +32,21 @@ using Clock = std::chrono::steady_clock;
 }
 
 // One owned file descriptor, closed when it goes.
-class UniqueFd {
+class UniqueFD {
   public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept {
+    UniqueFD() = default;
+    explicit UniqueFD(int fd) : fd_(fd) {}
+    UniqueFD(UniqueFD &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFD &operator=(UniqueFD &&other) noexcept {
         if (this != &other) {
             reset();
             fd_ = std::exchange(other.fd_, -1);
         }
         return *this;
     }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    ~UniqueFd() { reset(); }
+    UniqueFD(const UniqueFD &) = delete;
+    UniqueFD &operator=(const UniqueFD &) = delete;
+    ~UniqueFD() { reset(); }
 
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
@@ -61,27 +61,27 @@ class UniqueFd {
 };
 
 struct Pipe {
-    UniqueFd read;
-    UniqueFd write;
+    UniqueFD read;
+    UniqueFD write;
 };
 
 // A close-on-exec descriptor that is not 0, 1 or 2: when the caller runs with
 // a standard stream closed, a pipe end could land there, and dup2 onto itself
 // in the child would then leave it marked close-on-exec.
-UniqueFd aboveStandardStreams(UniqueFd fd) {
+UniqueFD aboveStandardStreams(UniqueFD fd) {
     if (fd.get() > 2)
         return fd;
     int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
     if (moved < 0)
         throwErrno(errno, "Cannot make a pipe");
-    return UniqueFd(moved);
+    return UniqueFD(moved);
 }
 
 Pipe makePipe() {
     std::array<int, 2> fds{};
     if (::pipe2(fds.data(), O_CLOEXEC) != 0)
         throwErrno(errno, "Cannot make a pipe");
-    Pipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    Pipe pipe{UniqueFD(fds[0]), UniqueFD(fds[1])};
     pipe.read = aboveStandardStreams(std::move(pipe.read));
     pipe.write = aboveStandardStreams(std::move(pipe.write));
     return pipe;
@@ -166,7 +166,7 @@ short startWithDefaultSignals(SpawnAttributes &attributes) {
 // early when the child closes its end or when told to give up.
 class InputWriter {
   public:
-    InputWriter(UniqueFd target, std::string input)
+    InputWriter(UniqueFD target, std::string input)
         : target_(std::move(target)), input_(std::move(input)), cancel_(makePipe()) {
         setNonBlocking(target_.get());
         thread_ = std::thread([this] { writeAll(); });
@@ -221,21 +221,21 @@ class InputWriter {
         target_.reset(); // the child sees the end of its input
     }
 
-    UniqueFd target_;
+    UniqueFD target_;
     std::string input_;
     Pipe cancel_;
     std::thread thread_;
 };
 
 struct OutputStream {
-    UniqueFd fd;
+    UniqueFD fd;
     std::string *sink;
 };
 
 // Reads whatever is ready on the open streams, closing a stream at its end,
 // waiting at most `waitMs` (-1: without limit) for something to happen. Also
-// wakes when `wakeFd` (when not -1) becomes readable.
-void drainReady(std::array<OutputStream, 2> &streams, int waitMs, int wakeFd = -1) {
+// wakes when `wakeFD` (when not -1) becomes readable.
+void drainReady(std::array<OutputStream, 2> &streams, int waitMs, int wakeFD = -1) {
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
     std::array<OutputStream *, 3> polled{};
@@ -246,8 +246,8 @@ void drainReady(std::array<OutputStream, 2> &streams, int waitMs, int wakeFd = -
         polled[count] = &stream;
         ++count;
     }
-    if (wakeFd >= 0) {
-        fds[count] = pollfd{wakeFd, POLLIN, 0};
+    if (wakeFD >= 0) {
+        fds[count] = pollfd{wakeFD, POLLIN, 0};
         polled[count] = nullptr;
         ++count;
     }
@@ -483,9 +483,9 @@ ProcessResult Process::run(const ProcessRequest &request) {
     // descriptor that wakes the wait at once (failing that, in short steps):
     // a child that closes its outputs and runs on, or that leaves something
     // behind holding them, must not outlast its time.
-    UniqueFd childFd;
+    UniqueFD childFD;
     if (deadline)
-        childFd = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        childFD = UniqueFD(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     bool ended = false;
     bool lingering = false;
     enum class Stage { running, terminated, killed } stage = Stage::running;
@@ -507,8 +507,8 @@ ProcessResult Process::run(const ProcessRequest &request) {
         if (Clock::now() < *deadline) {
             int wait = waitMilliseconds(*deadline);
             if (!ended)
-                wait = std::min(wait, childFd ? 1000 : 10);
-            drainReady(streams, wait, ended ? -1 : childFd.get());
+                wait = std::min(wait, childFD ? 1000 : 10);
+            drainReady(streams, wait, ended ? -1 : childFD.get());
             continue;
         }
         if (stage == Stage::running) {

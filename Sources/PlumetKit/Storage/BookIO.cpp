@@ -14,7 +14,7 @@ namespace plumet::BookIO {
 
 namespace fs = std::filesystem;
 
-static bool endsWithYaml(std::string_view name) { return name.ends_with(".yaml"); }
+static bool endsWithYAML(std::string_view name) { return name.ends_with(".yaml"); }
 
 static constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\n";
 
@@ -35,7 +35,7 @@ std::string fingerprint(const fs::path &folder) {
     std::vector<std::string> pageFiles = source.list("pages");
     std::sort(pageFiles.begin(), pageFiles.end());
     for (const std::string &name : pageFiles) {
-        if (endsWithYaml(name))
+        if (endsWithYAML(name))
             files.push_back("pages/" + name);
     }
     // Each file as its name, whether it is there, its size and its bytes, so
@@ -133,8 +133,6 @@ static void applyCharactersFile(Book &book, const YAMLNode &top) {
 }
 
 // ---- Pages and their order ----
-
-static bool endsWithYAML(std::string_view name) { return name.ends_with(".yaml"); }
 
 // An id that could name a file outside "pages" (or cut a path short) names no
 // page file at all.

@@ -206,7 +206,7 @@ TEST_F(SnapshotStore, RestoreDoesNotWriteThroughALinkedFolder) {
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
 }
 
-TEST_F(SnapshotStore, NewIdsAvoidThoseInTheLog) {
+TEST_F(SnapshotStore, NewIDsAvoidThoseInTheLog) {
     std::vector<SnapshotHistory::Entry> entries(2);
     entries[0].id = "aaaaaaaa";
     entries[1].id = "bbbbbbbb";

@@ -97,7 +97,7 @@ TEST(Book, PageReferencesByIDExactThenCaseless) {
     EXPECT_EQ(book.pageID("p99"), std::nullopt);
 }
 
-TEST(Book, NewPageIDCountsPagesThenSkipsTakenIds) {
+TEST(Book, NewPageIDCountsPagesThenSkipsTakenIDs) {
     struct Case {
         std::vector<std::string> pages;
         std::string expected;

@@ -63,7 +63,7 @@ TEST(Hash, RecognisesOnlyLowerCaseDigests) {
     }
 }
 
-TEST(Hash, RandomIdsHaveTheirFormAndDiffer) {
+TEST(Hash, RandomIDsHaveTheirFormAndDiffer) {
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i) {
         auto id = Hash::randomHex(8);
