@@ -147,28 +147,6 @@ static std::vector<std::string> letters(std::string_view text) {
     return found;
 }
 
-static std::string_view trimWhiteSpace(std::string_view text) {
-    auto startsBlank = [](std::string_view t) {
-        std::size_t offset = 0;
-        return UnicodeProperties::isWhiteSpace(Unicode::decodeUTF8(t, offset));
-    };
-    while (!text.empty() && startsBlank(text)) {
-        std::size_t offset = 0;
-        Unicode::decodeUTF8(text, offset);
-        text.remove_prefix(offset);
-    }
-    while (!text.empty()) {
-        // Step back over continuation bytes to the last character's start.
-        std::size_t start = text.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-            --start;
-        if (!startsBlank(text.substr(start)))
-            break;
-        text.remove_suffix(text.size() - start);
-    }
-    return text;
-}
-
 // Boxes overlap when each starts strictly before the other ends, on both axes.
 static bool overlaps(const NRect &a, const NRect &b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -190,7 +168,7 @@ RecognizedWords acceptWords(const std::vector<std::vector<Vision::RecognizedLine
                 result.boxes.push_back(box);
             if (line.confidence < wordConfidence)
                 continue;
-            std::string_view text = trimWhiteSpace(line.text);
+            std::string_view text = Unicode::trimWhitespace(line.text);
             auto found = letters(text);
             if (found.size() < minimumLetters)
                 continue;

@@ -2,6 +2,7 @@
 
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
+#include "Platform/UnicodeProperties.hpp"
 
 #include <optional>
 
@@ -9,14 +10,6 @@ namespace plumet::CommandParser {
 
 static constexpr std::string_view openMark = "<<<";
 static constexpr std::string_view closeMark = ">>>";
-
-// The code points that end a word between quotations: Unicode's White_Space
-// property, line breaks and the non-breaking spaces included.
-static bool isWhitespace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
 
 static bool isLineBreak(char32_t c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -89,7 +82,9 @@ std::vector<std::string> tokenize(std::string_view line) {
             continue;
         }
         size_t offset = 0;
-        if (isWhitespace(Unicode::decodeUTF8(character, offset))) {
+        // A word between quotations ends at any White_Space code point,
+        // line breaks and the non-breaking spaces included.
+        if (UnicodeProperties::isWhiteSpace(Unicode::decodeUTF8(character, offset))) {
             endWord();
             continue;
         }

@@ -3,6 +3,7 @@
 #include "Base/Unicode.hpp"
 #include "Platform/TextEngine/Font.hpp"
 #include "Platform/TextEngine/FontRegistry.hpp"
+#include "Platform/UnicodeProperties.hpp"
 
 #include <cstdlib>
 #include <mutex>
@@ -103,13 +104,6 @@ Font Fonts::font(const std::string &name, double size, bool bold) {
     return {FontRegistry::faceByPostScriptName(bold ? "Andika-Bold" : "Andika"), size};
 }
 
-// Unicode's White_Space characters, which never count as missing.
-static bool isWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 std::set<std::string> Fonts::missingCharacters(const std::string &text, const std::string &family) {
     std::set<std::string> missing;
     Font regular = font(family, 12, false);
@@ -117,8 +111,9 @@ std::set<std::string> Fonts::missingCharacters(const std::string &text, const st
     for (std::string_view character : Unicode::graphemes(text)) {
         if (!seen.insert(character).second)
             continue;
+        // White space never counts as missing.
         std::size_t offset = 0;
-        if (isWhiteSpace(Unicode::decodeUTF8(character, offset)))
+        if (UnicodeProperties::isWhiteSpace(Unicode::decodeUTF8(character, offset)))
             continue;
         bool drawn = regular.face != nullptr;
         for (offset = 0; drawn && offset < character.size();)

@@ -1,4 +1,5 @@
 #include "Base/Unicode.hpp"
+#include "Platform/UnicodeProperties.hpp"
 
 #include <unicode/ubrk.h>
 #include <unicode/ucasemap.h>
@@ -235,7 +236,7 @@ std::string_view trimHorizontalSpace(std::string_view text) {
 }
 
 std::string_view trimWhitespace(std::string_view text) {
-    return trimBoth(text, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; });
+    return trimBoth(text, UnicodeProperties::isWhiteSpace);
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {

@@ -1,7 +1,9 @@
 #include "Base/Unicode.hpp"
+#include "Platform/UnicodeProperties.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -79,6 +81,19 @@ TEST(Unicode, TrimsWhitespaceAndLineBreaks) {
     EXPECT_EQ(Unicode::trimWhitespace("\n\r\t \u00A0x\n y\u2028\u0085\v\f"), "x\n y");
     EXPECT_EQ(Unicode::trimWhitespace("\n \n"), "");
     EXPECT_EQ(Unicode::trimWhitespace("caf\u00E9"), "caf\u00E9");
+}
+
+// The one White_Space test that the command words, the missing-glyph check,
+// the page check and trimWhitespace share: every space and line break of the
+// property, and none of the invisible characters that only look like one.
+TEST(Unicode, WhiteSpaceIsExactlyTheWhiteSpaceProperty) {
+    for (char32_t c :
+         {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00A0', U'\u1680', U'\u2000',
+          U'\u2007', U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'})
+        EXPECT_TRUE(UnicodeProperties::isWhiteSpace(c)) << std::hex << std::uint32_t(c);
+    for (char32_t c : {U'a', U'0', U'\u0000', U'\u001F', U'\u00AD', U'\u180E', U'\u200B', U'\u200D',
+                       U'\u2060', U'\uFEFF', U'\U0001F600'})
+        EXPECT_FALSE(UnicodeProperties::isWhiteSpace(c)) << std::hex << std::uint32_t(c);
 }
 
 TEST(Unicode, SplitsLinesAtLineFeedsOnly) {
