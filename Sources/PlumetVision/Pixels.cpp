@@ -41,6 +41,8 @@ static cv::Mat blurred(const cv::Mat &linear, double sigma) {
     return padded(cv::Rect(0, 0, linear.cols, linear.rows));
 }
 
+// `out` may be `plane`: the blur is finished in memory of its own before
+// anything is written.
 bool blur(const float *plane, int width, int height, double sigma, float *out) {
     try {
         cv::Mat linear(height, width, CV_32F, const_cast<float *>(plane));

@@ -8,7 +8,6 @@
 
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -121,63 +120,15 @@ static CairoSurfacePtr opaqueSurface(std::shared_ptr<const RGBAImage> image) {
     return surface;
 }
 
-namespace {
-// A private anonymous mapping that nobody writes: all of it reads as the
-// kernel's one page of zeros, so it takes no memory however large it is, and
-// reading it again costs no page faults.
-struct ZeroPages {
-    void *data = nullptr;
-    std::size_t size = 0;
-
-    ZeroPages(void *data, std::size_t size) : data(data), size(size) {}
-    ZeroPages(const ZeroPages &) = delete;
-    ZeroPages &operator=(const ZeroPages &) = delete;
-    ~ZeroPages() { munmap(data, size); }
-};
-} // namespace
-
-// Zero pages of at least `size` bytes, shared by every caller; the largest
-// asked for so far stays mapped.
-static std::shared_ptr<const ZeroPages> zeroPages(std::size_t size) {
-    static std::mutex lock;
-    static std::shared_ptr<const ZeroPages> largest;
-    std::lock_guard guard(lock);
-    if (largest && largest->size >= size)
-        return largest;
-    void *data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (data == MAP_FAILED)
-        return nullptr;
-    largest = std::make_shared<const ZeroPages>(data, size);
-    return largest;
-}
-
-static const cairo_user_data_key_t placeholderKeepAliveKey{};
-
-// A picture-sized surface that only stands for JPEG bytes a PDF embeds as
-// they are: cairo reads its size and never its pixels, except when the
-// surface goes, to copy them for the snapshot it keeps of every painted
-// surface. Over shared zero pages (read-only: a write would be a fault, not
-// a change to other pages) that copy reads one cached page instead of
-// faulting in the whole picture's worth of fresh memory, page after page.
-static CairoSurfacePtr placeholderSurface(int width, int height) {
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-    if (stride <= 0 || height <= 0)
-        return nullptr;
-    std::shared_ptr<const ZeroPages> zeros = zeroPages(std::size_t(stride) * std::size_t(height));
-    if (!zeros)
-        return nullptr;
-    CairoSurfacePtr surface(cairo_image_surface_create_for_data(
-        static_cast<unsigned char *>(zeros->data), CAIRO_FORMAT_RGB24, width, height, stride));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    auto *holder = new std::shared_ptr<const ZeroPages>(std::move(zeros));
-    auto release = [](void *p) { delete static_cast<std::shared_ptr<const ZeroPages> *>(p); };
-    if (cairo_surface_set_user_data(surface.get(), &placeholderKeepAliveKey, holder, release) !=
-        CAIRO_STATUS_SUCCESS) {
-        delete holder;
-        return nullptr;
-    }
-    return surface;
+// A surface that only stands for JPEG bytes a PDF embeds as they are: the
+// PDF takes the picture's size from the bytes and never reads the surface's
+// pixels. It is one pixel: cairo copies every painted surface's pixels when
+// the surface goes (for the snapshot it keeps of it), and a page-sized
+// stand-in cost a page's worth of fresh memory, filled and copied, for every
+// page on the thread that writes the PDF. Painted stretched over the same
+// rectangle, it gives the same file.
+static CairoSurfacePtr placeholderSurface() {
+    return CairoSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
 }
 
 bool Canvas::drawJPEG(std::vector<std::uint8_t> jpeg, Rect rect) {
@@ -187,8 +138,12 @@ bool Canvas::drawJPEG(std::vector<std::uint8_t> jpeg, Rect rect) {
     cairo_t *cr = context_.get();
     bool toPDF = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
     CairoSurfacePtr surface;
+    // The pixel size the rectangle is filled with: the picture's own, or the
+    // stand-in's.
+    int width = info->width, height = info->height;
     if (toPDF) {
-        surface = placeholderSurface(info->width, info->height);
+        surface = placeholderSurface();
+        width = height = 1;
     } else if (std::optional<RGBAImage> decoded = ImageCodec::decode(jpeg)) {
         surface = opaqueSurface(std::make_shared<const RGBAImage>(std::move(*decoded)));
     }
@@ -202,7 +157,7 @@ bool Canvas::drawJPEG(std::vector<std::uint8_t> jpeg, Rect rect) {
         if (toPDF)
             return false;
     }
-    paintSurface(cr, surface.get(), info->width, info->height, rect, CAIRO_EXTEND_NONE);
+    paintSurface(cr, surface.get(), width, height, rect, CAIRO_EXTEND_NONE);
     keepUntilDone(std::move(surface));
     return true;
 }

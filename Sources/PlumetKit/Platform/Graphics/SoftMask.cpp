@@ -82,12 +82,13 @@ bool blurInLinearLight(GrayImage &mask, double sigma) {
     std::vector<float> linear(n);
     for (std::size_t i = 0; i < n; ++i)
         linear[i] = toLinearTable[mask.u8[i]];
-    std::vector<float> result(n);
+    // Blurred over itself: a mask as large as a page's cloud takes tens of
+    // megabytes a plane, on every export worker at once.
     if (!Vision::VisionLibrary::functions().blur(linear.data(), mask.width, mask.height, sigma,
-                                                 result.data()))
+                                                 linear.data()))
         return false;
     for (std::size_t i = 0; i < n; ++i) {
-        float v = std::clamp(result[i], 0.0f, 1.0f);
+        float v = std::clamp(linear[i], 0.0f, 1.0f);
         mask.u8[i] = toSRGBTable[std::size_t(v * 65535.0f + 0.5f)];
     }
     return true;

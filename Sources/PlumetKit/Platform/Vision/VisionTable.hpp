@@ -29,7 +29,7 @@ struct VisionTable {
     // `target` holds its size and room for its pixels; area-averaging or bilinear.
     void (*resize)(const RGBAImage &source, RGBAImage &target, bool averageAreas) = nullptr;
     // A Gaussian blur of a `width` × `height` float plane into `out` (same
-    // size), edges extended; false when it cannot be done.
+    // size, or the plane itself), edges extended; false when it cannot be done.
     bool (*blur)(const float *plane, int width, int height, double sigma, float *out) = nullptr;
 };
 
