@@ -15,8 +15,11 @@ namespace plumet::Exporter {
 
 // Runs `count` items through three steps: `prepare` on the calling thread in
 // order, `work` on up to `threads` threads at once, and `consume` on the
-// calling thread in order. At most `threads` items are in flight, so memory
-// stays bounded; the result is the same as running everything on one thread.
+// calling thread in order. At most `threads` items are worked on at once and
+// twice as many are in flight, so memory stays bounded, and an item slower
+// than the rest holds up neither the workers nor the items after it (they
+// wait for it done, only to be consumed); the result is the same as running
+// everything on one thread.
 // An exception from any step ends the run and is passed on once the items in
 // flight are done.
 //
@@ -95,6 +98,7 @@ void runOrdered(int count, int threads, Prepare prepare, Work work, Consume cons
     for (int i = 0; i < std::min(threads, count); ++i)
         crew.threads.emplace_back(worker);
 
+    const int window = 2 * threads;
     int inFlight = 0;
     auto drainOne = [&] {
         std::unique_lock guard(shared.lock);
@@ -108,7 +112,7 @@ void runOrdered(int count, int threads, Prepare prepare, Work work, Consume cons
         consume(item.job, *item.output);
     };
     for (int i = 0; i < count; ++i) {
-        if (inFlight >= threads)
+        if (inFlight >= window)
             drainOne();
         Job job = prepare(i);
         {

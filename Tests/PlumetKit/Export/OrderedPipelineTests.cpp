@@ -1,6 +1,6 @@
 // The export pipeline's three steps: the result in order whatever the
-// workers' timing, never more items in flight than workers, and an exception
-// from any step passed on.
+// workers' timing, never more items worked on at once than workers nor more
+// in flight than twice that, and an exception from any step passed on.
 #include "Export/OrderedPipeline.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,8 @@ struct Pipeline {
     std::vector<int> consumed;
     std::atomic<int> inFlight = 0;
     std::atomic<int> mostInFlight = 0;
+    std::atomic<int> working = 0;
+    std::atomic<int> mostWorking = 0;
     int prepared = 0;
 };
 
@@ -34,7 +36,10 @@ void runItems(Pipeline &run, int count, int threads, int failAt = -1, const char
     };
     auto work = [&](int &i) {
         run.mostInFlight = std::max(run.mostInFlight.load(), run.inFlight.load());
+        int now = ++run.working;
+        run.mostWorking = std::max(run.mostWorking.load(), now);
         std::this_thread::sleep_for(std::chrono::milliseconds((count - i) % 4));
+        --run.working;
         if (i == failAt && std::string(failIn) == "work")
             throw std::runtime_error("work");
         return i * 10;
@@ -49,7 +54,7 @@ void runItems(Pipeline &run, int count, int threads, int failAt = -1, const char
     runOrdered(count, threads, prepare, work, consume);
 }
 
-TEST(OrderedPipeline, ConsumesInOrderWithAtMostThreadsInFlight) {
+TEST(OrderedPipeline, ConsumesInOrderWithAtMostThreadsWorking) {
     for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
         Pipeline run;
@@ -58,7 +63,8 @@ TEST(OrderedPipeline, ConsumesInOrderWithAtMostThreadsInFlight) {
         for (int i = 0; i < 20; ++i)
             expected[std::size_t(i)] = i;
         EXPECT_EQ(run.consumed, expected);
-        EXPECT_LE(run.mostInFlight.load(), threads);
+        EXPECT_LE(run.mostWorking.load(), threads);
+        EXPECT_LE(run.mostInFlight.load(), 2 * threads);
     }
     Pipeline none;
     runItems(none, 0, 4);
@@ -83,7 +89,7 @@ TEST(OrderedPipeline, AnExceptionFromAnyStepEndsTheRunAndIsPassedOn) {
             if (std::string(step) == "prepare")
                 before.resize(std::min(before.size(), run.consumed.size()));
             EXPECT_EQ(run.consumed, before);
-            EXPECT_LE(run.prepared, 5 + threads);
+            EXPECT_LE(run.prepared, 5 + 2 * threads);
         }
     }
 }
