@@ -185,3 +185,19 @@ TEST_F(PictureBook, CopiesOfAPictureShareOneRasterAndNothingElseDoes) {
     EXPECT_EQ(*onSide("missing.png", SpreadSide::left),
               PageRaster(engine.trim(), nullptr, std::nullopt));
 }
+
+// A picture copied into the book under several names is analysed and held
+// once: its pages share one raster. Another picture, however alike its
+// analysis, has its own.
+TEST_F(PictureBook, CopiesOfOnePictureShareTheirRaster) {
+    Picture picture({612, 612});
+    addPicture("a.png", picture.analysis);
+    fs::copy_file(root / "images" / "a.png", root / "images" / "a-copy.png");
+    addPicture("other.png", picture.analysis);
+    LayoutEngine engine(book, root);
+    const PageRaster &original = engine.raster(page("a.png"), "en");
+    EXPECT_EQ(&engine.raster(page("a-copy.png"), "en"), &original);
+    EXPECT_EQ(engine.analysis(root / "images" / "a-copy.png"),
+              engine.analysis(root / "images" / "a.png"));
+    EXPECT_NE(&engine.raster(page("other.png"), "en"), &original);
+}
