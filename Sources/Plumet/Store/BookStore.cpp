@@ -6,6 +6,7 @@
 #include "Analysis/ImageAnalyzer.hpp"
 #include "Check/Checker.hpp"
 #include "Layout/LayoutEngine.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <set>
 
@@ -186,6 +187,7 @@ void BookStore::startPreAnalysis() {
         Background::QoS::userInitiated, this,
         [this, book, root, closed, guard] {
             LayoutEngine engine(*book, root);
+            std::optional<fs::path> cache = BookPaths::cacheFolder(root);
             std::set<fs::path> pictures;
             for (const Page &page : book->orderedPages()) {
                 for (const std::string &lang : book->languages) {
@@ -197,7 +199,7 @@ void BookStore::startPreAnalysis() {
                 if (*closed || Background::stopping())
                     return;
                 try {
-                    ImageAnalyzer::analysis(picture, root / ".cache");
+                    ImageAnalyzer::analysis(picture, cache);
                 } catch (...) {
                     // A picture that cannot be analysed stays cold; the check
                     // or the layout that needs it reports the error.

@@ -7,6 +7,7 @@
 #include "Layout/Print.hpp"
 #include "Render/ImageCache.hpp"
 #include "Render/PageRenderer.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ bool PageImage::isReady(const Page &page, const LayoutEngine &engine, std::strin
             return true;
         std::optional<std::filesystem::path> cache;
         if (engine.root())
-            cache = *engine.root() / ".cache";
+            cache = BookPaths::cacheFolder(*engine.root());
         return analysisReady(*picture, cache);
     } catch (...) {
         return true;

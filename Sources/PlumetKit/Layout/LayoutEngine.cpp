@@ -34,11 +34,9 @@ const ImageAnalysis *LayoutEngine::analysis(const fs::path &file) {
         if (auto found = analyses_.find(key); found != analyses_.end())
             return found->second.get();
     }
-    // A cache folder that leads out of the book is not used: the analysis is
-    // then kept in memory only.
     std::optional<fs::path> cacheDir;
-    if (root_ && !BookPaths::linkOut(*root_, ".cache/analysis"))
-        cacheDir = *root_ / ".cache";
+    if (root_)
+        cacheDir = BookPaths::cacheFolder(*root_);
     ImageAnalyzer::Analysis made = ImageAnalyzer::analysis(file, cacheDir);
     std::lock_guard guard(cacheLock_);
     return analyses_.emplace(key, std::move(made)).first->second.get();

@@ -70,6 +70,12 @@ std::optional<fs::path> linkOut(const fs::path &root, const fs::path &relative) 
     return std::nullopt;
 }
 
+std::optional<fs::path> cacheFolder(const fs::path &root) {
+    if (linkOut(root, ".cache/analysis"))
+        return std::nullopt;
+    return root / ".cache";
+}
+
 void refuseLinkOut(const fs::path &root, const fs::path &relative) {
     if (auto link = linkOut(root, relative)) {
         throw BookIOError::badFile(link->string(),

@@ -28,6 +28,11 @@ std::optional<std::filesystem::path> realPlaceInside(const std::filesystem::path
 std::optional<std::filesystem::path> linkOut(const std::filesystem::path &root,
                                              const std::filesystem::path &relative);
 
+// The book's cache folder (".cache" in `root`), absent when it or its
+// analyses' folder leads out of the book through a link: nothing is written
+// there, and analyses are then kept in memory only.
+std::optional<std::filesystem::path> cacheFolder(const std::filesystem::path &root);
+
 // Throws BookIOError (badFile, naming the link) when `relative` leads out of
 // the book through a link: nothing is ever read, written or deleted there.
 void refuseLinkOut(const std::filesystem::path &root, const std::filesystem::path &relative);

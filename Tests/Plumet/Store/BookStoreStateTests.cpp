@@ -4,12 +4,15 @@
 
 #include "Desktop/UserSettings.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -245,6 +248,26 @@ TEST(BookStoreState, PreAnalysisCountsEachPictureOnce) {
     BookStore withoutPictures(plain.open());
     finishBackgroundWork();
     EXPECT_EQ(withoutPictures.picturesReady(), 0);
+}
+
+// A cache folder that leads out of the book through a link receives no
+// analysis: the pictures are analysed all the same and kept in memory.
+TEST(BookStoreState, PreAnalysisWritesNothingThroughACacheLinkedOutOfTheBook) {
+    namespace fs = std::filesystem;
+    ExampleBook example(1);
+    Book book = example.open().book();
+    // Bytes after the picture's end make it one this process has not analysed
+    // before, so its analysis is computed and would be stored.
+    fs::path picture = example.root() / *book.pages.get(book.order[0])->image;
+    std::ofstream(picture, std::ios::binary | std::ios::app) << "a copy of its own";
+    testing::TemporaryFolder outside;
+    fs::remove_all(example.root() / ".cache");
+    fs::create_directory_symlink(outside.path(), example.root() / ".cache");
+
+    BookStore store(example.open());
+    finishBackgroundWork();
+    EXPECT_EQ(store.picturesReady(), 1);
+    EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 
 TEST(BookStoreState, FixSelection) {
