@@ -25,7 +25,7 @@ static bool inBuildTree() {
 }
 
 Loaded load(const fs::path &builtAt, const fs::path &installedAt, const char *entry,
-            const std::string &what, const std::function<bool(const void *table)> &fits) {
+            const std::string &what, const std::function<const void *(void *entryAddress)> &open) {
     Loaded loaded;
     fs::path path = inBuildTree() ? builtAt : installedAt;
     std::error_code ec;
@@ -41,10 +41,9 @@ Loaded load(const fs::path &builtAt, const fs::path &installedAt, const char *en
             what + " " + path.string() + " could not be loaded: " + (why ? why : "unknown error");
         return loaded;
     }
-    using Entry = const void *(*)();
-    auto function = reinterpret_cast<Entry>(dlsym(handle.get(), entry));
-    const void *table = function ? function() : nullptr;
-    if (!table || !fits(table)) {
+    void *address = dlsym(handle.get(), entry);
+    const void *table = address ? open(address) : nullptr;
+    if (!table) {
         loaded.error =
             what + " " + path.string() + " does not belong to this version of the program.";
         return loaded;

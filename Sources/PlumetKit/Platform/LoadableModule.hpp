@@ -16,11 +16,13 @@ struct Loaded {
 // module built there (`builtAt`), for any other (an installed one) only the
 // installed one (`installedAt`), so that an installed program never loads code
 // from a build folder. The module's symbols stay its own; its one exported
-// function `entry` hands over its table, which `fits` checks against this
-// library. `what` names the module in the messages ("The picture analysis
+// function `entry` hands over its table. `open` gets that function's address,
+// calls it as the function type it is (a call through any other type is
+// undefined), and gives back the table when it fits this library, null
+// otherwise. `what` names the module in the messages ("The picture analysis
 // module"). A loaded module stays for the life of the process.
 Loaded load(const std::filesystem::path &builtAt, const std::filesystem::path &installedAt,
             const char *entry, const std::string &what,
-            const std::function<bool(const void *table)> &fits);
+            const std::function<const void *(void *entryAddress)> &open);
 
 } // namespace plumet::LoadableModule

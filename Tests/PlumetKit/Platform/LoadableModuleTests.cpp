@@ -14,10 +14,12 @@ using ::testing::StartsWith;
 
 namespace {
 
-LoadableModule::Loaded loadFrom(const std::filesystem::path &file, bool fits = true) {
+LoadableModule::Loaded loadFrom(const std::filesystem::path &file) {
     // A program inside the build tree, as the tests are, takes the built place.
+    // No file here has the entry, so it is never called.
     return LoadableModule::load(file, "/nowhere/installed.so", "plumet_test_table",
-                                "The test module", [fits](const void *) { return fits; });
+                                "The test module",
+                                [](void *address) -> const void * { return address; });
 }
 
 } // namespace
