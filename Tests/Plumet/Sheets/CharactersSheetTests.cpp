@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace plumet {
@@ -192,6 +193,25 @@ TEST_F(CharactersSheetTest, LearnsFromThePicturesThroughChatGPT) {
     EXPECT_THAT(images[0].parent_path().filename().string(), HasSubstr("plumet-learn-"));
     EXPECT_FALSE(fs::exists(images[0].parent_path()));
     EXPECT_EQ(codex.runs(), 1);
+}
+
+// Pages without a main picture of their own go to ChatGPT as no image; a
+// book with none still asks, and what comes back is made a version.
+TEST_F(CharactersSheetTest, ABookWithoutMainPicturesStillAsksChatGPT) {
+    testing::ScriptedAITool codex(world, "codex", {learnt});
+    Book book = store.book();
+    for (auto &[id, page] : book.pages)
+        page.image.reset();
+    store.commit(book, "No pictures");
+    CharactersSheet sheet(store, nullptr);
+    click(sheet.learnButton());
+    ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(codex.runs(), 1);
+    std::vector<std::string> arguments = world.arguments("codex");
+    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-i"), 0) << "no images";
+    EXPECT_EQ(store.versions().front().message, "Characters and pictures described by ChatGPT");
+    EXPECT_EQ(store.book().artStyle, "Bright gouache.");
 }
 
 TEST_F(CharactersSheetTest, AFailedRunTellsItsErrorAndChangesNothing) {
