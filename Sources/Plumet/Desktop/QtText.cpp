@@ -1,6 +1,7 @@
 #include "Desktop/QtText.hpp"
 
 #include <QFile>
+#include <QTextDocument>
 
 namespace plumet {
 
@@ -22,6 +23,12 @@ std::filesystem::path Desktop::toPath(const QString &path) {
     QByteArray bytes = QFile::encodeName(path);
     return std::filesystem::path(
         std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+QString Desktop::plainToolTip(const QString &text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return "<p style=\"white-space:pre-wrap\">" + text.toHtmlEscaped() + "</p>";
 }
 
 } // namespace plumet

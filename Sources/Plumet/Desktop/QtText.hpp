@@ -18,4 +18,9 @@ std::string toUTF8(const QString &text);
 QString fromPath(const std::filesystem::path &path);
 std::filesystem::path toPath(const QString &path);
 
+// A tooltip that shows `text` as typed. Qt reads a tooltip that looks like
+// markup as markup: a version message or a file name holding "<b>" would
+// lose it, so such a text is escaped (keeping its spaces and line breaks).
+QString plainToolTip(const QString &text);
+
 } // namespace plumet::Desktop

@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -117,40 +116,6 @@ class ExampleLink final : public QLabel {
     std::function<void()> chosen_;
 };
 
-// The send symbol: an arrow pointing up on a disc of the accent colour, grey
-// while there is nothing to send.
-QIcon sendSymbol(const QWidget *widget) {
-    constexpr int size = 28;
-    qreal ratio = widget->devicePixelRatioF();
-    auto draw = [&](const QColor &disc) {
-        QPixmap pixmap(QSize(size, size) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(disc);
-        painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-        painter.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawLine(QPointF(size / 2.0, size * 0.74), QPointF(size / 2.0, size * 0.27));
-        QPolygonF head{QPointF(size * 0.3, size * 0.46), QPointF(size / 2.0, size * 0.26),
-                       QPointF(size * 0.7, size * 0.46)};
-        painter.drawPolyline(head);
-        return pixmap;
-    };
-    QIcon icon;
-    icon.addPixmap(draw(widget->palette().color(QPalette::Highlight)), QIcon::Normal);
-    icon.addPixmap(draw(PanelLook::muted(widget, 0.3)), QIcon::Disabled);
-    return icon;
-}
-
-QFrame *divider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 } // namespace
 
 AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(parent), store_(store) {
@@ -192,7 +157,7 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
     statusRow->addWidget(signIn_);
     providerRow->addWidget(statusGroup_);
     column->addLayout(providerRow);
-    column->addWidget(divider(this));
+    column->addWidget(PanelLook::divider(this));
 
     // 2. The conversation.
     conversation_ = new QScrollArea(this);
@@ -231,7 +196,7 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
     chatLayout_->addStretch(1);
     conversation_->setWidget(chat);
     column->addWidget(conversation_, 1);
-    column->addWidget(divider(this));
+    column->addWidget(PanelLook::divider(this));
 
     // 3. The request row.
     auto *requestRow = new QHBoxLayout;
@@ -249,7 +214,7 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
         this);
     requestRow->addWidget(input_, 1, Qt::AlignBottom);
     send_ = new QToolButton(this);
-    send_->setIcon(sendSymbol(this));
+    send_->setIcon(PanelLook::sendSymbol(this));
     send_->setIconSize(QSize(28, 28));
     send_->setAutoRaise(true);
     send_->setToolTip("Send");
@@ -278,6 +243,9 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
          {&BookStore::selectionChanged, &BookStore::bookChanged, &BookStore::draftChanged})
         connect(&store_, signal, this, &AssistantPanel::followBusy);
 
+    // A conversation there already is shown from its start; it follows its
+    // newest item once it grows.
+    chatCount_ = store_.chat().size();
     followProvider();
     followChat();
     followBusy();
@@ -330,12 +298,15 @@ void AssistantPanel::followProvider() {
     if (status.ready()) {
         statusSign_->setPixmap(PanelLook::sign(PanelLook::Sign::success, 14, this));
         statusText_->setText("Subscription");
+        PanelLook::tint(statusText_, PanelLook::green());
     } else {
         statusSign_->setPixmap(PanelLook::sign(PanelLook::Sign::notSignedIn, 14, this));
         statusText_->setText("Not signed in");
+        PanelLook::tint(statusText_, PanelLook::orange());
     }
-    statusGroup_->setToolTip(Desktop::toQString(status.detail));
-    statusText_->setToolTip(Desktop::toQString(status.detail));
+    QString detail = Desktop::plainToolTip(Desktop::toQString(status.detail));
+    statusGroup_->setToolTip(detail);
+    statusText_->setToolTip(detail);
     signIn_->setVisible(status.path && !status.signedIn);
 }
 

@@ -86,7 +86,10 @@ ChatBubble::ChatBubble(BookStore &store, ChatItem item, QWidget *parent)
     QPixmap caution = PanelLook::sign(PanelLook::Sign::caution, 12, this);
     for (const std::string &problem : item_.remaining) {
         QWidget *line = signedLine(problem, caution, details_);
-        PanelLook::tint(line, PanelLook::orange());
+        // The details' frame is drawn by a style sheet, whose style takes
+        // no palette from above: the colour goes into the text's own sheet.
+        for (QLabel *text : line->findChildren<QLabel *>())
+            text->setStyleSheet(QString("color: %1;").arg(PanelLook::css(PanelLook::orange())));
         lines->addWidget(line);
     }
 

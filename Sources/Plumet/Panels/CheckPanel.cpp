@@ -24,13 +24,6 @@
 
 namespace plumet {
 
-static QFrame *divider(QWidget *parent) {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 // A column of a sign over a line of text, centred in the room it has: the
 // list's place while it is empty.
 static QWidget *emptyState(QWidget *sign, QLabel *text, QWidget *parent) {
@@ -107,7 +100,7 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
     fixLayout_->setDefault(true);
     bannerColumn->addWidget(fixLayout_, 0, Qt::AlignLeft);
     column->addWidget(banner_);
-    column->addWidget(divider(this));
+    column->addWidget(PanelLook::divider(this));
 
     // 3. The list, or its empty states.
     list_ = new QScrollArea(this);
@@ -143,7 +136,7 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
                                            PanelLook::Style::body, nullptr),
                           this);
     column->addWidget(allGood_, 1);
-    column->addWidget(divider(this));
+    column->addWidget(PanelLook::divider(this));
 
     // 4. What the check looks at.
     catalogue_ = new Disclosure("What the check looks at", this);

@@ -1,5 +1,7 @@
 #include "Panels/ElidedLabel.hpp"
 
+#include "Desktop/QtText.hpp"
+
 #include <QPainter>
 
 namespace plumet {
@@ -12,7 +14,7 @@ void ElidedLabel::setText(const QString &text) {
     if (text == text_)
         return;
     text_ = text;
-    setToolTip(text);
+    setToolTip(Desktop::plainToolTip(text));
     updateGeometry();
     update();
 }

@@ -156,10 +156,7 @@ HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent),
     header->addWidget(compare_);
     column->addLayout(header);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    column->addWidget(line);
+    column->addWidget(PanelLook::divider(this));
 
     list_ = new QListWidget(this);
     list_->setFrameShape(QFrame::NoFrame);
@@ -175,10 +172,7 @@ HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent),
     auto *barColumn = new QVBoxLayout(bar_);
     barColumn->setContentsMargins(0, 0, 0, 0);
     barColumn->setSpacing(0);
-    auto *barLine = new QFrame(bar_);
-    barLine->setFrameShape(QFrame::HLine);
-    barLine->setFrameShadow(QFrame::Sunken);
-    barColumn->addWidget(barLine);
+    barColumn->addWidget(PanelLook::divider(bar_));
     auto *barRow = new QHBoxLayout;
     barRow->setContentsMargins(8, 8, 8, 8);
     question_ = PanelLook::label(QString(), PanelLook::Style::caption, bar_);
@@ -230,7 +224,7 @@ void HistoryPanel::follow() {
         auto *item = new QListWidgetItem(Desktop::toQString(each.message), list_);
         item->setData(idRole, Desktop::toQString(each.id));
         item->setData(dateRole, dateText(each.date, locale));
-        item->setToolTip(Desktop::toQString(each.message));
+        item->setToolTip(Desktop::plainToolTip(Desktop::toQString(each.message)));
         if (selected_ && each.id == *selected_)
             item->setSelected(true);
     }

@@ -2,7 +2,6 @@
 
 #include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "Check/CheckRules.hpp"
 #include "Model/LanguageNames.hpp"

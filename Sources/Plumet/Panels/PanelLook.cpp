@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 
@@ -122,6 +124,8 @@ QPixmap PanelLook::sign(Sign sign, int size, const QWidget *widget) {
 
 QColor PanelLook::orange() { return Icons::orange; }
 
+QColor PanelLook::green() { return Icons::green; }
+
 QColor PanelLook::accent(const QWidget *widget, double opacity) {
     QColor colour = widget->palette().color(QPalette::Highlight);
     colour.setAlphaF(opacity);
@@ -157,5 +161,37 @@ QString PanelLook::buttonText(std::string_view utf8) {
 QString PanelLook::buttonText(const char *utf8) { return buttonText(std::string_view(utf8)); }
 
 void PanelLook::small(QWidget *control) { control->setFont(font(Style::caption)); }
+
+QFrame *PanelLook::divider(QWidget *parent) {
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QIcon PanelLook::sendSymbol(const QWidget *widget) {
+    constexpr int size = 28;
+    qreal ratio = widget->devicePixelRatioF();
+    auto draw = [&](const QColor &disc) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(disc);
+        painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+        painter.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawLine(QPointF(size / 2.0, size * 0.74), QPointF(size / 2.0, size * 0.27));
+        QPolygonF head{QPointF(size * 0.3, size * 0.46), QPointF(size / 2.0, size * 0.26),
+                       QPointF(size * 0.7, size * 0.46)};
+        painter.drawPolyline(head);
+        return pixmap;
+    };
+    QIcon icon;
+    icon.addPixmap(draw(accent(widget)), QIcon::Normal);
+    icon.addPixmap(draw(muted(widget, 0.3)), QIcon::Disabled);
+    return icon;
+}
 
 } // namespace plumet

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
 #include <string_view>
 
+class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QWidget;
@@ -46,8 +48,9 @@ void tint(QWidget *widget, const QColor &colour);
 // error, a success), and symbols of the icon theme.
 enum class Sign { caution, error, success, info, twoPages, edit, notSignedIn };
 QPixmap sign(Sign sign, int size, const QWidget *widget);
-// The colour of a caution.
+// The colours of a caution and of a success.
 QColor orange();
+QColor green();
 
 // The desktop's accent (its selection colour) at an opacity.
 QColor accent(const QWidget *widget, double opacity = 1);
@@ -69,5 +72,12 @@ QString buttonText(const char *utf8);
 
 // The controls' small size, for buttons under rows and in chat.
 void small(QWidget *control);
+
+// A thin line across a panel between its parts.
+QFrame *divider(QWidget *parent);
+
+// The send symbol: an arrow pointing up on a disc of the accent colour,
+// grey while there is nothing to send.
+QIcon sendSymbol(const QWidget *widget);
 
 } // namespace plumet::PanelLook

@@ -1,5 +1,7 @@
 #include "Desktop/QtText.hpp"
 
+#include "Plumet/Support/ToolTipText.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +28,20 @@ TEST(QtText, PathsKeepTheirNames) {
                                            ""};
     for (const auto &path : paths)
         EXPECT_EQ(Desktop::toPath(Desktop::fromPath(path)), path);
+}
+
+TEST(QtText, ToolTipsShowTheirTextAsTyped) {
+    const char *texts[] = {"Claude: make it <b>bold</b>",
+                           "<p>Start of history</p>",
+                           "images/<i>sign</i> &amp; more.png",
+                           "a < b and c > d",
+                           "Back to: Page 2:  two  spaces\nand a line",
+                           "Plain words"};
+    for (const char *text : texts) {
+        QString typed = QString::fromUtf8(text);
+        EXPECT_EQ(testing::shownAsToolTip(Desktop::plainToolTip(typed)), typed) << text;
+    }
+    EXPECT_EQ(Desktop::plainToolTip("Plain words"), "Plain words") << "left as it is";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Panels/AssistantPanel.hpp"
 
 #include "Panels/ChatBubble.hpp"
+#include "Panels/PanelLook.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 
@@ -81,6 +82,7 @@ TEST_F(AssistantPanelTest, ShowsEachToolsStateAndSignsIn) {
     EXPECT_TRUE(panel->providerButton(AIProvider::claude)->isChecked());
     EXPECT_TRUE(panel->statusGroup()->isVisible());
     EXPECT_EQ(panel->statusText()->text(), "Not signed in");
+    EXPECT_TRUE(testing::drawsIn(panel->statusText(), PanelLook::orange()));
     EXPECT_EQ(panel->statusText()->toolTip(), "Not signed in.");
     ASSERT_TRUE(panel->signInButton()->isVisible());
     QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
@@ -108,6 +110,8 @@ TEST_F(AssistantPanelTest, ShowsEachToolsStateAndSignsIn) {
     ASSERT_TRUE(waitUntil([&] { return probed(panel); }));
     OpenPanel::settle();
     EXPECT_EQ(panel->statusText()->text(), "Subscription");
+    EXPECT_TRUE(testing::drawsIn(panel->statusText(), PanelLook::green()));
+    EXPECT_FALSE(testing::drawsIn(panel->statusText(), PanelLook::orange()));
     EXPECT_EQ(panel->statusText()->toolTip(), "Signed in (claude.ai).");
     EXPECT_FALSE(panel->signInButton()->isVisible());
 }
@@ -228,6 +232,17 @@ TEST_F(AssistantPanelTest, TheConversationFollowsItsNewestItem) {
     ChatBubble *first = panel->bubbles().front();
     store().setChat(chat);
     EXPECT_EQ(panel->bubbles().front(), first);
+
+    // A panel made anew shows the conversation from its start, and follows
+    // it again once it grows.
+    panel = open->show<AssistantPanel>(SidePanel::assistant);
+    bar = panel->conversation()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    chat.push_back({.who = ChatItem::Who::app, .text = "One more."});
+    store().setChat(chat);
+    ASSERT_TRUE(testing::waitUntil([&] { return bar->value() == bar->maximum(); },
+                                   std::chrono::seconds(5)));
 }
 
 } // namespace

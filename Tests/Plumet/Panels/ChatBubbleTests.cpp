@@ -2,7 +2,8 @@
 // the offer to undo while the item's version is the newest.
 #include "Panels/ChatBubble.hpp"
 
-#include "Plumet/Support/StoreTesting.hpp"
+#include "Panels/PanelLook.hpp"
+#include "Plumet/Panels/PanelTesting.hpp"
 
 #include <QLabel>
 #include <QPushButton>
@@ -83,6 +84,15 @@ TEST_F(ChatBubbleTest, DetailsOnlyUnderAnAnswerThatLogged) {
     };
     EXPECT_TRUE(shows("Page 2: text changed"));
     EXPECT_TRUE(shows("Page 2 still does not fit."));
+    // The problems that remain are drawn in orange, the log in the text's
+    // own colour.
+    for (QLabel *label : lines) {
+        if (label->text().isEmpty())
+            continue;
+        EXPECT_EQ(testing::drawsIn(label, PanelLook::orange()),
+                  label->text() == "Page 2 still does not fit.")
+            << label->text().toStdString();
+    }
 
     // An older version: no offer.
     ChatBubble *older =

@@ -3,6 +3,7 @@
 #include "Panels/HistoryPanel.hpp"
 
 #include "Plumet/Panels/PanelTesting.hpp"
+#include "Plumet/Support/ToolTipText.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -62,6 +63,25 @@ TEST_F(HistoryPanelTest, ListsTheVersionsNewestFirstWithTheHistorysKind) {
     // A new version heads the list at once.
     ASSERT_TRUE(store().run("template 1 cloud", "Page 1: text in a cloud"));
     EXPECT_EQ(rows().front(), "Page 1: text in a cloud");
+}
+
+// A message is the author's or the AI's words: shown as typed, never read as
+// markup, in the row, its tooltip and the bar's question.
+TEST_F(HistoryPanelTest, MessagesAreShownAsTyped) {
+    const std::string message = "Claude: make the title <b>bold</b> & \"big\"";
+    Book book = store().book();
+    book.title.insert_or_assign("en", "Bold");
+    store().commit(book, message);
+    ASSERT_TRUE(store().run("template 1 cloud", "Page 1: text in a cloud"));
+    OpenPanel::settle();
+    QListWidgetItem *row = panel->list()->item(1);
+    EXPECT_EQ(row->text().toStdString(), message);
+    EXPECT_EQ(testing::shownAsToolTip(row->toolTip()).toStdString(), message);
+    choose(1);
+    ASSERT_TRUE(panel->goBackBar()->isVisible());
+    EXPECT_EQ(panel->goBackQuestion()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(panel->goBackQuestion()->text().toStdString(),
+              "Go back to \u201c" + message + "\u201d? Nothing is lost: it becomes a new version.");
 }
 
 TEST(HistoryPanelKind, ABookWithItsOwnSnapshotsIsBuiltIn) {

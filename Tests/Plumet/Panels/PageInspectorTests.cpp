@@ -8,6 +8,7 @@
 #include "Panels/TwoPagePicture.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
+#include "Plumet/Support/ToolTipText.hpp"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -171,6 +172,15 @@ TEST_F(PageInspectorTest, PictureGroupShowsThePathAndThePerEditionButton) {
 
     QTest::mouseClick(inspector->promptButton(), Qt::LeftButton);
     EXPECT_EQ(store().sheet(), BookSheet::picture);
+
+    // A file name is shown as it is, also in the tooltip of a long path.
+    book = store().book();
+    book.pages.get(pageID(2))->image = "images/<b>sign</b> & co.png";
+    store().commit(book, "A picture with an odd name");
+    OpenPanel::settle();
+    EXPECT_EQ(inspector->picturePath()->text().toStdString(), "images/<b>sign</b> & co.png");
+    EXPECT_EQ(testing::shownAsToolTip(inspector->picturePath()->toolTip()).toStdString(),
+              "images/<b>sign</b> & co.png");
 }
 
 TEST_F(PageInspectorTest, ReplacePicksAPictureForThePageOrForTheEdition) {

@@ -9,6 +9,8 @@
 #include "Plumet/Support/StoreTesting.hpp"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace plumet::testing {
@@ -64,6 +67,22 @@ class OpenPanel {
     std::unique_ptr<QWidget> host;
     QWidget *frame = nullptr;
 };
+
+// Whether a widget draws some of its pixels in about that colour (text in a
+// colour of meaning: its strokes have that colour, its edges blend).
+inline bool drawsIn(QWidget *widget, const QColor &colour) {
+    QImage drawn = widget->grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            QColor pixel = drawn.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <
+                60)
+                return true;
+        }
+    }
+    return false;
+}
 
 // The messages of the store's versions, newest first.
 inline std::vector<std::string> messages(const BookStore &store) {
