@@ -103,11 +103,14 @@ TEST_F(AssistantPanelTest, ShowsEachToolsStateAndSignsIn) {
     panel->providerButton(AIProvider::claude)->click();
     EXPECT_TRUE(panel->signInButton()->isVisible());
 
-    // Signed in: ready, nothing to offer. A new showing probes anew.
+    // Signed in: ready, nothing to offer. A new showing starts afresh and
+    // probes anew: only a new probe knows that the tool is signed in now.
+    // (Whether the new panel's state is empty before its probe is the next
+    // test's: here a fast probe may already be back once the panel shows.)
     claudeTool(world, signedIn, "");
     panel = open->show<AssistantPanel>(SidePanel::assistant);
-    EXPECT_FALSE(panel->status(AIProvider::claude)) << "a new panel starts afresh";
-    ASSERT_TRUE(waitUntil([&] { return probed(panel); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return probed(panel) && panel->status(AIProvider::claude)->signedIn; }));
     OpenPanel::settle();
     EXPECT_EQ(panel->statusText()->text(), "Subscription");
     EXPECT_TRUE(testing::drawsIn(panel->statusText(), PanelLook::green()));
