@@ -7,6 +7,7 @@
 
 #include "Support/TemporaryFolder.hpp"
 
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QProcess>
 
@@ -296,10 +297,16 @@ TEST(SnapshotRun, TheWholeTourPassesOverABookMadeWithTwik) {
 }
 
 // The same tour on a real X server (Xvfb, a screen of 1440 x 900) through
-// Qt's xcb platform: windows are placed and sized by a window system there,
-// sheets are windows of their own, and nothing is drawn offscreen.
+// Qt's xcb platform: every window and sheet is a real X window there, shown,
+// sized and exposed by the server, and nothing is drawn offscreen.
 TEST(SnapshotRun, TheWholeTourPassesOnAnXServerToo) {
-    Launch launch{"xvfb-run", {"-a", "-s", "-screen 0 1440x900x24 -nolisten tcp", PLUMET_PROGRAM}};
+    // xvfb-run looks for a free display from the number given upwards; two
+    // test runs at once (other worktrees) start from different numbers, so
+    // they do not race for the same one.
+    QString display = QString::number(100 + QCoreApplication::applicationPid() % 20000);
+    Launch launch{
+        "xvfb-run",
+        {"-a", "-n", display, "-s", "-screen 0 1440x900x24 -nolisten tcp", PLUMET_PROGRAM}};
     launch.environment.insert("QT_QPA_PLATFORM", "xcb");
     expectTheWholeTourPasses(launch);
 }
