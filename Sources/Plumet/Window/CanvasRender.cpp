@@ -44,15 +44,26 @@ long long CanvasRender::hashValueForCanvas(const Book &book) {
 
 std::string CanvasRender::renderKey(const BookStore &store, double side) {
     std::string key = store.selection().value_or("");
-    key += "|" + store.lang();
-    key += "|" + std::to_string(store.revision());
-    key += "|" + std::to_string(store.picturesReady());
-    key += "|" + std::to_string(static_cast<long long>(std::trunc(side)));
-    key += "|";
-    if (store.draft())
-        key += std::to_string(hashValueForCanvas(*store.draft()));
-    key += store.viewMode() == ViewMode::pages ? "|pages" : "|spreads";
+    for (const std::string &field :
+         {store.lang(), std::to_string(store.revision()), std::to_string(store.picturesReady()),
+          std::to_string(static_cast<long long>(std::trunc(side))),
+          store.draft() ? std::to_string(hashValueForCanvas(*store.draft())) : std::string(),
+          std::string(store.viewMode() == ViewMode::pages ? "pages" : "spreads")}) {
+        key += '|';
+        key += field;
+    }
     return key;
+}
+
+std::string CanvasRender::withoutDraft(const std::string &key) {
+    // The digest is the field before the last; a selection may hold "|".
+    std::size_t mode = key.rfind('|');
+    if (mode == std::string::npos || mode == 0)
+        return key;
+    std::size_t digest = key.rfind('|', mode - 1);
+    if (digest == std::string::npos)
+        return key;
+    return key.substr(0, digest) + key.substr(mode);
 }
 
 std::optional<CanvasRender::Inputs> CanvasRender::inputs(BookStore &store, double side,
@@ -65,6 +76,8 @@ std::optional<CanvasRender::Inputs> CanvasRender::inputs(BookStore &store, doubl
                   .facing = std::nullopt,
                   .lang = store.lang(),
                   .pixelSide = static_cast<int>(devicePixelRatio * side)};
+    inputs.context = inputs.lang + "|" + std::to_string(store.revision()) + "|" +
+                     std::to_string(store.picturesReady()) + "|" + std::to_string(inputs.pixelSide);
     if (store.viewMode() == ViewMode::spreads) {
         BookStore::Opening opening = store.opening(inputs.page.id);
         if (opening.left && opening.left->id == inputs.page.id)
@@ -78,13 +91,50 @@ std::optional<CanvasRender::Inputs> CanvasRender::inputs(BookStore &store, doubl
 CanvasRender::Result CanvasRender::render(const Inputs &inputs) {
     Result result;
     result.pageID = inputs.page.id;
-    result.page = PageImage::render(inputs.page, *inputs.engine, inputs.lang, inputs.pixelSide);
+    result.page = !inputs.pageMade.isNull() ? inputs.pageMade
+                                            : PageImage::render(inputs.page, *inputs.engine,
+                                                                inputs.lang, inputs.pixelSide);
     if (inputs.facing) {
         result.facingID = inputs.facing->id;
         result.facing =
-            PageImage::render(*inputs.facing, *inputs.engine, inputs.lang, inputs.pixelSide);
+            !inputs.facingMade.isNull()
+                ? inputs.facingMade
+                : PageImage::render(*inputs.facing, *inputs.engine, inputs.lang, inputs.pixelSide);
     }
     return result;
+}
+
+void CanvasRender::MadePictures::reuse(Inputs &inputs) const {
+    auto made = [&](const Page &page) {
+        for (const Made &one : made_) {
+            if (one.context == inputs.context && one.page == page)
+                return one.image;
+        }
+        return QImage();
+    };
+    inputs.pageMade = made(inputs.page);
+    if (inputs.facing)
+        inputs.facingMade = made(*inputs.facing);
+}
+
+void CanvasRender::MadePictures::keep(const Inputs &inputs, const QImage &page,
+                                      const QImage &facing) {
+    if (inputs.facing)
+        keep(inputs.context, *inputs.facing, facing);
+    keep(inputs.context, inputs.page, page);
+}
+
+void CanvasRender::MadePictures::keep(const std::string &context, const Page &page,
+                                      const QImage &image) {
+    // The newest picture of each page, of a few pages: the two shown and
+    // those just before.
+    constexpr std::size_t kept = 4;
+    if (image.isNull())
+        return;
+    std::erase_if(made_, [&](const Made &one) { return one.page.id == page.id; });
+    made_.insert(made_.begin(), Made{context, page, image});
+    if (made_.size() > kept)
+        made_.resize(kept);
 }
 
 } // namespace plumet

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plumet {
 
@@ -30,6 +31,10 @@ long long hashValueForCanvas(const Book &book);
 // while its key is still the canvas's.
 std::string renderKey(const BookStore &store, double side);
 
+// A key without its draft's digest: two keys that agree here show the same
+// page in the same way, at two steps of one live edit (or before and after).
+std::string withoutDraft(const std::string &key);
+
 // What one render works on, taken on the GUI thread.
 struct Inputs {
     std::shared_ptr<LayoutEngine> engine; // over the committed book: same trim and style
@@ -37,10 +42,38 @@ struct Inputs {
     std::optional<Page> facing;           // its facing page in spreads
     std::string lang;
     int pixelSide = 0; // the slot's side in device pixels
+    // What else decides how the pages look: the edition, the book's
+    // revision, the pictures analysed so far and the pixel side. Two renders
+    // of an equal page in equal contexts make the same picture.
+    std::string context;
+    // Pictures an earlier render made of these very pages in this context;
+    // null: the page is rendered.
+    QImage pageMade;
+    QImage facingMade;
 };
 
 // The inputs for the store's selected page; none without one.
 std::optional<Inputs> inputs(BookStore &store, double side, qreal devicePixelRatio);
+
+// The pictures of the last renders, kept so that a page that did not change
+// is not drawn again: the facing page at every step of a drag on the other
+// one, and both pages when a click on the facing page swaps their roles.
+class MadePictures {
+  public:
+    // Takes the made pictures of `inputs` into them.
+    void reuse(Inputs &inputs) const;
+    // Keeps what a render of `inputs` made.
+    void keep(const Inputs &inputs, const QImage &page, const QImage &facing);
+
+  private:
+    struct Made {
+        std::string context;
+        Page page;
+        QImage image;
+    };
+    void keep(const std::string &context, const Page &page, const QImage &image);
+    std::vector<Made> made_; // newest first
+};
 
 // The pictures of one render, each with the page it shows.
 struct Result {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace plumet {
 
@@ -35,16 +36,6 @@ constexpr Corner corners[] = {Corner::topLeft, Corner::topRight, Corner::bottomL
 QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(float(alpha));
     return colour;
-}
-
-// An error of the check flags a place in the shown edition (or in every
-// edition when it names none).
-bool flagged(const CheckReport &report, const std::string &page, const std::string &block,
-             const std::string &lang) {
-    return std::any_of(report.issues.begin(), report.issues.end(), [&](const Issue &issue) {
-        return issue.level == Issue::Level::error && issue.page == page && issue.block == block &&
-               (!issue.lang || *issue.lang == lang);
-    });
 }
 
 // The page inside its square slot in the trim's proportions: the longer
@@ -156,6 +147,14 @@ bool CanvasView::guides() {
     return !(value && (*value == "false" || *value == "0"));
 }
 
+bool CanvasView::flagged(const CheckReport &report, const std::string &pageID,
+                         const std::string &blockID, const std::string &lang) {
+    return std::any_of(report.issues.begin(), report.issues.end(), [&](const Issue &issue) {
+        return issue.level == Issue::Level::error && issue.page == pageID &&
+               issue.block == blockID && (!issue.lang || *issue.lang == lang);
+    });
+}
+
 QImage CanvasView::image() const { return image_.image; }
 QImage CanvasView::partnerImage() const { return partner_.image; }
 
@@ -188,24 +187,32 @@ void CanvasView::startRender() {
         CanvasRender::inputs(store_, side(size(), store_.viewMode()), ratio);
     if (!inputs)
         return;
+    made_.reuse(*inputs);
     ++inFlight_;
+    auto shared = std::make_shared<const CanvasRender::Inputs>(std::move(*inputs));
     Background::run(
-        Background::QoS::userInitiated, this,
-        [inputs = std::move(*inputs)] { return CanvasRender::render(inputs); },
-        [this, key = key_](CanvasRender::Result result) {
+        Background::QoS::userInitiated, this, [shared] { return CanvasRender::render(*shared); },
+        [this, shared, key = key_, serial = ++serial_](CanvasRender::Result result) {
             --inFlight_;
-            receive(key, std::move(result));
+            made_.keep(*shared, result.page, result.facing);
+            receive(key, serial, std::move(result));
             if (pending_)
                 startRender();
         });
 }
 
-void CanvasView::receive(const std::string &key, CanvasRender::Result result) {
-    if (key != key_)
+void CanvasView::receive(const std::string &key, std::uint64_t serial,
+                         CanvasRender::Result result) {
+    bool current = key == key_;
+    // Once the pictures of the state now are shown, only they may follow.
+    bool laterStep = shownKey_ != key_ && serial > shownSerial_ &&
+                     CanvasRender::withoutDraft(key) == CanvasRender::withoutDraft(key_);
+    if (!current && !laterStep)
         return;
     image_ = {std::move(result.page), std::move(result.pageID)};
     partner_ = {std::move(result.facing), std::move(result.facingID)};
     shownKey_ = key;
+    shownSerial_ = std::max(shownSerial_, serial);
     update();
     emit rendered();
 }

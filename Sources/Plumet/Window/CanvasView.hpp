@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Check/CheckReport.hpp"
 #include "Model/NRect.hpp"
 #include "Model/Page.hpp"
 #include "Store/ViewMode.hpp"
@@ -8,6 +9,8 @@
 
 #include <QImage>
 #include <QWidget>
+
+#include <cstdint>
 
 #include <optional>
 #include <string>
@@ -55,6 +58,11 @@ class CanvasView : public QWidget {
     // when absent.
     static bool guides();
 
+    // A text place is drawn red when the check found an error in its block
+    // in the shown edition, or in every edition (an error without one).
+    static bool flagged(const CheckReport &report, const std::string &pageID,
+                        const std::string &blockID, const std::string &lang);
+
     // The last render of the selected page and of the facing page; null
     // before the first and for a page without one.
     QImage image() const;
@@ -68,10 +76,13 @@ class CanvasView : public QWidget {
     // During a drag of a text place, its zone when the drag began.
     const std::optional<NRect> &dragStart() const { return dragStart_; }
 
-    // Takes the pictures a render made for `key`; they are shown only while
-    // `key` is still the canvas's key, so a late result never shows a page as
-    // it no longer is.
-    void receive(const std::string &key, CanvasRender::Result result);
+    // Takes the pictures of the render numbered `serial`, made for `key`.
+    // They are shown while `key` is still the canvas's key, and also when
+    // they are a later step of the same live edit than the pictures shown (a
+    // drag that moves on faster than pages render still sees the page follow
+    // it). Anything else is dropped: a late result never shows another page,
+    // edition, revision or size, nor an older step over a newer one.
+    void receive(const std::string &key, std::uint64_t serial, CanvasRender::Result result);
 
     static constexpr const char *placeHelp =
         "Drag to move the text place; drag a corner to resize it.";
@@ -133,6 +144,9 @@ class CanvasView : public QWidget {
     std::string key_;
     std::string paintedKey_;
     std::string shownKey_; // the key of image_ and partner_
+    CanvasRender::MadePictures made_;
+    std::uint64_t serial_ = 0;      // of the last render started
+    std::uint64_t shownSerial_ = 0; // of image_ and partner_
     int inFlight_ = 0;
     bool pending_ = false;
     std::optional<Press> press_;

@@ -3,7 +3,10 @@
 // and the window fitter on the offscreen screen.
 #include "Window/BookWindow.hpp"
 
+#include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
+#include "Shell/BookWindowLoader.hpp"
+#include "Shell/PlumetApp.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/BookToolbar.hpp"
 #include "Window/CanvasView.hpp"
@@ -12,6 +15,7 @@
 #include "Window/StatusBar.hpp"
 #include "Window/WindowFitter.hpp"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -29,6 +33,7 @@ namespace plumet {
 namespace {
 
 using testing::ExampleBook;
+using testing::finishBackgroundWork;
 using testing::OpenWindow;
 using testing::waitUntil;
 
@@ -220,6 +225,37 @@ TEST(BookWindow, AnAuthorsSession) {
     EXPECT_EQ(store.versions().front().message, "Undo: Page 3: moved the text place");
     EXPECT_EQ(zone(), before);
     EXPECT_EQ(store.lastError(), std::nullopt);
+}
+
+// The window's title is the committed book's title in the shown edition,
+// falling back to the main edition's, and follows the edition picker.
+TEST(BookWindow, TheTitleFollowsTheEdition) {
+    ExampleBook example(2, {"en", "fr", "xh"});
+    {
+        Book book = BookIO::load(example.root());
+        book.title["fr"] = "Une toute petite graine";
+        book.title.erase("xh");
+        BookIO::save(book, example.root());
+    }
+    testing::StandInDesktop desktop;
+    PlumetApp app;
+    app.router().open(example.root());
+    app.showWelcome();
+    BookWindowLoader *window = app.bookWindow(example.root());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return window->store() != nullptr; }));
+    auto *content = qobject_cast<BookWindow *>(window->centralWidget());
+    ASSERT_TRUE(content);
+    EXPECT_EQ(window->windowTitle(), "A Tiny Seed");
+    // By keyboard in the edition picker: French, then Xhosa without a title.
+    QComboBox *edition = content->toolbar()->editionPicker();
+    for (const char *title : {"Une toute petite graine", "A Tiny Seed"}) {
+        QTest::keyClick(edition, Qt::Key_Down);
+        EXPECT_EQ(window->windowTitle(), title);
+    }
+    EXPECT_EQ(window->store()->lang(), "xh");
+    window->close();
+    finishBackgroundWork();
 }
 
 // Frames in screen coordinates, y downwards.

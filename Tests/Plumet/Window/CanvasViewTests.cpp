@@ -225,6 +225,34 @@ TEST(CanvasView, DraggingATextPlaceMakesOneVersion) {
     EXPECT_EQ(store.lastError(), std::nullopt);
 }
 
+// The zone the drag ends with is committed as the store writes it, in four
+// decimals, in one version named after the page.
+TEST(CanvasView, TheDraggedZoneIsCommittedInFourDecimals) {
+    ExampleBook example(2);
+    Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+    BookStore &store = canvas.store;
+    canvas.placeZone({0.125, 0.5, 0.5, 0.25});
+    std::size_t versions = store.versions().size();
+    QPoint start = canvas.view.placeOf("text1")->center().toPoint();
+    QTest::mousePress(&canvas.view, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&canvas.view, start + QPoint(15, -10));
+    QTest::mouseMove(&canvas.view, start + QPoint(30, -20));
+    ASSERT_TRUE(store.draft());
+    // 30 and 20 points of a 512-point page, exactly.
+    EXPECT_DOUBLE_EQ(canvas.zone(*store.draft()).x, 0.18359375);
+    EXPECT_DOUBLE_EQ(canvas.zone(*store.draft()).y, 0.4609375);
+    QTest::mouseRelease(&canvas.view, Qt::LeftButton, {}, start + QPoint(30, -20));
+
+    EXPECT_EQ(store.versions().size(), versions + 1);
+    EXPECT_EQ(store.versions().front().message, "Page 1: moved the text place");
+    const NRect committed = canvas.zone(store.book());
+    EXPECT_DOUBLE_EQ(committed.x, 0.1836);
+    EXPECT_DOUBLE_EQ(committed.y, 0.4609);
+    EXPECT_DOUBLE_EQ(committed.w, 0.5);
+    EXPECT_DOUBLE_EQ(committed.h, 0.25);
+    EXPECT_FALSE(store.draft());
+}
+
 TEST(CanvasView, DraggingPlacesAndCorners) {
     struct Case {
         const char *name;
@@ -299,6 +327,123 @@ TEST(CanvasView, AShortDragIsAClick) {
     EXPECT_FALSE(canvas.store.draft());
     EXPECT_EQ(canvas.store.versions().size(), versions);
     expectZone(canvas.zone(canvas.store.book()), {0.125, 0.5, 0.5, 0.25}, "unmoved");
+}
+
+TEST(CanvasView, WhichErrorsFlagATextPlace) {
+    auto issue = [](Issue::Level level, std::optional<std::string> page,
+                    std::optional<std::string> block, std::optional<std::string> lang) {
+        Issue made;
+        made.level = level;
+        made.code = "overflow";
+        made.page = std::move(page);
+        made.block = std::move(block);
+        made.lang = std::move(lang);
+        return made;
+    };
+    using L = Issue::Level;
+    struct Case {
+        const char *name;
+        Issue issue;
+        bool english; // the place is flagged in the English edition
+        bool french;
+    };
+    const Case cases[] = {
+        {"an error of the English edition", issue(L::error, "p1", "text1", "en"), true, false},
+        {"an error of every edition", issue(L::error, "p1", "text1", std::nullopt), true, true},
+        {"a warning", issue(L::warning, "p1", "text1", std::nullopt), false, false},
+        {"an error of another block", issue(L::error, "p1", "text2", "en"), false, false},
+        {"an error of another page", issue(L::error, "p2", "text1", "en"), false, false},
+        {"an error of the page as a whole", issue(L::error, "p1", std::nullopt, "en"), false,
+         false},
+    };
+    for (const Case &c : cases) {
+        CheckReport report;
+        report.issues.push_back(c.issue);
+        EXPECT_EQ(CanvasView::flagged(report, "p1", "text1", "en"), c.english) << c.name;
+        EXPECT_EQ(CanvasView::flagged(report, "p1", "text1", "fr"), c.french) << c.name;
+    }
+}
+
+// The pixels along the inner left edge of a place that are the error's red.
+int redAlongTheLeftEdge(const QImage &image, const QRectF &place) {
+    int red = 0;
+    for (int y = int(place.top()) + 6; y < int(place.bottom()) - 6; ++y) {
+        for (int x = int(place.left()); x <= int(place.left()) + 2; ++x) {
+            QColor pixel = image.pixelColor(x, y);
+            red += pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;
+        }
+    }
+    return red;
+}
+
+// A text that does not fit its place in English: the place is red in the
+// English edition and not in the French one, whose text fits.
+TEST(CanvasView, APlaceWithAnErrorIsRedInItsEdition) {
+    ExampleBook example(1);
+    Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+    BookStore &store = canvas.store;
+    const std::string page = store.book().order.front();
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "The seed slept under the ground all winter long. ";
+    ASSERT_TRUE(store.run(
+        std::vector<ParsedCommand>{
+            BookStore::command("text", {page, "text1", "en"}, text),
+            BookStore::command("zone", {page, "text1", "0.1", "0.6", "0.6", "0.3"})},
+        "set up"));
+    store.setSelectedBlock("text1");
+    ASSERT_TRUE(waitUntil([&] { return !store.checking(); }));
+    ASSERT_TRUE(CanvasView::flagged(store.report(), page, "text1", "en"));
+    ASSERT_FALSE(CanvasView::flagged(store.report(), page, "text1", "fr"));
+    QRectF place = *canvas.view.placeOf("text1");
+
+    EXPECT_GT(redAlongTheLeftEdge(canvas.view.grab().toImage(), place), 20);
+    store.setLang("fr");
+    EXPECT_EQ(redAlongTheLeftEdge(canvas.view.grab().toImage(), place), 0);
+}
+
+// The pixels clearly darker than the ground in the middle of a slot: the
+// words of a caption.
+int inkInTheMiddle(const QImage &image, const QRectF &slot) {
+    QRect middle = QRectF(slot.center() - QPointF(70, 8), QSizeF(140, 16)).toRect();
+    QColor ground = image.pixelColor(middle.topLeft() - QPoint(0, 20));
+    int ink = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            ink += image.pixelColor(x, y).lightness() < ground.lightness() - 40;
+    return ink;
+}
+
+// The empty side of an opening: the inside of the cover beside page 1, a
+// plain square after the last page of an even book.
+TEST(CanvasView, TheEmptySidesOfOpenings) {
+    ExampleBook example(4);
+    Canvas canvas(example, QSize(1000, 700), ViewMode::spreads);
+    BookStore &store = canvas.store;
+    const std::vector<std::string> &order = store.book().order;
+
+    store.setSelection(order.front());
+    std::vector<CanvasView::Slot> row = canvas.view.pageSlots();
+    ASSERT_EQ(row.size(), 2u);
+    ASSERT_FALSE(row[0].page);
+    EXPECT_GT(inkInTheMiddle(canvas.view.grab().toImage(), row[0].pageRect), 10);
+
+    store.setSelection(order.back());
+    row = canvas.view.pageSlots();
+    ASSERT_EQ(row.size(), 2u);
+    ASSERT_FALSE(row[1].page);
+    EXPECT_EQ(inkInTheMiddle(canvas.view.grab().toImage(), row[1].pageRect), 0);
+}
+
+// A book without pages: no slot, only the words "No page selected".
+TEST(CanvasView, AnEmptyBookShowsNoPage) {
+    ExampleBook example(0);
+    for (ViewMode mode : allViewModes) {
+        Canvas canvas(example, QSize(700, 500), mode);
+        EXPECT_TRUE(canvas.view.pageSlots().empty());
+        EXPECT_TRUE(canvas.view.image().isNull());
+        EXPECT_GT(inkInTheMiddle(canvas.view.grab().toImage(), canvas.view.rect()), 10);
+    }
 }
 
 // Files dragged from the file manager onto the page.
@@ -386,19 +531,100 @@ TEST(CanvasView, ShowsTheRenderersPicture) {
             << at.x() << "," << at.y();
 }
 
-// A result that comes back after the canvas moved on is not shown.
-TEST(CanvasView, AResultOfAnOlderKeyIsDropped) {
+// Results that come back after the canvas moved on: a late step of the live
+// edit still shows (the page follows a quick drag), nothing else does, and
+// nothing goes back to an older step.
+TEST(CanvasView, LateResultsNeverShowAnOlderState) {
     ExampleBook example(2);
     Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+    BookStore &store = canvas.store;
     ASSERT_TRUE(waitUntil([&] { return canvas.view.paintedKey() == canvas.view.renderKey(); }));
-    QImage current = canvas.view.image();
-    std::string page = canvas.store.page()->id;
-    QImage stale(current.size(), QImage::Format_RGB32);
-    stale.fill(Qt::magenta);
-    canvas.view.receive("an older key", {stale, {}, page, ""});
-    EXPECT_EQ(canvas.view.image(), current);
-    canvas.view.receive(canvas.view.renderKey(), {stale, {}, page, ""});
-    EXPECT_EQ(canvas.view.image(), stale);
+    const std::string page = store.page()->id;
+    const NRect zone = canvas.zone(store.book());
+    // Three steps of a drag; the canvas is at the third.
+    std::vector<std::string> steps;
+    for (double dy : {0.01, 0.02, 0.03}) {
+        store.draftZone(page, "text1", NRect{zone.x, zone.y - dy, zone.w, zone.h});
+        steps.push_back(canvas.view.renderKey());
+    }
+    std::string other = CanvasRender::renderKey(store, 400);
+    auto picture = [&](Qt::GlobalColor colour) {
+        QImage image(canvas.view.image().size(), QImage::Format_RGB32);
+        image.fill(colour);
+        return CanvasRender::Result{image, {}, page, ""};
+    };
+    struct Case {
+        const char *name;
+        std::string key;
+        std::uint64_t serial;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a slot of another size", other, 1000, false},
+        {"the first step", steps[0], 1001, true},
+        {"a step older than the one shown", steps[0], 1000, false},
+        {"the second step", steps[1], 1003, true},
+        {"the first step again, later than the second", steps[0], 1004, true},
+        {"the step now, started earlier", steps[2], 1002, true},
+        {"any other step once the step now is shown", steps[1], 1005, false},
+    };
+    for (const Case &c : cases) {
+        QImage before = canvas.view.image();
+        CanvasRender::Result result = picture(c.shown ? Qt::green : Qt::magenta);
+        QImage sent = result.page;
+        canvas.view.receive(c.key, c.serial, std::move(result));
+        EXPECT_EQ(canvas.view.image() == sent, c.shown) << c.name;
+        if (!c.shown) {
+            EXPECT_EQ(canvas.view.image(), before) << c.name;
+        }
+    }
+    store.setSelection(store.book().order[1]);
+    QImage before = canvas.view.image();
+    canvas.view.receive(steps[2], 2000, picture(Qt::magenta));
+    EXPECT_EQ(canvas.view.image(), before) << "the step of a page no longer selected";
+}
+
+// A page that did not change is not drawn again: the facing page during a
+// drag on the other one, and both pages when a click swaps their roles.
+TEST(CanvasView, APageThatDidNotChangeIsNotDrawnAgain) {
+    ExampleBook example(3);
+    Canvas canvas(example, QSize(1000, 700), ViewMode::spreads);
+    BookStore &store = canvas.store;
+    const std::vector<std::string> order = store.book().order;
+    auto painted = [&] {
+        return waitUntil([&] { return canvas.view.paintedKey() == canvas.view.renderKey(); });
+    };
+    // Every picture analysed, so that only what the test does changes a page.
+    ASSERT_TRUE(waitUntil([&] { return store.picturesReady() >= 3; }));
+    store.setSelection(order[1]);
+    ASSERT_TRUE(painted());
+    QImage page = canvas.view.image();
+    QImage facing = canvas.view.partnerImage();
+    ASSERT_FALSE(page.isNull());
+    ASSERT_FALSE(facing.isNull());
+
+    // A step of a drag: the dragged page anew, the facing page as it was.
+    const NRect zone = canvas.zone(store.book());
+    store.draftZone(order[1], "text1", NRect{zone.x, zone.y - 0.05, zone.w, zone.h});
+    ASSERT_TRUE(painted());
+    EXPECT_NE(canvas.view.image().cacheKey(), page.cacheKey());
+    EXPECT_EQ(canvas.view.partnerImage().cacheKey(), facing.cacheKey());
+    store.commitZone(order[1], "text1");
+    ASSERT_TRUE(painted());
+    page = canvas.view.image();
+    facing = canvas.view.partnerImage();
+
+    // The facing page clicked: the same two pictures, roles swapped.
+    store.setSelection(order[2]);
+    ASSERT_TRUE(painted());
+    EXPECT_EQ(canvas.view.image().cacheKey(), facing.cacheKey());
+    EXPECT_EQ(canvas.view.partnerImage().cacheKey(), page.cacheKey());
+
+    // Another edition draws both again.
+    store.setLang("fr");
+    ASSERT_TRUE(painted());
+    EXPECT_NE(canvas.view.image().cacheKey(), facing.cacheKey());
+    EXPECT_NE(canvas.view.partnerImage().cacheKey(), page.cacheKey());
 }
 
 // A page that is not square keeps its proportions: the page, its places and

@@ -5,13 +5,19 @@
 
 #include "Plumet/Window/WindowTesting.hpp"
 #include "Store/BookStore.hpp"
+#include "Window/Icons.hpp"
+#include "Window/PageImage.hpp"
+#include "Window/PageThumb.hpp"
 #include "Window/PageThumbnails.hpp"
+
+#include "Layout/LayoutEngine.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -384,6 +390,102 @@ TEST(PageThumbnails, EveryPageInItsProportions) {
         EXPECT_EQ(thumbnails.thumbnail(store.book().order[0], "en"), english);
         finishBackgroundWork();
     }
+}
+
+// A change of the book while the thumbnails render: every card ends with
+// the page as it is now.
+TEST(PageThumbnails, AnEditWhileTheyRenderIsShown) {
+    ExampleBook example(3);
+    BookStore store(example.open());
+    PageThumbnails thumbnails(store);
+    const std::string first = store.book().order.front();
+    ASSERT_TRUE(store.run(std::vector<ParsedCommand>{BookStore::command(
+                              "text", {first, "text1", "en"}, "Up it came, green and small.")},
+                          "Page 1: new text"));
+    ASSERT_TRUE(waitUntil([&] { return thumbnails.done().size() == 3 && thumbnails.idle(); }));
+    EXPECT_EQ(thumbnails.revisionKey(), std::to_string(store.revision()) + "|en");
+    LayoutEngine engine(store.book(), example.root());
+    for (const std::string &id : store.book().order)
+        EXPECT_TRUE(thumbnails.thumbnail(id, "en") == PageImage::render(*store.book().pages.get(id),
+                                                                        engine, "en",
+                                                                        PageThumbnails::longerEdge))
+            << id;
+    finishBackgroundWork();
+}
+
+// The pixels of a region that are a mark's colour.
+int pixelsOf(const QImage &image, const QRect &region, const QColor &colour) {
+    int count = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            QColor pixel = image.pixelColor(x, y);
+            count += std::abs(pixel.red() - colour.red()) <= 3 &&
+                     std::abs(pixel.green() - colour.green()) <= 3 &&
+                     std::abs(pixel.blue() - colour.blue()) <= 3;
+        }
+    }
+    return count;
+}
+
+// The badge in a card's top-right corner, 4 points in, 16 across.
+QRect badgeOf(const QRectF &card, bool compact) {
+    return QRect(int(card.right()) - 4 - 16, int(card.top()) + (compact ? 0 : 4) + 4, 16, 16);
+}
+
+TEST(PageThumb, TheBadgeShowsThePagesWorstLevel) {
+    struct Case {
+        const char *name;
+        std::optional<Issue::Level> worst;
+        bool red;
+        bool orange;
+    };
+    const Case cases[] = {
+        {"no issue", std::nullopt, false, false},
+        {"only notes", Issue::Level::info, false, false},
+        {"something to look at", Issue::Level::warning, false, true},
+        {"something to fix", Issue::Level::error, true, false},
+    };
+    QImage thumbnail(260, 260, QImage::Format_RGB32);
+    thumbnail.fill(QColor(200, 200, 200));
+    for (const Case &c : cases) {
+        for (bool compact : {false, true}) {
+            PageThumb card{.number = 3, .image = thumbnail, .worst = c.worst, .compact = compact};
+            QRectF rect(0, 0, 120, card.height(120));
+            QImage drawn(120, int(rect.height()) + 1, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::white);
+            {
+                QPainter painter(&drawn);
+                card.paint(painter, rect, QPalette(), QFont());
+            }
+            QRect badge = badgeOf(rect, compact);
+            EXPECT_EQ(pixelsOf(drawn, badge, Icons::red) > 10, c.red) << c.name;
+            EXPECT_EQ(pixelsOf(drawn, badge, Icons::orange) > 10, c.orange) << c.name;
+        }
+    }
+}
+
+// A text that does not fit its place in English: its card has the red badge
+// while the English edition is shown, and not in French, where it fits.
+TEST(PageStrip, TheCardOfAPageWithAnErrorHasItsBadge) {
+    ExampleBook example(3);
+    Strip strip(example, ViewMode::pages);
+    BookStore &store = strip.store;
+    const std::string page = store.book().order[1];
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "The seed slept under the ground all winter long. ";
+    ASSERT_TRUE(store.run(
+        std::vector<ParsedCommand>{
+            BookStore::command("text", {page, "text1", "en"}, text),
+            BookStore::command("zone", {page, "text1", "0.1", "0.6", "0.6", "0.3"})},
+        "set up"));
+    ASSERT_TRUE(waitUntil([&] { return !store.checking(); }));
+    ASSERT_EQ(store.report().worst(page, "en"), Issue::Level::error);
+    ASSERT_NE(store.report().worst(page, "fr"), Issue::Level::error);
+    QRect badge = badgeOf(*strip.strip.cardRect(page), false);
+    EXPECT_GT(pixelsOf(strip.strip.viewport()->grab().toImage(), badge, Icons::red), 10);
+    store.setLang("fr");
+    EXPECT_EQ(pixelsOf(strip.strip.viewport()->grab().toImage(), badge, Icons::red), 0);
 }
 
 } // namespace
