@@ -2,8 +2,9 @@
 // analyses, headless in a QMainWindow of 1280 x 780: from opening the book
 // to the first painted canvas; a text place dragged, from a mouse move to
 // the canvas repainted with the page laid out again (median and 95th
-// percentile); and all 32 thumbnails rendered, with the longest time the
-// GUI thread did not answer meanwhile.
+// percentile), and dragged without a pause (new pictures a second); and
+// all 32 thumbnails rendered, with the longest time the GUI thread did not
+// answer meanwhile.
 #include "Plumet/LittleFoxFolder.hpp"
 #include "Store/Background.hpp"
 #include "Store/BookStore.hpp"
@@ -133,6 +134,47 @@ void BM_DragTextPlace(benchmark::State &state) {
     state.counters["p95_ms"] = percentile(samples, 0.95);
 }
 BENCHMARK(BM_DragTextPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A text place dragged without a pause, a move every 8 ms (a 125 Hz mouse):
+// how many new page pictures the canvas shows a second while the pointer
+// moves, and how long after the last move the page is painted as it is.
+void BM_ContinuousDrag(benchmark::State &state) {
+    Window window;
+    BookStore &store = *window.store;
+    store.setSelection(store.book().order[1]);
+    window.waitUntilPainted();
+    CanvasView *canvas = window.content->canvas();
+    int pictures = 0;
+    QMetaObject::Connection counting =
+        QObject::connect(canvas, &CanvasView::rendered, canvas, [&] { ++pictures; });
+    double shownPerSecond = 0;
+    double settled = 0;
+    for (auto _ : state) {
+        QPoint start = canvas->placeOf("text")->center().toPoint();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, start);
+        pictures = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int step = 1; clock.elapsed() < 1000; ++step) {
+            QTest::mouseMove(canvas, start + QPoint(4 + step % 40, -(step % 30)));
+            QElapsedTimer tick;
+            tick.start();
+            while (tick.elapsed() < 8)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        shownPerSecond += double(pictures) * 1000 / double(clock.elapsed());
+        QElapsedTimer last;
+        last.start();
+        window.waitUntilPainted();
+        settled += double(last.nsecsElapsed()) / 1e6;
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, start);
+        window.waitUntilPainted();
+    }
+    QObject::disconnect(counting);
+    state.counters["pictures_per_s"] = shownPerSecond / double(state.iterations());
+    state.counters["settle_ms"] = settled / double(state.iterations());
+}
+BENCHMARK(BM_ContinuousDrag)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AllThumbnails(benchmark::State &state) {
     benchmarks::littleFoxFolder();
