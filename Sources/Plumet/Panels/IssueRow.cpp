@@ -7,8 +7,10 @@
 #include "Model/LanguageNames.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -122,6 +124,8 @@ void IssueRow::runFix(BookStore &store, const Issue &issue, const std::string &f
 
 IssueRow::IssueRow(BookStore &store, Issue issue, QWidget *parent)
     : QWidget(parent), store_(store), issue_(std::move(issue)) {
+    // Reached by Tab as well: Return or Space selects the page, as a click.
+    setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(8);
@@ -182,6 +186,28 @@ void IssueRow::mouseReleaseEvent(QMouseEvent *event) {
         return;
     if (issue_.page)
         store_.setSelection(issue_.page);
+}
+
+void IssueRow::keyPressEvent(QKeyEvent *event) {
+    bool choose = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                  event->key() == Qt::Key_Space;
+    if (!choose) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (issue_.page)
+        store_.setSelection(issue_.page);
+}
+
+// The row with the keyboard's focus is outlined in the accent colour.
+void IssueRow::paintEvent(QPaintEvent *) {
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(PanelLook::accent(this), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
 }
 
 } // namespace plumet

@@ -129,6 +129,16 @@ TEST_F(IssueRowTest, AClickSelectsTheIssuesPage) {
     Issue bookWide{.level = Issue::Level::info, .code = "page-count", .message = "Few pages."};
     QTest::mouseClick(row(bookWide), Qt::LeftButton, {}, QPoint(200, 10));
     EXPECT_EQ(store.selection(), "p99");
+
+    // By keyboard: Return or Space on the row.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        store.setSelection(pageID(1));
+        IssueRow *shown = row(issue(5, "en", "split 5"));
+        shown->activateWindow();
+        shown->setFocus();
+        QTest::keyClick(shown, key);
+        EXPECT_EQ(store.selection(), pageID(5)) << key;
+    }
 }
 
 TEST_F(IssueRowTest, ScriptFixesRunAsOneVersionNamedByTheFix) {
