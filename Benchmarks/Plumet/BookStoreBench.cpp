@@ -12,7 +12,7 @@
 #include "Plumet/LittleFoxFolder.hpp"
 #include "Storage/BookIO.hpp"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -112,12 +112,3 @@ void BM_GUIStallDuringRecheck(benchmark::State &state) {
 BENCHMARK(BM_GUIStallDuringRecheck)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

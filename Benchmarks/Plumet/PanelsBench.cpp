@@ -14,7 +14,7 @@
 #include "Window/CanvasView.hpp"
 #include "Window/RightPanel.hpp"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -199,12 +199,3 @@ void BM_CheckPanel200Issues(benchmark::State &state) {
 BENCHMARK(BM_CheckPanel200Issues)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

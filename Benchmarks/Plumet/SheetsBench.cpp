@@ -9,7 +9,7 @@
 #include "Store/Background.hpp"
 #include "Store/BookStore.hpp"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPaintEvent>
@@ -135,12 +135,3 @@ void BM_CompareFirstAndNewestOfFifty(benchmark::State &state) {
 BENCHMARK(BM_CompareFirstAndNewestOfFifty)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

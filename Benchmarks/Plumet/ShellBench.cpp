@@ -3,14 +3,13 @@
 // after, through PLUMET_QUIT_AFTER_FIRST_PAINT), and the 32-page benchmark
 // book opened through the router until its book window is shown over its
 // store (warm analyses).
-#include "Desktop/PlatformNotices.hpp"
 #include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Store/Background.hpp"
 
 #include "Plumet/LittleFoxFolder.hpp"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,13 +74,3 @@ void BM_OpenBookFromRouter(benchmark::State &state) {
 BENCHMARK(BM_OpenBookFromRouter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    Desktop::quietPlatformNotices();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
