@@ -106,19 +106,25 @@ std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::pa
     return stampOf(info);
 }
 
+int FileSystem::openRegularFile(const std::filesystem::path &path, struct stat &info,
+                                bool followLinks) {
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    FileDescriptor fd(::open(path.c_str(), flags));
+    if (fd.get() < 0)
+        return -1;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    // Reads of a regular file never block; the flag only mattered for the open.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd.release();
+}
+
 std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path &path,
                                                        FileStamp *stamp) {
-    // Opened without waiting: a FIFO in the file's place would wait for a
-    // writer for ever. Once it is known to be a regular file, reads block as
-    // usual (they never wait on one).
-    FileDescriptor fd(
-        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    FileDescriptor fd(openRegularFile(path, info, false));
     if (fd.get() < 0)
         return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (stamp)
         *stamp = stampOf(info);
     std::string data;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace plumet {
 
 // Small file-system steps that must be done carefully: whole-file reads,
@@ -28,6 +30,14 @@ struct FileStamp {
 // The stamp of a regular file; absent when there is none (a symbolic link is
 // not followed).
 std::optional<FileStamp> stamp(const std::filesystem::path &path);
+
+// Opens a regular file for reading, never waiting on what is not one (opening
+// a FIFO waits for a writer for ever, a device may never end), and fills
+// `info` with its status; the descriptor is the caller's to close. -1 for
+// anything else: `info` is left as it was when nothing could be opened (errno
+// says why), and otherwise tells what was found instead.
+int openRegularFile(const std::filesystem::path &path, struct ::stat &info,
+                    bool followLinks = true);
 
 // The whole contents of a regular file, or absent when it is missing, is not a
 // regular file (a symbolic link is not followed) or cannot be read. `stamp`,

@@ -1,12 +1,14 @@
 #include "Platform/Hash.hpp"
 
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/FileSystem.hpp"
+
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,11 +39,6 @@ Hash::Digest finish(EVP_MD_CTX *context) {
     return digest;
 }
 
-struct FileCloser {
-    int fd;
-    ~FileCloser() { ::close(fd); }
-};
-
 void randomBytes(unsigned char *bytes, std::size_t count) {
     if (RAND_bytes(bytes, static_cast<int>(count)) != 1)
         throw std::runtime_error("No random numbers are available");
@@ -58,21 +55,17 @@ Hash::Digest Hash::sha256(std::string_view data) {
 }
 
 Hash::Digest Hash::sha256OfFile(const std::filesystem::path &path) {
-    // Only a regular file is read: opening a FIFO would wait for a writer for
-    // ever, and a device such as /dev/zero never ends.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
-    FileCloser closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    FileDescriptor fd(FileSystem::openRegularFile(path, info));
+    if (fd.get() < 0 && info.st_mode == 0)
+        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
+    if (fd.get() < 0)
         throw std::system_error(EINVAL, std::generic_category(),
                                 "Cannot read " + path.string() + ": not a regular file");
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto context = newSHA256Context();
     std::vector<char> buffer(1 << 20);
     while (true) {
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -1,6 +1,7 @@
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/ImageCodec/ImageCodecParts.hpp"
 #include "Platform/Vision/VisionLibrary.hpp"
 
@@ -59,27 +60,12 @@ std::optional<ImageInfo> probe(std::span<const std::uint8_t> bytes) {
     return checkedInfo(readHeader(bytes).info);
 }
 
-// Opens a regular file for reading: never waits on a FIFO or a device, which
-// could block for ever or never end. -1 for anything else.
-static int openRegularFile(const std::filesystem::path &path, struct stat &info) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    // Reads of a regular file never block; the flag only mattered for the open.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 // Reads a whole regular file into `room`, which grows when it is too small
 // and is never shrunk; the number of bytes read, absent as for `readFile`.
 static std::optional<std::size_t> readInto(const std::filesystem::path &path,
                                            std::vector<std::uint8_t> &room, std::size_t maxBytes) {
     struct stat info {};
-    FileDescriptor fd(openRegularFile(path, info));
+    FileDescriptor fd(FileSystem::openRegularFile(path, info));
     if (fd.get() < 0 || info.st_size < 0 || std::uint64_t(info.st_size) > maxBytes)
         return std::nullopt;
     // Read straight into room for the whole file: no stream buffer in between
@@ -158,7 +144,7 @@ FileProbe inspectFile(const std::filesystem::path &path) {
     // The headers of nearly every JPEG and PNG lie in the first 256 KiB; WebP
     // and the rare file with larger headers are read whole.
     struct stat info {};
-    FileDescriptor fd(openRegularFile(path, info));
+    FileDescriptor fd(FileSystem::openRegularFile(path, info));
     if (fd.get() < 0)
         return {std::nullopt, FileFault::notRegularFile};
     if (std::uint64_t(info.st_size) > maxFileBytes)
