@@ -2,6 +2,7 @@
 #include "Platform/Hash.hpp"
 #include "Platform/Plist/Plist.hpp"
 
+#include "PlumetKit/TestSupport/PlistFixtures.hpp"
 #include "Support/PictureFixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -201,26 +202,11 @@ TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
 // 2^depth values: a dictionary whose "lum" is a chain of arrays, each holding
 // the next one twice.
 static std::vector<std::uint8_t> referenceBomb(int depth) {
-    std::vector<std::uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-    std::vector<std::uint8_t> offsets;
-    auto add = [&](std::initializer_list<std::uint8_t> object) {
-        offsets.push_back(std::uint8_t(bytes.size()));
-        bytes.insert(bytes.end(), object);
-    };
-    add({0xD1, 0x01, 0x02});
-    add({0x53, 'l', 'u', 'm'});
+    std::vector<std::vector<std::uint8_t>> objects{{0xD1, 0x01, 0x02}, {0x53, 'l', 'u', 'm'}};
     for (int i = 0; i < depth; ++i)
-        add({0xA2, std::uint8_t(i + 3), std::uint8_t(i + 3)});
-    add({0x10, 0x01});
-    std::uint8_t table = std::uint8_t(bytes.size());
-    bytes.insert(bytes.end(), offsets.begin(), offsets.end());
-    std::vector<std::uint8_t> trailer(32, 0);
-    trailer[6] = 1;
-    trailer[7] = 1;
-    trailer[15] = std::uint8_t(offsets.size());
-    trailer[31] = table;
-    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
-    return bytes;
+        objects.push_back({0xA2, std::uint8_t(i + 3), std::uint8_t(i + 3)});
+    objects.push_back({0x10, 0x01});
+    return handMadeBinary(objects);
 }
 
 // A cache file larger than any analysis can make, one that is no regular

@@ -1,6 +1,8 @@
 #include "Platform/Plist/Plist.hpp"
 #include "Platform/Plist/PlistView.hpp"
 
+#include "PlumetKit/TestSupport/PlistFixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <span>
@@ -8,6 +10,7 @@
 #include <vector>
 
 using namespace plumet;
+using plumet::testing::handMadeBinary;
 
 TEST(Plist, BinaryRoundTripKeepsEveryKind) {
     PlistValue root(PlistValue::Dict{
@@ -52,27 +55,6 @@ namespace {
 
 std::span<const std::uint8_t> spanOf(const std::string &text) {
     return {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()};
-}
-
-// A binary list whose objects are given by hand (one-byte offsets and references).
-std::vector<std::uint8_t> handMadeBinary(const std::vector<std::vector<std::uint8_t>> &objects,
-                                         std::uint8_t top = 0) {
-    std::vector<std::uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-    std::vector<std::uint8_t> offsets;
-    for (const auto &object : objects) {
-        offsets.push_back(std::uint8_t(bytes.size()));
-        bytes.insert(bytes.end(), object.begin(), object.end());
-    }
-    std::uint8_t table = std::uint8_t(bytes.size());
-    bytes.insert(bytes.end(), offsets.begin(), offsets.end());
-    std::vector<std::uint8_t> trailer(32, 0);
-    trailer[6] = 1;
-    trailer[7] = 1;
-    trailer[15] = std::uint8_t(objects.size());
-    trailer[23] = top;
-    trailer[31] = table;
-    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
-    return bytes;
 }
 
 } // namespace
