@@ -147,8 +147,9 @@ TEST_F(PictureBook, ADarkPictureWithoutLightAreaHasNoTextPlace) {
 }
 
 // A raster follows from the picture's content and the side of a spread: a
-// picture copied in as a second file shares the first one's, while another
-// picture or the other side of a spread gets its own.
+// picture copied in as a second file shares the first one's (and its
+// analysis), while another picture, however alike its analysis, or the other
+// side of a spread gets its own.
 TEST_F(PictureBook, CopiesOfAPictureShareOneRasterAndNothingElseDoes) {
     Picture sky({1224, 612});
     sky.paint({0, 306, 1224, 306}, busyMid);
@@ -156,6 +157,7 @@ TEST_F(PictureBook, CopiesOfAPictureShareOneRasterAndNothingElseDoes) {
     night.fill(darkCalm);
     addPicture("sky.png", sky.analysis);
     addPicture("night.png", night.analysis);
+    addPicture("sky-alike.png", sky.analysis);
     fs::copy_file(root / "images" / "sky.png", root / "images" / "sky-2.png");
     LayoutEngine engine(book, root);
     auto onSide = [&](const std::string &image, std::optional<SpreadSide> side) {
@@ -166,9 +168,11 @@ TEST_F(PictureBook, CopiesOfAPictureShareOneRasterAndNothingElseDoes) {
 
     const PageRaster *skyLeft = onSide("sky.png", SpreadSide::left);
     EXPECT_EQ(onSide("sky-2.png", SpreadSide::left), skyLeft);
+    EXPECT_EQ(engine.analysis(root / "images" / "sky-2.png"),
+              engine.analysis(root / "images" / "sky.png"));
     for (const PageRaster *other :
          {onSide("sky.png", SpreadSide::right), onSide("sky.png", std::nullopt),
-          onSide("night.png", SpreadSide::left)})
+          onSide("night.png", SpreadSide::left), onSide("sky-alike.png", SpreadSide::left)})
         EXPECT_NE(other, skyLeft);
     Page left = page("sky-2.png");
     left.spread = SpreadSide::left;
@@ -184,20 +188,4 @@ TEST_F(PictureBook, CopiesOfAPictureShareOneRasterAndNothingElseDoes) {
     // Pages without an analysis are blank.
     EXPECT_EQ(*onSide("missing.png", SpreadSide::left),
               PageRaster(engine.trim(), nullptr, std::nullopt));
-}
-
-// A picture copied into the book under several names is analysed and held
-// once: its pages share one raster. Another picture, however alike its
-// analysis, has its own.
-TEST_F(PictureBook, CopiesOfOnePictureShareTheirRaster) {
-    Picture picture({612, 612});
-    addPicture("a.png", picture.analysis);
-    fs::copy_file(root / "images" / "a.png", root / "images" / "a-copy.png");
-    addPicture("other.png", picture.analysis);
-    LayoutEngine engine(book, root);
-    const PageRaster &original = engine.raster(page("a.png"), "en");
-    EXPECT_EQ(&engine.raster(page("a-copy.png"), "en"), &original);
-    EXPECT_EQ(engine.analysis(root / "images" / "a-copy.png"),
-              engine.analysis(root / "images" / "a.png"));
-    EXPECT_NE(&engine.raster(page("other.png"), "en"), &original);
 }
