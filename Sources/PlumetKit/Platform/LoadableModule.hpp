@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace plumet::LoadableModule {
 
@@ -24,5 +25,15 @@ struct Loaded {
 Loaded load(const std::filesystem::path &builtAt, const std::filesystem::path &installedAt,
             const char *entry, const std::string &what,
             const std::function<const void *(void *entryAddress)> &open);
+
+// The `open` of a module whose entry is declared as `Entry`
+// (`decltype(&plumet_pdf_table)`) and hands over a table that carries its
+// `version` and `size`: the table when both are this library's.
+template <class Entry> const void *openTable(void *entryAddress) {
+    const auto *table = reinterpret_cast<Entry>(entryAddress)();
+    using Table = std::remove_cvref_t<decltype(*table)>;
+    bool fits = table && table->version == Table::currentVersion && table->size == sizeof(Table);
+    return fits ? table : nullptr;
+}
 
 } // namespace plumet::LoadableModule

@@ -10,15 +10,9 @@ const PDFTable &functions() {
     static LoadableModule::Loaded loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        loaded =
-            LoadableModule::load(PLUMET_PDF_BUILD_PATH, PLUMET_PDF_INSTALL_PATH, "plumet_pdf_table",
-                                 "The PDF reading module", [](void *address) -> const void * {
-                                     const PDFTable *pdf =
-                                         reinterpret_cast<decltype(&plumet_pdf_table)>(address)();
-                                     bool fits = pdf && pdf->version == PDFTable::currentVersion &&
-                                                 pdf->size == sizeof(PDFTable);
-                                     return fits ? pdf : nullptr;
-                                 });
+        loaded = LoadableModule::load(PLUMET_PDF_BUILD_PATH, PLUMET_PDF_INSTALL_PATH,
+                                      "plumet_pdf_table", "The PDF reading module",
+                                      LoadableModule::openTable<decltype(&plumet_pdf_table)>);
     });
     if (!loaded.table)
         throw PDFLibraryError(loaded.error);

@@ -10,15 +10,9 @@ const VisionTable &functions() {
     static LoadableModule::Loaded loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        loaded = LoadableModule::load(
-            PLUMET_VISION_BUILD_PATH, PLUMET_VISION_INSTALL_PATH, "plumet_vision_table",
-            "The picture analysis module", [](void *address) -> const void * {
-                const VisionTable *vision =
-                    reinterpret_cast<decltype(&plumet_vision_table)>(address)();
-                bool fits = vision && vision->version == VisionTable::currentVersion &&
-                            vision->size == sizeof(VisionTable);
-                return fits ? vision : nullptr;
-            });
+        loaded = LoadableModule::load(PLUMET_VISION_BUILD_PATH, PLUMET_VISION_INSTALL_PATH,
+                                      "plumet_vision_table", "The picture analysis module",
+                                      LoadableModule::openTable<decltype(&plumet_vision_table)>);
     });
     if (!loaded.table)
         throw VisionLibraryError(loaded.error);
