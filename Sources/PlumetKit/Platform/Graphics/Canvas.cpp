@@ -138,12 +138,8 @@ bool Canvas::drawJPEG(std::vector<std::uint8_t> jpeg, Rect rect) {
     cairo_t *cr = context_.get();
     bool toPDF = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF;
     CairoSurfacePtr surface;
-    // The pixel size the rectangle is filled with: the picture's own, or the
-    // stand-in's.
-    int width = info->width, height = info->height;
     if (toPDF) {
         surface = placeholderSurface();
-        width = height = 1;
     } else if (std::optional<RGBAImage> decoded = ImageCodec::decode(jpeg)) {
         surface = opaqueSurface(std::make_shared<const RGBAImage>(std::move(*decoded)));
     }
@@ -157,7 +153,9 @@ bool Canvas::drawJPEG(std::vector<std::uint8_t> jpeg, Rect rect) {
         if (toPDF)
             return false;
     }
-    paintSurface(cr, surface.get(), width, height, rect, CAIRO_EXTEND_NONE);
+    // Stretched from the surface's own pixels: the picture's, or the stand-in's one.
+    paintSurface(cr, surface.get(), cairo_image_surface_get_width(surface.get()),
+                 cairo_image_surface_get_height(surface.get()), rect, CAIRO_EXTEND_NONE);
     keepUntilDone(std::move(surface));
     return true;
 }
