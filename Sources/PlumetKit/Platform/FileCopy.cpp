@@ -1,6 +1,7 @@
 #include "Platform/FileCopy.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FileSystem.hpp"
 
 #include <cerrno>
 #include <system_error>
@@ -58,20 +59,13 @@ bool isRegularFile(const std::filesystem::path &path) {
 }
 
 Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &to) {
-    // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    FileDescriptor in(FileSystem::openRegularFile(from, info));
     if (in.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (info.st_mode != 0 || errno == ENOENT || errno == ENOTDIR)
             return Outcome::notRegular;
         fail("cannot open", from, to, errno);
     }
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0)
-        fail("cannot read", from, to, errno);
-    if (!S_ISREG(info.st_mode))
-        return Outcome::notRegular;
-    // Reads of a regular file never block; the flag only mattered for the open.
-    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
     FileDescriptor out(
         ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
