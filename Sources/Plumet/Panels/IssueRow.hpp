@@ -17,8 +17,7 @@ struct Book;
 // One finding of a check: its sign, where it is, the rule that found it, the
 // message and, for the fixes the application can carry out, a button that
 // carries it out. A click on the row (or Return or Space on it) selects the
-// issue's page. The page
-// inspector and the check panel list issues with it.
+// issue's page. The page inspector and the check panel list issues with it.
 class IssueRow : public QWidget {
     Q_OBJECT
 
