@@ -1,6 +1,7 @@
 #include "Window/RightPanel.hpp"
 
 #include "Panels/PanelFactory.hpp"
+#include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/Icons.hpp"
 
@@ -53,10 +54,7 @@ RightPanel::RightPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
     }
     layout_->addLayout(row);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout_->addWidget(divider);
+    layout_->addWidget(PanelLook::divider(this));
 
     connect(segments_, &QButtonGroup::idClicked, this,
             [this](int id) { store_.setPanel(SidePanel(id)); });
