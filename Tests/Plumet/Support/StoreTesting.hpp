@@ -48,6 +48,25 @@ class ExampleBook {
     SampleBook sample_;
 };
 
+// A text far longer than a place of the example book holds.
+inline std::string overlongText() {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "The seed slept under the ground all winter long. ";
+    return text;
+}
+
+// Gives the English text of `page`'s "text1" more than its place (0.6 x 0.3
+// of the page) holds, in one version: the check finds an error there in the
+// English edition only, the French text still fits.
+inline bool overflowInEnglish(BookStore &store, const std::string &page) {
+    return store.run(
+        std::vector<ParsedCommand>{
+            BookStore::command("text", {page, "text1", "en"}, overlongText()),
+            BookStore::command("zone", {page, "text1", "0.1", "0.6", "0.6", "0.3"})},
+        "set up");
+}
+
 // Stands in for the system beep and counts the beeps.
 class CountingBeeper final : public Beeper {
   public:

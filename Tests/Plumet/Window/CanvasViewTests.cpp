@@ -383,14 +383,7 @@ TEST(CanvasView, APlaceWithAnErrorIsRedInItsEdition) {
     Canvas canvas(example, QSize(560, 560), ViewMode::pages);
     BookStore &store = canvas.store;
     const std::string page = store.book().order.front();
-    std::string text;
-    for (int i = 0; i < 40; ++i)
-        text += "The seed slept under the ground all winter long. ";
-    ASSERT_TRUE(store.run(
-        std::vector<ParsedCommand>{
-            BookStore::command("text", {page, "text1", "en"}, text),
-            BookStore::command("zone", {page, "text1", "0.1", "0.6", "0.6", "0.3"})},
-        "set up"));
+    ASSERT_TRUE(testing::overflowInEnglish(store, page));
     store.setSelectedBlock("text1");
     ASSERT_TRUE(waitUntil([&] { return !store.checking(); }));
     ASSERT_TRUE(CanvasView::flagged(store.report(), page, "text1", "en"));

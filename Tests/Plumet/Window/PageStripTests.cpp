@@ -282,12 +282,9 @@ TEST(PageStrip, SplittingAPage) {
     BookStore &store = strip.store;
     std::vector<std::string> order = store.book().order;
     // A long text in a small place, so that some of it does not fit.
-    std::string text;
-    for (int i = 0; i < 40; ++i)
-        text += "The seed slept under the ground all winter long. ";
     store.run(
         std::vector<ParsedCommand>{
-            BookStore::command("text", {order[1], "text1", "en"}, text),
+            BookStore::command("text", {order[1], "text1", "en"}, testing::overlongText()),
             BookStore::command("zone", {order[1], "text1", "0.1", "0.8", "0.3", "0.1"})},
         "set up");
     std::size_t versions = store.versions().size();
@@ -471,14 +468,7 @@ TEST(PageStrip, TheCardOfAPageWithAnErrorHasItsBadge) {
     Strip strip(example, ViewMode::pages);
     BookStore &store = strip.store;
     const std::string page = store.book().order[1];
-    std::string text;
-    for (int i = 0; i < 40; ++i)
-        text += "The seed slept under the ground all winter long. ";
-    ASSERT_TRUE(store.run(
-        std::vector<ParsedCommand>{
-            BookStore::command("text", {page, "text1", "en"}, text),
-            BookStore::command("zone", {page, "text1", "0.1", "0.6", "0.6", "0.3"})},
-        "set up"));
+    ASSERT_TRUE(testing::overflowInEnglish(store, page));
     ASSERT_TRUE(waitUntil([&] { return !store.checking(); }));
     ASSERT_EQ(store.report().worst(page, "en"), Issue::Level::error);
     ASSERT_NE(store.report().worst(page, "fr"), Issue::Level::error);
