@@ -44,7 +44,7 @@ QPushButton *recentEntry(const fs::path &book, int width, QWidget *parent) {
     auto *entry = new QPushButton(parent);
     entry->setFlat(true);
     entry->setCursor(Qt::PointingHandCursor);
-    entry->setToolTip(Desktop::fromPath(book));
+    entry->setToolTip(Desktop::plainToolTip(Desktop::fromPath(book)));
     entry->setFixedWidth(width);
     auto *lines = new QVBoxLayout(entry);
     lines->setContentsMargins(0, 3, 6, 3); // flush with the heading

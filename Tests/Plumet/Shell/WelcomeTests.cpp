@@ -7,6 +7,7 @@
 
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Plumet/Support/ToolTipText.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QLabel>
@@ -93,6 +94,18 @@ TEST(Welcome, RecentListShowsNameAndFolderOfEachBook) {
     EXPECT_THAT(opened, ElementsAre(moon));
     QCoreApplication::processEvents();
     EXPECT_EQ(router.recent().front(), moon);
+
+    // A folder named like markup is shown in the entry's tooltip as it is named.
+    fs::path marked = makeBook(shelf / "<b>Sun &amp; Co" / "Sun.twik");
+    router.remember(marked);
+    QCoreApplication::processEvents();
+    bool found = false;
+    for (QPushButton *button : view.findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(&view) &&
+            testing::shownAsToolTip(button->toolTip()).toStdString() == marked.string())
+            found = true;
+    }
+    EXPECT_TRUE(found) << "no recent entry shows " << marked << " as typed";
 }
 
 TEST(Welcome, TheThreeActionsGoToTheRouter) {
