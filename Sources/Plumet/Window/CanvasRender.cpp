@@ -3,6 +3,7 @@
 #include "Store/BookStore.hpp"
 #include "Window/PageImage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -118,21 +119,27 @@ void CanvasRender::MadePictures::reuse(Inputs &inputs) const {
 }
 
 void CanvasRender::MadePictures::keep(const Inputs &inputs, const QImage &page,
-                                      const QImage &facing) {
+                                      const QImage &facing, std::uint64_t serial) {
     if (inputs.facing)
-        keep(inputs.context, *inputs.facing, facing);
-    keep(inputs.context, inputs.page, page);
+        keep(inputs.context, *inputs.facing, facing, serial);
+    keep(inputs.context, inputs.page, page, serial);
 }
 
 void CanvasRender::MadePictures::keep(const std::string &context, const Page &page,
-                                      const QImage &image) {
+                                      const QImage &image, std::uint64_t serial) {
     // The newest picture of each page, of a few pages: the two shown and
     // those just before.
     constexpr std::size_t kept = 4;
     if (image.isNull())
         return;
-    std::erase_if(made_, [&](const Made &one) { return one.page.id == page.id; });
-    made_.insert(made_.begin(), Made{context, page, image});
+    auto same = std::find_if(made_.begin(), made_.end(),
+                             [&](const Made &one) { return one.page.id == page.id; });
+    if (same != made_.end()) {
+        if (same->serial > serial)
+            return;
+        made_.erase(same);
+    }
+    made_.insert(made_.begin(), Made{context, page, image, serial});
     if (made_.size() > kept)
         made_.resize(kept);
 }

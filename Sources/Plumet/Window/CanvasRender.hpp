@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,16 +63,21 @@ class MadePictures {
   public:
     // Takes the made pictures of `inputs` into them.
     void reuse(Inputs &inputs) const;
-    // Keeps what a render of `inputs` made.
-    void keep(const Inputs &inputs, const QImage &page, const QImage &facing);
+    // Keeps what a render of `inputs` made; `serial` orders the renders by
+    // when they started. Renders run side by side and can end in any order:
+    // a page's picture from a render started later is never replaced by one
+    // from a render started earlier (a state already left behind).
+    void keep(const Inputs &inputs, const QImage &page, const QImage &facing, std::uint64_t serial);
 
   private:
     struct Made {
         std::string context;
         Page page;
         QImage image;
+        std::uint64_t serial = 0;
     };
-    void keep(const std::string &context, const Page &page, const QImage &image);
+    void keep(const std::string &context, const Page &page, const QImage &image,
+              std::uint64_t serial);
     std::vector<Made> made_; // newest first
 };
 

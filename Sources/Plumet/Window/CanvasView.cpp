@@ -194,7 +194,7 @@ void CanvasView::startRender() {
         Background::QoS::userInitiated, this, [shared] { return CanvasRender::render(*shared); },
         [this, shared, key = key_, serial = ++serial_](CanvasRender::Result result) {
             --inFlight_;
-            made_.keep(*shared, result.page, result.facing);
+            made_.keep(*shared, result.page, result.facing, serial);
             receive(key, serial, std::move(result));
             if (pending_)
                 startRender();

@@ -620,6 +620,51 @@ TEST(CanvasView, APageThatDidNotChangeIsNotDrawnAgain) {
     EXPECT_NE(canvas.view.partnerImage().cacheKey(), page.cacheKey());
 }
 
+// Renders run side by side and end in any order. A render of a state already
+// left behind (a commit first clears the draft, then moves the revision on)
+// that ends last must not replace the pictures of the newer one: the click
+// on the facing page would draw both pages again.
+TEST(CanvasView, APictureOfAnOlderRenderDoesNotReplaceANewerOne) {
+    auto filled = [](Qt::GlobalColor color) {
+        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(color);
+        return image;
+    };
+    auto inputs = [](const std::string &context, const Page &page, const Page &facing) {
+        CanvasRender::Inputs made{.page = page, .facing = facing, .lang = "en", .pixelSide = 8};
+        made.context = context;
+        return made;
+    };
+    const Page left{.id = "p02"};
+    Page moved = left;
+    moved.picture = "moved";
+    const Page right{.id = "p03"};
+
+    CanvasRender::MadePictures made;
+    const QImage newerLeft = filled(Qt::green);
+    const QImage newerRight = filled(Qt::blue);
+    made.keep(inputs("en|8", moved, right), newerLeft, newerRight, 2);
+    made.keep(inputs("en|7", left, right), filled(Qt::red), filled(Qt::red), 1);
+
+    // The pages of the newer render, roles swapped: both taken as they were.
+    CanvasRender::Inputs swapped = inputs("en|8", right, moved);
+    made.reuse(swapped);
+    EXPECT_EQ(swapped.pageMade.cacheKey(), newerRight.cacheKey());
+    EXPECT_EQ(swapped.facingMade.cacheKey(), newerLeft.cacheKey());
+    // The state left behind is not among them.
+    CanvasRender::Inputs older = inputs("en|7", left, right);
+    made.reuse(older);
+    EXPECT_TRUE(older.pageMade.isNull());
+    EXPECT_TRUE(older.facingMade.isNull());
+
+    // A later render replaces them as before.
+    const QImage latest = filled(Qt::yellow);
+    made.keep(inputs("en|9", left, right), latest, filled(Qt::cyan), 3);
+    CanvasRender::Inputs now = inputs("en|9", left, right);
+    made.reuse(now);
+    EXPECT_EQ(now.pageMade.cacheKey(), latest.cacheKey());
+}
+
 // A page that is not square keeps its proportions: the page, its places and
 // its picture all lie in one rectangle inside the square slot.
 TEST(CanvasView, PagesKeepTheirProportions) {
