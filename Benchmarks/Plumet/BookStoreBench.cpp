@@ -4,12 +4,12 @@
 // (its check and pre-analysis go on in the background), typed text until
 // `shown` holds it, and the longest time the GUI thread does not answer while
 // a check of every page in both editions runs. Headless (offscreen).
-#include "Store/Background.hpp"
 #include "Store/BookStore.hpp"
 
 #include "Check/Checker.hpp"
 #include "Layout/LayoutEngine.hpp"
 #include "Plumet/LittleFoxFolder.hpp"
+#include "Plumet/Support/AppBench.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <QCoreApplication>
@@ -29,10 +29,7 @@ namespace fs = std::filesystem;
 
 const fs::path &bookFolder() { return benchmarks::littleFoxFolder(); }
 
-void finishBackgroundWork() {
-    Background::waitForIdle(std::chrono::minutes(5));
-    QCoreApplication::processEvents();
-}
+using benchmarks::finishBackgroundWork;
 
 // From opening the folder to a store whose `shown` can be painted.
 void BM_StoreCreation(benchmark::State &state) {

@@ -6,7 +6,7 @@
 // all 32 thumbnails rendered, with the longest time the GUI thread did not
 // answer meanwhile.
 #include "Plumet/LittleFoxFolder.hpp"
-#include "Store/Background.hpp"
+#include "Plumet/Support/AppBench.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/BookWindow.hpp"
 #include "Window/CanvasView.hpp"
@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMainWindow>
 #include <QTest>
 #include <QTimer>
 
@@ -34,37 +33,9 @@ namespace {
 
 using namespace plumet;
 
-void finishBackgroundWork() {
-    Background::waitForIdle(std::chrono::minutes(5));
-    QCoreApplication::processEvents();
-}
-
-struct Window {
-    std::unique_ptr<BookStore> store;
-    std::unique_ptr<QMainWindow> main;
-    BookWindow *content = nullptr;
-
-    Window() : store(std::make_unique<BookStore>(BookSession(benchmarks::littleFoxFolder()))) {
-        main = std::make_unique<QMainWindow>();
-        content = new BookWindow(*store, main.get());
-        main->setCentralWidget(content);
-        main->resize(1280, 780);
-        main->show();
-    }
-    ~Window() {
-        main.reset();
-        store.reset();
-        finishBackgroundWork();
-    }
-
-    bool canvasPainted() const {
-        CanvasView *canvas = content->canvas();
-        return !canvas->paintedKey().empty() && canvas->paintedKey() == canvas->renderKey();
-    }
-    void waitUntilPainted() const {
-        while (!canvasPainted())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
+// The book window over the 32-page book.
+struct Window : benchmarks::AppWindow {
+    Window() : AppWindow(benchmarks::littleFoxFolder()) {}
 };
 
 // The longest gap between the turns of a 1 ms repeating timer.
@@ -102,11 +73,6 @@ void BM_WindowToFirstPaintedCanvas(benchmark::State &state) {
 }
 BENCHMARK(BM_WindowToFirstPaintedCanvas)->Unit(benchmark::kMillisecond);
 
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
-}
-
 void BM_DragTextPlace(benchmark::State &state) {
     Window window;
     BookStore &store = *window.store;
@@ -130,8 +96,8 @@ void BM_DragTextPlace(benchmark::State &state) {
         state.SetIterationTime(seconds);
     }
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, start);
-    state.counters["median_ms"] = percentile(samples, 0.5);
-    state.counters["p95_ms"] = percentile(samples, 0.95);
+    state.counters["median_ms"] = benchmarks::percentile(samples, 0.5);
+    state.counters["p95_ms"] = benchmarks::percentile(samples, 0.95);
 }
 BENCHMARK(BM_DragTextPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -187,8 +153,7 @@ void BM_AllThumbnails(benchmark::State &state) {
         window->waitUntilPainted();
         StallMeter meter;
         PageThumbnails &thumbnails = window->content->pageStrip()->thumbnails();
-        while (!(thumbnails.done().size() == 32 && thumbnails.idle()))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        benchmarks::turnUntil([&] { return thumbnails.done().size() == 32 && thumbnails.idle(); });
         double seconds = double(clock.nsecsElapsed()) / 1e9;
         worst = std::max(worst, meter.longestMilliseconds());
         state.SetIterationTime(seconds);

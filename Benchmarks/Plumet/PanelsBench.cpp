@@ -8,15 +8,13 @@
 #include "Panels/CheckPanel.hpp"
 #include "Panels/PageInspector.hpp"
 #include "Plumet/LittleFoxFolder.hpp"
-#include "Store/Background.hpp"
+#include "Plumet/Support/AppBench.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/BookWindow.hpp"
-#include "Window/CanvasView.hpp"
 #include "Window/RightPanel.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -32,65 +30,24 @@ namespace {
 using namespace plumet;
 namespace fs = std::filesystem;
 
-void finishBackgroundWork() {
-    Background::waitForIdle(std::chrono::minutes(5));
-    QCoreApplication::processEvents();
-}
+using benchmarks::finishBackgroundWork;
+using benchmarks::PaintWatch;
+using benchmarks::percentile;
+using benchmarks::turnUntil;
 
-// Notes when a widget has been painted.
-class PaintWatch final : public QObject {
-  public:
-    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
-    bool painted = false;
-
-  protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-void turnUntil(const std::function<bool()> &done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
-
-struct Window {
-    std::unique_ptr<BookStore> store;
-    std::unique_ptr<QMainWindow> main;
-    BookWindow *content = nullptr;
-
-    explicit Window(const fs::path &root) : store(std::make_unique<BookStore>(BookSession(root))) {
-        main = std::make_unique<QMainWindow>();
-        content = new BookWindow(*store, main.get());
-        main->setCentralWidget(content);
-        main->resize(1280, 780);
-        main->show();
+// The book window with its background work done and its book checked.
+struct Window : benchmarks::AppWindow {
+    explicit Window(const fs::path &root) : AppWindow(root) {
         finishBackgroundWork();
         turnUntil([&] { return !store->checking(); });
     }
-    ~Window() {
-        main.reset();
-        store.reset();
-        finishBackgroundWork();
-    }
 
     // The panel's own widget inside its scroll area.
-    bool canvasPainted() const {
-        CanvasView *canvas = content->canvas();
-        return !canvas->paintedKey().empty() && canvas->paintedKey() == canvas->renderKey();
-    }
     QWidget *panel() const {
         auto *frame = qobject_cast<QScrollArea *>(content->rightPanel()->panelView());
         return frame ? frame->widget() : nullptr;
     }
 };
-
-double percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
-}
 
 // From the store's new panel to the new panel view painted: the old view
 // goes, the new one is made, laid out and drawn.

@@ -4,9 +4,9 @@
 // of 50 versions, from the choice of "From" to the painted change list.
 // Headless (offscreen).
 #include "Plumet/LittleFoxFolder.hpp"
+#include "Plumet/Support/AppBench.hpp"
 #include "Sheets/CompareSheet.hpp"
 #include "Sheets/SheetFactory.hpp"
-#include "Store/Background.hpp"
 #include "Store/BookStore.hpp"
 
 #include <QCoreApplication>
@@ -27,23 +27,8 @@ namespace {
 using namespace plumet;
 namespace fs = std::filesystem;
 
-void finishBackgroundWork() {
-    Background::waitForIdle(std::chrono::minutes(5));
-    QCoreApplication::processEvents();
-}
-
-// Tells when a widget has painted.
-class PaintWatch : public QObject {
-  public:
-    bool painted = false;
-
-  protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
+using benchmarks::finishBackgroundWork;
+using benchmarks::PaintWatch;
 
 void untilPainted(QWidget *widget, PaintWatch &watch) {
     while (!watch.painted) {

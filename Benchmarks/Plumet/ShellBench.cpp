@@ -5,9 +5,9 @@
 // store (warm analyses).
 #include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
-#include "Store/Background.hpp"
 
 #include "Plumet/LittleFoxFolder.hpp"
+#include "Plumet/Support/AppBench.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +23,7 @@ namespace {
 
 using namespace plumet;
 
-void finishBackgroundWork() {
-    Background::waitForIdle(std::chrono::minutes(5));
-    QCoreApplication::processEvents();
-}
+using benchmarks::finishBackgroundWork;
 
 // A fresh process each time, in a home of its own, as a desktop starts it.
 void BM_ColdStartToWelcomePainted(benchmark::State &state) {
