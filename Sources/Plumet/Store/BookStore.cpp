@@ -119,7 +119,14 @@ BookStore::Opening BookStore::opening(const std::optional<std::string> &pageID) 
     if (!pageID)
         return {};
     std::optional<std::size_t> number = book.number(*pageID);
-    std::vector<Page> pages = book.orderedPages();
+    // The canvas asks at every paint and drag step: only the two pages of
+    // the opening are copied, never the whole book.
+    std::vector<const Page *> pages;
+    pages.reserve(book.order.size());
+    for (const std::string &id : book.order) {
+        if (const Page *page = book.pages.get(id))
+            pages.push_back(page);
+    }
     // An id of the order without a page shifts the positions against the
     // pages: a number past the pages there are opens nothing.
     if (!number || *number > pages.size())
@@ -127,7 +134,7 @@ BookStore::Opening BookStore::opening(const std::optional<std::string> &pageID) 
     auto at = [&](std::size_t n) -> std::optional<Page> {
         if (n < 1 || n > pages.size())
             return std::nullopt;
-        return pages[n - 1];
+        return *pages[n - 1];
     };
     std::size_t n = *number;
     if (n == 1)
