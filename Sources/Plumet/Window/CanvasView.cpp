@@ -57,6 +57,13 @@ QRectF pageIn(const QRectF &square, Size trim, Qt::Alignment across) {
     return QRectF(x, square.top() + (square.height() - height) / 2, width, height);
 }
 
+// The safe-area guide: 0.375 in (27 points of the trim) inside the page
+// drawn at `page`, for a trim `trimWidth` inches wide.
+QRectF guideIn(const QRectF &page, double trimWidth) {
+    double inset = page.width() / (trimWidth * 72) * 27;
+    return page.adjusted(inset, inset, -inset, -inset);
+}
+
 // A soft shadow under a page: black at a quarter, 8 points soft, 2 down.
 void paintShadow(QPainter &painter, const QRectF &page) {
     painter.save();
@@ -312,8 +319,7 @@ void CanvasView::paintSlot(QPainter &painter, const Slot &slot, int selectedNumb
 
 // The dashed pink frame 0.375 in inside the trim.
 void CanvasView::paintGuide(QPainter &painter, const QRectF &page) const {
-    double inset = page.width() / (store_.shown().trim.width * 72) * 27;
-    QRectF guide = page.adjusted(inset, inset, -inset, -inset);
+    QRectF guide = guideIn(page, store_.shown().trim.width);
     if (guide.width() <= 0 || guide.height() <= 0)
         return;
     painter.save();
@@ -374,11 +380,11 @@ std::optional<CanvasView::Hit> CanvasView::hitAt(QPointF point) const {
                 return Hit{Hit::Kind::place, page->id, block->id};
         }
         // The guide takes no clicks, only its help text.
-        double inset = slot.pageRect.width() / (store_.shown().trim.width * 72) * 27;
-        QRectF guide = slot.pageRect.adjusted(inset, inset, -inset, -inset);
+        QRectF guide = guideIn(slot.pageRect, store_.shown().trim.width);
         QRectF outer = guide.adjusted(-3, -3, 3, 3);
         QRectF inner = guide.adjusted(3, 3, -3, -3);
-        if (guides() && outer.contains(point) && !inner.contains(point))
+        // The user default is read from its file: only for a point on the line.
+        if (outer.contains(point) && !inner.contains(point) && guides())
             return Hit{Hit::Kind::guide, page->id, {}};
     }
     for (const Slot &slot : row) {
