@@ -39,6 +39,18 @@ constexpr double cellPadding = 2;
 // The height of an order entry that names no page, in the pages list.
 constexpr double emptyRowHeight = 8;
 
+// The trim's height over its width: every card's proportions.
+double aspectOf(const Book &book) {
+    return book.trim.width > 0 ? book.trim.height / book.trim.width : 1;
+}
+
+// Where a cell's card is painted: the whole cell in the pages list, inside
+// its padding in the spreads list.
+QRectF cardArea(const PageStrip::Cell &cell, bool pages) {
+    return pages ? cell.rect
+                 : cell.rect.adjusted(cellPadding, cellPadding, -cellPadding, -cellPadding);
+}
+
 } // namespace
 
 PageStrip::PageStrip(BookStore &store, QWidget *parent)
@@ -76,7 +88,7 @@ std::vector<std::pair<int, int>> PageStrip::openings(int count) {
 void PageStrip::relayout() {
     const Book &shown = store_.shown();
     double width = viewport()->width();
-    double aspect = shown.trim.width > 0 ? shown.trim.height / shown.trim.width : 1;
+    double aspect = aspectOf(shown);
     int count = int(shown.order.size());
     auto cell = [&](int number) {
         Cell cell;
@@ -176,7 +188,7 @@ void PageStrip::paintEvent(QPaintEvent *event) {
     painter.translate(0, -offset);
     QRectF visible = QRectF(event->rect()).translated(0, offset);
     const Book &shown = store_.shown();
-    double aspect = shown.trim.width > 0 ? shown.trim.height / shown.trim.width : 1;
+    double aspect = aspectOf(shown);
     bool pages = store_.viewMode() == ViewMode::pages;
     QColor accent = palette().color(QPalette::Highlight);
     for (const Row &row : rows_) {
@@ -202,10 +214,7 @@ void PageStrip::paintEvent(QPaintEvent *event) {
                            .compact = !pages,
                            .aspect = aspect,
                            .highlighted = selected && pages};
-            QRectF area =
-                pages ? cell.rect
-                      : cell.rect.adjusted(cellPadding, cellPadding, -cellPadding, -cellPadding);
-            card.paint(painter, area, palette(), font());
+            card.paint(painter, cardArea(cell, pages), palette(), font());
         }
     }
     if (press_ && press_->dragging) {
@@ -224,16 +233,13 @@ bool PageStrip::viewportEvent(QEvent *event) {
     const Cell *cell = cellAt(help->pos());
     const Page *page = cell ? store_.shown().pages.get(*cell->pageID) : nullptr;
     if (page && page->spread) {
-        const Book &shown = store_.shown();
         bool pages = store_.viewMode() == ViewMode::pages;
         PageThumb card{.number = cell->number,
                        .twoPage = true,
                        .compact = !pages,
-                       .aspect = shown.trim.height / shown.trim.width};
-        QRectF area =
-            pages ? cell->rect
-                  : cell->rect.adjusted(cellPadding, cellPadding, -cellPadding, -cellPadding);
-        QRectF mark = card.twoPageMark(area, font()).translated(0, -verticalScrollBar()->value());
+                       .aspect = aspectOf(store_.shown())};
+        QRectF mark = card.twoPageMark(cardArea(*cell, pages), font())
+                          .translated(0, -verticalScrollBar()->value());
         if (mark.adjusted(-2, -2, 2, 2).contains(help->pos())) {
             QToolTip::showText(help->globalPos(), PageThumb::twoPageHelp, viewport());
             return true;
