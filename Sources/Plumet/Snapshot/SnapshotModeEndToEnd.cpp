@@ -15,7 +15,6 @@
 #include "History/BookDiff.hpp"
 #include "Import/PDFFacts.hpp"
 #include "Layout/LayoutEngine.hpp"
-#include "Storage/BookIO.hpp"
 
 #include <QColorSpace>
 #include <QDir>
@@ -204,12 +203,9 @@ void compareWithTheOldestVersion(BookStore &store) {
     if (store.versions().empty())
         return;
     const Version &oldest = store.versions().back();
-    std::optional<Book> old;
-    try {
-        old = BookIO::load(*store.session().history().source(oldest.id));
-    } catch (...) {
+    std::optional<Book> old = store.session().bookAt(oldest.id);
+    if (!old)
         return;
-    }
     std::vector<Change> changes = BookDiff::changes(*old, store.book());
     check("compare versions", !changes.empty(),
           std::to_string(changes.size()) + " change(s) since “" + oldest.message + "”");
