@@ -1,5 +1,6 @@
 #include "Sheets/CharactersSheet.hpp"
 
+#include "Desktop/Layouts.hpp"
 #include "Desktop/QtText.hpp"
 #include "Sheets/LearningRun.hpp"
 #include "Sheets/SheetText.hpp"
@@ -106,11 +107,7 @@ std::vector<QGroupBox *> CharactersSheet::characterBoxes() const {
 void CharactersSheet::showCharacters() {
     // The trash button that asked for this is inside a box: boxes go once
     // its click is over.
-    while (QLayoutItem *item = boxes_->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    Desktop::emptyLayout(boxes_);
     languagesShown_ = store_.book().languages;
     for (std::size_t i = 0; i < chars_.size(); ++i)
         boxes_->addWidget(characterBox(i));
