@@ -73,7 +73,7 @@ QString buttonText(const char *utf8);
 // The controls' small size, for buttons under rows and in chat.
 void small(QWidget *control);
 
-// A thin line across a panel between its parts.
+// A thin line across a panel or a sheet between its parts.
 QFrame *divider(QWidget *parent);
 
 // The send symbol: an arrow pointing up on a disc of the accent colour,

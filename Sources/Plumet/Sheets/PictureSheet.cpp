@@ -2,6 +2,7 @@
 
 #include "Desktop/Dialogs.hpp"
 #include "Desktop/QtText.hpp"
+#include "Panels/PanelLook.hpp"
 #include "Sheets/SheetText.hpp"
 #include "Store/BookStore.hpp"
 
@@ -9,7 +10,6 @@
 #include "Model/LanguageNames.hpp"
 
 #include <QClipboard>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,10 +66,7 @@ PictureSheet::PictureSheet(BookStore &store, QWidget *parent)
     promptRow->addWidget(choose_);
     stack->addLayout(promptRow);
 
-    auto *divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    stack->addWidget(divider);
+    stack->addWidget(PanelLook::divider(content));
 
     stack->addWidget(
         SheetText::label(tr("Change the current picture"), SheetText::Style::headline, content));

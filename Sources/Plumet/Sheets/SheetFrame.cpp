@@ -1,8 +1,8 @@
 #include "Sheets/SheetFrame.hpp"
 
+#include "Panels/PanelLook.hpp"
 #include "Sheets/SheetText.hpp"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -31,10 +31,7 @@ SheetFrame::SheetFrame(const QString &title, QWidget *parent) : QDialog(parent) 
     header->addWidget(done_);
     layout_->addLayout(header);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout_->addWidget(divider);
+    layout_->addWidget(PanelLook::divider(this));
 }
 
 void SheetFrame::setContent(QWidget *content) { layout_->addWidget(content, 1); }
