@@ -27,8 +27,7 @@ QFont SheetText::font(Style style) {
 }
 
 QLabel *SheetText::label(const QString &text, Style style, QWidget *parent, bool secondary) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel *label = Desktop::plainLabel(text, parent);
     label->setWordWrap(style != Style::title);
     label->setFont(font(style));
     if (secondary)
