@@ -445,7 +445,7 @@ static bool isYAML(std::string_view path) {
 // One `cat-file --batch` for every YAML file of the tree: it answers each
 // object id with "<id> <type> <size>\n", the bytes and "\n".
 void GitHistory::GitSource::readYAML(Tree &tree) const {
-    tree.yamlRead = true;
+    tree.yaml.emplace();
     std::string request;
     std::vector<const std::string *> paths;
     for (const auto &[path, object] : tree.objects) {
@@ -479,7 +479,7 @@ void GitHistory::GitSource::readYAML(Tree &tree) const {
             size > answer.size() - at)
             return;
         if (header[1] == "blob")
-            tree.yaml.emplace(*path, answer.substr(at, size));
+            tree.yaml->emplace(*path, answer.substr(at, size));
         at += size + 1;
     }
 }
@@ -489,9 +489,9 @@ std::optional<std::string> GitHistory::GitSource::data(const std::string &path) 
     if (!files.objects.contains(path))
         return std::nullopt;
     if (isYAML(path)) {
-        if (!files.yamlRead)
+        if (!files.yaml)
             readYAML(files);
-        if (auto found = files.yaml.find(path); found != files.yaml.end())
+        if (auto found = files.yaml->find(path); found != files.yaml->end())
             return found->second;
     }
     try {

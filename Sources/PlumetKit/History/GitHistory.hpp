@@ -30,13 +30,9 @@ class GitHistory : public BookHistory {
       private:
         // Every entry of the revision's tree (path → object id), and the
         // text of its YAML files once read.
-        // A constructor of its own: clang does not take a nested type with
-        // member initializers as default-constructible inside its class.
         struct Tree {
-            Tree() : yamlRead(false) {}
             std::map<std::string, std::string> objects;
-            std::map<std::string, std::string> yaml;
-            bool yamlRead;
+            std::optional<std::map<std::string, std::string>> yaml;
         };
         Tree &tree() const;
         void readYAML(Tree &tree) const;
