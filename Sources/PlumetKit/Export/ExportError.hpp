@@ -1,6 +1,7 @@
 #pragma once
 
-#include <stdexcept>
+#include "Base/MessageError.hpp"
+
 #include <string>
 
 namespace plumet {
@@ -15,11 +16,11 @@ namespace plumet {
 //   6  the resolution is not a positive number
 //   7  the target is a file or folder of the book itself, or leads out of
 //      the book through a link on the way into it
-class ExportError : public std::runtime_error {
+class ExportError : public MessageError {
   public:
     static constexpr const char *domain = "Plumet";
 
-    ExportError(int code, std::string message) : std::runtime_error(message), code_(code) {}
+    ExportError(int code, std::string message) : MessageError(std::move(message)), code_(code) {}
 
     int code() const noexcept { return code_; }
     std::string description() const { return what(); }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Base/MessageError.hpp"
+
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace plumet {
@@ -12,7 +13,7 @@ namespace plumet {
 // - badFile: "<file relative to the book folder>: <message>", where the
 //   message is "missing", "not a map", "not UTF-8" or the YAML loader's
 //   description of a parse error.
-class BookIOError : public std::runtime_error {
+class BookIOError : public MessageError {
   public:
     enum class Kind { notABook, badFile };
 
@@ -24,11 +25,10 @@ class BookIOError : public std::runtime_error {
     const std::string &path() const noexcept { return path_; }
     // badFile: the message after the file name; empty for notABook.
     const std::string &detail() const noexcept { return detail_; }
-    const char *errorDescription() const noexcept { return what(); }
 
   private:
-    BookIOError(Kind kind, std::string path, std::string detail, const std::string &description)
-        : std::runtime_error(description), kind_(kind), path_(std::move(path)),
+    BookIOError(Kind kind, std::string path, std::string detail, std::string description)
+        : MessageError(std::move(description)), kind_(kind), path_(std::move(path)),
           detail_(std::move(detail)) {}
 
     Kind kind_;
