@@ -2,16 +2,14 @@
 
 namespace plumet {
 
-std::string_view toString(AIProvider provider) {
-    return provider == AIProvider::chatgpt ? "chatgpt" : "claude";
-}
+static constexpr auto words =
+    enumWords<AIProvider>({{AIProvider::claude, "claude"}, {AIProvider::chatgpt, "chatgpt"}});
+static_assert(words.values() == allAIProviders);
+
+std::string_view toString(AIProvider provider) { return words.word(provider); }
 
 template <> std::optional<AIProvider> fromString<AIProvider>(std::string_view text) {
-    for (AIProvider provider : allAIProviders) {
-        if (toString(provider) == text)
-            return provider;
-    }
-    return std::nullopt;
+    return words.value(text);
 }
 
 std::string_view title(AIProvider provider) {

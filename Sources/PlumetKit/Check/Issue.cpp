@@ -56,24 +56,15 @@ bool Issue::operator==(const Issue &other) const {
            sameText(message, other.message) && sameText(fix, other.fix);
 }
 
-std::string_view toString(Issue::Level level) {
-    switch (level) {
-    case Issue::Level::info:
-        return "info";
-    case Issue::Level::warning:
-        return "warning";
-    case Issue::Level::error:
-        return "error";
-    }
-    return "info";
-}
+static constexpr auto levelWords = enumWords<Issue::Level>({{Issue::Level::info, "info"},
+                                                            {Issue::Level::warning, "warning"},
+                                                            {Issue::Level::error, "error"}});
+static_assert(levelWords.values() == allIssueLevels);
+
+std::string_view toString(Issue::Level level) { return levelWords.word(level); }
 
 template <> std::optional<Issue::Level> fromString<Issue::Level>(std::string_view text) {
-    for (Issue::Level level : allIssueLevels) {
-        if (toString(level) == text)
-            return level;
-    }
-    return std::nullopt;
+    return levelWords.value(text);
 }
 
 } // namespace plumet

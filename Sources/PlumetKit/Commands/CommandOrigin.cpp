@@ -2,22 +2,13 @@
 
 namespace plumet {
 
-std::string_view toString(CommandOrigin value) {
-    switch (value) {
-    case CommandOrigin::author:
-        return "author";
-    case CommandOrigin::ai:
-        return "ai";
-    }
-    return "ai";
-}
+static constexpr auto words =
+    enumWords<CommandOrigin>({{CommandOrigin::author, "author"}, {CommandOrigin::ai, "ai"}});
+
+std::string_view toString(CommandOrigin value) { return words.word(value); }
 
 template <> std::optional<CommandOrigin> fromString<CommandOrigin>(std::string_view text) {
-    if (text == "author")
-        return CommandOrigin::author;
-    if (text == "ai")
-        return CommandOrigin::ai;
-    return std::nullopt;
+    return words.value(text);
 }
 
 } // namespace plumet

@@ -1,27 +1,18 @@
 #include "Export/ExportKind.hpp"
 
+#include "Model/EnumText.hpp"
+
 namespace plumet::Exporter {
 
-std::string toString(Kind kind) {
-    switch (kind) {
-    case Kind::amazonInterior:
-        return "amazon-interior";
-    case Kind::amazonCover:
-        return "amazon-cover";
-    case Kind::home:
-        return "home";
-    case Kind::images:
-        return "images";
-    }
-    return {};
-}
+static constexpr auto words = enumWords<Kind>({{Kind::amazonInterior, "amazon-interior"},
+                                               {Kind::amazonCover, "amazon-cover"},
+                                               {Kind::home, "home"},
+                                               {Kind::images, "images"}});
+static_assert(words.values() == allKinds);
 
-std::optional<Kind> kindFromString(std::string_view text) {
-    for (Kind kind : allKinds)
-        if (toString(kind) == text)
-            return kind;
-    return std::nullopt;
-}
+std::string toString(Kind kind) { return std::string(words.word(kind)); }
+
+std::optional<Kind> kindFromString(std::string_view text) { return words.value(text); }
 
 std::string nameSuffix(Kind kind) {
     switch (kind) {

@@ -2,23 +2,15 @@
 
 namespace plumet {
 
-std::string_view toString(BubbleShape::Style value) {
-    switch (value) {
-    case BubbleShape::Style::cloud:
-        return "cloud";
-    case BubbleShape::Style::plate:
-        return "plate";
-    }
-    return "cloud";
-}
+static constexpr auto words = enumWords<BubbleShape::Style>(
+    {{BubbleShape::Style::cloud, "cloud"}, {BubbleShape::Style::plate, "plate"}});
+static_assert(words.values() == allBubbleStyles);
+
+std::string_view toString(BubbleShape::Style value) { return words.word(value); }
 
 template <>
 std::optional<BubbleShape::Style> fromString<BubbleShape::Style>(std::string_view text) {
-    for (BubbleShape::Style value : allBubbleStyles) {
-        if (toString(value) == text)
-            return value;
-    }
-    return std::nullopt;
+    return words.value(text);
 }
 
 } // namespace plumet

@@ -2,14 +2,13 @@
 
 namespace plumet {
 
-std::string_view toString(Align value) { return value == Align::left ? "left" : "center"; }
+static constexpr auto words = enumWords<Align>({{Align::center, "center"}, {Align::left, "left"}});
+static_assert(words.values() == allAligns);
+
+std::string_view toString(Align value) { return words.word(value); }
 
 template <> std::optional<Align> fromString<Align>(std::string_view text) {
-    for (Align value : allAligns) {
-        if (toString(value) == text)
-            return value;
-    }
-    return std::nullopt;
+    return words.value(text);
 }
 
 } // namespace plumet

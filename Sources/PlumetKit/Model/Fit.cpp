@@ -2,24 +2,12 @@
 
 namespace plumet {
 
-std::string_view toString(Fit value) {
-    switch (value) {
-    case Fit::automatic:
-        return "auto";
-    case Fit::bubble:
-        return "bubble";
-    case Fit::box:
-        return "box";
-    }
-    return "auto";
-}
+static constexpr auto words =
+    enumWords<Fit>({{Fit::automatic, "auto"}, {Fit::bubble, "bubble"}, {Fit::box, "box"}});
+static_assert(words.values() == allFits);
 
-template <> std::optional<Fit> fromString<Fit>(std::string_view text) {
-    for (Fit value : allFits) {
-        if (toString(value) == text)
-            return value;
-    }
-    return std::nullopt;
-}
+std::string_view toString(Fit value) { return words.word(value); }
+
+template <> std::optional<Fit> fromString<Fit>(std::string_view text) { return words.value(text); }
 
 } // namespace plumet

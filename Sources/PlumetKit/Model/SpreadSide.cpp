@@ -2,14 +2,13 @@
 
 namespace plumet {
 
-std::string_view toString(SpreadSide value) { return value == SpreadSide::left ? "left" : "right"; }
+static constexpr auto words =
+    enumWords<SpreadSide>({{SpreadSide::left, "left"}, {SpreadSide::right, "right"}});
+
+std::string_view toString(SpreadSide value) { return words.word(value); }
 
 template <> std::optional<SpreadSide> fromString<SpreadSide>(std::string_view text) {
-    if (text == "left")
-        return SpreadSide::left;
-    if (text == "right")
-        return SpreadSide::right;
-    return std::nullopt;
+    return words.value(text);
 }
 
 } // namespace plumet

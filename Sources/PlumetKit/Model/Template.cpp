@@ -2,30 +2,18 @@
 
 namespace plumet {
 
-std::string_view toString(Template value) {
-    switch (value) {
-    case Template::picture:
-        return "picture";
-    case Template::cloud:
-        return "cloud";
-    case Template::bottom:
-        return "bottom";
-    case Template::top:
-        return "top";
-    case Template::left:
-        return "left";
-    case Template::right:
-        return "right";
-    }
-    return "bottom";
-}
+static constexpr auto words = enumWords<Template>({{Template::picture, "picture"},
+                                                   {Template::cloud, "cloud"},
+                                                   {Template::bottom, "bottom"},
+                                                   {Template::top, "top"},
+                                                   {Template::left, "left"},
+                                                   {Template::right, "right"}});
+static_assert(words.values() == allTemplates);
+
+std::string_view toString(Template value) { return words.word(value); }
 
 template <> std::optional<Template> fromString<Template>(std::string_view text) {
-    for (Template value : allTemplates) {
-        if (toString(value) == text)
-            return value;
-    }
-    return std::nullopt;
+    return words.value(text);
 }
 
 std::string_view title(Template value) {
