@@ -70,8 +70,9 @@ PageLayout layoutFor(const fs::path &picture, Size trim, const std::string &page
         Size{double(info->orientedWidth()), double(info->orientedHeight())}, trim, std::nullopt);
     LineFlow::Params p;
     p.size = 18;
-    auto flow = LineFlow::flow(TextUnits::parse(kParagraph), p, trim.height - 200, trim.height - 40,
-                               true, 0, LineFlow::Band{80, trim.width - 80});
+    auto flow = LineFlow::flow(TextUnits::parse(kParagraph), p,
+                               {.top = trim.height - 200, .bottom = trim.height - 40},
+                               LineFlow::Band{80, trim.width - 80});
     BlockLayout block;
     block.blockID = "b1";
     block.lines = flow.lines;

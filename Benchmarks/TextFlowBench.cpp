@@ -33,7 +33,7 @@ void BM_FlowBalancedParagraph(benchmark::State &state) {
     LineFlow::Band band{0, 300};
     std::size_t lines = 0;
     for (auto _ : state) {
-        auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, band);
+        auto flow = LineFlow::flow(units, p, {.top = 0, .bottom = 100000}, band);
         lines = flow.lines.size();
         benchmark::DoNotOptimize(flow);
     }
@@ -52,7 +52,8 @@ void BM_CloudSearchTenBalancedFlows(benchmark::State &state) {
     for (auto _ : state) {
         for (int j = 0; j < 10; ++j) {
             double w = maxW - (maxW - minW) * j / 9;
-            auto flow = LineFlow::flow(units, p, 0, 100000, true, 0, LineFlow::Band{0, w});
+            auto flow =
+                LineFlow::flow(units, p, {.top = 0, .bottom = 100000}, LineFlow::Band{0, w});
             benchmark::DoNotOptimize(flow);
         }
     }
@@ -70,8 +71,9 @@ void BM_FlowWordWiderThanBand(benchmark::State &state) {
     auto function = [band](double, double) { return std::optional<LineFlow::Band>(band); };
     const bool constant = state.range(0) == 1;
     for (auto _ : state) {
-        auto flow = constant ? LineFlow::flow(units, p, 0, 100000, true, 0, band)
-                             : LineFlow::flow(units, p, 0, 100000, true, 0, function);
+        const LineFlow::Options room{.top = 0, .bottom = 100000};
+        auto flow = constant ? LineFlow::flow(units, p, room, band)
+                             : LineFlow::flow(units, p, room, function);
         benchmark::DoNotOptimize(flow);
     }
     state.SetLabel(constant ? "one band" : "band function");

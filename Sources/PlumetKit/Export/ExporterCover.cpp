@@ -86,7 +86,7 @@ static BackText setBackText(const Book &book, std::string_view lang, Size trim) 
     double centre = RectMath::midX(box);
     LineFlow::Band band{centre - width / 2, centre + width / 2};
     LineFlow::Flow flow =
-        LineFlow::flow(units, p, box.y, box.y + box.height, true, 0,
+        LineFlow::flow(units, p, {.top = box.y, .bottom = box.y + box.height},
                        [band](double, double) -> std::optional<LineFlow::Band> { return band; });
     result.lines = std::move(flow.lines);
     result.overflow = flow.overflowUnit.has_value();

@@ -156,7 +156,7 @@ void flowInBubble(BlockLayout &layout, LineFlow::ShapedText &text, const Rect &r
     std::optional<Candidate> best;
     for (int j = 0; j < widthTrials; ++j) {
         double w = trialWidth(maxW, minW, j);
-        auto f = LineFlow::flow(text, 0, depth, true, 0, LineFlow::Band{0, w});
+        auto f = LineFlow::flow(text, {.top = 0, .bottom = depth}, LineFlow::Band{0, w});
         if (f.overflowUnit || f.lines.empty())
             continue;
         double tw = 0;
@@ -204,8 +204,9 @@ void flowInBubble(BlockLayout &layout, LineFlow::ShapedText &text, const Rect &r
     // The text is too long for the region at every width: set it from the
     // inner top, unbalanced, with overflow where it runs out.
     double cx = RectMath::midX(inner);
-    auto f = LineFlow::flow(text, inner.y + pad, RectMath::maxY(inner) - pad, false, 0,
-                            LineFlow::Band{cx - maxW / 2, cx + maxW / 2});
+    auto f = LineFlow::flow(
+        text, {.top = inner.y + pad, .bottom = RectMath::maxY(inner) - pad, .balance = false},
+        LineFlow::Band{cx - maxW / 2, cx + maxW / 2});
     std::tie(layout.fittedText, layout.overflowText) = LineFlow::splitText(units, f);
     layout.overflow = f.overflowUnit.has_value();
     layout.lines = std::move(f.lines);

@@ -36,13 +36,13 @@ static void flowInBox(BlockLayout &layout, LineFlow::ShapedText &text, const Rec
     auto band = [&box](double, double) {
         return std::optional<LineFlow::Band>({box.x, RectMath::maxX(box)});
     };
-    auto f = LineFlow::flow(text, box.y, RectMath::maxY(box), true, 0, band);
+    auto f = LineFlow::flow(text, {.top = box.y, .bottom = RectMath::maxY(box)}, band);
     // Centre the text vertically in the box.
     if (!f.overflowUnit && !f.lines.empty()) {
         const LaidLine &last = f.lines.back();
         double slack = (RectMath::maxY(box) - (last.baseline + last.descent)) * 0.5;
         if (slack > 1)
-            f = LineFlow::flow(text, box.y + slack, RectMath::maxY(box), true, 0, band);
+            f = LineFlow::flow(text, {.top = box.y + slack, .bottom = RectMath::maxY(box)}, band);
     }
 
     std::tie(layout.fittedText, layout.overflowText) = LineFlow::splitText(units, f);

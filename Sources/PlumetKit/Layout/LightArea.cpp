@@ -202,7 +202,8 @@ void flowInShape(BlockLayout &layout, LineFlow::ShapedText &text, const Shape &s
                                         run->hi * shape.cellW});
     }
 
-    auto f = LineFlow::flow(text, shape.top, shape.bottom, true, minWidth, band);
+    auto f = LineFlow::flow(text, {.top = shape.top, .bottom = shape.bottom, .minWidth = minWidth},
+                            band);
     if (!f.overflowUnit && !f.lines.empty()) {
         double yc = visualCentre(shape, pad);
         double th = BlockMeasures::textHeight(f.lines);
@@ -212,8 +213,11 @@ void flowInShape(BlockLayout &layout, LineFlow::ShapedText &text, const Shape &s
             // differently; stepping back by eighths keeps the largest shift
             // that still fits. k = 0 repeats the first flow.
             for (int k = 8; k >= 0; --k) {
-                auto moved = LineFlow::flow(text, shape.top + shift * k / 8, shape.bottom, true,
-                                            minWidth, band);
+                auto moved = LineFlow::flow(text,
+                                            {.top = shape.top + shift * k / 8,
+                                             .bottom = shape.bottom,
+                                             .minWidth = minWidth},
+                                            band);
                 if (!moved.overflowUnit) {
                     f = std::move(moved);
                     break;

@@ -196,9 +196,12 @@ double LineFlow::ShapedText::averageCharWidth() {
     return *averageCharWidth_;
 }
 
-static LineFlow::Flow flowWith(LineFlow::ShapedText &text, double top, double bottom, bool balance,
-                               double minWidth, const BandSource &band) {
+static LineFlow::Flow flowWith(LineFlow::ShapedText &text, const LineFlow::Options &options,
+                               const BandSource &band) {
     using LineFlow::Flow;
+    const double top = options.top;
+    const double bottom = options.bottom;
+    const double minWidth = options.minWidth;
     const std::vector<TextUnit> &units = text.units();
     const LineFlow::Params &p = text.params();
     Flow result;
@@ -237,7 +240,7 @@ static LineFlow::Flow flowWith(LineFlow::ShapedText &text, double top, double bo
             result.bottom = plan.overflowTop;
             return result;
         }
-        if (balance && !unit.heading && plan.lines.size() >= 2)
+        if (options.balance && !unit.heading && plan.lines.size() >= 2)
             plan = balanceUnit(setting, plan, y, fontSize, minWidth);
         makeLines(setter, plan.lines, advance, p.align, unit.heading, result.lines);
         y = plan.end;
@@ -259,27 +262,24 @@ LineFlow::Params LineFlow::params(const BookStyle &style, double size) {
     return p;
 }
 
-LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p, double top,
-                              double bottom, bool balance, double minWidth,
-                              const BandFunction &band) {
+LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p,
+                              const Options &options, const BandFunction &band) {
     ShapedText text(units, p);
-    return flow(text, top, bottom, balance, minWidth, band);
+    return flow(text, options, band);
 }
 
-LineFlow::Flow LineFlow::flow(ShapedText &text, double top, double bottom, bool balance,
-                              double minWidth, const BandFunction &band) {
-    return flowWith(text, top, bottom, balance, minWidth, BandSource{&band, {}});
+LineFlow::Flow LineFlow::flow(ShapedText &text, const Options &options, const BandFunction &band) {
+    return flowWith(text, options, BandSource{&band, {}});
 }
 
-LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p, double top,
-                              double bottom, bool balance, double minWidth, Band band) {
+LineFlow::Flow LineFlow::flow(const std::vector<TextUnit> &units, const Params &p,
+                              const Options &options, Band band) {
     ShapedText text(units, p);
-    return flow(text, top, bottom, balance, minWidth, band);
+    return flow(text, options, band);
 }
 
-LineFlow::Flow LineFlow::flow(ShapedText &text, double top, double bottom, bool balance,
-                              double minWidth, Band band) {
-    return flowWith(text, top, bottom, balance, minWidth, BandSource{nullptr, band});
+LineFlow::Flow LineFlow::flow(ShapedText &text, const Options &options, Band band) {
+    return flowWith(text, options, BandSource{nullptr, band});
 }
 
 static std::string joinTexts(const std::vector<TextUnit> &units, std::size_t from, std::size_t to) {

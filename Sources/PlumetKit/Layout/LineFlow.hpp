@@ -93,17 +93,28 @@ class ShapedText {
     std::optional<double> averageCharWidth_;
 };
 
-Flow flow(const std::vector<TextUnit> &units, const Params &p, double top, double bottom,
-          bool balance, double minWidth, const BandFunction &band);
-Flow flow(ShapedText &text, double top, double bottom, bool balance, double minWidth,
+// Where and how a flow sets its lines: from `top` down to `bottom` (page
+// space, y growing downwards), each paragraph's lines made about equally long
+// when `balance` holds, and no line set in less room than `minWidth` points
+// (nor than three times its font size).
+struct Options {
+    double top = 0;
+    double bottom = 0;
+    bool balance = true;
+    double minWidth = 0;
+
+    bool operator==(const Options &) const = default;
+};
+
+Flow flow(const std::vector<TextUnit> &units, const Params &p, const Options &options,
           const BandFunction &band);
+Flow flow(ShapedText &text, const Options &options, const BandFunction &band);
 
 // The same flow with one band for every line, as boxes, clouds and the back
 // cover use it. A line that cannot be set in the band cannot be set lower
 // down either, so the flow moves straight to its overflow.
-Flow flow(const std::vector<TextUnit> &units, const Params &p, double top, double bottom,
-          bool balance, double minWidth, Band band);
-Flow flow(ShapedText &text, double top, double bottom, bool balance, double minWidth, Band band);
+Flow flow(const std::vector<TextUnit> &units, const Params &p, const Options &options, Band band);
+Flow flow(ShapedText &text, const Options &options, Band band);
 
 // The text that fits and the rest, in block-text markup; the rest is cut at
 // whole units and, inside the unit that overflowed, at whole sentences.

@@ -325,7 +325,7 @@ TEST_F(BlockLayoutTest, EqualScoresKeepTheWidestTrialWidth) {
     auto units = TextUnits::parse(text);
     double maxW =
         std::min(52 * LineFlow::averageCharWidth(units, p), region.width - feather - 2 * pad);
-    auto widest = LineFlow::flow(units, p, 0, 100000, true, 0, [maxW](double, double) {
+    auto widest = LineFlow::flow(units, p, {.top = 0, .bottom = 100000}, [maxW](double, double) {
         return std::optional<LineFlow::Band>({0, maxW});
     });
     double tw = 0;

@@ -37,7 +37,8 @@ double lineTop(const LaidLine &line, double advance) {
 
 Flow flowText(const std::string &text, const Params &p, double top, double bottom, bool balance,
               const LineFlow::BandFunction &band) {
-    return LineFlow::flow(TextUnits::parse(text), p, top, bottom, balance, 0, band);
+    return LineFlow::flow(TextUnits::parse(text), p,
+                          {.top = top, .bottom = bottom, .balance = balance}, band);
 }
 
 TEST(LineFlow, UnitsStackWithParagraphGapsBasedOnTheBodySize) {
@@ -201,7 +202,7 @@ TEST(LineFlow, UnusableStyleNumbersOverflowEverythingInsteadOfLooping) {
         p.size = c.size;
         p.lineHeight = c.lineHeight;
         p.headingScale = c.headingScale;
-        Flow f = LineFlow::flow(units, p, 0, 500, true, 0, constantBand(0, 300));
+        Flow f = LineFlow::flow(units, p, {.top = 0, .bottom = 500}, constantBand(0, 300));
         EXPECT_TRUE(f.lines.empty()) << c.what;
         EXPECT_EQ(f.overflowUnit, 0u) << c.what;
         auto [fitted, rest] = LineFlow::splitText(units, f);
@@ -254,7 +255,8 @@ TEST(LineFlow, AnOverflowInTheSecondSentenceKeepsTheFirst) {
     auto units =
         TextUnits::parse("The fox ran. The owl flew over the hill and far away into the night.");
     // Room for two lines of about twenty characters.
-    Flow f = LineFlow::flow(units, tenPoint(), 0, 20, false, 0, constantBand(0, 110));
+    Flow f = LineFlow::flow(units, tenPoint(), {.top = 0, .bottom = 20, .balance = false},
+                            constantBand(0, 110));
     ASSERT_TRUE(f.overflowUnit);
     EXPECT_EQ(f.lines.size(), 2u);
     auto [fitted, rest] = LineFlow::splitText(units, f);
@@ -325,14 +327,14 @@ TEST(LineFlow, FlowsOnSeveralThreadsAgreeWithOneThread) {
     auto band = [](double, double) {
         return std::optional<LineFlow::Band>(LineFlow::Band{0, 200});
     };
-    LineFlow::Flow reference = LineFlow::flow(units, p, 0, 1000, true, 0, band);
+    LineFlow::Flow reference = LineFlow::flow(units, p, {.top = 0, .bottom = 1000}, band);
     ASSERT_FALSE(reference.lines.empty());
     std::vector<std::thread> threads;
     std::atomic<int> differing = 0;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int round = 0; round < 20; ++round)
-                if (!(LineFlow::flow(units, p, 0, 1000, true, 0, band) == reference))
+                if (!(LineFlow::flow(units, p, {.top = 0, .bottom = 1000}, band) == reference))
                     ++differing;
         });
     for (auto &thread : threads)
@@ -365,8 +367,9 @@ TEST(LineFlow, OneBandForAllLinesFlowsLikeTheSameBandAsAFunction) {
     for (const Case &c : cases) {
         auto units = TextUnits::parse(c.text);
         Params p = tenPoint();
-        Flow byFunction = LineFlow::flow(units, p, 0, c.bottom, true, 0, constantBand(0, c.right));
-        Flow byBand = LineFlow::flow(units, p, 0, c.bottom, true, 0, Band{0, c.right});
+        const LineFlow::Options room{.top = 0, .bottom = c.bottom};
+        Flow byFunction = LineFlow::flow(units, p, room, constantBand(0, c.right));
+        Flow byBand = LineFlow::flow(units, p, room, Band{0, c.right});
         EXPECT_EQ(byBand.lines, byFunction.lines) << c.what;
         EXPECT_EQ(byBand.overflowUnit, byFunction.overflowUnit) << c.what;
         EXPECT_EQ(byBand.overflowOffset, byFunction.overflowOffset) << c.what;
@@ -393,11 +396,10 @@ TEST(LineFlow, FlowsOfOneShapedTextSetWhatFreshFlowsSet) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
         Band band{0, c.width};
-        EXPECT_EQ(LineFlow::flow(text, c.top, c.bottom, c.balance, 0, band),
-                  LineFlow::flow(units, p, c.top, c.bottom, c.balance, 0, band));
-        EXPECT_EQ(
-            LineFlow::flow(text, c.top, c.bottom, c.balance, 0, constantBand(0, c.width)),
-            LineFlow::flow(units, p, c.top, c.bottom, c.balance, 0, constantBand(0, c.width)));
+        const LineFlow::Options room{.top = c.top, .bottom = c.bottom, .balance = c.balance};
+        EXPECT_EQ(LineFlow::flow(text, room, band), LineFlow::flow(units, p, room, band));
+        EXPECT_EQ(LineFlow::flow(text, room, constantBand(0, c.width)),
+                  LineFlow::flow(units, p, room, constantBand(0, c.width)));
     }
 }
 
