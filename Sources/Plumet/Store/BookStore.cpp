@@ -3,12 +3,9 @@
 #include "Desktop/UserSettings.hpp"
 #include "Store/Background.hpp"
 
-#include "Analysis/ImageAnalyzer.hpp"
+#include "Analysis/BookAnalyzer.hpp"
 #include "Check/Checker.hpp"
 #include "Layout/LayoutEngine.hpp"
-#include "Storage/BookPaths.hpp"
-
-#include <set>
 
 namespace plumet {
 
@@ -193,28 +190,15 @@ void BookStore::startPreAnalysis() {
     Background::run(
         Background::QoS::userInitiated, this,
         [this, book, root, closed, guard] {
-            LayoutEngine engine(*book, root);
-            std::optional<fs::path> cache = BookPaths::cacheFolder(root);
-            std::set<fs::path> pictures;
-            for (const Page &page : book->orderedPages()) {
-                for (const std::string &lang : book->languages) {
-                    if (auto picture = engine.imageURL(page, lang))
-                        pictures.insert(*picture);
-                }
-            }
-            for (const fs::path &picture : pictures) {
-                if (*closed || Background::stopping())
-                    return;
-                try {
-                    ImageAnalyzer::analysis(picture, cache);
-                } catch (...) {
-                    // A picture that cannot be analysed stays cold; the check
-                    // or the layout that needs it reports the error.
-                }
-                Background::post(guard, [this] {
-                    publish(picturesReady_, picturesReady_ + 1, &BookStore::picturesReadyChanged);
-                });
-            }
+            BookAnalyzer::analyzeAll(
+                *book, root,
+                [this, guard](const fs::path &) {
+                    Background::post(guard, [this] {
+                        publish(picturesReady_, picturesReady_ + 1,
+                                &BookStore::picturesReadyChanged);
+                    });
+                },
+                [closed] { return *closed || Background::stopping(); });
         },
         [] {});
 }
