@@ -8,38 +8,7 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 namespace plumet {
-
-Book LearningRun::applyLearnt(Book current, const Book &before, const Book &learnt) {
-    if (learnt.artStyle != before.artStyle)
-        current.artStyle = learnt.artStyle;
-
-    auto byID = [](std::vector<CharacterSpec> &list, const std::string &id) {
-        return std::find_if(list.begin(), list.end(),
-                            [&](const CharacterSpec &spec) { return spec.id == id; });
-    };
-    std::vector<CharacterSpec> started = before.characters;
-    for (const CharacterSpec &character : learnt.characters) {
-        auto old = byID(started, character.id);
-        if (old != started.end() && *old == character)
-            continue;
-        auto now = byID(current.characters, character.id);
-        if (now != current.characters.end())
-            *now = character;
-        else
-            current.characters.push_back(character);
-    }
-
-    for (const auto &[id, page] : learnt.pages) {
-        const Page *old = before.pages.get(id);
-        Page *now = current.pages.get(id);
-        if (now && (!old || old->picture != page.picture))
-            now->picture = page.picture;
-    }
-    return current;
-}
 
 void LearningRun::start(BookStore &store, const QObject *receiver, std::function<void()> done) {
     auto before = std::make_shared<const Book>(store.book());
@@ -64,7 +33,8 @@ void LearningRun::start(BookStore &store, const QObject *receiver, std::function
                 store.setLastError(result.error);
                 return;
             }
-            store.commit(applyLearnt(store.book(), *before, result.value->book), versionMessage);
+            store.commit(AIEditor::applyLearnt(store.book(), *before, result.value->book),
+                         versionMessage);
             if (caller && done)
                 done();
         });

@@ -28,12 +28,6 @@ inline constexpr const char *versionMessage = "Characters and pictures described
 // then.
 void start(BookStore &store, const QObject *receiver, std::function<void()> done);
 
-// What a run learnt from `before` (the book it started from) to `learnt`,
-// made in `current`: a changed art style, each new or changed character
-// (by id) and each changed picture description of a page `current` still
-// has. The rest of `current`, changed meanwhile or not, stays as it is.
-Book applyLearnt(Book current, const Book &before, const Book &learnt);
-
 } // namespace LearningRun
 
 } // namespace plumet

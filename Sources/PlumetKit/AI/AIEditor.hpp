@@ -85,6 +85,14 @@ class AIEditor {
     Outcome learnFromPictures(const Book &book, const std::vector<Page> &pages,
                               const std::vector<std::filesystem::path> &renders);
 
+    // What learning from the pictures learnt, from `before` (the book it
+    // started from) to `learnt` (its outcome's book), made in `current`, the
+    // book as it is when the answer comes: a changed art style, each new or
+    // changed character (by id, a new one added at the end) and each changed
+    // picture description of a page `current` still has. The rest of
+    // `current`, changed meanwhile or not, stays as it is.
+    static Book applyLearnt(Book current, const Book &before, const Book &learnt);
+
   private:
     // A reply's commands applied in order by a runner over a copy of `book`
     // in `lang`, which is returned. Each command that succeeds adds its source

@@ -5,6 +5,8 @@
 #include "Commands/CommandRunner.hpp"
 #include "Layout/LayoutEngine.hpp"
 
+#include <algorithm>
+
 namespace plumet {
 
 static std::string learningTask(const Book &book, const std::vector<Page> &pages) {
@@ -47,6 +49,35 @@ AIEditor::Outcome AIEditor::learnFromPictures(const Book &book, const std::vecto
     outcome.touched = std::move(runner.touched);
     outcome.said = {reply.text};
     return outcome;
+}
+
+Book AIEditor::applyLearnt(Book current, const Book &before, const Book &learnt) {
+    if (learnt.artStyle != before.artStyle)
+        current.artStyle = learnt.artStyle;
+
+    auto byID = [](std::vector<CharacterSpec> &list, const std::string &id) {
+        return std::find_if(list.begin(), list.end(),
+                            [&](const CharacterSpec &spec) { return spec.id == id; });
+    };
+    std::vector<CharacterSpec> started = before.characters;
+    for (const CharacterSpec &character : learnt.characters) {
+        auto old = byID(started, character.id);
+        if (old != started.end() && *old == character)
+            continue;
+        auto now = byID(current.characters, character.id);
+        if (now != current.characters.end())
+            *now = character;
+        else
+            current.characters.push_back(character);
+    }
+
+    for (const auto &[id, page] : learnt.pages) {
+        const Page *old = before.pages.get(id);
+        Page *now = current.pages.get(id);
+        if (now && (!old || old->picture != page.picture))
+            now->picture = page.picture;
+    }
+    return current;
 }
 
 } // namespace plumet

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,96 @@ TEST(AIEditorLearn, FailingRequestIsThrown) {
     } catch (const AIError &error) {
         EXPECT_EQ(error.message(), "ChatGPT is not signed in. Settings ▸ AI ▸ Sign in.");
     }
+}
+
+// What a run learnt goes into the book as it is when the answer comes: the
+// run's own changes win, everything else changed meanwhile stays.
+TEST(AIEditorLearn, AppliesOnlyWhatTheRunChanged) {
+    Book before;
+    before.artStyle = "Old.";
+    before.characters = {CharacterSpec{.id = "fox", .look = "Red."},
+                         CharacterSpec{.id = "owl", .look = "Brown."}};
+    before.order = {"p01", "p02"};
+    before.pages["p01"] = Page{.id = "p01", .picture = "A fox."};
+    before.pages["p02"] = Page{.id = "p02", .picture = "An owl."};
+
+    // The run rewrote the style, the owl and page 2's scene, and found a bird.
+    Book learnt = before;
+    learnt.artStyle = "New.";
+    learnt.characters[1].look = "A tawny owl.";
+    learnt.characters.push_back(CharacterSpec{.id = "bird", .look = "Blue."});
+    learnt.pages["p02"].picture = "An owl at night.";
+
+    auto looks = [](const Book &book) {
+        std::vector<std::string> list;
+        for (const CharacterSpec &character : book.characters)
+            list.push_back(character.id + ": " + character.look);
+        return list;
+    };
+    auto scenes = [](const Book &book) {
+        std::vector<std::string> list;
+        for (const auto &[id, page] : book.pages)
+            list.push_back(id + ": " + page.picture);
+        return list;
+    };
+
+    struct Case {
+        const char *meanwhile;
+        std::function<void(Book &)> change;
+        std::vector<std::string> looks;
+        std::vector<std::string> scenes;
+    };
+    const Case cases[] = {
+        {"nothing",
+         [](Book &) {},
+         {"fox: Red.", "owl: A tawny owl.", "bird: Blue."},
+         {"p01: A fox.", "p02: An owl at night."}},
+        {"the fox's look and page 1's scene changed",
+         [](Book &book) {
+             book.characters[0].look = "Orange.";
+             book.pages["p01"].picture = "Two foxes.";
+         },
+         {"fox: Orange.", "owl: A tawny owl.", "bird: Blue."},
+         {"p01: Two foxes.", "p02: An owl at night."}},
+        {"the owl's look and page 2's scene changed too",
+         [](Book &book) {
+             book.characters[1].look = "Grey.";
+             book.pages["p02"].picture = "Two owls.";
+         },
+         {"fox: Red.", "owl: A tawny owl.", "bird: Blue."},
+         {"p01: A fox.", "p02: An owl at night."}},
+        {"the owl removed and page 2 deleted",
+         [](Book &book) {
+             book.characters.pop_back();
+             book.pages.erase("p02");
+             book.order.pop_back();
+         },
+         {"fox: Red.", "owl: A tawny owl.", "bird: Blue."},
+         {"p01: A fox."}},
+        {"the bird added by the author first",
+         [](Book &book) {
+             book.characters.insert(book.characters.begin(),
+                                    CharacterSpec{.id = "bird", .look = "Green."});
+         },
+         {"bird: Blue.", "fox: Red.", "owl: A tawny owl."},
+         {"p01: A fox.", "p02: An owl at night."}},
+    };
+    for (const Case &c : cases) {
+        Book current = before;
+        current.title.insert_or_assign("en", "Changed meanwhile");
+        c.change(current);
+        Book result = AIEditor::applyLearnt(current, before, learnt);
+        EXPECT_EQ(result.artStyle, "New.") << c.meanwhile;
+        EXPECT_EQ(looks(result), c.looks) << c.meanwhile;
+        EXPECT_EQ(scenes(result), c.scenes) << c.meanwhile;
+        EXPECT_EQ(result.order, current.order) << c.meanwhile;
+        EXPECT_EQ(*result.title.get("en"), "Changed meanwhile") << c.meanwhile;
+    }
+
+    // A style the run left alone stays as the author changed it.
+    Book current = before;
+    current.artStyle = "Ink.";
+    EXPECT_EQ(AIEditor::applyLearnt(current, before, before), current);
 }
 
 } // namespace
