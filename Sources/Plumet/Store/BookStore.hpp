@@ -6,6 +6,7 @@
 #include "Store/ViewMode.hpp"
 
 #include "AI/AIProvider.hpp"
+#include "AI/EditionQueue.hpp"
 #include "AI/PictureJob.hpp"
 #include "Check/CheckReport.hpp"
 #include "Commands/ParsedCommand.hpp"
@@ -22,7 +23,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -223,7 +223,7 @@ class BookStore : public QObject {
     // translated and committed once.
     void makeEditions(std::vector<std::string> langs);
     // The editions being made now, waiting or translating.
-    const std::set<std::string> &editionsUnderWay() const { return editionsUnderWay_; }
+    const std::set<std::string> &editionsUnderWay() const { return editions_.underWay(); }
     // Exports the committed book's edition `lang` as `kind` to `to` (a PDF
     // file, or the folder of page pictures) at 300 dots per inch. `done`
     // gets the exporter's result, or none after a failure, whose message is
@@ -298,16 +298,8 @@ class BookStore : public QObject {
     int picturesReady_ = 0;
     bool checking_ = false;
 
-    // The editions asked for: those waiting, in order, with the AI chosen
-    // when they were asked for; whether one translates now; and the
-    // languages of both.
-    struct PendingEdition {
-        std::string lang;
-        AIProvider provider;
-    };
-    std::deque<PendingEdition> editionQueue_;
-    bool translatingEdition_ = false;
-    std::set<std::string> editionsUnderWay_;
+    // The editions asked for, waiting or being made.
+    EditionQueue editions_;
 
     // Which check may still deliver: each new check takes the next number.
     int checkGeneration_ = 0;

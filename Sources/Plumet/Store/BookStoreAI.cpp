@@ -157,57 +157,43 @@ void BookStore::makeEditions(std::vector<std::string> langs) {
     // while it waits or translates (a second click, the sheet opened again)
     // is made once, and an edition asked for while others are made starts
     // from the book they left, never from one that lacks them.
-    std::size_t added = 0;
-    for (std::string &lang : langs) {
-        if (!editionsUnderWay_.insert(lang).second)
-            continue;
-        editionQueue_.push_back(PendingEdition{std::move(lang), provider_});
-        ++added;
-    }
-    if (added == 0)
+    if (editions_.add(langs, provider_) == 0)
         return;
-    setBusy("Making " + std::to_string(editionsUnderWay_.size()) + " edition(s)…");
-    if (!translatingEdition_)
+    setBusy("Making " + std::to_string(editions_.underWay().size()) + " edition(s)…");
+    if (!editions_.making())
         makeNextEdition();
 }
 
 // One edition in the background, then the next from the book it left.
 void BookStore::makeNextEdition() {
-    if (editionQueue_.empty()) {
-        translatingEdition_ = false;
+    std::optional<EditionQueue::Edition> edition = editions_.start();
+    if (!edition) {
         setBusy(std::nullopt);
         return;
     }
-    translatingEdition_ = true;
-    PendingEdition edition = std::move(editionQueue_.front());
-    editionQueue_.pop_front();
     Background::run(
         Background::QoS::userInitiated, this,
-        [book = book_, root = session_.root(), lang = edition.lang, provider = edition.provider,
-         progress = busyReporter()] {
-            auto translate = [&] {
-                AIEditor editor(provider, root);
-                editor.progress = progress;
-                return editor.translate(book, lang);
-            };
-            return Background::attempt(translate);
+        [book = book_, root = session_.root(), edition = *edition, progress = busyReporter()] {
+            return EditionQueue::make(edition, book, root, progress);
         },
-        [this, edition](Background::Attempt<AIEditor::Outcome> result) {
-            editionsUnderWay_.erase(edition.lang);
+        [this](EditionQueue::Made made) {
+            const EditionQueue::Edition &edition = made.edition;
             std::string name = LanguageNames::name(edition.lang);
-            if (!result.succeeded()) {
-                appendChat(ChatItem{.who = ChatItem::Who::app, .text = name + ": " + result.error});
+            if (!made.outcome) {
+                appendChat(ChatItem{.who = ChatItem::Who::app,
+                                    .text = name + ": " + Background::messageOf(made.error)});
             } else {
-                commit(result.value->book,
+                commit(made.outcome->book,
                        name + " edition by " + std::string(title(edition.provider)));
                 ChatItem ready{.who = ChatItem::Who::app,
                                .text = name + " edition is ready.",
-                               .log = result.value->log,
-                               .remaining = messagesOf(result.value->remaining)};
+                               .log = made.outcome->log,
+                               .remaining = messagesOf(made.outcome->remaining)};
                 if (!versions_.empty())
                     ready.version = versions_.front().id;
                 appendChat(std::move(ready));
             }
+            editions_.finish();
             makeNextEdition();
         });
 }
