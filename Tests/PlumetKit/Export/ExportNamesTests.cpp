@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace plumet {
 namespace {
@@ -11,8 +12,13 @@ namespace {
 using Exporter::Kind;
 
 TEST(ExportKind, RoundTripsItsExactRawTextsOnly) {
-    for (Kind kind : Exporter::allKinds)
+    std::vector<std::string> words;
+    for (Kind kind : Exporter::allKinds) {
+        words.push_back(Exporter::toString(kind));
         EXPECT_EQ(Exporter::kindFromString(Exporter::toString(kind)), kind);
+    }
+    EXPECT_EQ(words,
+              (std::vector<std::string>{"amazon-interior", "amazon-cover", "home", "images"}));
     EXPECT_EQ(Exporter::kindFromString("home"), Kind::home);
     EXPECT_EQ(Exporter::kindFromString("amazon-cover"), Kind::amazonCover);
     EXPECT_FALSE(Exporter::kindFromString("Home"));

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace plumet {
 namespace {
 
@@ -26,6 +30,37 @@ TEST(Vocabulary, CaseTextsReadBackExactlyAndNothingElse) {
     EXPECT_EQ(fromString<Fit>("Bubble"), std::nullopt);
     EXPECT_EQ(fromString<Align>("right"), std::nullopt);
     EXPECT_EQ(fromString<SpreadSide>("Left"), std::nullopt);
+}
+
+// The words are those of the book files and the command language: each case
+// keeps its own.
+TEST(Vocabulary, EveryCaseHasItsWord) {
+    auto words = [](const auto &cases) {
+        std::vector<std::string> list;
+        for (auto value : cases)
+            list.emplace_back(toString(value));
+        return list;
+    };
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(words(allTemplates), (Words{"picture", "cloud", "bottom", "top", "left", "right"}));
+    EXPECT_EQ(words(allFits), (Words{"auto", "bubble", "box"}));
+    EXPECT_EQ(words(allAligns), (Words{"center", "left"}));
+    EXPECT_EQ(words(std::array{SpreadSide::left, SpreadSide::right}), (Words{"left", "right"}));
+}
+
+TEST(EnumWords, ReadsEachWordExactlyInTheTablesOrder) {
+    enum class Colour { red, green, blue };
+    constexpr auto words = enumWords<Colour>(
+        {{Colour::green, "green"}, {Colour::red, "red"}, {Colour::blue, "light blue"}});
+    static_assert(words.values() == std::array{Colour::green, Colour::red, Colour::blue});
+    EXPECT_EQ(words.word(Colour::red), "red");
+    EXPECT_EQ(words.word(Colour::blue), "light blue");
+    EXPECT_EQ(words.value("light blue"), Colour::blue);
+    EXPECT_EQ(words.value("green"), Colour::green);
+    for (const char *text : {"Red", " red", "red ", "", "light", "blue"})
+        EXPECT_EQ(words.value(text), std::nullopt) << "'" << text << "'";
+    // A value no case has, which only a cast makes, gets the first word.
+    EXPECT_EQ(words.word(static_cast<Colour>(7)), "green");
 }
 
 TEST(Vocabulary, TemplatesCarryTitlesSentencesAndDefaultZones) {
