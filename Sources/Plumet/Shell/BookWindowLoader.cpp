@@ -47,7 +47,8 @@ QWidget *openingPage() {
     return page;
 }
 
-// The error's description as it stands, 40 pixels from the edges.
+// The error's description as it stands, 40 pixels from the edges: the text
+// runs across the whole window between them.
 QWidget *errorPage(const std::string &message) {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
@@ -57,7 +58,10 @@ QWidget *errorPage(const std::string &message) {
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setObjectName("loadError");
-    layout->addWidget(label, 0, Qt::AlignTop | Qt::AlignLeft);
+    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Placed with an alignment, a wrapping label would keep to the narrow
+    // width of its own size hint.
+    layout->addWidget(label);
     layout->addStretch(1);
     return page;
 }

@@ -112,6 +112,8 @@ TEST(BookWindows, TheLoaderShowsOpeningThenTheBookOrTheError) {
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
     error->parentWidget()->layout()->activate();
     EXPECT_EQ(error->mapTo(window->centralWidget(), QPoint()), QPoint(40, 40));
+    // The text runs across the window, 40 points from either side.
+    EXPECT_EQ(error->width(), window->centralWidget()->width() - 80);
     // The recent list keeps the book.
     EXPECT_TRUE(window->isVisible());
 }
