@@ -26,8 +26,8 @@ void LearningRun::start(BookStore &store, const QObject *receiver, std::function
             };
             return Background::attempt(learn);
         },
-        [&store, before, caller,
-         done = std::move(done)](Background::Attempt<AIEditor::Outcome> result) {
+        [&store, before, caller, done = std::move(done),
+         work = BookStore::Work(store)](Background::Attempt<AIEditor::Outcome> result) {
             store.setBusy(std::nullopt);
             if (!result.succeeded()) {
                 store.setLastError(result.error);

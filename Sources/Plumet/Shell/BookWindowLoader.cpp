@@ -84,6 +84,8 @@ BookWindowLoader::BookWindowLoader(fs::path url, PlumetApp &app) : url_(std::mov
 BookWindowLoader::~BookWindowLoader() {
     // The content keeps a reference to the store: it goes first.
     delete takeCentralWidget();
+    // A long job of the store still has its result to commit.
+    app_.keepStore(url_, std::move(store_));
 }
 
 void BookWindowLoader::showEvent(QShowEvent *event) {
@@ -100,8 +102,12 @@ void BookWindowLoader::showEvent(QShowEvent *event) {
 }
 
 void BookWindowLoader::load() {
+    // The store of a window of this book closed while its work runs, which
+    // this window takes over, else a store of its own.
+    store_ = app_.takeKeptStore(url_);
     try {
-        store_ = std::make_unique<BookStore>(BookSession(url_));
+        if (!store_)
+            store_ = std::make_unique<BookStore>(BookSession(url_));
     } catch (...) {
         error_ = Background::messageOf(std::current_exception());
         setCentralWidget(errorPage(*error_));

@@ -13,11 +13,12 @@ class BookStore;
 class PlumetApp;
 
 // The window of one book folder: it carries the application's menus, opens
-// the book and owns its store for as long as it is open. While the book
-// opens it shows "Opening…"; when it cannot be opened, the error's
-// description; then the book window's content over the store. Made by the
-// application's window-opening action, one per book folder; deleted when it
-// is closed.
+// the book and owns its store for as long as it is open (when it closes
+// while the store's long jobs run, the application keeps the store until
+// they are committed). While the book opens it shows "Opening…"; when it
+// cannot be opened, the error's description; then the book window's content
+// over the store. Made by the application's window-opening action, one per
+// book folder; deleted when it is closed.
 class BookWindowLoader : public QMainWindow {
     Q_OBJECT
 

@@ -29,7 +29,9 @@ static bool anyWindowShown() {
     return false;
 }
 
-PlumetApp::PlumetApp(QObject *parent) : QObject(parent), router_(std::make_unique<Router>()) {
+PlumetApp::PlumetApp(QObject *parent)
+    : QObject(parent), router_(std::make_unique<Router>()),
+      keeper_(std::make_unique<StoreKeeper>()) {
     // The menus read the application's state: made once all of it exists.
     menus_ = std::make_unique<AppMenus>(*this);
     // Which windows stay and when the application ends is decided here.
@@ -37,6 +39,7 @@ PlumetApp::PlumetApp(QObject *parent) : QObject(parent), router_(std::make_uniqu
     Icons::useBreeze(); // the menus draw the same symbols as the windows
     qApp->installEventFilter(new TextFieldUndo(this));
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PlumetApp::followFocus);
+    connect(keeper_.get(), &StoreKeeper::emptied, this, &PlumetApp::quitWhenNothingIsLeft);
 }
 
 PlumetApp::~PlumetApp() {
@@ -87,6 +90,14 @@ std::vector<BookWindowLoader *> PlumetApp::bookWindows() const {
             windows.push_back(window);
     }
     return windows;
+}
+
+void PlumetApp::keepStore(const fs::path &folder, std::unique_ptr<BookStore> store) {
+    keeper_->keep(identity(folder), std::move(store));
+}
+
+std::unique_ptr<BookStore> PlumetApp::takeKeptStore(const fs::path &folder) {
+    return keeper_->take(identity(folder));
 }
 
 void PlumetApp::showWelcome() {
@@ -146,9 +157,14 @@ void PlumetApp::windowClosed(bool bookWindow) {
             showWelcome();
             return;
         }
-        if (!anyWindowShown())
-            emit quitRequested();
+        quitWhenNothingIsLeft();
     });
+}
+
+void PlumetApp::quitWhenNothingIsLeft() {
+    if (quitting_ || windowRulesHeld_ || anyWindowShown() || !keeper_->empty())
+        return;
+    emit quitRequested();
 }
 
 void PlumetApp::bringForward() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shell/Router.hpp"
+#include "Shell/StoreKeeper.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -25,8 +26,8 @@ class WelcomeWindow;
 // It knows which book window has focus, whose store the menu commands act
 // on, and keeps the application reachable: when the last book window closes
 // the welcome window comes back, and when no window is left at all the
-// application quits. One per process, made by main (or a test) after the
-// QApplication. GUI thread.
+// application quits, once the work of closed book windows has come back. One per process, made by
+// main (or a test) after the QApplication. GUI thread.
 class PlumetApp : public QObject {
     Q_OBJECT
 
@@ -44,6 +45,13 @@ class PlumetApp : public QObject {
     // The open window of a book folder, however its path is spelled.
     BookWindowLoader *bookWindow(const std::filesystem::path &folder) const;
     std::vector<BookWindowLoader *> bookWindows() const;
+
+    // The store of a book window that closes is kept while its long jobs
+    // run (see StoreKeeper), and a window of that book opened meanwhile
+    // takes it back.
+    void keepStore(const std::filesystem::path &folder, std::unique_ptr<BookStore> store);
+    std::unique_ptr<BookStore> takeKeptStore(const std::filesystem::path &folder);
+    StoreKeeper &storeKeeper() { return *keeper_; }
 
     // Shows the welcome window, made anew when it was closed.
     void showWelcome();
@@ -79,11 +87,15 @@ class PlumetApp : public QObject {
 
   private:
     void windowClosed(bool bookWindow);
+    // Quits once no window is shown, and no closed window's store still
+    // waits for its work.
+    void quitWhenNothingIsLeft();
     void followFocus();
     static std::filesystem::path identity(const std::filesystem::path &folder);
 
     std::unique_ptr<Router> router_;
     std::unique_ptr<AppMenus> menus_;
+    std::unique_ptr<StoreKeeper> keeper_;
     std::map<std::filesystem::path, QPointer<BookWindowLoader>> books_;
     QPointer<WelcomeWindow> welcome_;
     QPointer<QMainWindow> settings_;

@@ -51,6 +51,18 @@ BookStore::~BookStore() {
     commitPendingText();
 }
 
+// ---- Work under way ----
+
+BookStore::Work::Work(BookStore &store) : store_(&store) { ++store.workUnderWay_; }
+
+BookStore::Work::~Work() {
+    if (!store_)
+        return;
+    BookStore &store = *store_;
+    if (--store.workUnderWay_ == 0)
+        emit store.workEnded();
+}
+
 std::string BookStore::bookKey(std::string_view prefix) const {
     return std::string(prefix) + session_.root().string();
 }

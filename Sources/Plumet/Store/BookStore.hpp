@@ -18,6 +18,7 @@
 #include "Session/BookSession.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,6 +31,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plumet {
@@ -201,10 +203,35 @@ class BookStore : public QObject {
     // this computer is taken; anything else is refused with a message.
     void dropImage(QUrl file, std::string pageID, bool perLanguage);
 
+    // ---- Work under way ----
+
+    // A long job's claim on the store: while one lives, the store has a
+    // result still to take in (an assistant answer, a picture, an edition,
+    // what was learnt from the pictures), and whoever keeps the store keeps
+    // it until then. The job's continuation carries it and lets it go on the
+    // GUI thread once the result is committed. Moving leaves nothing behind.
+    class Work {
+      public:
+        explicit Work(BookStore &store);
+        Work(Work &&other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
+        Work &operator=(Work &&) = delete;
+        Work(const Work &) = delete;
+        Work &operator=(const Work &) = delete;
+        ~Work();
+
+      private:
+        QPointer<BookStore> store_;
+    };
+
+    // True while a long job's `Work` lives.
+    bool working() const { return workUnderWay_ > 0; }
+
     // ---- AI work and export ----
     // Each starts on the GUI thread and returns at once; the work runs in
-    // the background and its outcome comes back here. A store that is gone
-    // by then takes nothing: the outcome is dropped.
+    // the background and its outcome comes back here. The AI jobs carry a
+    // `Work`, so that a window that closes meanwhile leaves its store to be
+    // kept until they are committed; a store that is gone all the same takes
+    // nothing: the outcome is dropped.
 
     // Asks the chosen AI for a change in plain words, for the shown edition
     // with the selected page in focus and the last seven chat items as the
@@ -254,6 +281,8 @@ class BookStore : public QObject {
     void sheetChanged();
     void picturesReadyChanged();
     void checkingChanged();
+    // The last long job's result was taken in: `working` became false.
+    void workEnded();
 
   private:
     // Writes a published field and announces it.
@@ -297,6 +326,7 @@ class BookStore : public QObject {
     std::optional<BookSheet> sheet_;
     int picturesReady_ = 0;
     bool checking_ = false;
+    int workUnderWay_ = 0;
 
     // The editions asked for, waiting or being made.
     EditionQueue editions_;

@@ -72,7 +72,8 @@ void BookStore::ask(std::string request) {
             };
             return Background::attempt(edit);
         },
-        [this, sent, provider, trimmed](Background::Attempt<AIEditor::Outcome> result) {
+        [this, sent, provider, trimmed,
+         work = Work(*this)](Background::Attempt<AIEditor::Outcome> result) {
             setBusy(std::nullopt);
             if (!result.succeeded()) {
                 appendChat(ChatItem{.who = ChatItem::Who::app, .text = result.error});
@@ -132,8 +133,8 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
             };
             return Background::attempt(make);
         },
-        [this, book, page, lang = lang_, job,
-         perLanguage](Background::Attempt<PictureMaking::MadePicture> made) {
+        [this, book, page, lang = lang_, job, perLanguage,
+         work = Work(*this)](Background::Attempt<PictureMaking::MadePicture> made) {
             setBusy(std::nullopt);
             if (!made.succeeded()) {
                 publish(lastError_, made.error, &BookStore::lastErrorChanged);
@@ -176,7 +177,7 @@ void BookStore::makeNextEdition() {
         [book = book_, root = session_.root(), edition = *edition, progress = busyReporter()] {
             return EditionQueue::make(edition, book, root, progress);
         },
-        [this](EditionQueue::Made made) {
+        [this, work = Work(*this)](EditionQueue::Made made) {
             const EditionQueue::Edition &edition = made.edition;
             std::string name = LanguageNames::name(edition.lang);
             if (!made.outcome) {

@@ -9,6 +9,8 @@
 
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Storage/BookIO.hpp"
+#include "Support/FakeAITools.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QLabel>
@@ -18,6 +20,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace plumet {
 namespace {
@@ -173,6 +177,96 @@ TEST(BookWindows, ClosingTheWelcomeWindowAloneEndsTheApplication) {
         EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }, 5s)) << afterABook;
         EXPECT_TRUE(app.bookWindows().empty()) << afterABook;
     }
+}
+
+std::string englishText(const Book &book, std::size_t number) {
+    const std::string *text =
+        book.pages.get(book.order.at(number - 1))->blocks.at(0).text.get("en");
+    return text ? *text : "<none>";
+}
+
+// The example book in the application, and a `claude` that takes two
+// seconds to answer any request by setting the English text of page 2 to
+// `late`.
+struct SlowAnswer {
+    testing::FakeAIWorld world;
+    testing::ExampleBook example{3};
+    StandInDesktop desktop;
+    PlumetApp app;
+    const std::string late = "Late, but kept.";
+
+    SlowAnswer() {
+        nlohmann::json answer = {
+            {"type", "result"},
+            {"is_error", false},
+            {"result", "```plumet\ntext 2 text1 en <<<\n" + late + "\n>>>\n```"}};
+        fs::path canned = world.cannedFile("slow-answer", answer.dump());
+        world.writeTool("claude", "cat > /dev/null\nsleep 2\ncat '" + canned.string() + "'");
+    }
+    ~SlowAnswer() { testing::finishBackgroundWork(); }
+
+    // The book's window, loaded; null when it did not load.
+    BookWindowLoader *openWindow() {
+        app.openBookWindow(example.root());
+        BookWindowLoader *window = app.bookWindow(example.root());
+        return waitUntil([&] { return loaded(window) && window->store(); }) ? window : nullptr;
+    }
+};
+
+// The window closes while the AI works: the answer still becomes a version
+// of the book, the store goes once it is committed, and the application,
+// its last window closed meanwhile, waits for it before it quits.
+TEST(BookWindows, AnAnswerThatComesAfterItsWindowClosedIsCommitted) {
+    SlowAnswer slow;
+    QSignalSpy quits(&slow.app, &PlumetApp::quitRequested);
+    BookWindowLoader *window = slow.openWindow();
+    ASSERT_TRUE(window);
+    window->store()->ask("Shorten page 2.");
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return slow.app.welcomeWindow() != nullptr; }, 5s));
+    slow.app.welcomeWindow()->close();
+    QTest::qWait(200);
+    EXPECT_EQ(quits.count(), 0) << "the answer is still to come";
+    EXPECT_FALSE(slow.app.storeKeeper().empty());
+
+    ASSERT_TRUE(waitUntil([&] { return quits.count() == 1; }, 60s));
+    EXPECT_EQ(englishText(BookIO::load(slow.example.root()), 2), slow.late);
+    EXPECT_THAT(testing::messages(slow.example.open().history().log(10)),
+                ElementsAre("Claude: Shorten page 2.", "Start of history"));
+    EXPECT_TRUE(slow.app.storeKeeper().empty());
+}
+
+// A window of the same book opened while the closed one's answer is still
+// to come shows that answer when it comes, and its own edits go on top of
+// it instead of writing over it.
+TEST(BookWindows, AWindowOpenedMeanwhileTakesTheWorkOver) {
+    SlowAnswer slow;
+    slow.app.showWelcome();
+    BookWindowLoader *first = slow.openWindow();
+    ASSERT_TRUE(first);
+    first->store()->ask("Shorten page 2.");
+    first->close();
+    ASSERT_TRUE(waitUntil([&] { return slow.app.bookWindow(slow.example.root()) == nullptr; }, 5s));
+
+    BookWindowLoader *second = slow.openWindow();
+    ASSERT_TRUE(second);
+    BookStore *store = second->store();
+    EXPECT_EQ(store->busy(), "Claude is working…");
+    ASSERT_TRUE(waitUntil([&] { return !store->busy(); }, 60s));
+    EXPECT_EQ(englishText(store->book(), 2), slow.late);
+    ASSERT_FALSE(store->chat().empty());
+    EXPECT_EQ(store->chat().back().who, ChatItem::Who::ai);
+    EXPECT_TRUE(slow.app.storeKeeper().empty());
+
+    ASSERT_TRUE(store->run(std::vector<ParsedCommand>{BookStore::command(
+                               "text", {store->book().order.at(2), "text1", "en"}, "Mine.")},
+                           "Page 3: edited the English text"));
+    Book saved = BookIO::load(slow.example.root());
+    EXPECT_EQ(englishText(saved, 2), slow.late);
+    EXPECT_EQ(englishText(saved, 3), "Mine.");
+    EXPECT_THAT(testing::messages(slow.example.open().history().log(10)),
+                ElementsAre("Page 3: edited the English text", "Claude: Shorten page 2.",
+                            "Start of history"));
 }
 
 TEST(BookWindows, QuitClosesEveryWindowWithoutBringingTheWelcomeWindowBack) {
