@@ -173,11 +173,23 @@ void BookStore::recheck() {
     publish(checking_, true, &BookStore::checkingChanged);
     Background::run(
         Background::QoS::userInitiated, this,
-        [engine] { return Checker::check(engine->book(), *engine, engine->book().languages); },
-        [this, engine, generation](CheckReport report) {
+        [engine] {
+            auto check = [&] {
+                return Checker::check(engine->book(), *engine, engine->book().languages);
+            };
+            return Background::attempt(check);
+        },
+        [this, engine, generation](Background::Attempt<CheckReport> result) {
             if (generation != checkGeneration_ || book_ != engine->book())
                 return;
-            publish(report_, std::move(report), &BookStore::reportChanged);
+            // A check that cannot be made (the picture analysis module
+            // missing) gives no report to show: the author is told why, and
+            // the book is not shown as checked.
+            if (!result.succeeded()) {
+                publish(lastError_, std::move(result.error), &BookStore::lastErrorChanged);
+                return;
+            }
+            publish(report_, std::move(*result.value), &BookStore::reportChanged);
             publish(checking_, false, &BookStore::checkingChanged);
         });
 }

@@ -146,6 +146,7 @@ class BookStore : public QObject {
     void refresh();
     // Starts a check of every edition of the committed book in the
     // background; a check still running is superseded (its result dropped).
+    // A check that fails sets `lastError` and leaves `checking` on.
     void recheck();
     // Selects the first page of the order when the selection names no page
     // of the book.

@@ -1,13 +1,19 @@
 // The built Plumet program, started as a desktop starts it (offscreen here):
 // it comes up, and the signals that end a session or a terminal's Ctrl+C make
-// it quit through its event loop, cleanly and quietly.
+// it quit through its event loop, cleanly and quietly; a copy outside its
+// build and install places lacks its picture analysis and says so instead of
+// ending.
+#include "Plumet/Support/StoreTesting.hpp"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -47,6 +53,30 @@ TEST(PlumetProgram, QuitsCleanlyOnTheSignalsThatEndASession) {
         EXPECT_EQ(plumet.exitCode(), 0) << signal;
         EXPECT_EQ(plumet.readAllStandardError().toStdString(), "") << signal;
     }
+}
+
+// A copy of the program outside the build tree, where no install put the
+// picture analysis module: opening a book (without the analyses of a
+// ".cache" folder) makes the checks fail, which must not end the program.
+TEST(PlumetProgram, AMissingPictureAnalysisModuleDoesNotEndIt) {
+    namespace fs = std::filesystem;
+    plumet::testing::ExampleBook example(2);
+    ASSERT_FALSE(fs::exists(example.root() / ".cache"));
+    fs::path copy = fs::temp_directory_path() / "elsewhere" / "Plumet";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(PLUMET_PROGRAM, copy);
+
+    QProcess plumet;
+    plumet.start(QString::fromStdString(copy.string()),
+                 {QString::fromStdString(example.root().string())});
+    ASSERT_TRUE(plumet.waitForStarted(10000));
+    EXPECT_FALSE(plumet.waitForFinished(8000)) << plumet.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(plumet.processId()), SIGTERM);
+    ASSERT_TRUE(plumet.waitForFinished(30000));
+    EXPECT_EQ(plumet.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(plumet.exitCode(), 0);
+    EXPECT_THAT(plumet.readAllStandardError().toStdString(),
+                ::testing::Not(::testing::HasSubstr("terminate called")));
 }
 
 } // namespace
