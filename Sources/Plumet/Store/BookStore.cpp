@@ -7,6 +7,9 @@
 #include "Check/Checker.hpp"
 #include "Layout/LayoutEngine.hpp"
 
+#include <mutex>
+#include <set>
+
 namespace plumet {
 
 namespace fs = std::filesystem;
@@ -22,7 +25,8 @@ static std::optional<std::string> firstPage(const Book &book) {
 }
 
 BookStore::BookStore(BookSession session, QObject *parent)
-    : QObject(parent), session_(std::move(session)) {
+    : QObject(parent), session_(std::move(session)),
+      pictureClaims_(std::make_shared<PictureClaims>()) {
     textTimer_.setSingleShot(true);
     textTimer_.setInterval(textPause);
     connect(&textTimer_, &QTimer::timeout, this, &BookStore::commitPendingText);
@@ -43,7 +47,6 @@ BookStore::BookStore(BookSession session, QObject *parent)
         }
     }
     refresh();
-    startPreAnalysis();
 }
 
 BookStore::~BookStore() {
@@ -160,6 +163,7 @@ void BookStore::refresh() {
     publish(versions_, session_.history().log(versionLimit), &BookStore::versionsChanged);
     publish(revision_, revision_ + 1, &BookStore::revisionChanged);
     recheck();
+    startPreAnalysis();
 }
 
 void BookStore::recheck() {
@@ -202,20 +206,54 @@ void BookStore::fixSelection() {
 
 // ---- Picture pre-analysis ----
 
+// The pictures handed to the analysis, each by its file, time and size (a
+// file replaced in place is a new picture), shared by the store's jobs.
+struct BookStore::PictureClaims {
+    std::mutex lock;
+    std::set<std::string> taken;
+
+    // True the first time a picture is asked for.
+    bool claim(const fs::path &picture) {
+        std::error_code error;
+        auto time = fs::last_write_time(picture, error);
+        auto bytes = error ? 0 : fs::file_size(picture, error);
+        std::string key = picture.string() + "|" + std::to_string(time.time_since_epoch().count()) +
+                          "|" + std::to_string(bytes);
+        std::lock_guard guard(lock);
+        return taken.insert(key).second;
+    }
+};
+
 // Every picture of every page in every edition is analysed once, one after
 // another, so that thumbnails, the canvas and the checks find the analyses
-// ready; each finished picture counts one in `picturesReady`. It stops
-// between pictures when the store or the application goes.
+// ready; each finished picture counts one in `picturesReady`. After every
+// refresh the pictures that came into the book since (a picture made,
+// dropped or replaced) are analysed the same way, so that the pages showing
+// them alone are drawn whole once they are ready. It stops between pictures
+// when the store or the application goes.
 void BookStore::startPreAnalysis() {
     auto book = std::make_shared<const Book>(book_);
     fs::path root = session_.root();
     auto closed = closed_;
+    auto claims = pictureClaims_;
     QPointer<const QObject> guard(this);
     Background::run(
         Background::QoS::userInitiated, this,
-        [this, book, root, closed, guard] {
-            BookAnalyzer::analyzeAll(
-                *book, root,
+        [this, book, root, closed, claims, guard] {
+            std::vector<fs::path> pictures;
+            try {
+                pictures = BookAnalyzer::pictures(*book, root);
+            } catch (...) {
+                // Nothing to analyse found: the check that needs a picture
+                // reports why it cannot be read.
+            }
+            // Claimed at once, so that a job started by a later refresh
+            // leaves them to this one and pictures are analysed one at a
+            // time.
+            std::erase_if(pictures,
+                          [&](const fs::path &picture) { return !claims->claim(picture); });
+            BookAnalyzer::analyze(
+                pictures, root,
                 [this, guard](const fs::path &) {
                     Background::post(guard, [this] {
                         publish(picturesReady_, picturesReady_ + 1,

@@ -102,7 +102,8 @@ class BookStore : public QObject {
     int revision() const { return revision_; }
     SidePanel panel() const { return panel_; }
     std::optional<BookSheet> sheet() const { return sheet_; }
-    // The pictures whose analysis finished since the store was made.
+    // The pictures whose analysis finished since the store was made: those
+    // of the book then, and each picture that came into it later.
     int picturesReady() const { return picturesReady_; }
     // True from the start of a check until a check result is taken.
     bool checking() const { return checking_; }
@@ -142,7 +143,8 @@ class BookStore : public QObject {
     // ---- State and refresh ----
 
     // Takes the session's book and history into the published fields and
-    // starts a check. Leaves the draft and the selection as they are.
+    // starts a check, and the analysis of the pictures new to the store.
+    // Leaves the draft and the selection as they are.
     void refresh();
     // Starts a check of every edition of the committed book in the
     // background; a check still running is superseded (its result dropped).
@@ -346,6 +348,9 @@ class BookStore : public QObject {
     // Tells the pre-analysis, which runs on a worker thread, that the store
     // is gone.
     std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
+    // The pictures the pre-analysis took, each analysed once.
+    struct PictureClaims;
+    std::shared_ptr<PictureClaims> pictureClaims_;
 };
 
 } // namespace plumet

@@ -26,9 +26,15 @@ std::vector<fs::path> pictures(const Book &book, const fs::path &root) {
 std::size_t analyzeAll(const Book &book, const fs::path &root,
                        const std::function<void(const fs::path &)> &done,
                        const std::function<bool()> &stop) {
+    return analyze(pictures(book, root), root, done, stop);
+}
+
+std::size_t analyze(const std::vector<fs::path> &pictures, const fs::path &root,
+                    const std::function<void(const fs::path &)> &done,
+                    const std::function<bool()> &stop) {
     std::optional<fs::path> cache = BookPaths::cacheFolder(root);
     std::size_t count = 0;
-    for (const fs::path &picture : pictures(book, root)) {
+    for (const fs::path &picture : pictures) {
         if (stop && stop())
             break;
         try {

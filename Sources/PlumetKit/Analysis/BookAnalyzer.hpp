@@ -30,4 +30,11 @@ std::size_t analyzeAll(const Book &book, const std::filesystem::path &root,
                        const std::function<void(const std::filesystem::path &)> &done,
                        const std::function<bool()> &stop);
 
+// The same for some of the pictures of the book folder `root` (those that
+// came into a book after the rest were analysed, for one).
+std::size_t analyze(const std::vector<std::filesystem::path> &pictures,
+                    const std::filesystem::path &root,
+                    const std::function<void(const std::filesystem::path &)> &done,
+                    const std::function<bool()> &stop);
+
 } // namespace plumet::BookAnalyzer

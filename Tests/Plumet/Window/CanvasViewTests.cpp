@@ -14,6 +14,8 @@
 #include "Layout/LayoutEngine.hpp"
 #include "Render/PageRenderer.hpp"
 
+#include "Support/FakeAITools.hpp"
+
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@ namespace plumet {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::ExampleBook;
 using testing::finishBackgroundWork;
 using testing::waitUntil;
@@ -522,6 +525,80 @@ TEST(CanvasView, ShowsTheRenderersPicture) {
                       QPoint(side - 3, side - 7)})
         EXPECT_EQ(shown.pixel(at) & 0xFFFFFF, drawn->at(at.x(), at.y()) & 0xFFFFFF)
             << at.x() << "," << at.y();
+}
+
+// A copy of one of the sample's pictures that no process has analysed: it
+// gets bytes of its own after the picture's end.
+fs::path freshPicture(const fs::path &folder, const std::string &name) {
+    fs::create_directories(folder);
+    fs::path picture = folder / name;
+    fs::copy_file(fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images/07.jpg", picture,
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(picture, std::ios::app) << "fresh " << ::getpid() << " " << name;
+    return picture;
+}
+
+// Whether the canvas shows the selected page laid out whole, as the
+// renderer draws it: its picture with its text.
+bool showsThePageWhole(CanvasView &view, BookStore &store) {
+    if (view.paintedKey() != view.renderKey() ||
+        !PageImage::isReady(*store.page(), *store.session().sharedEngine(), "en"))
+        return false;
+    QImage shown = view.image();
+    LayoutEngine engine(store.book(), store.session().root());
+    auto drawn = PageRenderer::image(engine.layout(*store.page(), "en"), engine.trim(),
+                                     shown.width(), shown.height(), PageRenderer::Layer::all,
+                                     int(std::max(shown.width(), shown.height()) * 2.2), true);
+    if (!drawn)
+        return false;
+    for (int y = 2; y < shown.height(); y += shown.height() / 16) {
+        for (int x = 2; x < shown.width(); x += shown.width() / 16) {
+            if ((shown.pixel(x, y) & 0xFFFFFF) != (drawn->at(x, y) & 0xFFFFFF))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A picture no one has analysed yet comes onto a page: the page shows it
+// alone at first, and whole, with its text, as soon as the analysis is
+// ready, with nothing else changed.
+TEST(CanvasView, ANewPictureIsShownWithItsTextOnceAnalysed) {
+    enum class Road { madeByChatGPT, droppedOnAPageWithout, droppedOverThePagesOwn };
+    for (Road road :
+         {Road::madeByChatGPT, Road::droppedOnAPageWithout, Road::droppedOverThePagesOwn}) {
+        SCOPED_TRACE(int(road));
+        testing::FakeAIWorld world;
+        ExampleBook example(2);
+        Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+        BookStore &store = canvas.store;
+        std::string page = store.book().order.front();
+        if (road != Road::droppedOverThePagesOwn) {
+            Book book = store.book();
+            book.pages.get(page)->image.reset();
+            store.commit(book, "No picture on page 1");
+        }
+        ASSERT_TRUE(waitUntil([&] { return showsThePageWhole(canvas.view, store); }));
+
+        fs::path picture =
+            freshPicture(world.root() / "new", "drawn-" + std::to_string(int(road)) + ".png");
+        std::size_t versions = store.versions().size();
+        if (road == Road::madeByChatGPT) {
+            world.writeTool("codex", testing::FakeAIWorld::lastMessageFile() +
+                                         "cat > /dev/null\nG=\"$HOME/.codex/generated_images\"\n"
+                                         "mkdir -p \"$G\"\ncp '" +
+                                         picture.string() +
+                                         "' \"$G/drawn.png\"\necho 'Here it is.' > \"$out\"\n");
+            store.makePicture(PictureJob::newPicture(), page, false);
+            ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
+            EXPECT_EQ(store.lastError(), std::nullopt);
+        } else {
+            store.dropImage(QUrl::fromLocalFile(QString::fromStdString(picture.string())), page,
+                            false);
+        }
+        ASSERT_EQ(store.versions().size(), versions + 1);
+        EXPECT_TRUE(waitUntil([&] { return showsThePageWhole(canvas.view, store); }, 90s));
+    }
 }
 
 // Results that come back after the canvas moved on: a late step of the live

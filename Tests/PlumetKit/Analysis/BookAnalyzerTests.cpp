@@ -140,5 +140,19 @@ TEST(BookAnalyzer, APictureThatCannotBeAnalysedIsPassed) {
     EXPECT_TRUE(ImageAnalyzer::isReady(fixture.picture("c.jpg"), fixture.root / ".cache"));
 }
 
+// Some of a book's pictures (those new to it, say): only they are analysed
+// and told, in the order given.
+TEST(BookAnalyzer, AnalysesTheChosenPicturesAlone) {
+    PictureBook fixture(50);
+    std::vector<fs::path> chosen = {fixture.picture("c.jpg"), fixture.picture("a.jpg")};
+    std::vector<fs::path> told;
+    std::size_t done = BookAnalyzer::analyze(chosen, fixture.root,
+                                             [&](const fs::path &p) { told.push_back(p); }, {});
+    EXPECT_EQ(done, 2u);
+    EXPECT_EQ(told, chosen);
+    EXPECT_EQ(cacheFiles(fixture.root), 2u);
+    EXPECT_FALSE(ImageAnalyzer::isReady(fixture.picture("b.jpg"), fixture.root / ".cache"));
+}
+
 } // namespace
 } // namespace plumet
