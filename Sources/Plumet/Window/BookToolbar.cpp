@@ -50,6 +50,9 @@ BookToolbar::BookToolbar(BookStore &store, QWidget *parent) : QToolBar(parent), 
     edition_->setAccessibleName("Edition");
     edition_->setToolTip("The language edition you see and edit");
     edition_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Keys meant for the pages must never change the edition: the pickers
+    // take the keyboard only when clicked.
+    edition_->setFocusPolicy(Qt::ClickFocus);
     addWidget(edition_);
     connect(edition_, &QComboBox::activated, this, [this](int index) {
         store_.setLang(Desktop::toUTF8(edition_->itemData(index).toString()));
@@ -73,6 +76,7 @@ BookToolbar::BookToolbar(BookStore &store, QWidget *parent) : QToolBar(parent), 
         segment->setText(mode == ViewMode::spreads ? "Spreads" : "Pages");
         segment->setToolTip(viewHelp);
         segment->setCheckable(true);
+        segment->setFocusPolicy(Qt::ClickFocus);
         group->addButton(segment, int(mode));
         row->addWidget(segment);
         (mode == ViewMode::spreads ? spreads_ : pages_) = segment;

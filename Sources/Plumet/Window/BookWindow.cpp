@@ -91,6 +91,9 @@ void BookWindow::showEvent(QShowEvent *event) {
         return;
     fitted_ = true;
     WindowFitter::fitLater(this, minimumContentSize);
+    // The keyboard starts in the page strip, whose arrows, Home and End move
+    // through the pages; once shown, so that its window gives it the focus.
+    pageStrip_->setFocus(Qt::OtherFocusReason);
 }
 
 // The sheet follows the store's `sheet`: a new sheet for a new value, none

@@ -7,6 +7,7 @@
 #include "Plumet/Window/WindowTesting.hpp"
 #include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
+#include "Shell/WelcomeWindow.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/BookToolbar.hpp"
 #include "Window/CanvasView.hpp"
@@ -51,6 +52,42 @@ TEST(BookWindow, FormatsTextSizes) {
     // Whatever the value, some text comes back.
     EXPECT_FALSE(BookWindow::fmt(std::numeric_limits<double>::infinity()).empty());
     EXPECT_FALSE(BookWindow::fmt(std::nan("")).empty());
+}
+
+// A book opened at launch, the welcome window closed: keys move through
+// the pages, and the edition changes only when the author picks one.
+TEST(BookWindow, TheKeyboardStartsInThePageStrip) {
+    ExampleBook example(4, {"en", "fr", "xh"});
+    testing::StandInDesktop desktop;
+    PlumetApp app;
+    app.router().open(example.root());
+    app.showWelcome();
+    BookWindowLoader *loader = app.bookWindow(example.root());
+    ASSERT_TRUE(loader);
+    ASSERT_TRUE(waitUntil([&] { return loader->store() != nullptr; }));
+    ASSERT_TRUE(app.welcomeWindow());
+    app.welcomeWindow()->close();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == loader; }));
+    auto *content = qobject_cast<BookWindow *>(loader->centralWidget());
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == content->pageStrip(); },
+                          std::chrono::seconds(5)));
+
+    BookStore &store = *loader->store();
+    const std::vector<std::string> &order = store.book().order;
+    for (auto [key, page] : {std::pair{Qt::Key_End, order.back()},
+                             {Qt::Key_Home, order.front()},
+                             {Qt::Key_Down, order[1]}}) {
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(store.selection(), page) << key;
+        EXPECT_EQ(store.lang(), "en") << key;
+    }
+    BookToolbar *toolbar = content->toolbar();
+    for (QWidget *picker : std::initializer_list<QWidget *>{
+             toolbar->editionPicker(), toolbar->spreadsSegment(), toolbar->pagesSegment()})
+        EXPECT_EQ(picker->focusPolicy(), Qt::ClickFocus) << picker->metaObject()->className();
+    finishBackgroundWork();
 }
 
 TEST(BookWindow, ThreeColumnsWithinTheirWidths) {
