@@ -9,6 +9,7 @@
 
 #include "Model/LanguageNames.hpp"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,12 +121,20 @@ QGroupBox *CharactersSheet::characterBox(std::size_t index) {
     auto *stack = new QVBoxLayout(box);
     stack->setSpacing(6);
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(
-        SheetText::label(Desktop::toQString(character.id), SheetText::Style::headline, box));
+    // The id, the name fields and the trash button in one row; the fields
+    // of a book with many editions wrap onto further lines under the first
+    // ones, so that the row never grows wider than the sheet (which would
+    // push the trash button and "Save" out of sight).
+    auto *row = new QGridLayout;
+    auto *id = SheetText::label(Desktop::toQString(character.id), SheetText::Style::headline, box);
+    // A long id gives way rather than the controls beside it.
+    id->setMinimumWidth(1);
+    row->addWidget(id, 0, 0);
     // One name per edition; names under other codes stay in the copy as
     // they are.
-    for (const std::string &code : store_.book().languages) {
+    const std::vector<std::string> &codes = store_.book().languages;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const std::string &code = codes[i];
         const std::string *name = character.names.get(code);
         auto *field = new QLineEdit(name ? Desktop::toQString(*name) : QString(), box);
         field->setFixedWidth(130);
@@ -134,15 +143,15 @@ QGroupBox *CharactersSheet::characterBox(std::size_t index) {
         connect(field, &QLineEdit::textEdited, this, [this, index, code](const QString &text) {
             chars_[index].names.insert_or_assign(code, Desktop::toUTF8(text));
         });
-        row->addWidget(field);
+        row->addWidget(field, int(i / namesPerLine), 1 + int(i % namesPerLine));
     }
-    row->addStretch(1);
+    row->setColumnStretch(int(namesPerLine) + 1, 1);
     auto *trash = new QToolButton(box);
     trash->setIcon(Icons::themed("edit-delete"));
     trash->setAutoRaise(true);
     trash->setAccessibleName(tr("Remove"));
     connect(trash, &QToolButton::clicked, this, [this, index] { removeCharacter(index); });
-    row->addWidget(trash);
+    row->addWidget(trash, 0, int(namesPerLine) + 2);
     stack->addLayout(row);
 
     auto *look = new QPlainTextEdit(Desktop::toQString(character.look), box);

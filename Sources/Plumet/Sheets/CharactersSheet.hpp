@@ -51,6 +51,9 @@ class CharactersSheet : public SheetFrame {
     QPushButton *saveButton() const { return save_; }
 
     static constexpr QSize sheetSize{680, 620};
+    // The name fields beside a character's id; more editions' fields go on
+    // further lines.
+    static constexpr std::size_t namesPerLine = 3;
 
   private:
     // Shows the copies: the art style and one box per character.

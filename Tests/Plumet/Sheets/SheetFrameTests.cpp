@@ -19,11 +19,16 @@
 #include "Window/BookToolbar.hpp"
 #include "Window/RightPanel.hpp"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +145,75 @@ TEST(SheetFrame, EachSheetOpensFromTheToolbarTheMenusAndThePanels) {
     auto *history = window.content->rightPanel()->panelView()->findChild<HistoryPanel *>();
     ASSERT_TRUE(history);
     EXPECT_EQ(opened([&] { history->compareButton()->click(); }), "plumet::CompareSheet");
+}
+
+// Whether the author can get at a part of a sheet: it lies within the
+// sheet, or within a scroll area that lies within it, across the width the
+// area shows when it does not scroll sideways (it may scroll up and down).
+bool withinReach(QWidget *part, QWidget *sheet) {
+    QRect rect(part->mapTo(sheet, QPoint()), part->size());
+    for (QWidget *up = part->parentWidget(); up && up != sheet; up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || area->widget() == nullptr || !area->widget()->isAncestorOf(part))
+            continue;
+        QRect shown(area->viewport()->mapTo(sheet, QPoint()), area->viewport()->size());
+        bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ||
+                      (rect.left() >= shown.left() && rect.right() <= shown.right());
+        return across && withinReach(area, sheet);
+    }
+    return sheet->rect().contains(rect);
+}
+
+// The controls and texts of a sheet that the author cannot get at.
+std::vector<std::string> outOfReach(QDialog *sheet) {
+    std::vector<std::string> parts;
+    for (QWidget *part : sheet->findChildren<QWidget *>()) {
+        if (!part->isVisibleTo(sheet))
+            continue;
+        std::string name;
+        if (auto *button = qobject_cast<QAbstractButton *>(part))
+            name = "button " + Desktop::toUTF8(button->text() + button->accessibleName());
+        else if (auto *label = qobject_cast<QLabel *>(part); label && !label->text().isEmpty())
+            name = "text " + Desktop::toUTF8(label->text().left(40));
+        else if (qobject_cast<QLineEdit *>(part) && !qobject_cast<QComboBox *>(part->parent()))
+            name = "field " + Desktop::toUTF8(qobject_cast<QLineEdit *>(part)->placeholderText());
+        else if (qobject_cast<QComboBox *>(part) || qobject_cast<QPlainTextEdit *>(part))
+            name = part->metaObject()->className();
+        if (!name.empty() && !withinReach(part, sheet))
+            parts.push_back(name);
+    }
+    return parts;
+}
+
+// With seventeen editions and characters whose ids are long, every control
+// and text of every sheet can still be reached at the sheet's size.
+TEST(SheetFrame, EverythingIsWithinReachWithSeventeenEditions) {
+    const std::vector<std::string> langs = {"en", "fr", "xh", "de", "es", "it", "pt", "nl", "sv",
+                                            "da", "fi", "pl", "cs", "ru", "uk", "tr", "ja"};
+    ExampleBook example(3, langs);
+    OpenWindow window(example);
+    BookStore &store = *window.store;
+    Book book = store.book();
+    for (const char *id : {"fox", "the_grandmother_who_planted_the_first_tree_of_the_village"}) {
+        CharacterSpec character{.id = id, .look = "Small and brave."};
+        for (const std::string &lang : langs)
+            character.names.insert_or_assign(lang, std::string(id).substr(0, 12));
+        book.characters.push_back(character);
+    }
+    store.commit(book, "Characters");
+    for (const SheetCase &c : sheetCases) {
+        SCOPED_TRACE(toString(c.sheet));
+        store.setSheet(c.sheet);
+        QPointer<QDialog> sheet = window.content->openSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+        sheet->layout()->activate();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet->size(), c.size);
+        EXPECT_EQ(outOfReach(sheet), std::vector<std::string>{});
+        store.setSheet(std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    }
 }
 
 // "Done" saves nothing: the edits in a sheet go with it.
