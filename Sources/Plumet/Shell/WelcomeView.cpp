@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -124,19 +125,34 @@ WelcomeView::WelcomeView(Router &router, QWidget *parent) : QWidget(parent), rou
     auto *right = new QWidget(this);
     right->setFixedWidth(columnWidth);
     auto *recent = new QVBoxLayout(right);
-    recent->setContentsMargins(24, 24, 24, 24);
+    // No inset on the right: the list's scroll bar, when it has one, takes
+    // that place beside the entries.
+    recent->setContentsMargins(24, 24, 0, 24);
     recent->setSpacing(8);
     auto *heading = Desktop::plainLabel(tr("Recent Books"), right);
     heading->setFont(Desktop::scaledFont(1.1, QFont::Bold));
     recent->addWidget(heading);
     recent->addSpacing(4);
+    // The window keeps its height: a list longer than the column scrolls.
+    auto *scroll = new QScrollArea(right);
+    scroll->setObjectName("recentBooks");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
     recentList_ = new QVBoxLayout;
     recentList_->setSpacing(8);
-    recent->addLayout(recentList_);
-    recent->addStretch(1);
+    listColumn->addLayout(recentList_);
+    listColumn->addStretch(1);
+    scroll->setWidget(list);
+    recent->addWidget(scroll, 1);
     row->addWidget(right);
 
-    setMinimumHeight(height);
+    setFixedHeight(height);
     showRecent();
     connect(&router_, &Router::recentChanged, this, &WelcomeView::showRecent);
 }

@@ -12,9 +12,9 @@ class Router;
 
 // The welcome window's content: on the left the application, its tagline
 // and its three ways into a book (new, open, import); on the right the
-// recent books, newest first, each opening with one click. It shows the
-// router's recent list and redraws whenever it changes; every action goes
-// to the router.
+// recent books, newest first, each opening with one click, in a list that
+// scrolls within the view's fixed height. It shows the router's recent list
+// and redraws whenever it changes; every action goes to the router.
 class WelcomeView : public QWidget {
     Q_OBJECT
 

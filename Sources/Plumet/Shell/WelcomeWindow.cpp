@@ -1,6 +1,8 @@
 #include "Shell/WelcomeWindow.hpp"
 
+#include "Desktop/WindowFront.hpp"
 #include "Shell/AppMenus.hpp"
+#include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Shell/Router.hpp"
 #include "Shell/WelcomeView.hpp"
@@ -8,6 +10,7 @@
 #include <QCloseEvent>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 
 namespace plumet {
 
@@ -37,8 +40,17 @@ void WelcomeWindow::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     Router &router = app_.router();
     router.setOpenWindow(app_.openWindowAction());
-    for (const auto &waiting : router.takePending())
-        app_.openBookWindow(waiting);
+    std::vector<std::filesystem::path> waiting = router.takePending();
+    for (const auto &book : waiting)
+        app_.openBookWindow(book);
+    if (waiting.empty())
+        return;
+    // This window goes on screen after the event, over the books it opened:
+    // the last of them comes back in front of it then.
+    QTimer::singleShot(0, &app_, [app = &app_, book = waiting.back()] {
+        if (BookWindowLoader *window = app->bookWindow(book))
+            Desktop::bringToFront(window);
+    });
 }
 
 void WelcomeWindow::closeEvent(QCloseEvent *event) {

@@ -11,7 +11,8 @@ class WelcomeView;
 // Talewick" (the router finds it by that title): the welcome view under the
 // application's own menus, its size fixed by its content. Each time it comes
 // on screen it hands the router the window-opening action and opens the
-// books that waited for one. Deleted when it is closed.
+// books that waited for one, which stand in front of it. Deleted when it is
+// closed.
 class WelcomeWindow : public QMainWindow {
     Q_OBJECT
 

@@ -179,6 +179,24 @@ TEST(BookWindows, ClosingTheWelcomeWindowAloneEndsTheApplication) {
     }
 }
 
+// A book opened at launch stands in front of the welcome window that
+// opened it.
+TEST(BookWindows, ABookOpenedAtLaunchComesInFrontOfTheWelcomeWindow) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    fs::path moon = makeBook(shelf / "Moon.twik", "Moon");
+    PlumetApp app;
+    app.router().open(moon);
+    app.showWelcome();
+    BookWindowLoader *window = app.bookWindow(moon);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, 5s));
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    ASSERT_TRUE(app.welcomeWindow());
+    EXPECT_TRUE(app.welcomeWindow()->isVisible()) << "it stays, behind the book";
+}
+
 std::string englishText(const Book &book, std::size_t number) {
     const std::string *text =
         book.pages.get(book.order.at(number - 1))->blocks.at(0).text.get("en");

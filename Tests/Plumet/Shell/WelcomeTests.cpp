@@ -11,8 +11,11 @@
 #include "Support/TemporaryFolder.hpp"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -136,6 +139,45 @@ TEST(Welcome, TheWindowIsTitledCentredAndOfFixedSize) {
     QRect screen = window->screen()->availableGeometry();
     EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 2);
     EXPECT_LE(std::abs(window->frameGeometry().center().y() - screen.center().y()), 2);
+}
+
+// Ten recent books do not make the window taller: the list scrolls, and
+// its last entry can be scrolled to.
+TEST(Welcome, TheRecentListScrollsWithinTheFixedHeight) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    PlumetApp app;
+    app.showWelcome();
+    WelcomeWindow *window = app.welcomeWindow();
+    ASSERT_TRUE(window);
+    QCoreApplication::processEvents();
+    QSize empty = window->size();
+    EXPECT_EQ(window->centralWidget()->height(), WelcomeView::height);
+
+    std::vector<fs::path> books;
+    for (int i = 1; i <= int(Router::recentLimit); ++i) {
+        books.push_back(makeBook(shelf / ("Book " + std::to_string(i) + ".twik")));
+        app.router().remember(books.back());
+    }
+    QTest::qWait(200);
+    window->layout()->activate();
+    EXPECT_EQ(window->size(), empty);
+    EXPECT_EQ(window->centralWidget()->height(), WelcomeView::height);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+
+    auto *list = window->findChild<QScrollArea *>("recentBooks");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(testing::waitUntil([&] { return list->verticalScrollBar()->maximum() > 0; },
+                                   std::chrono::seconds(5)));
+    QPushButton *oldest = nullptr;
+    for (QPushButton *entry : list->findChildren<QPushButton *>()) {
+        if (entry->isVisibleTo(list) && entry->toolTip().toStdString() == books.front().string())
+            oldest = entry;
+    }
+    ASSERT_TRUE(oldest);
+    list->ensureWidgetVisible(oldest);
+    QRect shown(oldest->mapTo(list->viewport(), QPoint()), oldest->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(shown));
 }
 
 } // namespace
