@@ -1,6 +1,7 @@
 #include "Panels/HistoryPanel.hpp"
 
 #include "Desktop/QtText.hpp"
+#include "Desktop/TimeText.hpp"
 #include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
 
@@ -132,11 +133,7 @@ QString HistoryPanel::dateText(std::chrono::system_clock::time_point date, const
     QString format = locale.dateFormat(QLocale::LongFormat);
     format.remove(QRegularExpression("d{4}[,.]?\\s*"));
     format.replace("MMMM", "MMM");
-    // Hours and minutes, without the seconds some locales' short time has.
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(QRegularExpression("[:.]ss"));
-    return locale.toString(local.date(), format.trimmed()) + " " +
-           locale.toString(local.time(), time);
+    return locale.toString(local.date(), format.trimmed()) + " " + Desktop::shortTime(date, locale);
 }
 
 HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent), store_(store) {

@@ -1,6 +1,7 @@
 #include "Sheets/CompareSheet.hpp"
 
 #include "Desktop/QtText.hpp"
+#include "Desktop/TimeText.hpp"
 #include "Sheets/SheetText.hpp"
 #include "Sheets/WordDiffText.hpp"
 #include "Store/BookStore.hpp"
@@ -10,22 +11,15 @@
 #include "History/BookDiff.hpp"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace plumet {
 
 QString CompareSheet::label(const Version &version) {
-    auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(version.date.time_since_epoch()).count();
-    QTime time = QDateTime::fromSecsSinceEpoch(seconds).time();
-    return QLocale().toString(time, QLocale::ShortFormat) + QStringLiteral(" · ") +
+    return Desktop::shortTime(version.date) + QStringLiteral(" · ") +
            Desktop::toQString(Unicode::firstGraphemes(version.message, 50));
 }
 

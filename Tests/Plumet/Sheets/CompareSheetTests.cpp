@@ -9,12 +9,15 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace plumet {
@@ -188,18 +191,30 @@ TEST_F(CompareSheetTest, AVersionThatCannotBeReadShowsNoDifferences) {
     EXPECT_TRUE(sheet.changes().empty());
 }
 
+// The time in hours and minutes, as the history panel writes it, in the
+// locale's own order, whatever seconds the locale's short time carries.
 TEST(CompareSheetLabel, TimeAloneThenTheMessagesStart) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     Version version{.id = "1",
-                    .date = std::chrono::system_clock::from_time_t(1700000000),
+                    .date = std::chrono::system_clock::from_time_t(1700000000), // 22:13:20 UTC
                     .message = std::string(60, 'm')};
-    QString time =
-        QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000).time(), QLocale::ShortFormat);
-    EXPECT_EQ(CompareSheet::label(version), time + " · " + QString(50, 'm'));
-    // A day later at the same minute: only the messages differ.
-    Version next = version;
+    Version next = version; // a day later at the same minute: only the messages differ
     next.date += std::chrono::hours(24);
     next.message = "Other";
-    EXPECT_EQ(CompareSheet::label(next), time + " · Other");
+    struct Case {
+        QLocale locale;
+        const char *time;
+    };
+    for (const Case &c : {Case{QLocale::c(), "22:13"}, Case{QLocale("en_US"), "10:13 PM"},
+                          Case{QLocale("de_DE"), "22:13"}}) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(CompareSheet::label(version).toStdString(),
+                  c.time + (" · " + std::string(50, 'm')))
+            << c.locale.name().toStdString();
+        EXPECT_EQ(CompareSheet::label(next).toStdString(), c.time + std::string(" · Other"));
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 } // namespace
