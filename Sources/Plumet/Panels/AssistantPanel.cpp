@@ -368,8 +368,14 @@ void AssistantPanel::followBusy() {
     std::size_t number = 0;
     if (store_.selection())
         number = store_.shown().number(*store_.selection()).value_or(0);
-    input_->setPlaceholderText(Desktop::toQString("Ask about page " + std::to_string(number) +
-                                                  " or the whole book\u2026"));
+    QString placeholder =
+        Desktop::toQString("Ask about page " + std::to_string(number) + " or the whole book\u2026");
+    if (placeholder == input_->placeholderText())
+        return;
+    input_->setPlaceholderText(placeholder);
+    // The field paints its placeholder again only when it appears or goes,
+    // not when its words change.
+    input_->viewport()->update();
 }
 
 bool AssistantPanel::canSend() const {

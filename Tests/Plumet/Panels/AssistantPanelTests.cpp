@@ -207,12 +207,33 @@ TEST_F(AssistantPanelTest, ExamplesFillTheFieldAndTheSendButtonWantsARequest) {
     EXPECT_TRUE(store().chat().empty());
 }
 
+// Counts the paints of a widget.
+class PaintCount final : public QObject {
+  public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 TEST_F(AssistantPanelTest, ThePlaceholderNamesTheSelectedPage) {
     AssistantPanel *panel = show();
     store().setSelection(store().book().order.at(2));
     EXPECT_EQ(panel->input()->placeholderText(), "Ask about page 3 or the whole book\u2026");
     store().setSelection(std::nullopt);
     EXPECT_EQ(panel->input()->placeholderText(), "Ask about page 0 or the whole book\u2026");
+
+    // The empty field shows the new words: it is painted again when the
+    // page changes.
+    OpenPanel::settle();
+    PaintCount paints(panel->input()->viewport());
+    store().setSelection(store().book().order.at(1));
+    OpenPanel::settle();
+    EXPECT_EQ(panel->input()->placeholderText(), "Ask about page 2 or the whole book\u2026");
+    EXPECT_GT(paints.count, 0);
 }
 
 TEST_F(AssistantPanelTest, TheConversationFollowsItsNewestItem) {
