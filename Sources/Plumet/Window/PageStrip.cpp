@@ -221,8 +221,14 @@ void PageStrip::paintEvent(QPaintEvent *event) {
         int to = press_->insertion;
         double y = to == 0 ? rows_.front().rect.top() - listSpacing / 2
                            : rows_[std::size_t(to - 1)].rect.bottom() + listSpacing / 2;
+        QLineF line(QPointF(listInset, y), QPointF(viewport()->width() - listInset, y));
+        // Edged with the list's own background, so that the line stands
+        // apart from a selected row in the same colour that it touches (the
+        // first row, above all, which has no gap above it to spare).
+        painter.setPen(QPen(palette().color(QPalette::Base), 6));
+        painter.drawLine(line);
         painter.setPen(QPen(accent, 2));
-        painter.drawLine(QPointF(listInset, y), QPointF(viewport()->width() - listInset, y));
+        painter.drawLine(line);
     }
 }
 

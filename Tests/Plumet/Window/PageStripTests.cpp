@@ -182,6 +182,43 @@ TEST(PageStrip, ReorderingByDragging) {
     }
 }
 
+// Dragged to the top of the list, over the selected first row: the line
+// that shows where the page would go stands apart from that row's
+// highlight, in the same colour, by a gap of the list's background.
+TEST(PageStrip, TheInsertionLineAboveTheSelectedFirstRowShows) {
+    ExampleBook example(4);
+    Strip strip(example, ViewMode::pages);
+    std::vector<std::string> order = strip.store.book().order;
+    ASSERT_EQ(strip.store.selection(), order.front());
+    QWidget *viewport = strip.strip.viewport();
+    QRect first = *strip.strip.cardRect(order.front());
+    QPoint from = strip.centreOf(order[2]);
+    QPoint to(first.center().x(), first.top() + 4);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(0, -10));
+    QTest::mouseMove(viewport, to);
+
+    // Down the left edge of the rows, beside the cards: the list, the line,
+    // the list again, then the selected row.
+    QImage drawn = viewport->grab().toImage();
+    QColor accent = strip.strip.palette().color(QPalette::Highlight);
+    auto isAccent = [&](int y) {
+        QColor pixel = drawn.pixelColor(int(10 * drawn.devicePixelRatio()), y);
+        return std::abs(pixel.red() - accent.red()) + std::abs(pixel.green() - accent.green()) +
+                   std::abs(pixel.blue() - accent.blue()) <
+               40;
+    };
+    std::string column;
+    for (int y = 0; y < int(16 * drawn.devicePixelRatio()); ++y) {
+        char kind = isAccent(y) ? 'a' : '-';
+        if (column.empty() || column.back() != kind)
+            column += kind;
+    }
+    EXPECT_EQ(column, "-a-a");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    EXPECT_EQ(strip.store.book().order.front(), order[2]);
+}
+
 // The card's menu, by mouse and by the menu key.
 TEST(PageStrip, TheCardsMenu) {
     ExampleBook example(4);
