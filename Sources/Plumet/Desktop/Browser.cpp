@@ -1,6 +1,9 @@
 #include "Desktop/Browser.hpp"
 
+#include "Desktop/Dialogs.hpp"
+
 #include <QDesktopServices>
+#include <QObject>
 
 namespace plumet {
 
@@ -8,7 +11,14 @@ namespace {
 
 class SystemBrowser final : public Browser {
   public:
-    void open(const QUrl &address) override { QDesktopServices::openUrl(address); }
+    void open(const QUrl &address) override {
+        if (QDesktopServices::openUrl(address))
+            return;
+        Desktop::service<Dialogs>().alert(
+            QObject::tr("No web browser could be opened for %1. Install one (on Debian, for "
+                        "example, the packages firefox-esr and xdg-utils), then try again.")
+                .arg(address.toString()));
+    }
 };
 
 } // namespace

@@ -10,6 +10,8 @@ namespace plumet {
 class Browser {
   public:
     virtual ~Browser() = default;
+    // Opens the address; when no browser can be started, the author is told
+    // in an alert what to install.
     virtual void open(const QUrl &address) = 0;
 };
 

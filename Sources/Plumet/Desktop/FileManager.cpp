@@ -1,10 +1,12 @@
 #include "Desktop/FileManager.hpp"
 
+#include "Desktop/Dialogs.hpp"
 #include "Desktop/QtText.hpp"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QObject>
 #include <QUrl>
 
 namespace plumet {
@@ -25,7 +27,12 @@ class SystemFileManager final : public FileManager {
         if (bus.isConnected() &&
             bus.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage)
             return;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Desktop::fromPath(item.parent_path())));
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(Desktop::fromPath(item.parent_path()))))
+            return;
+        Desktop::service<Dialogs>().alert(
+            QObject::tr("No file manager could be opened to show %1. Install one (on Debian, for "
+                        "example, the packages thunar and xdg-utils), then try again.")
+                .arg(Desktop::fromPath(item)));
     }
 };
 

@@ -10,7 +10,8 @@ namespace plumet {
 class FileManager {
   public:
     virtual ~FileManager() = default;
-    // Opens a file manager window with the item selected.
+    // Opens a file manager window with the item selected; when no file
+    // manager can be started, the author is told in an alert what to install.
     virtual void showItem(const std::filesystem::path &item) = 0;
 };
 

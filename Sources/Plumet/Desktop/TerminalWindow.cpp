@@ -1,6 +1,11 @@
 #include "Desktop/TerminalWindow.hpp"
 
+#include "Desktop/Dialogs.hpp"
+#include "Desktop/QtText.hpp"
+
 #include "AI/SignIn.hpp"
+
+#include <QObject>
 
 #include <exception>
 
@@ -10,11 +15,17 @@ namespace {
 
 class SystemTerminalWindow final : public TerminalWindow {
   public:
-    void run(const std::filesystem::path &script) override {
+    bool run(const std::filesystem::path &script) override {
         try {
             SignIn::openInTerminal(script);
-        } catch (const std::exception &) {
-            // The author sees no terminal and may press the button again.
+            return true;
+        } catch (const std::exception &error) {
+            Desktop::service<Dialogs>().alert(
+                QObject::tr("No terminal window could be opened to sign in. %1 Install a "
+                            "terminal (on Debian, for example, the package xterm), then try "
+                            "again.")
+                    .arg(Desktop::toQString(error.what())));
+            return false;
         }
     }
 };

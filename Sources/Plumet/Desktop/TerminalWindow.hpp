@@ -11,9 +11,10 @@ namespace plumet {
 class TerminalWindow {
   public:
     virtual ~TerminalWindow() = default;
-    // Starts the terminal on the script and returns at once; a terminal that
-    // is missing or cannot start is not reported.
-    virtual void run(const std::filesystem::path &script) = 0;
+    // Starts the terminal on the script and returns at once: true when it
+    // started. When none is installed or it cannot start, the author is told
+    // in an alert what to install, and the answer is false.
+    virtual bool run(const std::filesystem::path &script) = 0;
 };
 
 template <> TerminalWindow &Desktop::systemService<TerminalWindow>();

@@ -1,5 +1,7 @@
 #include "AI/AITools.hpp"
 
+#include "AI/SignIn.hpp"
+
 #include "Base/Unicode.hpp"
 #include "Platform/JSON.hpp"
 
@@ -71,17 +73,7 @@ AIStatus AITools::status(AIProvider provider) {
 }
 
 std::string AITools::signInCommand(AIProvider provider, const std::string &path) {
-    // In single quotes the shell takes every character literally; a single
-    // quote itself ends the quoting, is written escaped, and quoting resumes.
-    std::string quoted = "'";
-    for (char c : path) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    quoted += "'";
-    return quoted + (provider == AIProvider::claude ? " auth login" : " login");
+    return SignIn::shellQuoted(path) + (provider == AIProvider::claude ? " auth login" : " login");
 }
 
 } // namespace plumet

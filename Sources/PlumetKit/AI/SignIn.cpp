@@ -10,15 +10,31 @@ namespace plumet {
 
 namespace fs = std::filesystem;
 
-std::string SignIn::scriptText(std::string_view commandLine) {
-    return "#!/bin/sh\n" + std::string(commandLine) + "\n";
+std::string SignIn::shellQuoted(std::string_view text) {
+    // In single quotes the shell takes every character literally; a single
+    // quote itself ends the quoting, is written escaped, and quoting resumes.
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string SignIn::scriptText(std::string_view commandLine, const fs::path &script) {
+    // By their full paths: the search path the terminal hands on may be
+    // anything.
+    return "#!/bin/sh\n/bin/rm -f -- " + shellQuoted(script.string()) + "\n/bin/rmdir -- " +
+           shellQuoted(script.parent_path().string()) + "\n" + std::string(commandLine) + "\n";
 }
 
 fs::path SignIn::writeScript(std::string_view commandLine) {
     fs::path folder = fs::temp_directory_path() / ("plumet-signin-" + Hash::randomUUID());
     FileSystem::createPrivateFolder(folder);
     fs::path script = folder / ("plumet-signin-" + Hash::randomUUID().substr(0, 6) + ".sh");
-    FileSystem::createNewFile(script, scriptText(commandLine), 0700);
+    FileSystem::createNewFile(script, scriptText(commandLine, script), 0700);
     return script;
 }
 

@@ -15,15 +15,22 @@ namespace plumet {
 // sign-in or learns how it went.
 namespace SignIn {
 
-// The script's text: "#!/bin/sh\n", the command line and one "\n".
-std::string scriptText(std::string_view commandLine);
+// A text as one word for the shell, whatever it holds: in single quotes,
+// each single quote of it written as '\''.
+std::string shellQuoted(std::string_view text);
+
+// The text of the script at `script`: "#!/bin/sh\n", the lines that remove
+// the script and its folder, the command line and one "\n". The shell that
+// runs it has the file open already, so it goes as soon as it has started.
+std::string scriptText(std::string_view commandLine, const std::filesystem::path &script);
 
 // Writes the script as "plumet-signin-" + 6 characters + ".sh" into a fresh
 // owner-only folder in the temporary directory, created exclusively with the
 // mode 0700, so that no other user can read, swap or change it between its
-// writing and its run. The script and its folder stay (the terminal runs it
-// later). Returns the script's path; throws std::system_error when the folder
-// or the file cannot be made.
+// writing and its run. The script and its folder stay until the terminal
+// runs it, which removes both (see `scriptText`), or until whoever wrote it
+// removes them. Returns the script's path; throws std::system_error when the
+// folder or the file cannot be made.
 std::filesystem::path writeScript(std::string_view commandLine);
 
 // Finds an executable by name in the folders of PATH and the system's usual

@@ -87,10 +87,14 @@ TEST_F(AssistantPanelTest, ShowsEachToolsStateAndSignsIn) {
     ASSERT_TRUE(panel->signInButton()->isVisible());
     QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
     ASSERT_EQ(desktop.terminal.scripts.size(), 1u);
-    std::ifstream script(desktop.terminal.scripts.front());
+    const std::filesystem::path &written = desktop.terminal.scripts.front();
+    std::ifstream script(written);
     std::stringstream content;
     content << script.rdbuf();
-    EXPECT_EQ(content.str(), "#!/bin/sh\n'" + (world.bin() / "claude").string() + "' auth login\n");
+    // The script removes itself and its folder once the terminal runs it.
+    EXPECT_EQ(content.str(), "#!/bin/sh\n/bin/rm -f -- '" + written.string() +
+                                 "'\n/bin/rmdir -- '" + written.parent_path().string() + "'\n'" +
+                                 (world.bin() / "claude").string() + "' auth login\n");
 
     // ChatGPT's tool is missing: no sign-in; the picker switches the state
     // shown without probing again.

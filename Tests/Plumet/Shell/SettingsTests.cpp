@@ -5,9 +5,12 @@
 #include "Desktop/UserSettings.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Shell/MenuCommands.hpp"
+#include "Shell/Terminal.hpp"
 #include "Support/FakeAITools.hpp"
 
 #include "AI/AITools.hpp"
+#include "AI/SignIn.hpp"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +18,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -136,7 +141,10 @@ TEST(Settings, ShowsEachStateAndSignsInThroughTheTerminal) {
     ASSERT_EQ(desktop.terminal.scripts.size(), 1u);
     fs::path script = desktop.terminal.scripts.front();
     std::string quoted = "'" + world.root().string() + "/a b/it'\\''s/codex'";
-    EXPECT_EQ(testing::readFile(script), "#!/bin/sh\n" + quoted + " login\n");
+    // The script removes itself and its folder once the terminal runs it.
+    EXPECT_EQ(testing::readFile(script), "#!/bin/sh\n/bin/rm -f -- '" + script.string() +
+                                             "'\n/bin/rmdir -- '" + script.parent_path().string() +
+                                             "'\n" + quoted + " login\n");
     struct stat info {};
     ASSERT_EQ(::stat(script.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
@@ -151,6 +159,80 @@ TEST(Settings, ShowsEachStateAndSignsInThroughTheTerminal) {
     }
     EXPECT_THAT(rowOf(view, AIProvider::claude).texts, Not(Contains("Checking…")));
     ASSERT_TRUE(waitUntil([&] { return results.count() == 4; }));
+}
+
+// The sign-in scripts in the temporary folder.
+std::vector<fs::path> signInFolders(const fs::path &tmp) {
+    std::vector<fs::path> found;
+    for (const auto &entry : fs::directory_iterator(tmp)) {
+        if (entry.path().filename().string().starts_with("plumet-signin-"))
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+// A sign-in script the terminal ran went by itself; one that was handed to
+// a terminal that never ran it goes when the application quits.
+TEST(Settings, SignInScriptsAreRemoved) {
+    FakeAIWorld world;
+    StandInDesktop desktop;
+    Terminal::run("printf signed > '" + (world.root() / "ran").string() + "'");
+    ASSERT_EQ(desktop.terminal.scripts.size(), 1u);
+    fs::path script = desktop.terminal.scripts.front();
+    ASSERT_EQ(std::system(SignIn::shellQuoted(script.string()).c_str()), 0);
+    EXPECT_EQ(testing::readFile(world.root() / "ran"), "signed");
+    EXPECT_TRUE(signInFolders(world.tmp()).empty());
+
+    Terminal::run("true");
+    ASSERT_EQ(signInFolders(world.tmp()).size(), 1u);
+    Terminal::removeScripts();
+    EXPECT_TRUE(signInFolders(world.tmp()).empty());
+}
+
+// Without a browser, a terminal or a file manager, the author is told what
+// could not be opened and what to install; the sign-in script goes.
+TEST(Settings, WhatCouldNotBeOpenedAndWhatToInstall) {
+    if (testing::realAIToolInstalled())
+        GTEST_SKIP() << "a real AI tool is installed in a system folder";
+    FakeAIWorld world; // its search path holds the fake tools alone
+    world.writeTool("codex", "echo 'Not logged in'");
+    testing::ScriptedDialogs dialogs;
+    Desktop::StandIn<Dialogs> alerts(dialogs);
+    SettingsView view;
+    QSignalSpy results(&view, &SettingsView::statusChanged);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return results.count() == 2; }));
+
+    QPushButton *getIt = button(view, AIProvider::claude, "Get It…");
+    ASSERT_TRUE(getIt);
+    getIt->click();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts.back(),
+              "No web browser could be opened for " +
+                  SettingsView::downloadPage(AIProvider::claude).toString().toStdString() +
+                  ". Install one (on Debian, for example, the packages firefox-esr and "
+                  "xdg-utils), then try again.");
+
+    testing::ExampleBook example(1);
+    BookStore store(example.open());
+    MenuCommands::showBookFolder(&store);
+    ASSERT_EQ(dialogs.alerts.size(), 2u);
+    EXPECT_EQ(dialogs.alerts.back(), "No file manager could be opened to show " +
+                                         example.root().string() +
+                                         ". Install one (on Debian, for example, the packages "
+                                         "thunar and xdg-utils), then try again.");
+
+    if (SignIn::terminalCommand("script"))
+        GTEST_SKIP() << "a terminal is installed in a system folder";
+    QPushButton *signIn = button(view, AIProvider::chatgpt, "Sign In…");
+    ASSERT_TRUE(signIn);
+    signIn->click();
+    ASSERT_EQ(dialogs.alerts.size(), 3u);
+    EXPECT_EQ(dialogs.alerts.back(),
+              "No terminal window could be opened to sign in. No terminal program is installed. "
+              "Install a terminal (on Debian, for example, the package xterm), then try again.");
+    EXPECT_TRUE(signInFolders(world.tmp()).empty());
+    testing::finishBackgroundWork();
 }
 
 TEST(Settings, StatesThePrivacyPromiseForThisComputer) {

@@ -96,7 +96,10 @@ class RecordingBrowser final : public Browser {
 class RecordingTerminal final : public TerminalWindow {
   public:
     std::vector<std::filesystem::path> scripts;
-    void run(const std::filesystem::path &script) override { scripts.push_back(script); }
+    bool run(const std::filesystem::path &script) override {
+        scripts.push_back(script);
+        return true;
+    }
 };
 
 // The desktop of one test: every service replaced while it lives.

@@ -41,7 +41,9 @@ TEST(SignIn, WritesTheScriptExclusivelyInAFolderOfItsOwn) {
 
     std::string line = AITools::signInCommand(AIProvider::claude, "/tmp/a b/it's/claude");
     fs::path script = SignIn::writeScript(line);
-    EXPECT_EQ(testing::readFile(script), "#!/bin/sh\n'/tmp/a b/it'\\''s/claude' auth login\n");
+    EXPECT_EQ(testing::readFile(script), "#!/bin/sh\n/bin/rm -f -- '" + script.string() +
+                                             "'\n/bin/rmdir -- '" + script.parent_path().string() +
+                                             "'\n'/tmp/a b/it'\\''s/claude' auth login\n");
     EXPECT_EQ(script.parent_path().parent_path(), tmp.path());
     std::string name = script.filename().string();
     EXPECT_EQ(name.rfind("plumet-signin-", 0), 0u) << name;
@@ -52,17 +54,24 @@ TEST(SignIn, WritesTheScriptExclusivelyInAFolderOfItsOwn) {
     EXPECT_EQ(modeOf(script.parent_path()).permissions, 0700u);
     EXPECT_EQ(modeOf(script).owner, ::getuid());
 
-    // Every sign-in gets its own folder and script; earlier ones stay.
+    // Every sign-in gets its own folder and script; earlier ones stay until
+    // they run.
     fs::path second = SignIn::writeScript(line);
     EXPECT_NE(second.parent_path(), script.parent_path());
     EXPECT_TRUE(fs::exists(script));
 
-    // The script the shell runs passes the path as one word.
+    // The script the shell runs passes the path as one word, and removes
+    // itself and its folder as it starts, whatever the folder is named.
+    environment.set("TMPDIR", (tmp / "it's a \"temp\" $HOME").string());
+    fs::create_directories(tmp / "it's a \"temp\" $HOME");
     fs::path echoing = SignIn::writeScript("printf '[%s]' '/tmp/a b/it'\\''s/claude' auth login");
     testing::TemporaryFolder out;
-    std::string command = "'" + echoing.string() + "' > '" + (out / "said").string() + "'";
+    std::string command = SignIn::shellQuoted(echoing.string()) + " > " +
+                          SignIn::shellQuoted((out / "said").string());
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(testing::readFile(out / "said"), "[/tmp/a b/it's/claude][auth][login]");
+    EXPECT_FALSE(fs::exists(echoing.parent_path()));
+    EXPECT_TRUE(fs::is_directory(tmp / "it's a \"temp\" $HOME"));
 }
 
 TEST(SignIn, ChoosesTheFirstTerminalInstalledInItsOwnForm) {
