@@ -41,9 +41,9 @@ std::vector<WhatsNew::Item> WhatsNew::items() {
         {"window", tr("Fits small screens"),
          tr("The window opens inside your screen and shrinks to any size you like; panels "
             "scroll.")},
-        {"download", tr("Updates by themselves"),
-         tr("New versions install by themselves; Talewick ▸ Check for Updates… looks right "
-            "now.")},
+        {"download", tr("Update notices"),
+         tr("Talewick tells you when a new version is out (your package manager installs it); "
+            "Talewick ▸ Check for Updates… looks right now.")},
     };
 }
 
