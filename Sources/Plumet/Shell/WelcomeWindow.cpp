@@ -1,8 +1,6 @@
 #include "Shell/WelcomeWindow.hpp"
 
-#include "Desktop/WindowFront.hpp"
 #include "Shell/AppMenus.hpp"
-#include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Shell/Router.hpp"
 #include "Shell/WelcomeView.hpp"
@@ -41,15 +39,13 @@ void WelcomeWindow::showEvent(QShowEvent *event) {
     Router &router = app_.router();
     router.setOpenWindow(app_.openWindowAction());
     std::vector<std::filesystem::path> waiting = router.takePending();
-    for (const auto &book : waiting)
-        app_.openBookWindow(book);
     if (waiting.empty())
         return;
-    // This window goes on screen after the event, over the books it opened:
-    // the last of them comes back in front of it then.
-    QTimer::singleShot(0, &app_, [app = &app_, book = waiting.back()] {
-        if (BookWindowLoader *window = app->bookWindow(book))
-            Desktop::bringToFront(window);
+    // This window goes on screen after the event: the books open once it
+    // is there, so that their windows come in front of it.
+    QTimer::singleShot(0, &app_, [app = &app_, waiting] {
+        for (const auto &book : waiting)
+            app->openBookWindow(book);
     });
 }
 

@@ -49,6 +49,8 @@ TEST(BookWindows, BooksAskedForAtLaunchOpenWhenTheWelcomeWindowComesOnScreen) {
 
     app.showWelcome();
     EXPECT_TRUE(app.router().pending().empty());
+    // Once the welcome window is on screen, so that they come in front of it.
+    ASSERT_TRUE(waitUntil([&] { return app.bookWindows().size() == 2; }, 5s));
     BookWindowLoader *one = app.bookWindow(first);
     BookWindowLoader *two = app.bookWindow(second);
     ASSERT_TRUE(one && two);
@@ -188,8 +190,8 @@ TEST(BookWindows, ABookOpenedAtLaunchComesInFrontOfTheWelcomeWindow) {
     PlumetApp app;
     app.router().open(moon);
     app.showWelcome();
+    ASSERT_TRUE(waitUntil([&] { return app.bookWindow(moon) != nullptr; }, 5s));
     BookWindowLoader *window = app.bookWindow(moon);
-    ASSERT_TRUE(window);
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, 5s));
     QTest::qWait(100);
     EXPECT_EQ(QApplication::activeWindow(), window);

@@ -79,14 +79,15 @@ TEST(Launch, OpensHandedOverPathsInOrder) {
     EXPECT_THAT(app.router().recent(), ElementsAre(c, a));
 }
 
-TEST(Launch, ANormalLaunchOpensItsBooksBehindTheWelcomeWindow) {
+// The books open in front of the welcome window, which stays behind them.
+TEST(Launch, ANormalLaunchOpensItsBooksAndKeepsTheWelcomeWindow) {
     TemporaryFolder shelf;
     StandInDesktop desktop;
     fs::path moon = makeBook(shelf / "Moon.twik");
     PlumetApp app;
     AppDelegate delegate(app);
     EXPECT_FALSE(delegate.didFinishLaunching({"Plumet", Desktop::fromPath(moon)}));
-    EXPECT_TRUE(app.bookWindow(moon));
+    EXPECT_TRUE(waitUntil([&] { return app.bookWindow(moon) != nullptr; }, 5s));
     QTest::qWait(500);
     ASSERT_TRUE(app.welcomeWindow());
     EXPECT_TRUE(app.welcomeWindow()->isVisible()) << "books from the launch leave it open";

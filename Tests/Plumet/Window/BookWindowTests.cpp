@@ -62,8 +62,8 @@ TEST(BookWindow, TheKeyboardStartsInThePageStrip) {
     PlumetApp app;
     app.router().open(example.root());
     app.showWelcome();
+    ASSERT_TRUE(waitUntil([&] { return app.bookWindow(example.root()) != nullptr; }));
     BookWindowLoader *loader = app.bookWindow(example.root());
-    ASSERT_TRUE(loader);
     ASSERT_TRUE(waitUntil([&] { return loader->store() != nullptr; }));
     ASSERT_TRUE(app.welcomeWindow());
     app.welcomeWindow()->close();
@@ -278,8 +278,8 @@ TEST(BookWindow, TheTitleFollowsTheEdition) {
     PlumetApp app;
     app.router().open(example.root());
     app.showWelcome();
+    ASSERT_TRUE(waitUntil([&] { return app.bookWindow(example.root()) != nullptr; }));
     BookWindowLoader *window = app.bookWindow(example.root());
-    ASSERT_TRUE(window);
     ASSERT_TRUE(waitUntil([&] { return window->store() != nullptr; }));
     auto *content = qobject_cast<BookWindow *>(window->centralWidget());
     ASSERT_TRUE(content);
