@@ -26,8 +26,9 @@ class WelcomeWindow;
 // It knows which book window has focus, whose store the menu commands act
 // on, and keeps the application reachable: when the last book window closes
 // the welcome window comes back, and when no window is left at all the
-// application quits, once the work of closed book windows has come back. One per process, made by
-// main (or a test) after the QApplication. GUI thread.
+// application quits, once the work of closed book windows has come back.
+// One per process, made by main (or a test) after the QApplication. GUI
+// thread.
 class PlumetApp : public QObject {
     Q_OBJECT
 

@@ -11,8 +11,8 @@ namespace plumet {
 class BookStore;
 
 // The stores of closed book windows whose long jobs are still under way (an
-// assistant answer, a picture, new editions): each is kept until its last
-// job's result is committed, then let go. A window of the same book opened
+// assistant answer, a picture, new editions, a learning run): each is kept
+// until its last job's result is committed, then let go. A window of the same book opened
 // meanwhile takes its store back, so that it shows that result instead of
 // writing over it from a store of its own. Books are named by their
 // window's key (one per book folder). GUI thread.
