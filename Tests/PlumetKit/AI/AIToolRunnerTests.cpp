@@ -275,12 +275,23 @@ TEST(AIToolRunner, EndingRunningToolsStopsThemAndWhatTheyStarted) {
         fs::remove(world.records() / "tool.child");
         auto started = Clock::now();
         std::optional<AITools::RunResult> result;
-        std::thread running(
+        // A joining thread: a failed assertion below still waits for the run.
+        std::jthread running(
             [&] { result = AITools::run(tool.string(), {}, std::nullopt, std::nullopt, 60s); });
-        while (testing::readFile(world.records() / "tool.child") == "<missing>" &&
-               Clock::now() - started < 10s)
+        // The tool writes its child's number and then a line end; until the
+        // line end is there the file may be empty or half written.
+        std::string childLine;
+        while (Clock::now() - started < 10s) {
+            childLine = testing::readFile(world.records() / "tool.child");
+            if (!childLine.empty() && childLine.back() == '\n')
+                break;
             std::this_thread::sleep_for(10ms);
-        pid_t child = std::stoi(testing::readFile(world.records() / "tool.child"));
+        }
+        if (childLine.empty() || childLine.back() != '\n') {
+            AITools::endRunningTools();
+            FAIL() << c.name << ": the tool never told its child";
+        }
+        pid_t child = std::stoi(childLine);
 
         AITools::endRunningTools();
         running.join();
