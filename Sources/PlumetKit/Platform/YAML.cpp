@@ -64,10 +64,20 @@ class Event {
     bool filled_ = false;
 };
 
-// Bounds for one document. A book file has at most a few thousand nodes; the
-// bound only stops a file that a few aliases would blow up ("billion laughs").
+// Bounds for one document, every alias counted as the copy it becomes: its
+// nodes and the bytes of their texts. A page file holds a few hundred nodes
+// and kilobytes, and even a "book.yaml" listing 200,000 pages (1.4 MB of
+// text) stays within them; they stop a file that a few aliases would blow
+// up, to many nodes ("billion laughs") or to many copies of one long text.
 constexpr std::size_t maxNodes = 250000;
+constexpr std::size_t maxBytes = std::size_t(1) << 24;
 constexpr std::size_t maxDepth = 200;
+
+// What a node and its children hold: nodes, and bytes of scalar text.
+struct Expansion {
+    std::size_t nodes = 0;
+    std::size_t bytes = 0;
+};
 
 struct Position {
     std::size_t line = 0;   // 0-based
@@ -505,34 +515,41 @@ class Composer {
         YAMLNode node;
         std::string anchor;
         std::optional<YAMLNode> pendingKey;
-        std::size_t firstCount = 0;
+        Expansion before; // what the document held when the node opened
+    };
+
+    struct Anchored {
+        YAMLNode node;
+        Expansion size;
     };
 
     static std::string anchorOf(const yaml_char_t *anchor) {
         return anchor ? reinterpret_cast<const char *>(anchor) : "";
     }
 
-    void count(std::size_t nodes, const yaml_mark_t &mark) {
-        nodes_ += nodes;
-        if (nodes_ > maxNodes)
+    // Counted before the copy is made, so a refused alias costs nothing.
+    void count(Expansion more, const yaml_mark_t &mark) {
+        expanded_.nodes += more.nodes;
+        expanded_.bytes += more.bytes;
+        if (expanded_.nodes > maxNodes || expanded_.bytes > maxBytes)
             throwComposerError(text_, mark, "the document is too large after expanding aliases");
     }
 
     void open(YAMLNode::Kind kind, std::string anchor, const yaml_mark_t &mark) {
-        count(1, mark);
+        count({1, 0}, mark);
         if (stack_.size() >= maxDepth)
             throwComposerError(text_, mark, "the document is nested too deeply");
         Open frame;
         frame.node.kind = kind;
         frame.anchor = std::move(anchor);
-        frame.firstCount = nodes_;
+        frame.before = {expanded_.nodes - 1, expanded_.bytes};
         stack_.push_back(std::move(frame));
     }
 
     void close(const yaml_mark_t &mark) {
         Open frame = std::move(stack_.back());
         stack_.pop_back();
-        std::size_t size = nodes_ - frame.firstCount + 1;
+        Expansion size{expanded_.nodes - frame.before.nodes, expanded_.bytes - frame.before.bytes};
         if (!frame.anchor.empty()) {
             // The kept copy counts too: anchors nested in anchors would
             // otherwise copy a large subtree once per level.
@@ -543,10 +560,11 @@ class Composer {
     }
 
     void add(YAMLNode node, const std::string &anchor, const yaml_mark_t &mark) {
-        count(1, mark);
+        Expansion size{1, node.text.size()};
+        count(size, mark);
         if (!anchor.empty()) {
-            count(1, mark);
-            anchors_[anchor] = {node, 1};
+            count(size, mark);
+            anchors_[anchor] = {node, size};
         }
         attach(std::move(node), mark);
     }
@@ -556,8 +574,8 @@ class Composer {
         auto found = anchors_.find(name);
         if (found == anchors_.end())
             throwComposerError(text_, e.start_mark, "found undefined alias");
-        count(found->second.second, e.start_mark);
-        attach(found->second.first, e.start_mark);
+        count(found->second.size, e.start_mark);
+        attach(found->second.node, e.start_mark);
     }
 
     void attach(YAMLNode node, const yaml_mark_t & /*mark*/) {
@@ -580,9 +598,9 @@ class Composer {
 
     std::string_view text_;
     std::vector<Open> stack_;
-    std::map<std::string, std::pair<YAMLNode, std::size_t>> anchors_;
+    std::map<std::string, Anchored> anchors_;
     std::optional<YAMLNode> result_;
-    std::size_t nodes_ = 0;
+    Expansion expanded_;
 };
 
 } // namespace

@@ -59,8 +59,9 @@ class YAMLError : public std::runtime_error {
 namespace YAML {
 
 // Loads one document. Absent for a stream without a document (only comments
-// or nothing). Aliases are expanded, within a bound on the expanded size and
-// nesting depth so that a small file cannot blow up. Throws YAMLError.
+// or nothing). Aliases are expanded, within bounds on the nodes and the bytes
+// of text the expanded document holds and on its nesting depth, so that a
+// small file cannot blow up. Throws YAMLError.
 std::optional<YAMLNode> load(std::string_view text);
 
 } // namespace YAML

@@ -105,10 +105,22 @@ TEST(YAML, MapsListsAndKeys) {
     EXPECT_EQ(YAML::load("# only a comment\n"), std::nullopt);
 }
 
+// One long text given an anchor and repeated through aliases in a list.
+std::string repeatedText(std::size_t textBytes, int aliases) {
+    std::string text = "a: &a " + std::string(textBytes, 'x') + "\nb: [";
+    for (int i = 0; i < aliases; ++i)
+        text += i ? ", *a" : "*a";
+    return text + "]\n";
+}
+
 TEST(YAML, AliasesExpandButAreBounded) {
     std::optional<YAMLNode> doc = YAML::load("base: &b {size: 17}\ncopy: *b\n");
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->find("copy")->find("size")->integer, 17);
+    std::optional<YAMLNode> few = YAML::load(repeatedText(1 << 20, 4));
+    ASSERT_TRUE(few);
+    ASSERT_EQ(few->find("b")->items.size(), 4u);
+    EXPECT_EQ(few->find("b")->items[3].text, std::string(1 << 20, 'x'));
 
     // Each level doubles nine times over: 9^8 nodes if expanded without bound.
     std::string laughs = "a: &a [x, x, x, x, x, x, x, x, x]\n";
@@ -119,21 +131,34 @@ TEST(YAML, AliasesExpandButAreBounded) {
             laughs += (i ? ", *" : "*") + previous;
         laughs += "]\n";
     }
-    try {
-        YAML::load(laughs);
-        FAIL() << "expanded without bound";
-    } catch (const YAMLError &error) {
-        EXPECT_NE(std::string(error.what()).find("composer"), std::string::npos);
-    }
-
-    // Anchors nested in anchors keep one copy per level: bounded as well.
+    // Anchors nested in anchors keep one copy per level.
     std::string nested;
     for (int level = 0; level < 150; ++level)
         nested += "&l" + std::to_string(level) + " [";
     for (int i = 0; i < 2000; ++i)
         nested += "x, ";
     nested += "x" + std::string(150, ']');
-    EXPECT_THROW(YAML::load(nested), YAMLError);
+    struct Case {
+        const char *name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"nodes multiplied", laughs},
+        {"nested anchors", nested},
+        // Few nodes, but a hundred copies of a megabyte.
+        {"one long text copied", repeatedText(1 << 20, 100)},
+    };
+    for (const Case &c : cases) {
+        try {
+            YAML::load(c.text);
+            ADD_FAILURE() << c.name << ": expanded without bound";
+        } catch (const YAMLError &error) {
+            EXPECT_NE(std::string(error.what())
+                          .find("composer: the document is too large after expanding aliases"),
+                      std::string::npos)
+                << c.name;
+        }
+    }
 
     std::string deep(5000, '[');
     deep += std::string(5000, ']');

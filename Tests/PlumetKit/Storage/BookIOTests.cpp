@@ -228,6 +228,21 @@ TEST_F(BookIOTest, LoadErrorsNameTheFile) {
     write("pages/p03.yaml", "blocks: [\n");
     expectBadFile("pages/p03.yaml", "2:1: error: ");
 
+    // One megabyte repeated through a hundred aliases is refused unexpanded.
+    std::string aliases = "*a";
+    for (int i = 1; i < 100; ++i)
+        aliases += ", *a";
+    write("pages/p03.yaml",
+          "picture: &a " + std::string(1 << 20, 'x') + "\nblocks: [" + aliases + "]\n");
+    expectBadFile("pages/p03.yaml", "2:");
+    try {
+        BookIO::load(root);
+    } catch (const BookIOError &error) {
+        EXPECT_NE(std::string(error.what())
+                      .find(": error: composer: the document is too large after expanding aliases"),
+                  std::string::npos);
+    }
+
     // A file that is not UTF-8 fails the load instead of being dropped and
     // then deleted or reset by the next save.
     write("pages/p03.yaml", "picture: caf\xE9\n");
