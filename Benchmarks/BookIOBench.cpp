@@ -105,4 +105,25 @@ static void BM_WriteFortyPageTexts(benchmark::State &state) {
 }
 BENCHMARK(BM_WriteFortyPageTexts)->Unit(benchmark::kMillisecond);
 
+// A hand-made "book.yaml" whose order lists many ids without page files: the
+// load must grow with the list, not with its square. Goal: 200,000 ids
+// within a second.
+static void BM_LoadLongStoredOrder(benchmark::State &state) {
+    BookFolder folder;
+    std::string text = "pages:\n";
+    for (std::int64_t n = 1; n <= state.range(0); ++n)
+        text += "  - p" + std::to_string(1000000 + n).substr(1) + "\n";
+    BookIO::writeIfChanged(text, folder.root / "book.yaml");
+    for (auto _ : state) {
+        Book book = BookIO::load(folder.root);
+        benchmark::DoNotOptimize(book);
+    }
+}
+BENCHMARK(BM_LoadLongStoredOrder)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Arg(64000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

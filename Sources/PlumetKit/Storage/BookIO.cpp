@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 
 namespace plumet::BookIO {
 
@@ -140,11 +141,16 @@ static bool namesPageFile(std::string_view id) {
     return id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
-static bool containsText(const std::vector<std::string> &list, std::string_view id) {
-    return std::any_of(list.begin(), list.end(), [&](const std::string &entry) {
-        return Unicode::canonicallyEqual(entry, id);
-    });
-}
+// Ids under canonical equivalence, each looked up in constant time: a stored
+// order may list hundreds of thousands.
+class IDSet {
+  public:
+    bool contains(std::string_view id) const { return ids_.contains(Unicode::nfc(id)); }
+    void insert(std::string_view id) { ids_.insert(Unicode::nfc(id)); }
+
+  private:
+    std::unordered_set<std::string> ids_;
+};
 
 static std::vector<std::string> pageFileIDs(const BookSource &source) {
     std::vector<std::string> ids;
@@ -158,22 +164,27 @@ static std::vector<std::string> pageFileIDs(const BookSource &source) {
 }
 
 static void loadPages(Book &book, const BookSource &source) {
+    IDSet ordered;
+    for (const std::string &id : book.order)
+        ordered.insert(id);
     for (const std::string &id : pageFileIDs(source)) {
-        if (!containsText(book.order, id))
-            book.order.push_back(id);
+        if (ordered.contains(id))
+            continue;
+        ordered.insert(id);
+        book.order.push_back(id);
     }
-    std::vector<std::string> missing;
+    IDSet missing;
     for (const std::string &id : book.order) {
         if (book.pages.contains(id))
             continue; // listed twice: read once, kept in the order twice
         if (!namesPageFile(id)) {
-            missing.push_back(id);
+            missing.insert(id);
             continue;
         }
         std::string name = "pages/" + id + ".yaml";
         std::optional<std::string> bytes = source.data(name);
         if (!bytes) {
-            missing.push_back(id);
+            missing.insert(id);
             continue;
         }
         // Dropping it would let the next save delete the page for good.
@@ -181,7 +192,7 @@ static void loadPages(Book &book, const BookSource &source) {
             throw BookIOError::badFile(name, "not UTF-8");
         book.pages.insert_or_assign(id, page(id, yaml(*bytes, name)));
     }
-    std::erase_if(book.order, [&](const std::string &id) { return containsText(missing, id); });
+    std::erase_if(book.order, [&](const std::string &id) { return missing.contains(id); });
 }
 
 Book load(const BookSource &source) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -49,6 +50,24 @@ class BookIOTest : public ::testing::Test {
     }
     testing::TemporaryFolder folder;
     fs::path root = folder.path();
+};
+
+struct MemorySource : BookSource {
+    std::map<std::string, std::string> files;
+    std::optional<std::string> data(const std::string &path) const override {
+        auto it = files.find(path);
+        if (it == files.end())
+            return std::nullopt;
+        return it->second;
+    }
+    std::vector<std::string> list(const std::string &path) const override {
+        std::vector<std::string> names;
+        for (const auto &[name, bytes] : files) {
+            if (name.rfind(path + "/", 0) == 0)
+                names.push_back(name.substr(path.size() + 1));
+        }
+        return names;
+    }
 };
 
 Book richBook() {
@@ -149,6 +168,32 @@ TEST_F(BookIOTest, PageOrderIsCompletedAndMissingPagesLeaveIt) {
     EXPECT_EQ(read("pages/notes.txt"), "keep me");
     EXPECT_EQ(read("pages/P04.YAML"), "keep me");
     EXPECT_EQ(read("notes.yaml"), "template: top\n");
+}
+
+// A stored order of 200,000 ids, most of them without a page file: the
+// order is completed and cut as for a short one. (Comparing every id with
+// every missing one, as loading once did, would not end in any test's time.)
+TEST_F(BookIOTest, ALongStoredOrderIsCompletedAndCut) {
+    MemorySource source;
+    std::string bookFile = "pages:\n";
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 200000; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "p%06d", n);
+        bookFile += std::string("  - ") + id + "\n";
+        if (n % 100 != 0)
+            continue;
+        source.files[std::string("pages/") + id + ".yaml"] = "template: top\n";
+        expected.push_back(id);
+    }
+    bookFile += "  - p000100\n";
+    expected.push_back("p000100");
+    source.files["pages/unlisted.yaml"] = "";
+    expected.push_back("unlisted");
+    source.files["book.yaml"] = bookFile;
+    Book book = BookIO::load(source);
+    EXPECT_EQ(book.order, expected);
+    EXPECT_EQ(book.pages.size(), 2001u);
 }
 
 TEST_F(BookIOTest, WithoutAStoredOrderPagesComeInAscendingOrder) {
@@ -256,23 +301,6 @@ TEST_F(BookIOTest, LoadErrorsNameTheFile) {
 }
 
 TEST_F(BookIOTest, LoadReadsThroughAnySource) {
-    struct MemorySource : BookSource {
-        std::map<std::string, std::string> files;
-        std::optional<std::string> data(const std::string &path) const override {
-            auto it = files.find(path);
-            if (it == files.end())
-                return std::nullopt;
-            return it->second;
-        }
-        std::vector<std::string> list(const std::string &path) const override {
-            std::vector<std::string> names;
-            for (const auto &[name, bytes] : files) {
-                if (name.rfind(path + "/", 0) == 0)
-                    names.push_back(name.substr(path.size() + 1));
-            }
-            return names;
-        }
-    };
     MemorySource source;
     EXPECT_THROW(BookIO::load(source), BookIOError);
     Book book = richBook();
