@@ -2,6 +2,7 @@
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
+#include "PlumetKit/TestSupport/PNGFixtures.hpp"
 #include "Support/PictureFixtures.hpp"
 
 #include <cairo.h>
@@ -194,6 +195,28 @@ TEST(ImageCodec, ZeroSizedHeadersAreNoPicture) {
     }
     EXPECT_EQ(ImageCodec::probe(jpeg), std::nullopt);
     EXPECT_EQ(ImageCodec::decode(jpeg), std::nullopt);
+}
+
+// A 16-bit PNG reads as its 8-bit twin whatever colour chunk the two carry:
+// without one both are sRGB, with one both follow it.
+TEST(ImageCodec, SixteenBitPNGsReadAsTheirEightBitTwins) {
+    RGBAImage picture = fourColourPicture(8, 6);
+    for (PNGColourChunk chunk : {PNGColourChunk::none, PNGColourChunk::sRGB,
+                                 PNGColourChunk::gamma22, PNGColourChunk::gammaLinear}) {
+        SCOPED_TRACE(int(chunk));
+        auto eight = ImageCodec::decode(rgbPNG(picture, 8, chunk));
+        auto sixteen = ImageCodec::decode(rgbPNG(picture, 16, chunk));
+        ASSERT_TRUE(eight && sixteen);
+        ASSERT_EQ(sixteen->pixels.size(), eight->pixels.size());
+        for (std::size_t i = 0; i < eight->pixels.size(); ++i)
+            ASSERT_TRUE(colourNear(sixteen->pixels[i], eight->pixels[i], 1)) << i;
+        if (chunk == PNGColourChunk::none || chunk == PNGColourChunk::sRGB) {
+            EXPECT_TRUE(colourNear(sixteen->at(0, 0), 0xFF2DD280, 1));
+        }
+        if (chunk == PNGColourChunk::gammaLinear) {
+            EXPECT_FALSE(colourNear(sixteen->at(0, 0), 0xFF2DD280, 8)) << "linear light, lighter";
+        }
+    }
 }
 
 TEST(ImageCodec, EncodersRoundTrip) {

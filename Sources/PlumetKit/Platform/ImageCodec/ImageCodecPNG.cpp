@@ -68,6 +68,23 @@ HeaderRead probePNG(std::span<const std::uint8_t> bytes) {
     return {info, false};
 }
 
+// Whether a chunk that says how the samples encode light (gAMA, sRGB or
+// iCCP) stands before the image data, where the format puts them.
+static bool hasColourChunk(std::span<const std::uint8_t> bytes) {
+    std::size_t pos = 8;
+    while (pos + 8 <= bytes.size()) {
+        const std::uint8_t *type = &bytes[pos + 4];
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            return false;
+        for (const char *colour : {"gAMA", "sRGB", "iCCP"}) {
+            if (std::memcmp(type, colour, 4) == 0)
+                return true;
+        }
+        pos += 12 + std::size_t(readBigEndian32(&bytes[pos]));
+    }
+    return false;
+}
+
 std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -75,6 +92,11 @@ std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes) {
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
         return std::nullopt;
     png.format = nativeArgbFormat;
+    // A 16-bit picture without a colour chunk is sRGB, as an 8-bit one is
+    // (and as viewers show it); left alone, libpng takes it for linear light
+    // and prints it much too light.
+    if (!hasColourChunk(bytes))
+        png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     RGBAImage image;
     image.width = int(png.width);
     image.height = int(png.height);
