@@ -164,6 +164,8 @@ std::vector<std::uint8_t> doublingChain(int depth, std::vector<std::uint8_t> lea
 
 std::vector<std::uint8_t> text(std::size_t size) {
     std::vector<std::uint8_t> object{0x5F, 0x10, std::uint8_t(size)};
+    if (size > 255)
+        object = {0x5F, 0x11, std::uint8_t(size >> 8), std::uint8_t(size)};
     object.insert(object.end(), size, 'x');
     return object;
 }
@@ -184,6 +186,10 @@ TEST(Plist, BothReadersRefuseListsThatExpandBeyondBounds) {
         {"two million integers", doublingChain(21, {0x10, 0x01}), false},
         {"half a million texts of 180 bytes", doublingChain(19, text(180)), false},
         {"2^40 integers", doublingChain(40, {0x10, 0x01}), false},
+        // Small enough to read once, but seconds and hundreds of megabytes
+        // to read in both forms and write back.
+        {"131,072 integers", doublingChain(17, {0x10, 0x01}), false},
+        {"4,096 texts of 4,000 bytes", doublingChain(12, text(4000)), false},
         {"an array holding itself", handMadeBinary({{0xA1, 0x00}}), false},
         {"two arrays holding each other", handMadeBinary({{0xA1, 0x01}, {0xA1, 0x00}}), false},
         {"a dictionary whose value is itself", handMadeBinary({{0xD1, 0x01, 0x00}, {0x51, 'k'}}),

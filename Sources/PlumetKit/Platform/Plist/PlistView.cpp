@@ -44,10 +44,12 @@ constexpr int maxDepth = 64;
 // Objects may be shared (the writer stores equal values once), so a few
 // hundred bytes can describe a tree of billions of values. A list is read
 // only when the tree it describes, every shared object counted each time it
-// is referred to, stays within these bounds (an analysis holds a few
-// thousand values and a few megabytes).
-constexpr std::uint64_t maxValues = std::uint64_t(1) << 20;
-constexpr std::uint64_t maxExpandedBytes = std::uint64_t(1) << 26;
+// is referred to, stays within these bounds. An analysis holds a few dozen
+// values and nine values a word found in its picture, and under two
+// megabytes of grids; bounds much above that let a list of a few hundred
+// bytes take seconds and hundreds of megabytes to read and write back.
+constexpr std::uint64_t maxValues = std::uint64_t(1) << 16;
+constexpr std::uint64_t maxExpandedBytes = std::uint64_t(1) << 23;
 
 constexpr std::size_t headerSize = 8;
 constexpr std::size_t trailerSize = 32;
