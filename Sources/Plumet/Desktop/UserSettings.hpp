@@ -9,7 +9,10 @@
 // in INI form on the very file the library reads ("talewick/settings.ini"
 // under the settings folder, $XDG_CONFIG_HOME or ~/.config), so a value the
 // application writes is what the library and twik see. Every call opens the
-// file afresh and a write reaches the disk before the call returns. GUI thread.
+// file afresh and a write reaches the disk before the call returns. When
+// something other than a regular file of at most a megabyte stands there (a
+// FIFO, a huge file), the application runs with the default settings and
+// leaves it alone, which it says once on standard error. GUI thread.
 namespace plumet::UserSettings {
 
 std::optional<std::string> string(std::string_view key);

@@ -1,8 +1,8 @@
 // The built Plumet program, started as a desktop starts it (offscreen here):
 // it comes up, and the signals that end a session or a terminal's Ctrl+C make
-// it quit through its event loop, cleanly and quietly; a copy outside its
-// build and install places lacks its picture analysis and says so instead of
-// ending.
+// it quit through its event loop, cleanly and quietly, also when its settings
+// file is something it must not read; a copy outside its build and install
+// places lacks its picture analysis and says so instead of ending.
 #include "Plumet/Support/StoreTesting.hpp"
 
 #include <QProcess>
@@ -13,10 +13,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +81,62 @@ TEST(PlumetProgram, AMissingPictureAnalysisModuleDoesNotEndIt) {
     EXPECT_EQ(plumet.exitCode(), 0);
     EXPECT_THAT(plumet.readAllStandardError().toStdString(),
                 ::testing::Not(::testing::HasSubstr("terminate called")));
+}
+
+// A settings file the program must not read: it starts with the default
+// settings, says so, quits on SIGTERM and leaves the file as it found it.
+TEST(PlumetProgram, StartsWithDefaultsBesideASettingsFileItMustNotRead) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> make;
+        std::function<bool(const fs::path &)> unchanged;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path &file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         [](const fs::path &file) { return fs::is_fifo(file); }},
+        {"a file of two megabytes",
+         [](const fs::path &file) {
+             std::ofstream(file) << "[plumet]\nai=claude\n";
+             fs::resize_file(file, 2 << 20);
+         },
+         [](const fs::path &file) { return fs::file_size(file) == 2u << 20; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "unreadable";
+        fs::remove_all(config);
+        fs::create_directories(config / "talewick");
+        fs::path file = config / "talewick/settings.ini";
+        c.make(file);
+
+        QProcess plumet;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+        plumet.setProcessEnvironment(environment);
+        plumet.start(PLUMET_PROGRAM, {});
+        ASSERT_TRUE(plumet.waitForStarted(10000));
+        QByteArray said;
+        auto until = std::chrono::steady_clock::now() + 30s;
+        while (!said.contains("default settings") && std::chrono::steady_clock::now() < until) {
+            plumet.waitForReadyRead(100);
+            said += plumet.readAllStandardError();
+        }
+        ::kill(static_cast<pid_t>(plumet.processId()), SIGTERM);
+        bool ended = plumet.waitForFinished(30000);
+        if (!ended) {
+            plumet.kill();
+            plumet.waitForFinished(10000);
+        }
+        said += plumet.readAllStandardError();
+        EXPECT_TRUE(ended) << "deaf to SIGTERM";
+        EXPECT_EQ(plumet.exitCode(), 0);
+        EXPECT_EQ(said.toStdString(),
+                  "Talewick: the settings file " + file.string() +
+                      " is not a regular file of at most 1 MB; starting with the default "
+                      "settings, and changes to them are not kept\n");
+        EXPECT_TRUE(c.unchanged(file));
+    }
 }
 
 } // namespace

@@ -61,5 +61,22 @@ TEST(UserSettings, TheLibraryReadsWhatTheApplicationWrites) {
     }
 }
 
+// A settings file too large to be one is neither read nor written over.
+TEST(UserSettings, AFileTooLargeIsNeitherReadNorWritten) {
+    fs::path file = fs::path(std::getenv("XDG_CONFIG_HOME")) / "talewick/settings.ini";
+    UserSettings::setString("plumet.test", "kept");
+    ASSERT_EQ(UserSettings::string("plumet.test"), "kept");
+    fs::resize_file(file, (1 << 20) + 1);
+    EXPECT_EQ(UserSettings::string("plumet.test"), std::nullopt);
+    UserSettings::setString("plumet.test", "changed");
+    UserSettings::setStrings("plumet.list", {"a", "b"});
+    EXPECT_EQ(UserSettings::strings("plumet.list"), std::vector<std::string>{});
+    EXPECT_EQ(fs::file_size(file), (1u << 20) + 1);
+    EXPECT_NE(testing::readFile(file).find("kept"), std::string::npos);
+
+    fs::resize_file(file, 1 << 20);
+    EXPECT_EQ(UserSettings::string("plumet.test"), "kept") << "a megabyte is still read";
+}
+
 } // namespace
 } // namespace plumet
