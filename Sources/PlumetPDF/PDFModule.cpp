@@ -6,6 +6,7 @@ extern "C" __attribute__((visibility("default"))) const plumet::PDFTable *plumet
         plumet::PDFTable t;
         t.openDocument = &plumet::PDFModule::openDocument;
         t.openText = &plumet::PDFModule::openText;
+        t.needsPassword = &plumet::PDFModule::needsPassword;
         return t;
     }();
     return &table;

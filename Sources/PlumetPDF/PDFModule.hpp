@@ -8,5 +8,6 @@ namespace plumet::PDFModule {
 
 std::optional<std::vector<PDFObject>> openDocument(const std::filesystem::path &file);
 std::unique_ptr<PDFTextDocument::Pages> openText(const std::filesystem::path &file);
+bool needsPassword(const std::filesystem::path &file);
 
 } // namespace plumet::PDFModule

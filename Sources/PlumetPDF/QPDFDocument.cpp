@@ -1,6 +1,7 @@
 #include "PDFModule.hpp"
 #include "QPDFHandle.hpp"
 
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -16,12 +17,16 @@ static std::shared_ptr<QPDFLogger> silentLogger() {
     return logger;
 }
 
+static void process(QPDF &document, const std::filesystem::path &file) {
+    document.setLogger(silentLogger());
+    document.setSuppressWarnings(true);
+    document.processFile(file.c_str());
+}
+
 std::optional<std::vector<PDFObject>> openDocument(const std::filesystem::path &file) {
     auto document = std::make_shared<QPDF>();
     try {
-        document->setLogger(silentLogger());
-        document->setSuppressWarnings(true);
-        document->processFile(file.c_str());
+        process(*document, file);
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -34,6 +39,20 @@ std::optional<std::vector<PDFObject>> openDocument(const std::filesystem::path &
         pages.clear();
     }
     return pages;
+}
+
+// A file encrypted with a user password (not only an owner password, which
+// restricts printing or copying but opens without asking) is refused with
+// qpdf's password error.
+bool needsPassword(const std::filesystem::path &file) {
+    QPDF document;
+    try {
+        process(document, file);
+    } catch (const QPDFExc &error) {
+        return error.getErrorCode() == qpdf_e_password;
+    } catch (const std::exception &) {
+    }
+    return false;
 }
 
 } // namespace plumet::PDFModule

@@ -74,6 +74,9 @@ Report importPDF(const fs::path &pdf, const fs::path &into,
                  const std::optional<std::string> &title) {
     auto document = PDFDocument::open(pdf);
     auto text = PDFTextDocument::open(pdf);
+    if ((!document || !text) && PDFDocument::needsPassword(pdf))
+        throw CommandError("Cannot open " + pdf.filename().string() +
+                           ": the PDF needs a password. Import a copy saved without one.");
     if (!document || !text)
         throw CommandError("Cannot open " + pdf.filename().string() + " as a PDF.");
     fs::create_directories(into / "images");

@@ -8,6 +8,9 @@
 #include "PlumetKit/TestSupport/CairoBookPDF.hpp"
 #include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -278,6 +281,27 @@ TEST(PDFImport, FailsOnWhatIsNoPDFAndOnAPDFWithoutPages) {
     damaged.add("42");
     damaged.write(folder / "damaged.pdf");
     EXPECT_EQ(failure(folder / "damaged.pdf", folder / "c"), "The PDF has no pages.");
+}
+
+// A PDF locked with a password says so; one that only restricts what may be
+// done with it (an owner password) opens and imports.
+TEST(PDFImport, ALockedPDFSaysItNeedsAPassword) {
+    TempFolder folder;
+    writeFoxStory(folder / "story.pdf");
+    auto encrypted = [&](const char *userPassword, const fs::path &out) {
+        QPDF plain;
+        plain.processFile((folder / "story.pdf").c_str());
+        QPDFWriter writer(plain, out.c_str());
+        writer.setR6EncryptionParameters(userPassword, "owner", true, false, true, false, false,
+                                         false, qpdf_r3p_none, true);
+        writer.write();
+    };
+    encrypted("secret", folder / "locked.pdf");
+    EXPECT_EQ(failure(folder / "locked.pdf", folder / "a"),
+              "Cannot open locked.pdf: the PDF needs a password. Import a copy saved without one.");
+    encrypted("", folder / "restricted.pdf");
+    EXPECT_EQ(PDFImporter::importPDF(folder / "restricted.pdf", folder / "b").book.order.size(),
+              4u);
 }
 
 } // namespace

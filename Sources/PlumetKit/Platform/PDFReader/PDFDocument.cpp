@@ -12,6 +12,10 @@ std::optional<PDFDocument> PDFDocument::open(const std::filesystem::path &file) 
     return PDFDocument(std::move(*pages));
 }
 
+bool PDFDocument::needsPassword(const std::filesystem::path &file) {
+    return PDFLibrary::functions().needsPassword(file);
+}
+
 int PDFDocument::pageCount() const { return static_cast<int>(pages_.size()); }
 
 std::optional<PDFObject> PDFDocument::page(int k) const {

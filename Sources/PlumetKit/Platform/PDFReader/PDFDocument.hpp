@@ -18,6 +18,9 @@ class PDFDocument {
   public:
     // Nothing when the file cannot be read as a PDF.
     static std::optional<PDFDocument> open(const std::filesystem::path &file);
+    // Whether the file is a PDF that opens only with its password, which a
+    // book import never has.
+    static bool needsPassword(const std::filesystem::path &file);
 
     int pageCount() const;
     // Page k, counted from 1; nothing when there is no such page or its

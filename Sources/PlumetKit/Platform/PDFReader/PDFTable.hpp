@@ -17,7 +17,7 @@ namespace plumet {
 struct PDFTable {
     // Raised whenever the table or the classes behind it change, so that a
     // stale module is refused.
-    static constexpr int currentVersion = 1;
+    static constexpr int currentVersion = 2;
 
     int version = currentVersion;
     std::size_t size = sizeof(PDFTable);
@@ -29,6 +29,8 @@ struct PDFTable {
     // The file's text layer; null when it cannot be read as a PDF or is locked.
     std::unique_ptr<PDFTextDocument::Pages> (*openText)(const std::filesystem::path &file) =
         nullptr;
+    // Whether the file is a PDF that cannot be opened without its password.
+    bool (*needsPassword)(const std::filesystem::path &file) = nullptr;
 };
 
 } // namespace plumet
