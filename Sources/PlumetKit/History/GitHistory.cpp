@@ -119,6 +119,9 @@ std::string GitHistory::run(const std::vector<std::string> &settings,
         return std::move(result.output);
     std::string errorText =
         Unicode::isValidUTF8(result.errorOutput) ? result.errorOutput : std::string();
+    // git's conversion errors name the book file, not the rule behind them.
+    if (errorText.find("encod") != std::string::npos)
+        errorText += encodingRuleNote();
     throw CommandError("git " + (args.empty() ? std::string() : args.front()) + ": " + errorText);
 }
 

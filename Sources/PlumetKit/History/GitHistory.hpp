@@ -103,6 +103,11 @@ class GitHistory : public BookHistory {
     std::string run(const std::vector<std::string> &settings, const std::vector<std::string> &args,
                     bool allowFail, const std::optional<std::string> &input = std::nullopt) const;
 
+    // The attributes files (in the book, its repository's, the user's) that
+    // set git's "working-tree-encoding", named in a sentence; empty when
+    // none does.
+    std::string encodingRuleNote() const;
+
     std::filesystem::path root_;
     std::string git_;
 };

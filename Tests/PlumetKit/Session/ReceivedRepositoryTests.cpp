@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -120,6 +121,48 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
         }
         EXPECT_FALSE(fs::exists(marker));
         EXPECT_EQ(everyFile(elsewhere), outside);
+    }
+}
+
+// git cannot keep a book whose attributes ask for another encoding of its
+// files; its message names the book file it could not convert, and ours
+// adds the attributes file that holds the rule, wherever git found it.
+TEST(ReceivedRepository, AnEncodingErrorNamesTheAttributesFileBehindIt) {
+    testing::GitIsolation isolation;
+    fs::path home = std::getenv("HOME");
+    struct Case {
+        fs::path file; // relative to the book, or absolute
+        const char *rule;
+        std::string named;
+    };
+    const Case cases[] = {
+        {".gitattributes", "*.yaml working-tree-encoding=UTF-16\n", ".gitattributes"},
+        {"pages/.gitattributes", "* working-tree-encoding=NOPE-9\n", "pages/.gitattributes"},
+        {".git/info/attributes", "book.yaml working-tree-encoding=UTF-16\n",
+         ".git/info/attributes"},
+        {home / ".config/git/attributes", "*.yaml working-tree-encoding=UTF-16\n",
+         (home / ".config/git/attributes").string()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named);
+        testing::TemporaryFolder folder;
+        BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+        fs::path file = c.file.is_absolute() ? c.file : folder.path() / c.file;
+        fs::create_directories(file.parent_path());
+        writeFile(file, c.rule);
+        try {
+            BookSession session(folder.path());
+            session.run("insert-page after 1");
+            ADD_FAILURE() << "kept";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), HasSubstr("git add: "));
+            EXPECT_THAT(
+                error.message(),
+                HasSubstr("\nThe encoding is asked for by a working-tree-encoding rule in " +
+                          c.named + "."));
+        }
+        if (c.file.is_absolute())
+            fs::remove(file);
     }
 }
 
