@@ -3,6 +3,7 @@
 
 #include "Import/PDFImporter.hpp"
 #include "Model/CommandError.hpp"
+#include "Platform/Vision/TextRecognizer.hpp"
 
 #include "FuzzFolder.hpp"
 
@@ -11,6 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+// The text recognition engines take seconds to start, far longer under the
+// sanitizers: started here once, before the first input and outside its time
+// limit, rather than by the first input whose page has a picture and text.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    using namespace plumet::Vision;
+    TextRecognizer::isAvailable(TextPass::cyrillic);
+    TextRecognizer::isAvailable(TextPass::latin);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     namespace fs = std::filesystem;
