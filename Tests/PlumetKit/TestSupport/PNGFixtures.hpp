@@ -1,15 +1,17 @@
 #pragma once
 
 // PNG files of either sample depth with exactly the colour chunks a test asks
-// for, written through libpng's full interface (its simplified one always adds
-// gamma information).
+// for, put together chunk by chunk (the codec's own encoder writes 8-bit sRGB
+// only, and libpng's simplified writer always adds gamma information).
 
 #include "Base/Image.hpp"
 
-#include <png.h>
+#include "Support/PictureFixtures.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace plumet::testing {
@@ -19,38 +21,43 @@ enum class PNGColourChunk { none, gamma22, gammaLinear, sRGB };
 
 namespace detail {
 
-inline void appendPNGBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto *out = static_cast<std::vector<std::uint8_t> *>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+inline void putBigEndian32(std::vector<std::uint8_t> &out, std::uint32_t value) {
+    for (int shift : {24, 16, 8, 0})
+        out.push_back(std::uint8_t(value >> shift));
 }
 
-inline void flushNoPNGBytes(png_structp) {}
+inline void appendChunk(std::vector<std::uint8_t> &png, std::string_view type,
+                        const std::vector<std::uint8_t> &payload) {
+    putBigEndian32(png, std::uint32_t(payload.size()));
+    std::vector<std::uint8_t> typed(type.begin(), type.end());
+    typed.insert(typed.end(), payload.begin(), payload.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    putBigEndian32(png, crc32(typed.data(), typed.size()));
+}
 
-// libpng reports errors by long jump: this frame holds nothing with a destructor.
-inline bool writeRGBRows(std::vector<std::uint8_t> &out, int width, int height, int depth,
-                         PNGColourChunk chunk, const std::vector<png_bytep> &rows) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
+// A zlib stream of stored (uncompressed) blocks.
+inline std::vector<std::uint8_t> storedZlib(const std::vector<std::uint8_t> &data) {
+    std::vector<std::uint8_t> out{0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        std::size_t size = std::min<std::size_t>(data.size() - at, 65535);
+        bool last = at + size == data.size();
+        out.push_back(last ? 1 : 0);
+        for (std::uint16_t length : {std::uint16_t(size), std::uint16_t(~size)}) {
+            out.push_back(std::uint8_t(length));
+            out.push_back(std::uint8_t(length >> 8));
+        }
+        out.insert(out.end(), data.begin() + std::ptrdiff_t(at),
+                   data.begin() + std::ptrdiff_t(at + size));
+        at += size;
+    } while (at < data.size());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : data) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
     }
-    png_set_write_fn(png, &out, appendPNGBytes, flushNoPNGBytes);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (chunk == PNGColourChunk::gamma22)
-        png_set_gAMA_fixed(png, info, 45455);
-    else if (chunk == PNGColourChunk::gammaLinear)
-        png_set_gAMA_fixed(png, info, PNG_FP_1);
-    else if (chunk == PNGColourChunk::sRGB)
-        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows.data()));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    putBigEndian32(out, b << 16 | a);
+    return out;
 }
 
 } // namespace detail
@@ -59,29 +66,33 @@ inline bool writeRGBRows(std::vector<std::uint8_t> &out, int width, int height, 
 // sample v is stored as v × 257, the same value on the finer scale.
 inline std::vector<std::uint8_t> rgbPNG(const RGBAImage &image, int depth,
                                         PNGColourChunk chunk = PNGColourChunk::none) {
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    detail::putBigEndian32(header, std::uint32_t(image.width));
+    detail::putBigEndian32(header, std::uint32_t(image.height));
+    header.insert(header.end(), {std::uint8_t(depth), 2, 0, 0, 0}); // RGB, no interlace
+    detail::appendChunk(png, "IHDR", header);
+    if (chunk == PNGColourChunk::gamma22 || chunk == PNGColourChunk::gammaLinear) {
+        std::vector<std::uint8_t> gamma;
+        detail::putBigEndian32(gamma, chunk == PNGColourChunk::gamma22 ? 45455 : 100000);
+        detail::appendChunk(png, "gAMA", gamma);
+    } else if (chunk == PNGColourChunk::sRGB) {
+        detail::appendChunk(png, "sRGB", {0}); // perceptual
+    }
+    // Each row: filter type 0, then the samples, high byte first.
     std::size_t sampleBytes = depth == 16 ? 2 : 1;
-    std::size_t rowBytes = std::size_t(image.width) * 3 * sampleBytes;
-    std::vector<png_byte> bytes(rowBytes * std::size_t(image.height));
-    std::vector<png_bytep> rows(std::size_t(image.height));
+    std::vector<std::uint8_t> rows;
     for (int y = 0; y < image.height; ++y) {
-        png_bytep row = &bytes[std::size_t(y) * rowBytes];
-        rows[std::size_t(y)] = row;
+        rows.push_back(0);
         for (int x = 0; x < image.width; ++x) {
             std::uint32_t p = image.at(x, y);
-            const std::uint8_t samples[3] = {RGBAImage::red(p), RGBAImage::green(p),
-                                             RGBAImage::blue(p)};
-            for (std::size_t c = 0; c < 3; ++c) {
-                png_bytep at = row + (std::size_t(x) * 3 + c) * sampleBytes;
-                // The high byte first; at 16 bits the low byte repeats it.
-                for (std::size_t b = 0; b < sampleBytes; ++b)
-                    at[b] = samples[c];
-            }
+            for (std::uint8_t sample : {RGBAImage::red(p), RGBAImage::green(p), RGBAImage::blue(p)})
+                rows.insert(rows.end(), sampleBytes, sample);
         }
     }
-    std::vector<std::uint8_t> out;
-    if (!detail::writeRGBRows(out, image.width, image.height, depth, chunk, rows))
-        throw std::runtime_error("PNG writing failed");
-    return out;
+    detail::appendChunk(png, "IDAT", detail::storedZlib(rows));
+    detail::appendChunk(png, "IEND", {});
+    return png;
 }
 
 // Four opaque quadrants: a green (#2DD280) that reading 16-bit samples as
