@@ -1,9 +1,9 @@
 #include "Panels/AssistantPanel.hpp"
 
+#include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
+#include "Desktop/Terminal.hpp"
 #include "Panels/ChatBubble.hpp"
-#include "Panels/PanelLook.hpp"
-#include "Shell/Terminal.hpp"
 #include "Store/Background.hpp"
 #include "Store/BookStore.hpp"
 

@@ -1,8 +1,8 @@
 #include "Panels/BlockEditor.hpp"
 
+#include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
 #include "Panels/Disclosure.hpp"
-#include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
 
 #include "Base/Unicode.hpp"

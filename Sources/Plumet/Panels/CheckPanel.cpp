@@ -1,9 +1,9 @@
 #include "Panels/CheckPanel.hpp"
 
 #include "Desktop/Layouts.hpp"
+#include "Desktop/PanelLook.hpp"
 #include "Panels/Disclosure.hpp"
 #include "Panels/IssueRow.hpp"
-#include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
 
 #include "Check/CheckRules.hpp"

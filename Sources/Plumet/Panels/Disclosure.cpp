@@ -1,6 +1,6 @@
 #include "Panels/Disclosure.hpp"
 
-#include "Panels/PanelLook.hpp"
+#include "Desktop/PanelLook.hpp"
 
 #include <QToolButton>
 #include <QVBoxLayout>

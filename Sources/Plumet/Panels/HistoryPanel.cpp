@@ -1,8 +1,8 @@
 #include "Panels/HistoryPanel.hpp"
 
+#include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
 #include "Desktop/TimeText.hpp"
-#include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
 
 #include <QAbstractItemView>

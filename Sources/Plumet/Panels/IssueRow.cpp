@@ -1,6 +1,6 @@
 #include "Panels/IssueRow.hpp"
 
-#include "Panels/PanelLook.hpp"
+#include "Desktop/PanelLook.hpp"
 #include "Store/BookStore.hpp"
 
 #include "Check/CheckRules.hpp"

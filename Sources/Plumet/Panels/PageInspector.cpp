@@ -2,11 +2,11 @@
 
 #include "Desktop/Dialogs.hpp"
 #include "Desktop/Layouts.hpp"
+#include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
 #include "Panels/BlockEditor.hpp"
 #include "Panels/ElidedLabel.hpp"
 #include "Panels/IssueRow.hpp"
-#include "Panels/PanelLook.hpp"
 #include "Panels/PictureDescription.hpp"
 #include "Panels/TwoPagePicture.hpp"
 #include "Store/BookStore.hpp"

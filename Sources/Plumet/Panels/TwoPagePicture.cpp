@@ -1,7 +1,7 @@
 #include "Panels/TwoPagePicture.hpp"
 
+#include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
-#include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
 
 #include <QCheckBox>

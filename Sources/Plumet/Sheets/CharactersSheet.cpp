@@ -1,11 +1,11 @@
 #include "Sheets/CharactersSheet.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/Layouts.hpp"
 #include "Desktop/QtText.hpp"
 #include "Sheets/LearningRun.hpp"
 #include "Sheets/SheetText.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "Model/LanguageNames.hpp"
 

@@ -1,11 +1,11 @@
 #include "Sheets/CompareSheet.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/QtText.hpp"
 #include "Desktop/TimeText.hpp"
 #include "Sheets/SheetText.hpp"
 #include "Sheets/WordDiffText.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "Base/Unicode.hpp"
 #include "History/BookDiff.hpp"

@@ -1,9 +1,9 @@
 #include "Sheets/EditionsSheet.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/QtText.hpp"
 #include "Sheets/SheetText.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "AI/AIProvider.hpp"
 #include "Model/LanguageNames.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Window/Icons.hpp"
+#include "Desktop/Icons.hpp"
 
 #include <QWidget>
 

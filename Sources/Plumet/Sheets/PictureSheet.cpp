@@ -1,8 +1,8 @@
 #include "Sheets/PictureSheet.hpp"
 
 #include "Desktop/Dialogs.hpp"
+#include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
-#include "Panels/PanelLook.hpp"
 #include "Sheets/SheetText.hpp"
 #include "Store/BookStore.hpp"
 

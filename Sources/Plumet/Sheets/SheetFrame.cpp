@@ -1,6 +1,6 @@
 #include "Sheets/SheetFrame.hpp"
 
-#include "Panels/PanelLook.hpp"
+#include "Desktop/PanelLook.hpp"
 #include "Sheets/SheetText.hpp"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "Sheets/WordDiffText.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/QtText.hpp"
 #include "Sheets/SheetText.hpp"
-#include "Window/Icons.hpp"
 
 #include "History/BookDiff.hpp"
 

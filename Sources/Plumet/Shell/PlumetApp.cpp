@@ -1,5 +1,6 @@
 #include "Shell/PlumetApp.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/WindowFront.hpp"
 #include "Shell/AppMenus.hpp"
 #include "Shell/BookWindowLoader.hpp"
@@ -7,7 +8,6 @@
 #include "Shell/TextFieldUndo.hpp"
 #include "Shell/WelcomeWindow.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,12 +1,12 @@
 #include "Shell/SettingsView.hpp"
 
 #include "Desktop/Browser.hpp"
+#include "Desktop/Icons.hpp"
 #include "Desktop/Layouts.hpp"
 #include "Desktop/QtText.hpp"
+#include "Desktop/Terminal.hpp"
 #include "Desktop/TextStyles.hpp"
-#include "Shell/Terminal.hpp"
 #include "Store/Background.hpp"
-#include "Window/Icons.hpp"
 
 #include "AI/AITools.hpp"
 

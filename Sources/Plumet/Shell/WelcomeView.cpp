@@ -1,11 +1,11 @@
 #include "Shell/WelcomeView.hpp"
 
 #include "Desktop/ApplicationIcon.hpp"
+#include "Desktop/Icons.hpp"
 #include "Desktop/Layouts.hpp"
 #include "Desktop/QtText.hpp"
 #include "Desktop/TextStyles.hpp"
 #include "Shell/Router.hpp"
-#include "Window/Icons.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "Shell/WhatsNewView.hpp"
 
 #include "Desktop/ApplicationIcon.hpp"
+#include "Desktop/Icons.hpp"
 #include "Desktop/TextStyles.hpp"
 #include "Shell/WhatsNew.hpp"
-#include "Window/Icons.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Window/BookToolbar.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/QtText.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include "History/BookHistory.hpp"
 #include "Model/LanguageNames.hpp"

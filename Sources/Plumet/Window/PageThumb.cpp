@@ -1,5 +1,5 @@
 #include "Window/PageThumb.hpp"
-#include "Window/Icons.hpp"
+#include "Desktop/Icons.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "Window/RightPanel.hpp"
 
+#include "Desktop/Icons.hpp"
+#include "Desktop/PanelLook.hpp"
 #include "Panels/PanelFactory.hpp"
-#include "Panels/PanelLook.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "Window/StatusBar.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/QtText.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/BookWindow.hpp"
-#include "Window/Icons.hpp"
 
 #include "Model/LanguageNames.hpp"
 

@@ -3,8 +3,8 @@
 // answer with its commands applied, a failure as a chat item, the examples.
 #include "Panels/AssistantPanel.hpp"
 
+#include "Desktop/PanelLook.hpp"
 #include "Panels/ChatBubble.hpp"
-#include "Panels/PanelLook.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 

@@ -2,7 +2,7 @@
 // the offer to undo while the item's version is the newest.
 #include "Panels/ChatBubble.hpp"
 
-#include "Panels/PanelLook.hpp"
+#include "Desktop/PanelLook.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 
 #include <QLabel>

@@ -3,9 +3,9 @@
 // other values before and after, and versions it cannot read.
 #include "Sheets/CompareSheet.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Plumet/Sheets/SheetsTesting.hpp"
 #include "Sheets/WordDiffText.hpp"
-#include "Window/Icons.hpp"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,11 +2,11 @@
 // that fixes each problem, and the sign-in script handed to the terminal.
 #include "Shell/SettingsView.hpp"
 
+#include "Desktop/Terminal.hpp"
 #include "Desktop/UserSettings.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
 #include "Shell/MenuCommands.hpp"
-#include "Shell/Terminal.hpp"
 #include "Support/FakeAITools.hpp"
 
 #include "AI/AITools.hpp"

@@ -3,9 +3,9 @@
 // the selection.
 #include "Window/PageStrip.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/Icons.hpp"
 #include "Window/PageImage.hpp"
 #include "Window/PageThumb.hpp"
 #include "Window/PageThumbnails.hpp"

@@ -1,8 +1,8 @@
-#include "Panels/PanelLook.hpp"
+#include "Desktop/PanelLook.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/QtText.hpp"
 #include "Desktop/TextStyles.hpp"
-#include "Window/Icons.hpp"
 
 #include <QApplication>
 #include <QFontDatabase>

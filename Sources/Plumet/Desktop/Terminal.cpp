@@ -1,4 +1,4 @@
-#include "Shell/Terminal.hpp"
+#include "Desktop/Terminal.hpp"
 
 #include "Desktop/TerminalWindow.hpp"
 

@@ -1,4 +1,4 @@
-#include "Window/Icons.hpp"
+#include "Desktop/Icons.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

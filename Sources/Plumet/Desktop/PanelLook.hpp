@@ -13,9 +13,10 @@ class QLabel;
 class QPlainTextEdit;
 class QWidget;
 
-// The look the side panels share: their text styles, colours and the one
-// border of their text editors. Every label made here shows its text as
-// typed (a book's text or an AI answer is never read as markup).
+// The look the side panels and the sheets share: their text styles,
+// colours and the one border of their text editors. Every label made here
+// shows its text as typed (a book's text or an AI answer is never read as
+// markup).
 namespace plumet::PanelLook {
 
 // The text styles of the panels, after the desktop's own font.

@@ -1,6 +1,6 @@
 // The window's symbols are drawn, offscreen too: the Breeze theme is found
 // and its SVG icons are rendered, and the coloured marks carry their colours.
-#include "Window/Icons.hpp"
+#include "Desktop/Icons.hpp"
 
 #include <QImage>
 #include <QPixmap>

@@ -3,11 +3,11 @@
 #include <QColor>
 #include <QIcon>
 
-// The symbols of the book window: freedesktop icon names drawn from the
-// Breeze theme, which is chosen explicitly so that every desktop (and the
-// offscreen platform) shows the same symbols; and the few marks whose
-// colours carry meaning (the check's triangle and tick, the thumbnails'
-// badges), drawn here in those colours.
+// The symbols of the application's windows: freedesktop icon names drawn
+// from the Breeze theme, which is chosen explicitly so that every desktop
+// (and the offscreen platform) shows the same symbols; and the few marks
+// whose colours carry meaning (the check's triangle and tick, the
+// thumbnails' badges), drawn here in those colours.
 namespace plumet::Icons {
 
 // Makes Breeze the icon theme, once; `themed` calls it. The application
