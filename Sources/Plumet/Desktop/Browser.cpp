@@ -15,8 +15,8 @@ class SystemBrowser final : public Browser {
         if (QDesktopServices::openUrl(address))
             return;
         Desktop::service<Dialogs>().alert(
-            QObject::tr("No web browser could be opened for %1. Install one (on Debian, for "
-                        "example, the packages firefox-esr and xdg-utils), then try again.")
+            QString("No web browser could be opened for %1. Install one (on Debian, for "
+                    "example, the packages firefox-esr and xdg-utils), then try again.")
                 .arg(address.toString()));
     }
 };

@@ -22,20 +22,19 @@ std::optional<std::filesystem::path> chosen(const QString &path) {
 class SystemDialogs final : public Dialogs {
   public:
     std::optional<std::filesystem::path> chooseBookFolder() override {
-        return chosen(QFileDialog::getExistingDirectory(activeWindow(), QObject::tr("Open Book")));
+        return chosen(QFileDialog::getExistingDirectory(activeWindow(), QString("Open Book")));
     }
 
     std::optional<std::filesystem::path> choosePDF(const QString &title) override {
         return chosen(QFileDialog::getOpenFileName(activeWindow(), title, QString(),
-                                                   QObject::tr("PDF documents (*.pdf *.PDF)")));
+                                                   QString("PDF documents (*.pdf *.PDF)")));
     }
 
     std::optional<std::filesystem::path> choosePicture() override {
         return chosen(QFileDialog::getOpenFileName(
             activeWindow(), QString(), QString(),
-            QObject::tr(
-                "Pictures (*.jpg *.jpeg *.png *.heic *.webp *.tif *.tiff *.JPG *.JPEG *.PNG "
-                "*.HEIC *.WEBP *.TIF *.TIFF)")));
+            QString("Pictures (*.jpg *.jpeg *.png *.heic *.webp *.tif *.tiff *.JPG *.JPEG *.PNG "
+                    "*.HEIC *.WEBP *.TIF *.TIFF)")));
     }
 
     std::optional<std::filesystem::path> chooseFolder(const QString &title,
@@ -55,7 +54,7 @@ class SystemDialogs final : public Dialogs {
         QFileDialog panel(activeWindow(), title, Desktop::fromPath(folder));
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setFileMode(QFileDialog::AnyFile);
-        panel.setNameFilter(QObject::tr("PDF documents (*.pdf)"));
+        panel.setNameFilter(QString("PDF documents (*.pdf)"));
         panel.setDefaultSuffix(QStringLiteral("pdf"));
         panel.selectFile(proposedName);
         if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
@@ -70,7 +69,7 @@ class SystemDialogs final : public Dialogs {
         QFileDialog panel(activeWindow(), title);
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setFileMode(QFileDialog::AnyFile);
-        panel.setNameFilter(QObject::tr("Talewick books (*.twik)"));
+        panel.setNameFilter(QString("Talewick books (*.twik)"));
         panel.setOption(QFileDialog::DontConfirmOverwrite);
         panel.selectFile(proposedName);
         if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())

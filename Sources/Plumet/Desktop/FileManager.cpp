@@ -30,8 +30,8 @@ class SystemFileManager final : public FileManager {
         if (QDesktopServices::openUrl(QUrl::fromLocalFile(Desktop::fromPath(item.parent_path()))))
             return;
         Desktop::service<Dialogs>().alert(
-            QObject::tr("No file manager could be opened to show %1. Install one (on Debian, for "
-                        "example, the packages thunar and xdg-utils), then try again.")
+            QString("No file manager could be opened to show %1. Install one (on Debian, for "
+                    "example, the packages thunar and xdg-utils), then try again.")
                 .arg(Desktop::fromPath(item)));
     }
 };

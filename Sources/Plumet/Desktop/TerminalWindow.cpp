@@ -21,9 +21,9 @@ class SystemTerminalWindow final : public TerminalWindow {
             return true;
         } catch (const std::exception &error) {
             Desktop::service<Dialogs>().alert(
-                QObject::tr("No terminal window could be opened to sign in. %1 Install a "
-                            "terminal (on Debian, for example, the package xterm), then try "
-                            "again.")
+                QString("No terminal window could be opened to sign in. %1 Install a "
+                        "terminal (on Debian, for example, the package xterm), then try "
+                        "again.")
                     .arg(Desktop::toQString(error.what())));
             return false;
         }

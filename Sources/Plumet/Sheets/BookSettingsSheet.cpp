@@ -28,7 +28,7 @@ namespace plumet {
 static QString points(double size) { return Desktop::toQString(BookWindow::fmt(size)); }
 
 BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
-    : SheetFrame(tr("Book"), parent), store_(store) {
+    : SheetFrame(QString("Book"), parent), store_(store) {
     const Book &book = store_.book();
     style_ = book.style;
     trim_ = book.trim.id;
@@ -48,7 +48,7 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
     // The title of the shown edition.
     titleField_ = new QLineEdit(Desktop::toQString(title_), content);
     titleName_ = SheetText::label(
-        tr("Title (") + Desktop::toQString(LanguageNames::name(store_.lang())) + tr(")"),
+        QString("Title (") + Desktop::toQString(LanguageNames::name(store_.lang())) + QString(")"),
         SheetText::Style::body, content);
     titleName_->setWordWrap(false);
     form->addRow(titleName_, titleField_);
@@ -59,7 +59,8 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
     for (const TrimSize &size : TrimSize::all())
         trimPicker_->addItem(Desktop::toQString(size.name), Desktop::toQString(size.id));
     trimPicker_->setCurrentIndex(trimPicker_->findData(Desktop::toQString(trim_)));
-    form->addRow(SheetText::label(tr("Page size"), SheetText::Style::body, content), trimPicker_);
+    form->addRow(SheetText::label(QString("Page size"), SheetText::Style::body, content),
+                 trimPicker_);
     connect(trimPicker_, &QComboBox::activated, this, [this](int index) {
         trim_ = Desktop::toUTF8(trimPicker_->itemData(index).toString());
     });
@@ -71,7 +72,7 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
         fontPicker_->addItem(Desktop::toQString(family.name));
     fontPicker_->setCurrentIndex(fontPicker_->findText(Desktop::toQString(style_.font),
                                                        Qt::MatchExactly | Qt::MatchCaseSensitive));
-    form->addRow(SheetText::label(tr("Font"), SheetText::Style::body, content), fontPicker_);
+    form->addRow(SheetText::label(QString("Font"), SheetText::Style::body, content), fontPicker_);
     fontNote_ = SheetText::label(QString(), SheetText::Style::caption, content, true);
     form->addRow(fontNote_);
     connect(fontPicker_, &QComboBox::activated, this, [this](int index) {
@@ -82,7 +83,9 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
 
     size_ = new Stepper(
         style_.size, 12, 32, 0.5,
-        [](double size) { return tr("Text size: ") + points(size) + tr(" pt, on every page"); },
+        [](double size) {
+            return QString("Text size: ") + points(size) + QString(" pt, on every page");
+        },
         content);
     form->addRow(size_);
     connect(size_, &Stepper::valueChanged, this, [this](double size) { style_.size = size; });
@@ -90,7 +93,7 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
     minSize_ = new Stepper(
         style_.minSize, 10, 24, 0.5,
         [](double size) {
-            return tr("Smallest size for other languages: ") + points(size) + tr(" pt");
+            return QString("Smallest size for other languages: ") + points(size) + QString(" pt");
         },
         content);
     form->addRow(minSize_);
@@ -102,7 +105,7 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
     alignButtons->setSpacing(0);
     alignment_ = new QButtonGroup(this);
     for (auto [text, align] :
-         {std::pair{tr("Centred"), Align::center}, {tr("Left"), Align::left}}) {
+         {std::pair{QString("Centred"), Align::center}, {QString("Left"), Align::left}}) {
         auto *button = new QPushButton(text, alignRow);
         button->setCheckable(true);
         button->setAutoDefault(false);
@@ -111,14 +114,14 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
         alignButtons->addWidget(button);
     }
     alignButtons->addStretch(1);
-    form->addRow(SheetText::label(tr("Alignment"), SheetText::Style::body, content), alignRow);
+    form->addRow(SheetText::label(QString("Alignment"), SheetText::Style::body, content), alignRow);
     connect(alignment_, &QButtonGroup::idClicked, this,
             [this](int id) { style_.align = static_cast<Align>(id); });
 
     lineHeight_ = new Stepper(
         style_.lineHeight, 1.0, 2.0, 0.05,
         [](double height) {
-            return tr("Line spacing: ") + Desktop::toQString(Numbers::fixed(height, 2));
+            return QString("Line spacing: ") + Desktop::toQString(Numbers::fixed(height, 2));
         },
         content);
     form->addRow(lineHeight_);
@@ -128,19 +131,21 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
     colour_ = new QPushButton(content);
     colour_->setAutoDefault(false);
     colour_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    colour_->setAccessibleName(tr("Text colour"));
-    form->addRow(SheetText::label(tr("Text colour"), SheetText::Style::body, content), colour_);
+    colour_->setAccessibleName(QString("Text colour"));
+    form->addRow(SheetText::label(QString("Text colour"), SheetText::Style::body, content),
+                 colour_);
     connect(colour_, &QPushButton::clicked, this, &BookSettingsSheet::chooseColour);
     showColour();
 
-    form->addRow(SheetText::label(tr("Children read best at 16–24 pt. Other language editions use "
-                                     "one size each, chosen so every page fits (never bigger "
-                                     "than this one)."),
-                                  SheetText::Style::caption, content, true));
+    form->addRow(
+        SheetText::label(QString("Children read best at 16–24 pt. Other language editions use "
+                                 "one size each, chosen so every page fits (never bigger "
+                                 "than this one)."),
+                         SheetText::Style::caption, content, true));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    apply_ = new QPushButton(tr("Apply to the Whole Book"), content);
+    apply_ = new QPushButton(QString("Apply to the Whole Book"), content);
     apply_->setAutoDefault(false);
     SheetText::makeProminent(apply_);
     buttons->addWidget(apply_);
@@ -191,7 +196,7 @@ void BookSettingsSheet::showColour() {
 void BookSettingsSheet::chooseColour() {
     auto *picker = new QColorDialog(textColour(), this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setWindowTitle(tr("Text colour"));
+    picker->setWindowTitle(QString("Text colour"));
     connect(picker, &QColorDialog::colorSelected, this, &BookSettingsSheet::pickTextColour);
     picker->open();
 }

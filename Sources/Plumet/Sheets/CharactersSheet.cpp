@@ -26,7 +26,7 @@
 namespace plumet {
 
 CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
-    : SheetFrame(tr("Characters and Art Style"), parent), store_(store) {
+    : SheetFrame(QString("Characters and Art Style"), parent), store_(store) {
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -38,11 +38,12 @@ CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
     stack->setSpacing(14);
 
     stack->addWidget(SheetText::label(
-        tr("Every picture prompt includes these descriptions, so the characters look the same on "
-           "every page. When you tell the assistant “the bunny's legs are too long”, it updates "
-           "the description here."),
+        QString(
+            "Every picture prompt includes these descriptions, so the characters look the same on "
+            "every page. When you tell the assistant “the bunny's legs are too long”, it updates "
+            "the description here."),
         SheetText::Style::callout, content, true));
-    stack->addWidget(SheetText::label(tr("Art style"), SheetText::Style::headline, content));
+    stack->addWidget(SheetText::label(QString("Art style"), SheetText::Style::headline, content));
     artEditor_ = new QPlainTextEdit(content);
     artEditor_->setFixedHeight(70);
     SheetText::frameEditor(artEditor_);
@@ -57,11 +58,12 @@ CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
     stack->addWidget(list_);
 
     auto *buttons = new QHBoxLayout;
-    add_ = new QPushButton(tr("Add Character"), content);
-    learn_ = new QPushButton(tr("Learn from the Pictures (ChatGPT)"), content);
-    learn_->setToolTip(tr("ChatGPT looks at the pages and writes the art style, the characters "
-                          "and what each picture shows"));
-    save_ = new QPushButton(tr("Save"), content);
+    add_ = new QPushButton(QString("Add Character"), content);
+    learn_ = new QPushButton(QString("Learn from the Pictures (ChatGPT)"), content);
+    learn_->setToolTip(
+        QString("ChatGPT looks at the pages and writes the art style, the characters "
+                "and what each picture shows"));
+    save_ = new QPushButton(QString("Save"), content);
     for (QPushButton *button : {add_, learn_, save_}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);
@@ -149,7 +151,7 @@ QGroupBox *CharactersSheet::characterBox(std::size_t index) {
     auto *trash = new QToolButton(box);
     trash->setIcon(Icons::themed("edit-delete"));
     trash->setAutoRaise(true);
-    trash->setAccessibleName(tr("Remove"));
+    trash->setAccessibleName(QString("Remove"));
     connect(trash, &QToolButton::clicked, this, [this, index] { removeCharacter(index); });
     row->addWidget(trash, 0, int(namesPerLine) + 2);
     stack->addLayout(row);

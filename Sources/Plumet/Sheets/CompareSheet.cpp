@@ -24,7 +24,7 @@ QString CompareSheet::label(const Version &version) {
 }
 
 CompareSheet::CompareSheet(BookStore &store, QWidget *parent)
-    : SheetFrame(tr("Compare Versions"), parent), store_(store) {
+    : SheetFrame(QString("Compare Versions"), parent), store_(store) {
     auto *content = new QWidget(this);
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(16, 16, 16, 16);
@@ -33,7 +33,8 @@ CompareSheet::CompareSheet(BookStore &store, QWidget *parent)
     auto *pickers = new QHBoxLayout;
     fromPicker_ = new QComboBox(content);
     toPicker_ = new QComboBox(content);
-    for (auto [title, picker] : {std::pair{tr("From"), fromPicker_}, {tr("To"), toPicker_}}) {
+    for (auto [title, picker] :
+         {std::pair{QString("From"), fromPicker_}, {QString("To"), toPicker_}}) {
         auto *name = SheetText::label(title, SheetText::Style::body, content);
         name->setBuddy(picker);
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -54,7 +55,7 @@ CompareSheet::CompareSheet(BookStore &store, QWidget *parent)
     scroll->setWidget(list_);
     stack->addWidget(scroll, 1);
 
-    none_ = SheetText::label(tr("No differences."), SheetText::Style::body, content, true);
+    none_ = SheetText::label(QString("No differences."), SheetText::Style::body, content, true);
     stack->addWidget(none_);
     setContent(content);
     setFixedSize(sheetSize);

@@ -25,16 +25,17 @@ namespace plumet {
 static constexpr int gridColumns = 3;
 
 EditionsSheet::EditionsSheet(BookStore &store, QWidget *parent)
-    : SheetFrame(tr("Languages"), parent), store_(store) {
+    : SheetFrame(QString("Languages"), parent), store_(store) {
     auto *content = new QWidget(this);
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(12);
 
     stack->addWidget(SheetText::label(
-        tr("Make the book in more languages in one step: the AI translates every page for "
-           "children, then the layout engine fits each edition — one text size per edition, every "
-           "text inside its place. Pages that still do not fit are shortened by the AI."),
+        QString(
+            "Make the book in more languages in one step: the AI translates every page for "
+            "children, then the layout engine fits each edition — one text size per edition, every "
+            "text inside its place. Pages that still do not fit are shortened by the AI."),
         SheetText::Style::callout, content, true));
     editionsNow_ = SheetText::label(QString(), SheetText::Style::callout, content);
     stack->addWidget(editionsNow_);
@@ -56,7 +57,8 @@ EditionsSheet::EditionsSheet(BookStore &store, QWidget *parent)
     stack->addWidget(scroll);
 
     auto *row = new QHBoxLayout;
-    auto *providerName = SheetText::label(tr("Translate with"), SheetText::Style::body, content);
+    auto *providerName =
+        SheetText::label(QString("Translate with"), SheetText::Style::body, content);
     providerName->setWordWrap(false);
     provider_ = new QComboBox(content);
     for (AIProvider provider : allAIProviders)
@@ -128,7 +130,7 @@ void EditionsSheet::showLanguages() {
     QStringList names;
     for (const std::string &code : store_.book().languages)
         names << Desktop::toQString(LanguageNames::name(code));
-    editionsNow_->setText(tr("Editions now: ") + names.join(QStringLiteral(", ")));
+    editionsNow_->setText(QString("Editions now: ") + names.join(QStringLiteral(", ")));
 
     std::vector<std::string> codes = offered();
     std::vector<std::string> shown;
@@ -166,7 +168,7 @@ void EditionsSheet::showLanguages() {
             auto *mark = new QLabel(cell);
             int side = toggle->fontMetrics().height();
             mark->setPixmap(Icons::themed("printer").pixmap(side, side));
-            mark->setToolTip(tr("Amazon does not print this language; home print works"));
+            mark->setToolTip(QString("Amazon does not print this language; home print works"));
             line->addWidget(mark);
             marks_[code] = mark;
         }
@@ -180,7 +182,7 @@ void EditionsSheet::showLanguages() {
 }
 
 void EditionsSheet::showCount() {
-    make_->setText(tr("Make ") + QString::number(picked_.size()) + tr(" Edition(s)"));
+    make_->setText(QString("Make ") + QString::number(picked_.size()) + QString(" Edition(s)"));
     make_->setEnabled(!picked_.empty());
 }
 

@@ -64,7 +64,7 @@ QString ExportSheet::explain(Exporter::Kind kind) {
 }
 
 ExportSheet::ExportSheet(BookStore &store, QWidget *parent)
-    : SheetFrame(tr("Export"), parent), store_(store) {
+    : SheetFrame(QString("Export"), parent), store_(store) {
     lang_ = store_.lang();
 
     auto *scroll = new QScrollArea(this);
@@ -82,7 +82,7 @@ ExportSheet::ExportSheet(BookStore &store, QWidget *parent)
     for (const std::string &code : store_.book().languages)
         editionPicker_->addItem(Desktop::toQString(LanguageNames::name(code)),
                                 Desktop::toQString(code));
-    auto *editionName = SheetText::label(tr("Edition"), SheetText::Style::body, content);
+    auto *editionName = SheetText::label(QString("Edition"), SheetText::Style::body, content);
     editionName->setFixedWidth(70);
     editionName->setBuddy(editionPicker_);
     editionRow->addWidget(editionName);
@@ -94,7 +94,7 @@ ExportSheet::ExportSheet(BookStore &store, QWidget *parent)
     });
 
     auto *kindRow = new QHBoxLayout;
-    auto *kindName = SheetText::label(tr("What"), SheetText::Style::body, content);
+    auto *kindName = SheetText::label(QString("What"), SheetText::Style::body, content);
     kindName->setFixedWidth(70);
     kindName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     kindRow->addWidget(kindName, 0, Qt::AlignTop);
@@ -126,7 +126,7 @@ ExportSheet::ExportSheet(BookStore &store, QWidget *parent)
     progress_->setTextVisible(false);
     progress_->setFixedSize(48, 10);
     buttons->addWidget(progress_);
-    export_ = new QPushButton(tr("Export…"), content);
+    export_ = new QPushButton(QString("Export…"), content);
     export_->setAutoDefault(false);
     SheetText::makeProminent(export_);
     buttons->addWidget(export_);
@@ -166,14 +166,14 @@ void ExportSheet::showState() {
 
     bool printed = LanguageNames::kdpPrint().contains(lang_);
     printWarning_->setVisible(!lang_.empty() && !printed && forAmazon(kind_));
-    printWarning_->setText(tr("Amazon KDP does not print books in ") +
+    printWarning_->setText(QString("Amazon KDP does not print books in ") +
                            Desktop::toQString(LanguageNames::name(lang_)) +
-                           tr(". Use Home print for this edition."));
+                           QString(". Use Home print for this edition."));
 
     std::size_t errors = store_.report().errors();
     checkWarning_->setVisible(errors > 0);
-    checkWarning_->setText(tr("The check still finds ") + QString::number(errors) +
-                           tr(" problem(s); the export shows the pages as they are now."));
+    checkWarning_->setText(QString("The check still finds ") + QString::number(errors) +
+                           QString(" problem(s); the export shows the pages as they are now."));
 
     progress_->setVisible(working_);
     export_->setEnabled(!working_);
@@ -197,7 +197,7 @@ void ExportSheet::showResult() {
         resultLines_->addWidget(
             new MarkedLabel(Icons::Mark::warningTriangle, Desktop::toQString(warning), resultBox_));
     if (!result_->files.empty()) {
-        show_ = new QPushButton(tr("Show in File Manager"), resultBox_);
+        show_ = new QPushButton(QString("Show in File Manager"), resultBox_);
         show_->setAutoDefault(false);
         fs::path first = result_->files.front();
         connect(show_, &QPushButton::clicked, this,
@@ -212,7 +212,8 @@ void ExportSheet::run() {
     std::optional<fs::path> target;
     if (kind_ == Exporter::Kind::images) {
         // The pictures go into a new folder of that name inside the chosen one.
-        if (auto folder = Desktop::service<Dialogs>().chooseFolder(tr("Export"), tr("Export Here")))
+        if (auto folder =
+                Desktop::service<Dialogs>().chooseFolder(QString("Export"), QString("Export Here")))
             target = *folder / name;
     } else {
         // The panel starts in the book's own exports folder, made for it; a
@@ -220,8 +221,8 @@ void ExportSheet::run() {
         fs::path exports = store_.session().root() / "exports";
         std::error_code ignored;
         fs::create_directories(exports, ignored);
-        target =
-            Desktop::service<Dialogs>().savePDF(tr("Export"), exports, Desktop::toQString(name));
+        target = Desktop::service<Dialogs>().savePDF(QString("Export"), exports,
+                                                     Desktop::toQString(name));
     }
     if (!target)
         return;

@@ -41,9 +41,10 @@ PictureSheet::PictureSheet(BookStore &store, QWidget *parent)
     stack->setSpacing(12);
 
     stack->addWidget(SheetText::label(
-        tr("The prompt has the art style, the characters, the scene and where to leave room for "
-           "the text — no words or speech bubbles in the picture: the app draws the text and its "
-           "cloud on top."),
+        QString(
+            "The prompt has the art style, the characters, the scene and where to leave room for "
+            "the text — no words or speech bubbles in the picture: the app draws the text and its "
+            "cloud on top."),
         SheetText::Style::callout, content, true));
 
     promptEditor_ = new QPlainTextEdit(Desktop::toQString(prompt_), content);
@@ -55,11 +56,11 @@ PictureSheet::PictureSheet(BookStore &store, QWidget *parent)
             [this] { prompt_ = Desktop::toUTF8(promptEditor_->toPlainText()); });
 
     auto *promptRow = new QHBoxLayout;
-    copy_ = new QPushButton(tr("Copy Prompt"), content);
-    make_ = new QPushButton(tr("Make with ChatGPT"), content);
-    make_->setToolTip(
-        tr("Uses your ChatGPT subscription through the ChatGPT app's codex tool; about a minute"));
-    choose_ = new QPushButton(tr("Choose File…"), content);
+    copy_ = new QPushButton(QString("Copy Prompt"), content);
+    make_ = new QPushButton(QString("Make with ChatGPT"), content);
+    make_->setToolTip(QString(
+        "Uses your ChatGPT subscription through the ChatGPT app's codex tool; about a minute"));
+    choose_ = new QPushButton(QString("Choose File…"), content);
     promptRow->addWidget(copy_);
     promptRow->addWidget(make_);
     promptRow->addStretch(1);
@@ -68,15 +69,15 @@ PictureSheet::PictureSheet(BookStore &store, QWidget *parent)
 
     stack->addWidget(PanelLook::divider(content));
 
-    stack->addWidget(
-        SheetText::label(tr("Change the current picture"), SheetText::Style::headline, content));
+    stack->addWidget(SheetText::label(QString("Change the current picture"),
+                                      SheetText::Style::headline, content));
     auto *changeRow = new QHBoxLayout;
-    clean_ = new QPushButton(tr("Remove Painted Clouds"), content);
-    clean_->setToolTip(tr("A clean scene: the app draws the text cloud itself, sized to each "
-                          "language"));
+    clean_ = new QPushButton(QString("Remove Painted Clouds"), content);
+    clean_->setToolTip(QString("A clean scene: the app draws the text cloud itself, sized to each "
+                               "language"));
     editField_ = new QLineEdit(content);
-    editField_->setPlaceholderText(tr("What to change, e.g. make the bunny's legs shorter"));
-    change_ = new QPushButton(tr("Change"), content);
+    editField_->setPlaceholderText(QString("What to change, e.g. make the bunny's legs shorter"));
+    change_ = new QPushButton(QString("Change"), content);
     change_->setEnabled(false);
     changeRow->addWidget(clean_);
     changeRow->addWidget(editField_, 1);
@@ -89,9 +90,9 @@ PictureSheet::PictureSheet(BookStore &store, QWidget *parent)
     });
 
     std::string main = store_.book().mainLanguage();
-    editionNote_ = SheetText::label(tr("Changes made while the ") +
+    editionNote_ = SheetText::label(QString("Changes made while the ") +
                                         Desktop::toQString(LanguageNames::name(store_.lang())) +
-                                        tr(" edition is open apply to this edition only."),
+                                        QString(" edition is open apply to this edition only."),
                                     SheetText::Style::caption, content, true);
     editionNote_->setVisible(store_.lang() != main);
     stack->addWidget(editionNote_);
@@ -115,7 +116,7 @@ void PictureSheet::copyPrompt() {
     clipboard->clear();
     clipboard->setText(Desktop::toQString(prompt_));
     copied_ = true;
-    copy_->setText(tr("Copied"));
+    copy_->setText(QString("Copied"));
 }
 
 void PictureSheet::make(const PictureJob &job) {

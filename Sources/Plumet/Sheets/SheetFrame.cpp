@@ -23,7 +23,7 @@ SheetFrame::SheetFrame(const QString &title, QWidget *parent) : QDialog(parent) 
     title_ = SheetText::label(title, SheetText::Style::title, this);
     header->addWidget(title_);
     header->addStretch(1);
-    done_ = new QPushButton(tr("Done"), this);
+    done_ = new QPushButton(QString("Done"), this);
     // Return closes the sheet from anywhere but a multi-line editor.
     done_->setDefault(true);
     done_->setAutoDefault(true);

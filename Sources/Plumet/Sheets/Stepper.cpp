@@ -23,10 +23,10 @@ Stepper::Stepper(double value, double least, double most, double step, Caption c
     row->addWidget(label_, 1);
     down_ = new QToolButton(this);
     down_->setText(QStringLiteral("\u2212"));
-    down_->setAccessibleName(tr("Decrement"));
+    down_->setAccessibleName(QString("Decrement"));
     up_ = new QToolButton(this);
     up_->setText(QStringLiteral("+"));
-    up_->setAccessibleName(tr("Increment"));
+    up_->setAccessibleName(QString("Increment"));
     for (QToolButton *button : {down_, up_}) {
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);

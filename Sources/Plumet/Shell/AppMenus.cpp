@@ -29,49 +29,34 @@ struct CommandRow {
 // The menus in their order, each command in its place. "&&" shows one "&".
 const std::vector<CommandRow> &commandTable() {
     static const std::vector<CommandRow> rows = {
-        {MenuCommand::about, Menu::application, QT_TR_NOOP("About Talewick"), {}},
-        {MenuCommand::checkForUpdates, Menu::application, QT_TR_NOOP("Check for Updates…"), {}},
-        {MenuCommand::whatsNew, Menu::application, QT_TR_NOOP("What's New in Talewick"), {}},
-        {MenuCommand::settings, Menu::application, QT_TR_NOOP("Settings…"),
+        {MenuCommand::about, Menu::application, "About Talewick", {}},
+        {MenuCommand::checkForUpdates, Menu::application, "Check for Updates…", {}},
+        {MenuCommand::whatsNew, Menu::application, "What's New in Talewick", {}},
+        {MenuCommand::settings, Menu::application, "Settings…",
          QKeySequence(Qt::CTRL | Qt::Key_Comma), true},
-        {MenuCommand::quit, Menu::application, QT_TR_NOOP("Quit"),
-         QKeySequence(Qt::CTRL | Qt::Key_Q), true},
+        {MenuCommand::quit, Menu::application, "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), true},
 
-        {MenuCommand::newBook, Menu::file, QT_TR_NOOP("New Book…"),
-         QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {MenuCommand::openBook, Menu::file, QT_TR_NOOP("Open Book…"),
-         QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {MenuCommand::importPDF, Menu::file, QT_TR_NOOP("Import PDF…"),
+        {MenuCommand::newBook, Menu::file, "New Book…", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {MenuCommand::openBook, Menu::file, "Open Book…", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {MenuCommand::importPDF, Menu::file, "Import PDF…",
          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I)},
 
-        {MenuCommand::undo, Menu::edit, QT_TR_NOOP("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {MenuCommand::redo, Menu::edit, QT_TR_NOOP("Redo"),
-         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)},
+        {MenuCommand::undo, Menu::edit, "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {MenuCommand::redo, Menu::edit, "Redo", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)},
 
-        {MenuCommand::checkEveryPage, Menu::book, QT_TR_NOOP("Check Every Page"),
+        {MenuCommand::checkEveryPage, Menu::book, "Check Every Page",
          QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_K)},
-        {MenuCommand::characters, Menu::book, QT_TR_NOOP("Characters and Art Style…"), {}},
-        {MenuCommand::languages, Menu::book, QT_TR_NOOP("Languages…"), {}},
-        {MenuCommand::pageSizeFontAndTextSize,
-         Menu::book,
-         QT_TR_NOOP("Page Size, Font and Text Size…"),
-         {}},
-        {MenuCommand::compareVersions, Menu::book, QT_TR_NOOP("Compare Versions…"), {}},
-        {MenuCommand::exportBook, Menu::book, QT_TR_NOOP("Export…"),
-         QKeySequence(Qt::CTRL | Qt::Key_E), true},
-        {MenuCommand::showBookFolder,
-         Menu::book,
-         QT_TR_NOOP("Show Book Folder in File Manager"),
-         {}},
+        {MenuCommand::characters, Menu::book, "Characters and Art Style…", {}},
+        {MenuCommand::languages, Menu::book, "Languages…", {}},
+        {MenuCommand::pageSizeFontAndTextSize, Menu::book, "Page Size, Font and Text Size…", {}},
+        {MenuCommand::compareVersions, Menu::book, "Compare Versions…", {}},
+        {MenuCommand::exportBook, Menu::book, "Export…", QKeySequence(Qt::CTRL | Qt::Key_E), true},
+        {MenuCommand::showBookFolder, Menu::book, "Show Book Folder in File Manager", {}},
 
-        {MenuCommand::insertPageAfter, Menu::page, QT_TR_NOOP("Insert Page After"), {}},
-        {MenuCommand::splitPage, Menu::page, QT_TR_NOOP("Split Page"), {}},
-        {MenuCommand::deletePage, Menu::page, QT_TR_NOOP("Delete Page"), {}},
-        {MenuCommand::picturePrompt,
-         Menu::page,
-         QT_TR_NOOP("Picture Prompt && ChatGPT…"),
-         {},
-         true},
+        {MenuCommand::insertPageAfter, Menu::page, "Insert Page After", {}},
+        {MenuCommand::splitPage, Menu::page, "Split Page", {}},
+        {MenuCommand::deletePage, Menu::page, "Delete Page", {}},
+        {MenuCommand::picturePrompt, Menu::page, "Picture Prompt && ChatGPT…", {}, true},
     };
     return rows;
 }
@@ -79,15 +64,15 @@ const std::vector<CommandRow> &commandTable() {
 const char *menuTitle(Menu menu) {
     switch (menu) {
     case Menu::application:
-        return QT_TR_NOOP("&Talewick");
+        return "&Talewick";
     case Menu::file:
-        return QT_TR_NOOP("&File");
+        return "&File";
     case Menu::edit:
-        return QT_TR_NOOP("&Edit");
+        return "&Edit";
     case Menu::book:
-        return QT_TR_NOOP("&Book");
+        return "&Book";
     case Menu::page:
-        return QT_TR_NOOP("&Page");
+        return "&Page";
     }
     return "";
 }
@@ -96,7 +81,7 @@ const char *menuTitle(Menu menu) {
 
 AppMenus::AppMenus(PlumetApp &app) : app_(app) {
     for (const CommandRow &row : commandTable()) {
-        auto *action = new QAction(tr(row.title), this);
+        auto *action = new QAction(QString(row.title), this);
         action->setShortcut(row.shortcut);
         if (row.command == MenuCommand::settings)
             action->setMenuRole(QAction::PreferencesRole);
@@ -120,7 +105,7 @@ static void addMenus(QMainWindow &window, const std::map<MenuCommand, QAction *>
                      std::initializer_list<Menu> menus) {
     QMenuBar *bar = window.menuBar();
     for (Menu menu : menus) {
-        QMenu *items = bar->addMenu(AppMenus::tr(menuTitle(menu)));
+        QMenu *items = bar->addMenu(QString(menuTitle(menu)));
         for (const CommandRow &row : commandTable()) {
             if (row.menu != menu)
                 continue;
@@ -141,13 +126,14 @@ void AppMenus::addAppMenus(QMainWindow &window) const {
 
 void AppMenus::showAbout() {
     QMessageBox about(QApplication::activeWindow());
-    about.setWindowTitle(tr("About Talewick"));
+    about.setWindowTitle(QString("About Talewick"));
     about.setIconPixmap(Desktop::applicationIcon().pixmap(64, 64));
     about.setTextFormat(Qt::PlainText);
     about.setText(QStringLiteral("Talewick ") + QApplication::applicationVersion());
-    about.setInformativeText(tr("Picture books as projects: your AI changes exactly the page you "
-                                "ask about, and every text stays inside its cloud — one size on "
-                                "every page."));
+    about.setInformativeText(
+        QString("Picture books as projects: your AI changes exactly the page you "
+                "ask about, and every text stays inside its cloud — one size on "
+                "every page."));
     about.exec();
 }
 

@@ -38,7 +38,7 @@ QWidget *openingPage() {
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setMaximumWidth(240);
-    auto *label = new QLabel(BookWindowLoader::tr("Opening…"), page);
+    auto *label = new QLabel(QString("Opening…"), page);
     label->setTextFormat(Qt::PlainText);
     layout->addStretch(1);
     layout->addWidget(progress, 0, Qt::AlignHCenter);

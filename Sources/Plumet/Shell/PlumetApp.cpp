@@ -117,7 +117,7 @@ void PlumetApp::showSettings() {
     if (!settings_) {
         settings_ = new QMainWindow;
         settings_->setAttribute(Qt::WA_DeleteOnClose);
-        settings_->setWindowTitle(tr("Settings"));
+        settings_->setWindowTitle(QString("Settings"));
         settings_->setCentralWidget(new SettingsView);
         menus_->addAppMenus(*settings_);
         connect(settings_, &QObject::destroyed, this, [this] { windowClosed(false); });

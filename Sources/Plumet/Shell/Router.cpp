@@ -57,7 +57,7 @@ Router::Router(QObject *parent) : QObject(parent) {
     }
 }
 
-QString Router::welcomeTitle() { return tr("Welcome to Talewick"); }
+QString Router::welcomeTitle() { return QString("Welcome to Talewick"); }
 
 void Router::open(const fs::path &url) {
     fs::path address = migrated(fs::absolute(url));
@@ -66,7 +66,7 @@ void Router::open(const fs::path &url) {
             importPDF(address);
             return;
         }
-        alert(tr("This folder is not a book."));
+        alert(QString("This folder is not a book."));
         return;
     }
     remember(address);
@@ -116,12 +116,12 @@ void Router::importPDF(const std::optional<fs::path> &pdf) {
     Dialogs &dialogs = Desktop::service<Dialogs>();
     std::optional<fs::path> source = pdf;
     if (!source)
-        source = dialogs.choosePDF(tr("Import a Picture Book PDF"));
+        source = dialogs.choosePDF(QString("Import a Picture Book PDF"));
     if (!source)
         return;
     QString proposed = Desktop::fromPath(source->stem()) + "." +
                        Desktop::toQString(DocumentTypes::taleWick.extension);
-    auto typed = dialogs.chooseNewBook(tr("Save the Imported Book"), proposed);
+    auto typed = dialogs.chooseNewBook(QString("Save the Imported Book"), proposed);
     if (!typed)
         return;
     fs::path folder = DocumentTypes::bookFolder(fs::absolute(*typed));
@@ -144,8 +144,9 @@ std::string Router::newBookLanguage(const QLocale &locale) {
 }
 
 void Router::newBook() {
-    QString proposed = tr("My Book") + "." + Desktop::toQString(DocumentTypes::taleWick.extension);
-    auto typed = Desktop::service<Dialogs>().chooseNewBook(tr("New Book"), proposed);
+    QString proposed =
+        QString("My Book") + "." + Desktop::toQString(DocumentTypes::taleWick.extension);
+    auto typed = Desktop::service<Dialogs>().chooseNewBook(QString("New Book"), proposed);
     if (!typed)
         return;
     fs::path folder = DocumentTypes::bookFolder(fs::absolute(*typed));

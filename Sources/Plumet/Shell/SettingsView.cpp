@@ -65,28 +65,30 @@ SettingsView::SettingsView(QWidget *parent) : QWidget(parent) {
     form->setContentsMargins(20, 20, 20, 20);
     form->setSpacing(16);
 
-    auto *ai = new QGroupBox(tr("AI — by subscription only"), this);
+    auto *ai = new QGroupBox(QString("AI — by subscription only"), this);
     auto *aiLayout = new QVBoxLayout(ai);
     aiLayout->setSpacing(12);
     aiLayout->addWidget(paragraph(
-        tr("Talewick uses the AI apps you already pay for: Claude through Claude Code signed in "
-           "with your Claude account, and ChatGPT through the codex tool inside the ChatGPT app, "
-           "signed in with ChatGPT. API keys are never used — nothing is billed per use."),
+        QString(
+            "Talewick uses the AI apps you already pay for: Claude through Claude Code signed in "
+            "with your Claude account, and ChatGPT through the codex tool inside the ChatGPT app, "
+            "signed in with ChatGPT. API keys are never used — nothing is billed per use."),
         ai));
     rows_ = new QVBoxLayout;
     rows_->setSpacing(12);
     aiLayout->addLayout(rows_);
-    auto *again = new QPushButton(tr("Check Again"), ai);
+    auto *again = new QPushButton(QString("Check Again"), ai);
     connect(again, &QPushButton::clicked, this, &SettingsView::load);
     aiLayout->addWidget(again, 0, Qt::AlignLeft);
     form->addWidget(ai);
 
-    auto *privacy = new QGroupBox(tr("Privacy"), this);
+    auto *privacy = new QGroupBox(QString("Privacy"), this);
     auto *privacyLayout = new QVBoxLayout(privacy);
     privacyLayout->addWidget(paragraph(
-        tr("Books are folders on this computer. Talewick has no account, no cloud and no "
-           "analytics. Text and pictures go to an AI only when you ask it something, through your "
-           "own Claude or ChatGPT app."),
+        QString(
+            "Books are folders on this computer. Talewick has no account, no cloud and no "
+            "analytics. Text and pictures go to an AI only when you ask it something, through your "
+            "own Claude or ChatGPT app."),
         privacy));
     form->addWidget(privacy);
     form->addStretch(1);
@@ -139,8 +141,8 @@ void SettingsView::showRows() {
         auto *title = Desktop::plainLabel(Desktop::toQString(plumet::title(provider)), row);
         title->setFont(Desktop::scaledFont(1.0, QFont::Bold));
         texts->addWidget(title);
-        auto *detail =
-            Desktop::plainLabel(status ? Desktop::toQString(status->detail) : tr("Checking…"), row);
+        auto *detail = Desktop::plainLabel(
+            status ? Desktop::toQString(status->detail) : QString("Checking…"), row);
         detail->setWordWrap(true);
         texts->addWidget(detail);
         if (status && status->path) {
@@ -151,7 +153,7 @@ void SettingsView::showRows() {
             texts->addWidget(path);
         }
         if (provider == AIProvider::chatgpt) {
-            auto *draws = Desktop::plainLabel(tr("ChatGPT can also draw the pictures."), row);
+            auto *draws = Desktop::plainLabel(QString("ChatGPT can also draw the pictures."), row);
             draws->setFont(Desktop::scaledFont(0.85));
             Desktop::makeSecondary(draws);
             texts->addWidget(draws);
@@ -159,13 +161,13 @@ void SettingsView::showRows() {
         line->addLayout(texts, 1);
 
         if (status && status->path && !status->signedIn) {
-            auto *signIn = new QPushButton(tr("Sign In…"), row);
+            auto *signIn = new QPushButton(QString("Sign In…"), row);
             connect(signIn, &QPushButton::clicked, this, [provider, path = *status->path] {
                 Terminal::run(AITools::signInCommand(provider, path));
             });
             line->addWidget(signIn, 0, Qt::AlignTop);
         } else if (status && !status->path) {
-            auto *getIt = new QPushButton(tr("Get It…"), row);
+            auto *getIt = new QPushButton(QString("Get It…"), row);
             connect(getIt, &QPushButton::clicked, this,
                     [provider] { Desktop::service<Browser>().open(downloadPage(provider)); });
             line->addWidget(getIt, 0, Qt::AlignTop);

@@ -37,7 +37,7 @@ void UpdateWindow::show(const UpdateRelease &release) {
 
 UpdateWindow::UpdateWindow(const UpdateRelease &release) : release_(release) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(tr("Software Update"));
+    setWindowTitle(QString("Software Update"));
     setWindowIcon(Desktop::applicationIcon());
 
     auto *row = new QHBoxLayout(this);
@@ -50,11 +50,11 @@ UpdateWindow::UpdateWindow(const UpdateRelease &release) : release_(release) {
 
     auto *column = new QVBoxLayout;
     column->setSpacing(10);
-    auto *heading = new QLabel(tr("A new version of Talewick is available"), this);
+    auto *heading = new QLabel(QString("A new version of Talewick is available"), this);
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(Desktop::scaledFont(1.25, QFont::Bold));
     column->addWidget(heading);
-    auto *versions = new QLabel(tr("Talewick %1 is out — you have %2.")
+    auto *versions = new QLabel(QString("Talewick %1 is out — you have %2.")
                                     .arg(release.version, QCoreApplication::applicationVersion()),
                                 this);
     versions->setTextFormat(Qt::PlainText);
@@ -68,8 +68,8 @@ UpdateWindow::UpdateWindow(const UpdateRelease &release) : release_(release) {
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *later = new QPushButton(tr("Later"), this);
-    auto *download = new QPushButton(tr("Open Download Page"), this);
+    auto *later = new QPushButton(QString("Later"), this);
+    auto *download = new QPushButton(QString("Open Download Page"), this);
     download->setObjectName("openDownloadPage");
     download->setDefault(true);
     download->setAutoDefault(true);

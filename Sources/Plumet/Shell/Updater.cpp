@@ -56,7 +56,7 @@ void UpdateController::checkForUpdates(Check check) {
                      qPrintable(reply->errorString()));
             if (check == Check::asked)
                 Desktop::service<Dialogs>().alert(
-                    tr("Talewick could not look for updates: %1").arg(reply->errorString()));
+                    QString("Talewick could not look for updates: %1").arg(reply->errorString()));
             emit checkFinished();
             return;
         }
@@ -78,8 +78,8 @@ void UpdateController::take(const QByteArray &bytes, Check check) {
     if (lastFound_)
         UpdateWindow::show(*lastFound_);
     else if (check == Check::asked)
-        Desktop::service<Dialogs>().alert(
-            tr("Talewick %1 is the newest version.").arg(QCoreApplication::applicationVersion()));
+        Desktop::service<Dialogs>().alert(QString("Talewick %1 is the newest version.")
+                                              .arg(QCoreApplication::applicationVersion()));
     emit checkFinished();
 }
 

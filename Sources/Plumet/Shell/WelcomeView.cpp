@@ -95,19 +95,19 @@ WelcomeView::WelcomeView(Router &router, QWidget *parent) : QWidget(parent), rou
     auto *title = Desktop::plainLabel(QStringLiteral("Talewick"), left);
     title->setFont(Desktop::scaledFont(2.4, QFont::Bold));
     intro->addWidget(title);
-    auto *tagline =
-        Desktop::plainLabel(tr("Picture books as projects: your AI changes exactly the page you "
-                               "ask about, and every text stays inside its cloud — one size on "
-                               "every page."),
-                            left);
+    auto *tagline = Desktop::plainLabel(
+        QString("Picture books as projects: your AI changes exactly the page you "
+                "ask about, and every text stays inside its cloud — one size on "
+                "every page."),
+        left);
     tagline->setWordWrap(true);
     Desktop::makeSecondary(tagline);
     intro->addWidget(tagline);
     auto *actions = new QVBoxLayout;
     actions->setSpacing(8);
-    auto *newBook = actionLink(tr("New Book…"), "document-new", left);
-    auto *openBook = actionLink(tr("Open Book…"), "document-open", left);
-    auto *importPDF = actionLink(tr("Import a PDF…"), "document-import", left);
+    auto *newBook = actionLink(QString("New Book…"), "document-new", left);
+    auto *openBook = actionLink(QString("Open Book…"), "document-open", left);
+    auto *importPDF = actionLink(QString("Import a PDF…"), "document-import", left);
     connect(newBook, &QToolButton::clicked, this, [this] { router_.newBook(); });
     connect(openBook, &QToolButton::clicked, this, [this] { router_.openPanel(); });
     connect(importPDF, &QToolButton::clicked, this, [this] { router_.importPDF(); });
@@ -129,7 +129,7 @@ WelcomeView::WelcomeView(Router &router, QWidget *parent) : QWidget(parent), rou
     // that place beside the entries.
     recent->setContentsMargins(24, 24, 0, 24);
     recent->setSpacing(8);
-    auto *heading = Desktop::plainLabel(tr("Recent Books"), right);
+    auto *heading = Desktop::plainLabel(QString("Recent Books"), right);
     heading->setFont(Desktop::scaledFont(1.1, QFont::Bold));
     recent->addWidget(heading);
     recent->addSpacing(4);
@@ -161,7 +161,7 @@ void WelcomeView::showRecent() {
     Desktop::emptyLayout(recentList_);
     QWidget *column = recentList_->parentWidget();
     if (router_.recent().empty()) {
-        auto *none = Desktop::plainLabel(tr("Books you open appear here."), column);
+        auto *none = Desktop::plainLabel(QString("Books you open appear here."), column);
         Desktop::makeSecondary(none);
         recentList_->addWidget(none);
         return;

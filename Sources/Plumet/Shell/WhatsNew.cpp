@@ -23,27 +23,26 @@ QPointer<QWidget> &openWindow() {
     return window;
 }
 
-QString tr(const char *text) { return QCoreApplication::translate("WhatsNew", text); }
-
 } // namespace
 
 std::vector<WhatsNew::Item> WhatsNew::items() {
     return {
-        {"accessories-dictionary-symbolic", tr("A new name: Talewick"),
-         tr("Books are now .twik files; books from the first version open and are renamed by "
-            "themselves.")},
-        {"view-pages-facing", tr("Spreads or Pages"),
-         tr("Choose in the toolbar: the book as it opens in print (page 1 on the right, then "
-            "pairs), or one card per page.")},
-        {"view-readermode", tr("Two-page pictures are your call"),
-         tr("Mark a picture as spanning two pages in the Page panel; an import only proposes it, "
-            "you confirm.")},
-        {"window", tr("Fits small screens"),
-         tr("The window opens inside your screen and shrinks to any size you like; panels "
-            "scroll.")},
-        {"download", tr("Update notices"),
-         tr("Talewick tells you when a new version is out (your package manager installs it); "
-            "Talewick ▸ Check for Updates… looks right now.")},
+        {"accessories-dictionary-symbolic", QString("A new name: Talewick"),
+         QString("Books are now .twik files; books from the first version open and are renamed by "
+                 "themselves.")},
+        {"view-pages-facing", QString("Spreads or Pages"),
+         QString("Choose in the toolbar: the book as it opens in print (page 1 on the right, then "
+                 "pairs), or one card per page.")},
+        {"view-readermode", QString("Two-page pictures are your call"),
+         QString(
+             "Mark a picture as spanning two pages in the Page panel; an import only proposes it, "
+             "you confirm.")},
+        {"window", QString("Fits small screens"),
+         QString("The window opens inside your screen and shrinks to any size you like; panels "
+                 "scroll.")},
+        {"download", QString("Update notices"),
+         QString("Talewick tells you when a new version is out (your package manager installs it); "
+                 "Talewick ▸ Check for Updates… looks right now.")},
     };
 }
 
@@ -57,7 +56,7 @@ void WhatsNew::show() {
         // A dialog, so that Return presses "Got it"; never modal.
         auto *made = new QDialog;
         made->setAttribute(Qt::WA_DeleteOnClose);
-        made->setWindowTitle(tr("What's New in Talewick"));
+        made->setWindowTitle(QString("What's New in Talewick"));
         made->setWindowIcon(Desktop::applicationIcon());
         made->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                              Qt::CustomizeWindowHint);

@@ -63,10 +63,10 @@ WhatsNewView::WhatsNewView(std::function<void()> done, QWidget *parent) : QWidge
     auto *headings = new QVBoxLayout;
     headings->setSpacing(4);
     auto *title =
-        Desktop::plainLabel(tr("What's new in Talewick ") + WhatsNew::currentVersion(), this);
+        Desktop::plainLabel(QString("What's new in Talewick ") + WhatsNew::currentVersion(), this);
     title->setFont(Desktop::scaledFont(22.0 / 13.0, QFont::Bold));
     auto *subtitle =
-        Desktop::plainLabel(tr("You're up to date. Here's what this version brings."), this);
+        Desktop::plainLabel(QString("You're up to date. Here's what this version brings."), this);
     Desktop::makeSecondary(subtitle);
     headings->addWidget(title, 0, Qt::AlignHCenter);
     headings->addWidget(subtitle, 0, Qt::AlignHCenter);
@@ -95,7 +95,7 @@ WhatsNewView::WhatsNewView(std::function<void()> done, QWidget *parent) : QWidge
     column->addLayout(list);
     column->addStretch(1);
 
-    auto *gotIt = new QPushButton(tr("Got it"), this);
+    auto *gotIt = new QPushButton(QString("Got it"), this);
     gotIt->setObjectName("gotIt");
     gotIt->setDefault(true);
     gotIt->setAutoDefault(true);

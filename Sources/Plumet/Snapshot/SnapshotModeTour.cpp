@@ -376,7 +376,7 @@ SnapshotTask SnapshotMode::runAll(PlumetApp &app) {
     // 14. The settings window probes the AI tools itself.
     {
         std::unique_ptr<QWidget> settings =
-            openModeWindow(new SettingsView, QSize(560, 456), SettingsView::tr("Settings"));
+            openModeWindow(new SettingsView, QSize(560, 456), QString("Settings"));
         co_await settle(4000);
         save("13-settings-ai", settings.get());
         settings->close();
