@@ -4,7 +4,6 @@
 #include "Sheets/SheetText.hpp"
 #include "Sheets/Stepper.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/BookWindow.hpp"
 
 #include "Analysis/ColorMath.hpp"
 #include "Base/Numbers.hpp"
@@ -25,7 +24,7 @@
 
 namespace plumet {
 
-static QString points(double size) { return Desktop::toQString(BookWindow::fmt(size)); }
+static QString points(double size) { return Desktop::toQString(Numbers::wholeOrTenths(size)); }
 
 BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
     : SheetFrame(QString("Book"), parent), store_(store) {
@@ -208,7 +207,8 @@ void BookSettingsSheet::apply() {
     book.title.insert_or_assign(store_.lang(), title_);
     // A size fitted for an edition under the old style would no longer fit.
     book.sizes.clear();
-    store_.commit(book, "Book style: " + style_.font + " " + BookWindow::fmt(style_.size) + " pt");
+    store_.commit(book,
+                  "Book style: " + style_.font + " " + Numbers::wholeOrTenths(style_.size) + " pt");
 }
 
 } // namespace plumet

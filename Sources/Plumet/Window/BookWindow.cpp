@@ -1,6 +1,5 @@
 #include "Window/BookWindow.hpp"
 
-#include "Base/Numbers.hpp"
 #include "Desktop/QtText.hpp"
 #include "Sheets/SheetFactory.hpp"
 #include "Store/BookStore.hpp"
@@ -76,8 +75,6 @@ BookWindow::BookWindow(BookStore &store, SidePanel panel, QWidget *parent)
 }
 
 BookWindow::~BookWindow() = default;
-
-std::string BookWindow::fmt(double value) { return Numbers::wholeOrTenths(value); }
 
 void BookWindow::setShowInspector(bool shown) {
     showInspector_ = shown;

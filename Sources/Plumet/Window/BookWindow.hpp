@@ -45,10 +45,6 @@ class BookWindow : public QWidget {
     bool showInspector() const { return showInspector_; }
     void setShowInspector(bool shown);
 
-    // A text size for the author: a whole number without decimals, any
-    // other with one ("18", "16.5", "14.0" for 13.97).
-    static std::string fmt(double value);
-
     // The columns' widths in points: least, ideal, most.
     struct ColumnWidths {
         int least = 0;

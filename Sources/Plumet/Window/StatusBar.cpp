@@ -3,8 +3,8 @@
 #include "Desktop/Icons.hpp"
 #include "Desktop/QtText.hpp"
 #include "Store/BookStore.hpp"
-#include "Window/BookWindow.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Model/LanguageNames.hpp"
 
 #include <QEvent>
@@ -84,7 +84,7 @@ void StatusBar::follow() {
                           store_.report().warnings()));
     const Book &shown = store_.shown();
     style_->setText(toQString(shown.style.font + " · " +
-                              BookWindow::fmt(shown.sizeFor(store_.lang())) + " pt · " +
+                              Numbers::wholeOrTenths(shown.sizeFor(store_.lang())) + " pt · " +
                               LanguageNames::name(store_.lang())));
     std::optional<std::size_t> number;
     if (store_.selection())

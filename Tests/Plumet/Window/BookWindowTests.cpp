@@ -1,6 +1,6 @@
 // The book window's frame: its columns and their widths, the least size, the
-// right panel's segments, the sheet and the error alert, the size formatter
-// and the window fitter on the offscreen screen.
+// right panel's segments, the sheet and the error alert, and the window
+// fitter on the offscreen screen.
 #include "Window/BookWindow.hpp"
 
 #include "Plumet/Support/ShellTesting.hpp"
@@ -27,9 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 namespace plumet {
 namespace {
 
@@ -37,22 +34,6 @@ using testing::ExampleBook;
 using testing::finishBackgroundWork;
 using testing::OpenWindow;
 using testing::waitUntil;
-
-TEST(BookWindow, FormatsTextSizes) {
-    struct Case {
-        double value;
-        const char *text;
-    };
-    const Case cases[] = {
-        {14.0, "14"}, {14.5, "14.5"}, {13.97, "14.0"}, {-0.5, "-0.5"}, {2.0, "2"},
-        {-3.0, "-3"}, {0.0, "0"},     {0.04, "0.0"},   {16.5, "16.5"}, {18.25, "18.2"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(BookWindow::fmt(c.value), c.text) << c.value;
-    // Whatever the value, some text comes back.
-    EXPECT_FALSE(BookWindow::fmt(std::numeric_limits<double>::infinity()).empty());
-    EXPECT_FALSE(BookWindow::fmt(std::nan("")).empty());
-}
 
 // A book opened at launch, the welcome window closed: keys move through
 // the pages, and the edition changes only when the author picks one.
