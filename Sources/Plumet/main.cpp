@@ -24,10 +24,12 @@ int main(int argc, char **argv) {
     Desktop::quitOnTerminationSignals();
 
     QStringList arguments = QApplication::arguments();
-    // The snapshot mode drives windows of its own; every other launch hands
-    // its books to the instance that runs already, if one does.
+    // The snapshot mode drives windows of its own and starts nothing else;
+    // every other launch hands its books to the instance that runs already,
+    // if one does.
+    std::optional<std::filesystem::path> snapshotFolder = SnapshotMode::folder(arguments);
     SingleInstance instance;
-    if (!SnapshotMode::folder(arguments)) {
+    if (!snapshotFolder) {
         QStringList paths;
         for (const auto &path : AppDelegate::documentPaths(arguments))
             paths.append(Desktop::fromPath(path));
@@ -36,9 +38,15 @@ int main(int argc, char **argv) {
     }
 
     PlumetApp plumet;
-    AppDelegate delegate(plumet);
     QObject::connect(&plumet, &PlumetApp::quitRequested, &application, &QApplication::quit,
                      Qt::QueuedConnection);
+    if (snapshotFolder) {
+        QTimer::singleShot(
+            0, &plumet, [&plumet, folder = *snapshotFolder] { SnapshotMode::run(folder, plumet); });
+        return QApplication::exec();
+    }
+
+    AppDelegate delegate(plumet);
     QObject::connect(&instance, &SingleInstance::pathsReceived, &delegate,
                      [&](const QStringList &paths) {
                          std::vector<std::filesystem::path> documents;

@@ -4,7 +4,6 @@
 #include "Shell/PlumetApp.hpp"
 #include "Shell/Updater.hpp"
 #include "Shell/WhatsNew.hpp"
-#include "Snapshot/SnapshotMode.hpp"
 
 #include <QTimer>
 
@@ -27,21 +26,12 @@ std::vector<std::filesystem::path> AppDelegate::documentPaths(const QStringList 
     return paths;
 }
 
-bool AppDelegate::didFinishLaunching(const QStringList &arguments) {
-    if (auto folder = SnapshotMode::folder(arguments)) {
-        QTimer::singleShot(0, this, [this, folder = *folder] { SnapshotMode::run(folder, app_); });
-        return true;
-    }
-    // Books given at launch are asked for before any window can open them:
-    // the welcome window opens them as it comes on screen, and stays.
-    for (const auto &path : documentPaths(arguments))
-        app_.router().open(path);
-    app_.showWelcome();
+void AppDelegate::didFinishLaunching(const QStringList &arguments) {
+    app_.openAtLaunch(documentPaths(arguments));
     QTimer::singleShot(0, this, [] {
         Updater::shared().start();
         WhatsNew::showIfUpdated();
     });
-    return false;
 }
 
 void AppDelegate::open(const std::vector<std::filesystem::path> &paths) {

@@ -10,22 +10,20 @@ namespace plumet {
 
 class PlumetApp;
 
-// The launch and the documents the desktop hands the application: it
-// chooses between the normal start and the window snapshot mode, and sends
-// every path it is given to the router, in order.
+// The normal launch and the documents the desktop hands the application:
+// it sends every path it is given to the router, in order. (The window
+// snapshot mode is a launch of its own, which main starts instead.)
 class AppDelegate : public QObject {
     Q_OBJECT
 
   public:
     explicit AppDelegate(PlumetApp &app, QObject *parent = nullptr);
 
-    // Once, with the launch arguments (the program's path first). With
-    // "--snapshot-windows FOLDER" it starts the window snapshot mode and
-    // nothing else; otherwise it opens the paths among the arguments (they
-    // wait for a window until the welcome window is on screen), shows the
-    // welcome window, and then starts the update checker and the release
-    // notes of a new version. True for the snapshot mode.
-    bool didFinishLaunching(const QStringList &arguments);
+    // Once, with the launch arguments (the program's path first): shows the
+    // welcome window, opens the paths among the arguments in front of it
+    // once it is on screen, and then starts the update checker and the
+    // release notes of a new version.
+    void didFinishLaunching(const QStringList &arguments);
 
     // Opens each path through the router, in the given order, once the
     // event loop is free; a PDF leads into the import and the paths after

@@ -3,16 +3,11 @@
 #include "Desktop/QtText.hpp"
 #include "Shell/AppMenus.hpp"
 #include "Shell/PlumetApp.hpp"
-#include "Shell/Router.hpp"
 #include "Store/Background.hpp"
 #include "Store/BookStore.hpp"
+#include "Window/BookWindow.hpp"
 
 #include "Session/BookSession.hpp"
-
-#if __has_include("Window/BookWindow.hpp")
-#include "Window/BookWindow.hpp"
-#define PLUMET_HAS_BOOK_WINDOW 1
-#endif
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -90,10 +85,6 @@ BookWindowLoader::~BookWindowLoader() {
 
 void BookWindowLoader::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    Router &router = app_.router();
-    router.setOpenWindow(app_.openWindowAction());
-    for (const fs::path &waiting : router.takePending())
-        app_.openBookWindow(waiting);
     if (loadStarted_)
         return;
     loadStarted_ = true;
@@ -114,13 +105,7 @@ void BookWindowLoader::load() {
         emit loaded();
         return;
     }
-#ifdef PLUMET_HAS_BOOK_WINDOW
     setCentralWidget(new BookWindow(*store_, this));
-#else
-    // The book window's content comes with its own area; until then the
-    // window holds the open book over an empty body.
-    setCentralWidget(new QWidget);
-#endif
     connect(store_.get(), &BookStore::bookChanged, this, &BookWindowLoader::showTitle);
     connect(store_.get(), &BookStore::langChanged, this, &BookWindowLoader::showTitle);
     showTitle();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,7 +31,8 @@ static bool anyWindowShown() {
 }
 
 PlumetApp::PlumetApp(QObject *parent)
-    : QObject(parent), router_(std::make_unique<Router>()),
+    : QObject(parent),
+      router_(std::make_unique<Router>([this](const fs::path &folder) { openFromRouter(folder); })),
       keeper_(std::make_unique<StoreKeeper>()) {
     // The menus read the application's state: made once all of it exists.
     menus_ = std::make_unique<AppMenus>(*this);
@@ -56,8 +58,14 @@ fs::path PlumetApp::identity(const fs::path &folder) {
     return error ? fs::absolute(folder).lexically_normal() : canonical;
 }
 
-Router::OpenWindow PlumetApp::openWindowAction() {
-    return [this](const fs::path &folder) { openBookWindow(folder); };
+void PlumetApp::openFromRouter(const fs::path &folder) {
+    openBookWindow(folder);
+    if (welcomeStays_ || !welcome_)
+        return;
+    QTimer::singleShot(300, this, [welcome = welcome_] {
+        if (welcome)
+            welcome->close();
+    });
 }
 
 void PlumetApp::openBookWindow(const fs::path &folder) {
@@ -107,6 +115,19 @@ void PlumetApp::showWelcome() {
     }
     welcome_->showCentred();
     Desktop::bringToFront(welcome_);
+}
+
+void PlumetApp::openAtLaunch(const std::vector<fs::path> &paths) {
+    showWelcome();
+    if (paths.empty())
+        return;
+    // The welcome window goes on screen once the event loop runs: the books
+    // open after it, so that theirs are the newest windows.
+    QTimer::singleShot(0, this, [this, paths] {
+        QScopedValueRollback<bool> staying(welcomeStays_, true);
+        for (const fs::path &path : paths)
+            router_->open(path);
+    });
 }
 
 WelcomeWindow *PlumetApp::welcomeWindow() const { return welcome_; }

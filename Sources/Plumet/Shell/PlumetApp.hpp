@@ -39,9 +39,10 @@ class PlumetApp : public QObject {
     Router &router() { return *router_; }
     AppMenus &menus() { return *menus_; }
 
-    // The window-opening action the views hand to the router: opens the
-    // book window of a folder, or brings the one it has to the front.
-    Router::OpenWindow openWindowAction();
+    // Opens the book window of a folder, or brings the one it has to the
+    // front. The router opens its books through it, and each book it opens
+    // makes the welcome window give way, 0.3 s later, once the book's window
+    // is on screen.
     void openBookWindow(const std::filesystem::path &folder);
     // The open window of a book folder, however its path is spelled.
     BookWindowLoader *bookWindow(const std::filesystem::path &folder) const;
@@ -56,6 +57,10 @@ class PlumetApp : public QObject {
 
     // Shows the welcome window, made anew when it was closed.
     void showWelcome();
+    // The normal start: shows the welcome window and, once it is on screen,
+    // opens the books asked for at launch through the router, so that their
+    // windows come in front of it; the welcome window stays behind them.
+    void openAtLaunch(const std::vector<std::filesystem::path> &paths);
     WelcomeWindow *welcomeWindow() const;
     // Shows the settings window, or brings it to the front.
     void showSettings();
@@ -87,6 +92,7 @@ class PlumetApp : public QObject {
     void quitRequested();
 
   private:
+    void openFromRouter(const std::filesystem::path &folder);
     void windowClosed(bool bookWindow);
     // Quits once no window is shown, and no closed window's store still
     // waits for its work.
@@ -102,6 +108,7 @@ class PlumetApp : public QObject {
     QPointer<QMainWindow> settings_;
     QPointer<BookStore> focusedStore_;
     bool quitting_ = false;
+    bool welcomeStays_ = false; // while the books of the launch open
     bool windowRulesHeld_ = false;
 };
 

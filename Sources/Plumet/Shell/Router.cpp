@@ -9,8 +9,6 @@
 #include "Storage/BookIO.hpp"
 
 #include <QApplication>
-#include <QTimer>
-#include <QWidget>
 
 #include <exception>
 
@@ -50,14 +48,13 @@ class WaitCursor {
 
 } // namespace
 
-Router::Router(QObject *parent) : QObject(parent) {
+Router::Router(OpenWindow openWindow, QObject *parent)
+    : QObject(parent), openWindow_(std::move(openWindow)) {
     for (const std::string &path : UserSettings::strings(recentKey)) {
         if (!path.empty() && BookIO::isBook(path))
             recent_.emplace_back(path);
     }
 }
-
-QString Router::welcomeTitle() { return QString("Welcome to Talewick"); }
 
 void Router::open(const fs::path &url) {
     fs::path address = migrated(fs::absolute(url));
@@ -70,18 +67,7 @@ void Router::open(const fs::path &url) {
         return;
     }
     remember(address);
-    if (!openWindow_) {
-        pending_.push_back(address);
-        return;
-    }
     openWindow_(address);
-    // The welcome window gives way to the book, once its window is asked for.
-    QTimer::singleShot(300, qApp, [] {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->isWindow() && window->windowTitle() == welcomeTitle())
-                window->close();
-        }
-    });
 }
 
 fs::path Router::migrated(const fs::path &url) {
@@ -109,8 +95,6 @@ void Router::remember(const fs::path &url) {
     UserSettings::setStrings(recentKey, paths);
     emit recentChanged();
 }
-
-std::vector<fs::path> Router::takePending() { return std::exchange(pending_, {}); }
 
 void Router::importPDF(const std::optional<fs::path> &pdf) {
     Dialogs &dialogs = Desktop::service<Dialogs>();

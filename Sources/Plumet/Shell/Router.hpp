@@ -15,10 +15,9 @@ namespace plumet {
 // or the command line, the welcome window's buttons and recent list, and the
 // New, Open and Import commands all come here. The router renames books of
 // the first version to ".twik", turns away folders that are not books, sends
-// PDFs to the import, keeps the recent list and asks for the book's window.
-// It cannot make windows itself: the welcome window and each book window
-// hand it their window-opening action when they come on screen, and
-// requests made before any of them did wait in `pending`. GUI thread.
+// PDFs to the import, keeps the recent list and asks for the book's window
+// through the window-opening action the application gives it when it makes
+// it. GUI thread.
 class Router : public QObject {
     Q_OBJECT
 
@@ -28,7 +27,8 @@ class Router : public QObject {
 
     // Reads the recent list ("plumet.recent"), keeping only the entries that
     // are still books; the stored list is left as it is until `remember`.
-    explicit Router(QObject *parent = nullptr);
+    // Books are opened through `openWindow`.
+    explicit Router(OpenWindow openWindow, QObject *parent = nullptr);
 
     // Opens a book folder, imports a PDF, or turns the path away with the
     // alert "This folder is not a book.".
@@ -51,28 +51,16 @@ class Router : public QObject {
     const std::vector<std::filesystem::path> &recent() const { return recent_; }
     static constexpr std::size_t recentLimit = 10;
 
-    // The window-opening action of the view that came on screen last.
-    void setOpenWindow(OpenWindow action) { openWindow_ = std::move(action); }
-    bool canOpenWindows() const { return bool(openWindow_); }
-    // The books waiting for a window, in the order asked; `takePending`
-    // hands them over and leaves none.
-    const std::vector<std::filesystem::path> &pending() const { return pending_; }
-    std::vector<std::filesystem::path> takePending();
-
     // The language of a new book in a locale: its language code ("de"), or
     // "en" for a locale without one.
     static std::string newBookLanguage(const QLocale &locale = QLocale());
-
-    // The welcome window's title, by which the router finds and closes it.
-    static QString welcomeTitle();
 
   signals:
     void recentChanged();
 
   private:
-    std::vector<std::filesystem::path> recent_;
-    std::vector<std::filesystem::path> pending_;
     OpenWindow openWindow_;
+    std::vector<std::filesystem::path> recent_;
 };
 
 } // namespace plumet

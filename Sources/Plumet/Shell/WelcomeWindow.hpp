@@ -8,11 +8,8 @@ class PlumetApp;
 class WelcomeView;
 
 // The window the application shows when it starts, titled "Welcome to
-// Talewick" (the router finds it by that title): the welcome view under the
-// application's own menus, its size fixed by its content. Each time it comes
-// on screen it hands the router the window-opening action and opens the
-// books that waited for one, which stand in front of it. Deleted when it is
-// closed.
+// Talewick": the welcome view under the application's own menus, its size
+// fixed by its content. Deleted when it is closed.
 class WelcomeWindow : public QMainWindow {
     Q_OBJECT
 
@@ -20,6 +17,9 @@ class WelcomeWindow : public QMainWindow {
     explicit WelcomeWindow(PlumetApp &app);
 
     WelcomeView &view() const { return *view_; }
+
+    // "Welcome to Talewick".
+    static QString title();
 
     // Shows the window centred on its screen.
     void showCentred();
@@ -29,11 +29,9 @@ class WelcomeWindow : public QMainWindow {
     void closed();
 
   protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    PlumetApp &app_;
     WelcomeView *view_;
 };
 

@@ -90,13 +90,6 @@ std::unique_ptr<QWidget> SnapshotMode::openModeWindow(QWidget *content, QSize co
     return window;
 }
 
-void SnapshotMode::closeWindowsTitled(const QString &part) {
-    for (QWidget *window : applicationWindows()) {
-        if (window->windowTitle().contains(part, Qt::CaseSensitive))
-            window->close();
-    }
-}
-
 QDialog *SnapshotMode::attachedSheet(const QWidget *window) {
     if (!window)
         return nullptr;

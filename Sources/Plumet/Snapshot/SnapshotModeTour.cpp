@@ -11,6 +11,7 @@
 #include "Shell/SettingsView.hpp"
 #include "Shell/Updater.hpp"
 #include "Shell/WelcomeView.hpp"
+#include "Shell/WelcomeWindow.hpp"
 #include "Shell/WhatsNew.hpp"
 #include "Store/Background.hpp"
 #include "Store/BookStore.hpp"
@@ -184,7 +185,8 @@ SnapshotTask SnapshotMode::runAll(PlumetApp &app) {
     Router &router = app.router();
 
     // 1. The application's own welcome window gives way to the mode's.
-    closeWindowsTitled("Welcome");
+    if (WelcomeWindow *welcome = app.welcomeWindow())
+        welcome->close();
     co_await settle(600);
 
     // 2. The working copy, in a fresh owner-only folder.
@@ -211,10 +213,9 @@ SnapshotTask SnapshotMode::runAll(PlumetApp &app) {
     router.remember(copy);
 
     // 3. The welcome window, listing the working copy first.
-    router.setOpenWindow(app.openWindowAction());
     {
         std::unique_ptr<QWidget> welcome =
-            openModeWindow(new WelcomeView(router), QSize(660, 416), Router::welcomeTitle());
+            openModeWindow(new WelcomeView(router), QSize(660, 416), WelcomeWindow::title());
         co_await settle(1200);
         save("01-welcome", welcome.get());
         welcome->close();

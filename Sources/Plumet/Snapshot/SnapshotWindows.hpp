@@ -19,9 +19,6 @@ namespace plumet::SnapshotMode {
 // shown and brought to the front. The mode closes it itself.
 std::unique_ptr<QWidget> openModeWindow(QWidget *content, QSize contentSize, const QString &title);
 
-// Closes every window whose title contains `part` (case-sensitive).
-void closeWindowsTitled(const QString &part);
-
 // The sheet open over `window`: a shown window-modal dialog that belongs to
 // it (an alert is no sheet); none when there is none.
 QDialog *attachedSheet(const QWidget *window);

@@ -1,7 +1,7 @@
 // The application's windows: one book window per folder however it is
-// named, the loader's states, the launch queue drained by the welcome
-// window, and which window comes back or ends the application when one
-// closes.
+// named, the loader's states, the books of the launch opened in front of the
+// welcome window and the welcome window giving way to books opened later,
+// and which window comes back or ends the application when one closes.
 #include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Shell/WelcomeWindow.hpp"
@@ -37,18 +37,15 @@ using testing::waitUntil;
 
 bool loaded(BookWindowLoader *window) { return window && (window->store() || window->error()); }
 
-TEST(BookWindows, BooksAskedForAtLaunchOpenWhenTheWelcomeWindowComesOnScreen) {
+TEST(BookWindows, BooksAskedForAtLaunchOpenOnceTheWelcomeWindowIsOnScreen) {
     TemporaryFolder shelf;
     StandInDesktop desktop;
     fs::path first = makeBook(shelf / "First.twik", "The First Book");
     fs::path second = makeBook(shelf / "Second.twik", "The Second Book");
     PlumetApp app;
-    app.router().open(first);
-    app.router().open(second);
+    app.openAtLaunch({first, second});
+    ASSERT_TRUE(app.welcomeWindow());
     EXPECT_TRUE(app.bookWindows().empty());
-
-    app.showWelcome();
-    EXPECT_TRUE(app.router().pending().empty());
     // Once the welcome window is on screen, so that they come in front of it.
     ASSERT_TRUE(waitUntil([&] { return app.bookWindows().size() == 2; }, 5s));
     BookWindowLoader *one = app.bookWindow(first);
@@ -57,14 +54,38 @@ TEST(BookWindows, BooksAskedForAtLaunchOpenWhenTheWelcomeWindowComesOnScreen) {
     ASSERT_TRUE(waitUntil([&] { return loaded(one) && loaded(two); }));
     EXPECT_EQ(one->windowTitle(), "The First Book");
     EXPECT_EQ(two->windowTitle(), "The Second Book");
-    // Books drained from the queue leave the welcome window open.
+    EXPECT_THAT(app.router().recent(), ElementsAre(second, first));
+    // Books of the launch leave the welcome window open.
     QTest::qWait(500);
     ASSERT_TRUE(app.welcomeWindow());
     EXPECT_TRUE(app.welcomeWindow()->isVisible());
+}
 
-    // Shown again, it registers again and opens nothing new.
-    app.welcomeWindow()->hide();
+// A book opened later through the router makes the welcome window give way,
+// 0.3 s after its window is asked for. The window that closes is the
+// application's welcome window itself: a book that happens to be titled
+// "Welcome to Talewick" keeps its window.
+TEST(BookWindows, TheWelcomeWindowGivesWayToABookOpenedLater) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    fs::path namesake = makeBook(shelf / "Namesake.twik", "Welcome to Talewick");
+    fs::path moon = makeBook(shelf / "Moon.twik", "Moon");
+    PlumetApp app;
     app.showWelcome();
+    app.openBookWindow(namesake);
+    QPointer<BookWindowLoader> named = app.bookWindow(namesake);
+    ASSERT_TRUE(named && waitUntil([&] { return loaded(named); }));
+    ASSERT_EQ(named->windowTitle(), "Welcome to Talewick");
+
+    QPointer<WelcomeWindow> welcome = app.welcomeWindow();
+    app.router().open(moon);
+    ASSERT_TRUE(app.bookWindow(moon));
+    ASSERT_TRUE(welcome);
+    EXPECT_TRUE(welcome->isVisible()) << "closed 0.3 s later, not at once";
+    EXPECT_TRUE(waitUntil([&] { return !welcome || !welcome->isVisible(); }, 5s));
+    QTest::qWait(200);
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(named->isVisible());
     EXPECT_EQ(app.bookWindows().size(), 2u);
 }
 
@@ -188,8 +209,7 @@ TEST(BookWindows, ABookOpenedAtLaunchComesInFrontOfTheWelcomeWindow) {
     StandInDesktop desktop;
     fs::path moon = makeBook(shelf / "Moon.twik", "Moon");
     PlumetApp app;
-    app.router().open(moon);
-    app.showWelcome();
+    app.openAtLaunch({moon});
     ASSERT_TRUE(waitUntil([&] { return app.bookWindow(moon) != nullptr; }, 5s));
     BookWindowLoader *window = app.bookWindow(moon);
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, 5s));

@@ -86,22 +86,26 @@ TEST(Launch, ANormalLaunchOpensItsBooksAndKeepsTheWelcomeWindow) {
     fs::path moon = makeBook(shelf / "Moon.twik");
     PlumetApp app;
     AppDelegate delegate(app);
-    EXPECT_FALSE(delegate.didFinishLaunching({"Plumet", Desktop::fromPath(moon)}));
+    delegate.didFinishLaunching({"Plumet", Desktop::fromPath(moon)});
+    ASSERT_TRUE(app.welcomeWindow());
+    EXPECT_FALSE(app.bookWindow(moon)) << "once the welcome window is on screen";
     EXPECT_TRUE(waitUntil([&] { return app.bookWindow(moon) != nullptr; }, 5s));
     QTest::qWait(500);
     ASSERT_TRUE(app.welcomeWindow());
     EXPECT_TRUE(app.welcomeWindow()->isVisible()) << "books from the launch leave it open";
 }
 
+// The snapshot mode is a launch of its own: without a book its tour ends at
+// once, and the program writes the report and quits by itself (a normal
+// launch waits on its welcome window), with nothing of the normal launch
+// started: no release notes.
 TEST(Launch, TheSnapshotModeStartsNothingElse) {
-    StandInDesktop desktop;
-    PlumetApp app;
-    AppDelegate delegate(app);
-    QCoreApplication::setApplicationVersion("0.1.0");
     TemporaryFolder out;
-    EXPECT_TRUE(delegate.didFinishLaunching(
-        {"Plumet", "--snapshot-windows", Desktop::fromPath(out.path())}));
-    EXPECT_FALSE(app.welcomeWindow());
+    QProcess plumet;
+    plumet.start(PLUMET_PROGRAM, {"--snapshot-windows", Desktop::fromPath(out.path())});
+    ASSERT_TRUE(plumet.waitForFinished(60000)) << "quits by itself";
+    EXPECT_EQ(plumet.exitCode(), 0);
+    EXPECT_EQ(testing::readFile(out / "report.txt"), "no --book given\npassed 0, failed 0");
     EXPECT_EQ(UserSettings::string("plumet.lastSeenVersion"), std::nullopt) << "no release notes";
 }
 

@@ -1,6 +1,6 @@
 // The router: first-version books renamed, folders that are no books turned
-// away, PDFs imported, the recent list, new books, and the queue of books
-// asked for before any window could open them.
+// away, PDFs imported, the recent list, new books, and books opened through
+// the router's window-opening action.
 #include "Shell/Router.hpp"
 
 #include "Desktop/UserSettings.hpp"
@@ -29,13 +29,12 @@ using testing::TemporaryFolder;
 
 // A router whose window-opening action records what it is asked to open.
 struct RecordingRouter {
-    Router router;
     std::vector<fs::path> opened;
-
-    RecordingRouter() {
-        router.setOpenWindow([this](const fs::path &book) { opened.push_back(book); });
-    }
+    Router router{[this](const fs::path &book) { opened.push_back(book); }};
 };
+
+// The window-opening action of a router whose tests open no book.
+void opensNothing(const fs::path &) {}
 
 // A one-page picture book as a PDF: a picture across the page and a line
 // of text on it.
@@ -128,7 +127,7 @@ TEST(Router, ImportAsksForThePDFAndReportsFailures) {
     {
         // Cancelled at the first or at the second panel: nothing happens.
         StandInDesktop desktop;
-        Router router;
+        Router router(opensNothing);
         router.importPDF();
         desktop.dialogs.pdfs.push_back(shelf / "broken.pdf");
         router.importPDF();
@@ -183,39 +182,25 @@ TEST(Router, KeepsTenRecentBooksEachOnce) {
     // A later start keeps the entries that are still books, in order, and
     // leaves the stored list as it was until the next book is remembered.
     fs::remove(books[10] / "book.yaml");
-    Router restarted;
+    Router restarted(opensNothing);
     ASSERT_EQ(restarted.recent().size(), 9u);
     EXPECT_EQ(restarted.recent().front(), books[9]);
     EXPECT_EQ(UserSettings::strings("plumet.recent").size(), 10u);
 }
 
-// Books asked for before any view could open windows wait, in order, and
-// are handed over once; afterwards a book opens at once and the welcome
-// window gives way to it.
-TEST(Router, QueuesBooksUntilAWindowCanOpenThem) {
+// A book opens at once through the window-opening action the router was
+// made with, and goes to the front of the recent list.
+TEST(Router, OpensEachBookAtOnceThroughItsAction) {
     TemporaryFolder shelf;
     StandInDesktop desktop;
     fs::path first = makeBook(shelf / "First.twik");
     fs::path second = makeBook(shelf / "Second.twik");
-    Router router;
-    router.open(first);
-    router.open(second);
-    EXPECT_FALSE(router.canOpenWindows());
-    EXPECT_THAT(router.pending(), ElementsAre(first, second));
-    EXPECT_THAT(router.recent(), ElementsAre(second, first)) << "remembered at once";
-    EXPECT_THAT(router.takePending(), ElementsAre(first, second));
-    EXPECT_TRUE(router.pending().empty());
-
-    QWidget welcome;
-    welcome.setWindowTitle("Welcome to Talewick");
-    welcome.show();
-    std::vector<fs::path> opened;
-    router.setOpenWindow([&](const fs::path &book) { opened.push_back(book); });
-    router.open(first);
-    EXPECT_THAT(opened, ElementsAre(first));
-    EXPECT_TRUE(router.pending().empty());
-    EXPECT_TRUE(welcome.isVisible()) << "closed 0.3 s later, not at once";
-    EXPECT_TRUE(testing::waitUntil([&] { return !welcome.isVisible(); }, std::chrono::seconds(5)));
+    RecordingRouter recording;
+    recording.router.open(first);
+    EXPECT_THAT(recording.opened, ElementsAre(first));
+    recording.router.open(second);
+    EXPECT_THAT(recording.opened, ElementsAre(first, second));
+    EXPECT_THAT(recording.router.recent(), ElementsAre(second, first));
 }
 
 TEST(Router, NewBookIsCreatedInTheLanguageOfTheLocale) {

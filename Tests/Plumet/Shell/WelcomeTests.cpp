@@ -52,7 +52,8 @@ template <class Button> Button *buttonNamed(const QWidget &widget, const QString
 TEST(Welcome, RecentListShowsNameAndFolderOfEachBook) {
     TemporaryFolder shelf;
     StandInDesktop desktop;
-    Router router;
+    std::vector<fs::path> opened;
+    Router router([&](const fs::path &book) { opened.push_back(book); });
     WelcomeView view(router);
     view.show();
     EXPECT_THAT(labelsOf(view), Contains("Recent Books"));
@@ -85,8 +86,6 @@ TEST(Welcome, RecentListShowsNameAndFolderOfEachBook) {
     EXPECT_EQ(deepFolder.toStdString(), deep.parent_path().string());
 
     // A click on an entry opens that book through the router.
-    std::vector<fs::path> opened;
-    router.setOpenWindow([&](const fs::path &book) { opened.push_back(book); });
     QPushButton *entry = nullptr;
     for (QPushButton *button : view.findChildren<QPushButton *>()) {
         if (button->isVisibleTo(&view) && button->toolTip().toStdString() == moon.string())
@@ -113,7 +112,7 @@ TEST(Welcome, RecentListShowsNameAndFolderOfEachBook) {
 
 TEST(Welcome, TheThreeActionsGoToTheRouter) {
     StandInDesktop desktop;
-    Router router;
+    Router router([](const fs::path &) {});
     WelcomeView view(router);
     for (const char *text : {"New Book…", "Open Book…", "Import a PDF…"}) {
         auto *button = buttonNamed<QToolButton>(view, text);

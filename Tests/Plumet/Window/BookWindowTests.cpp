@@ -41,8 +41,7 @@ TEST(BookWindow, TheKeyboardStartsInThePageStrip) {
     ExampleBook example(4, {"en", "fr", "xh"});
     testing::StandInDesktop desktop;
     PlumetApp app;
-    app.router().open(example.root());
-    app.showWelcome();
+    app.openAtLaunch({example.root()});
     ASSERT_TRUE(waitUntil([&] { return app.bookWindow(example.root()) != nullptr; }));
     BookWindowLoader *loader = app.bookWindow(example.root());
     ASSERT_TRUE(waitUntil([&] { return loader->store() != nullptr; }));
@@ -257,8 +256,7 @@ TEST(BookWindow, TheTitleFollowsTheEdition) {
     }
     testing::StandInDesktop desktop;
     PlumetApp app;
-    app.router().open(example.root());
-    app.showWelcome();
+    app.openAtLaunch({example.root()});
     ASSERT_TRUE(waitUntil([&] { return app.bookWindow(example.root()) != nullptr; }));
     BookWindowLoader *window = app.bookWindow(example.root());
     ASSERT_TRUE(waitUntil([&] { return window->store() != nullptr; }));
