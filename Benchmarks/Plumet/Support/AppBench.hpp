@@ -84,7 +84,7 @@ struct AppWindow {
     // The canvas shows the pictures of the store's state now.
     bool canvasPainted() const {
         plumet::CanvasView *canvas = content->canvas();
-        return !canvas->paintedKey().empty() && canvas->paintedKey() == canvas->renderKey();
+        return canvas->paintedKey() && canvas->paintedKey() == canvas->renderKey();
     }
     void waitUntilPainted() const {
         turnUntil([this] { return canvasPainted(); });

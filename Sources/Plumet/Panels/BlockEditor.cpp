@@ -104,8 +104,8 @@ BlockEditor::BlockEditor(BookStore &store, std::string pageID, std::string block
     follow();
 }
 
-std::string BlockEditor::key() const {
-    return pageID_ + "|" + blockID_ + "|" + store_.lang() + "|" + std::to_string(store_.revision());
+BlockEditor::Key BlockEditor::key() const {
+    return {pageID_, blockID_, store_.lang(), store_.revision()};
 }
 
 void BlockEditor::follow() {

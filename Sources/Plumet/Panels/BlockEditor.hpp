@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -33,9 +34,16 @@ class BlockEditor : public QGroupBox {
     // and the text again when the book has a new revision.
     void follow();
 
-    // Names one block in one edition in one state of the book:
-    // "p03|text|de|41".
-    std::string key() const;
+    // One block in one edition in one state of the book.
+    struct Key {
+        std::string pageID;
+        std::string blockID;
+        std::string lang;
+        int revision = 0;
+        bool operator==(const Key &) const = default;
+    };
+    // The key of this editor's block as the store shows it now.
+    Key key() const;
 
     QPlainTextEdit *editor() const { return editor_; }
     QComboBox *fitPicker() const { return fitPicker_; }
@@ -54,7 +62,7 @@ class BlockEditor : public QGroupBox {
     BookStore &store_;
     std::string pageID_;
     std::string blockID_;
-    std::string loadedKey_;
+    std::optional<Key> loadedKey_; // of the text in the editor
     bool loading_ = false;
 
     QComboBox *fitPicker_ = nullptr;

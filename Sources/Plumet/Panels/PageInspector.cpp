@@ -186,7 +186,7 @@ void PageInspector::follow() {
     if (!page) {
         // Nothing of a page that is gone is kept.
         discard(description_);
-        descriptionKey_.clear();
+        descriptionKey_.reset();
         for (auto &[key, editor] : editors_)
             discard(editor);
         editors_.clear();
@@ -245,7 +245,7 @@ void PageInspector::showPicture(const Page &page) {
 // A new description for every revision of the book: an unsaved text is
 // dropped and the group shows closed again.
 void PageInspector::showDescription(const Page &page) {
-    std::string key = "desc|" + page.id + "|" + std::to_string(store_.revision());
+    DescriptionKey key{page.id, store_.revision()};
     if (key == descriptionKey_ && description_)
         return;
     discard(description_);
@@ -257,10 +257,10 @@ void PageInspector::showDescription(const Page &page) {
 // One editor per block, kept while its page, block and edition stay the
 // same, so that typing into it goes on undisturbed.
 void PageInspector::showBlocks(const Page &page) {
-    std::map<std::string, QPointer<BlockEditor>> kept;
+    std::map<EditorKey, QPointer<BlockEditor>> kept;
     std::vector<BlockEditor *> ordered;
     for (const TextBlock &block : page.blocks) {
-        std::string key = page.id + "|" + block.id + "|" + store_.lang();
+        EditorKey key{page.id, block.id, store_.lang()};
         if (kept.contains(key))
             continue; // a second block of the same id: the first one is edited
         BlockEditor *editor = nullptr;

@@ -103,9 +103,22 @@ class PageInspector : public QWidget {
     QVBoxLayout *issuesLayout_ = nullptr;
 
     // The parts made anew when their identity changes.
+    // A page at a revision: the description is made anew for each.
+    struct DescriptionKey {
+        std::string pageID;
+        int revision = 0;
+        bool operator==(const DescriptionKey &) const = default;
+    };
+    // A block in an edition: its editor is kept while they stay.
+    struct EditorKey {
+        std::string pageID;
+        std::string blockID;
+        std::string lang;
+        auto operator<=>(const EditorKey &) const = default;
+    };
     QPointer<PictureDescription> description_;
-    std::string descriptionKey_;
-    std::map<std::string, QPointer<BlockEditor>> editors_; // by page|block|edition
+    std::optional<DescriptionKey> descriptionKey_;
+    std::map<EditorKey, QPointer<BlockEditor>> editors_;
     std::vector<Issue> issues_;
 };
 

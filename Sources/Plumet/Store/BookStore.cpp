@@ -209,18 +209,23 @@ void BookStore::fixSelection() {
 // The pictures handed to the analysis, each by its file, time and size (a
 // file replaced in place is a new picture), shared by the store's jobs.
 struct BookStore::PictureClaims {
+    struct Picture {
+        std::string file;
+        fs::file_time_type::rep time = 0;
+        std::uintmax_t bytes = 0;
+        auto operator<=>(const Picture &) const = default;
+    };
     std::mutex lock;
-    std::set<std::string> taken;
+    std::set<Picture> taken;
 
     // True the first time a picture is asked for.
     bool claim(const fs::path &picture) {
         std::error_code error;
         auto time = fs::last_write_time(picture, error);
         auto bytes = error ? 0 : fs::file_size(picture, error);
-        std::string key = picture.string() + "|" + std::to_string(time.time_since_epoch().count()) +
-                          "|" + std::to_string(bytes);
+        Picture key{picture.string(), time.time_since_epoch().count(), bytes};
         std::lock_guard guard(lock);
-        return taken.insert(key).second;
+        return taken.insert(std::move(key)).second;
     }
 };
 

@@ -43,28 +43,23 @@ long long CanvasRender::hashValueForCanvas(const Book &book) {
     return static_cast<long long>(seed);
 }
 
-std::string CanvasRender::renderKey(const BookStore &store, double side) {
-    std::string key = store.selection().value_or("");
-    for (const std::string &field :
-         {store.lang(), std::to_string(store.revision()), std::to_string(store.picturesReady()),
-          std::to_string(static_cast<long long>(std::trunc(side))),
-          store.draft() ? std::to_string(hashValueForCanvas(*store.draft())) : std::string(),
-          std::string(store.viewMode() == ViewMode::pages ? "pages" : "spreads")}) {
-        key += '|';
-        key += field;
-    }
+CanvasRender::RenderKey CanvasRender::renderKey(const BookStore &store, double side) {
+    RenderKey key{.selection = store.selection(),
+                  .lang = store.lang(),
+                  .revision = store.revision(),
+                  .picturesReady = store.picturesReady(),
+                  .side = static_cast<long long>(std::trunc(side)),
+                  .draft = std::nullopt,
+                  .viewMode = store.viewMode()};
+    if (store.draft())
+        key.draft = hashValueForCanvas(*store.draft());
     return key;
 }
 
-std::string CanvasRender::withoutDraft(const std::string &key) {
-    // The digest is the field before the last; a selection may hold "|".
-    std::size_t mode = key.rfind('|');
-    if (mode == std::string::npos || mode == 0)
-        return key;
-    std::size_t digest = key.rfind('|', mode - 1);
-    if (digest == std::string::npos)
-        return key;
-    return key.substr(0, digest) + key.substr(mode);
+CanvasRender::RenderKey CanvasRender::RenderKey::withoutDraft() const {
+    RenderKey key = *this;
+    key.draft.reset();
+    return key;
 }
 
 std::optional<CanvasRender::Inputs> CanvasRender::inputs(BookStore &store, double side,
@@ -75,10 +70,10 @@ std::optional<CanvasRender::Inputs> CanvasRender::inputs(BookStore &store, doubl
     Inputs inputs{.engine = store.session().sharedEngine(),
                   .page = std::move(*page),
                   .facing = std::nullopt,
-                  .lang = store.lang(),
-                  .pixelSide = static_cast<int>(devicePixelRatio * side)};
-    inputs.context = inputs.lang + "|" + std::to_string(store.revision()) + "|" +
-                     std::to_string(store.picturesReady()) + "|" + std::to_string(inputs.pixelSide);
+                  .context = {.lang = store.lang(),
+                              .revision = store.revision(),
+                              .picturesReady = store.picturesReady(),
+                              .pixelSide = static_cast<int>(devicePixelRatio * side)}};
     if (store.viewMode() == ViewMode::spreads) {
         BookStore::Opening opening = store.opening(inputs.page.id);
         if (opening.left && opening.left->id == inputs.page.id)
@@ -92,15 +87,16 @@ std::optional<CanvasRender::Inputs> CanvasRender::inputs(BookStore &store, doubl
 CanvasRender::Result CanvasRender::render(const Inputs &inputs) {
     Result result;
     result.pageID = inputs.page.id;
+    const Context &context = inputs.context;
     result.page = !inputs.pageMade.isNull() ? inputs.pageMade
                                             : PageImage::render(inputs.page, *inputs.engine,
-                                                                inputs.lang, inputs.pixelSide);
+                                                                context.lang, context.pixelSide);
     if (inputs.facing) {
         result.facingID = inputs.facing->id;
-        result.facing =
-            !inputs.facingMade.isNull()
-                ? inputs.facingMade
-                : PageImage::render(*inputs.facing, *inputs.engine, inputs.lang, inputs.pixelSide);
+        result.facing = !inputs.facingMade.isNull()
+                            ? inputs.facingMade
+                            : PageImage::render(*inputs.facing, *inputs.engine, context.lang,
+                                                context.pixelSide);
     }
     return result;
 }
@@ -125,8 +121,8 @@ void CanvasRender::MadePictures::keep(const Inputs &inputs, const QImage &page,
     keep(inputs.context, inputs.page, page, serial);
 }
 
-void CanvasRender::MadePictures::keep(const std::string &context, const Page &page,
-                                      const QImage &image, std::uint64_t serial) {
+void CanvasRender::MadePictures::keep(const Context &context, const Page &page, const QImage &image,
+                                      std::uint64_t serial) {
     // The newest picture of each page, of a few pages: the two shown and
     // those just before.
     constexpr std::size_t kept = 4;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Store/ViewMode.hpp"
+
 #include "Model/Book.hpp"
 
 #include <QImage>
@@ -25,28 +27,45 @@ namespace CanvasRender {
 // editions count whatever order they come in.
 long long hashValueForCanvas(const Book &book);
 
-// The key of what the canvas shows for a slot of `side` points: selection,
-// edition, revision, pictures analysed, the side in whole points, the
-// draft's digest (empty without a draft) and the view mode, joined by "|",
-// e.g. "p03|en|12|7|99||spreads". A render is made for a key and shown only
-// while its key is still the canvas's.
-std::string renderKey(const BookStore &store, double side);
+// The key of what the canvas shows for a slot of some size. A render is
+// made for a key and shown only while its key is still the canvas's.
+struct RenderKey {
+    std::optional<std::string> selection;
+    std::string lang;
+    int revision = 0;
+    int picturesReady = 0;          // pictures analysed so far
+    long long side = 0;             // the slot's side in whole points
+    std::optional<long long> draft; // the draft's digest; none without a draft
+    ViewMode viewMode = ViewMode::spreads;
 
-// A key without its draft's digest: two keys that agree here show the same
-// page in the same way, at two steps of one live edit (or before and after).
-std::string withoutDraft(const std::string &key);
+    // The key without its draft's digest: two keys that agree here show the
+    // same page in the same way, at two steps of one live edit (or before
+    // and after).
+    RenderKey withoutDraft() const;
+
+    bool operator==(const RenderKey &) const = default;
+};
+
+// The store's key for a slot of `side` points.
+RenderKey renderKey(const BookStore &store, double side);
+
+// What decides how the pages look besides the pages themselves. Two renders
+// of an equal page in equal contexts make the same picture.
+struct Context {
+    std::string lang;
+    int revision = 0;
+    int picturesReady = 0;
+    int pixelSide = 0; // the slot's side in device pixels
+
+    bool operator==(const Context &) const = default;
+};
 
 // What one render works on, taken on the GUI thread.
 struct Inputs {
     std::shared_ptr<LayoutEngine> engine; // over the committed book: same trim and style
     Page page;                            // the selected page, as shown (draft included)
     std::optional<Page> facing;           // its facing page in spreads
-    std::string lang;
-    int pixelSide = 0; // the slot's side in device pixels
-    // What else decides how the pages look: the edition, the book's
-    // revision, the pictures analysed so far and the pixel side. Two renders
-    // of an equal page in equal contexts make the same picture.
-    std::string context;
+    Context context;
     // Pictures an earlier render made of these very pages in this context;
     // null: the page is rendered.
     QImage pageMade;
@@ -71,13 +90,12 @@ class MadePictures {
 
   private:
     struct Made {
-        std::string context;
+        Context context;
         Page page;
         QImage image;
         std::uint64_t serial = 0;
     };
-    void keep(const std::string &context, const Page &page, const QImage &image,
-              std::uint64_t serial);
+    void keep(const Context &context, const Page &page, const QImage &image, std::uint64_t serial);
     std::vector<Made> made_; // newest first
 };
 

@@ -171,7 +171,7 @@ QImage CanvasView::partnerImage() const { return partner_.image; }
 // painted again, and rendered again when the key moved on.
 void CanvasView::follow() {
     update();
-    std::string key = CanvasRender::renderKey(store_, side(size(), store_.viewMode()));
+    CanvasRender::RenderKey key = CanvasRender::renderKey(store_, side(size(), store_.viewMode()));
     if (key == key_)
         return;
     key_ = std::move(key);
@@ -199,7 +199,7 @@ void CanvasView::startRender() {
     auto shared = std::make_shared<const CanvasRender::Inputs>(std::move(*inputs));
     Background::run(
         Background::QoS::userInitiated, this, [shared] { return CanvasRender::render(*shared); },
-        [this, shared, key = key_, serial = ++serial_](CanvasRender::Result result) {
+        [this, shared, key = *key_, serial = ++serial_](CanvasRender::Result result) {
             --inFlight_;
             made_.keep(*shared, result.page, result.facing, serial);
             receive(key, serial, std::move(result));
@@ -208,12 +208,12 @@ void CanvasView::startRender() {
         });
 }
 
-void CanvasView::receive(const std::string &key, std::uint64_t serial,
+void CanvasView::receive(const CanvasRender::RenderKey &key, std::uint64_t serial,
                          CanvasRender::Result result) {
     bool current = key == key_;
     // Once the pictures of the state now are shown, only they may follow.
-    bool laterStep = shownKey_ != key_ && serial > shownSerial_ &&
-                     CanvasRender::withoutDraft(key) == CanvasRender::withoutDraft(key_);
+    bool laterStep = shownKey_ != key_ && serial > shownSerial_ && key_ &&
+                     key.withoutDraft() == key_->withoutDraft();
     if (!current && !laterStep)
         return;
     image_ = {std::move(result.page), std::move(result.pageID)};
@@ -246,7 +246,7 @@ void CanvasView::paintEvent(QPaintEvent *) {
     if (row.empty()) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(rect(), Qt::AlignCenter, "No page selected");
-        paintedKey_.clear();
+        paintedKey_.reset();
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);

@@ -69,8 +69,8 @@ class CanvasView : public QWidget {
     QImage partnerImage() const;
     // The key the canvas renders for now, and the key of the pictures it
     // painted last.
-    const std::string &renderKey() const { return key_; }
-    const std::string &paintedKey() const { return paintedKey_; }
+    const std::optional<CanvasRender::RenderKey> &renderKey() const { return key_; }
+    const std::optional<CanvasRender::RenderKey> &paintedKey() const { return paintedKey_; }
     // A drag with files hovers over the selected page.
     bool dropping() const { return dropping_; }
     // During a drag of a text place, its zone when the drag began.
@@ -82,7 +82,8 @@ class CanvasView : public QWidget {
     // drag that moves on faster than pages render still sees the page follow
     // it). Anything else is dropped: a late result never shows another page,
     // edition, revision or size, nor an older step over a newer one.
-    void receive(const std::string &key, std::uint64_t serial, CanvasRender::Result result);
+    void receive(const CanvasRender::RenderKey &key, std::uint64_t serial,
+                 CanvasRender::Result result);
 
     static constexpr const char *placeHelp =
         "Drag to move the text place; drag a corner to resize it.";
@@ -141,9 +142,9 @@ class CanvasView : public QWidget {
     BookStore &store_;
     Shown image_;
     Shown partner_;
-    std::string key_;
-    std::string paintedKey_;
-    std::string shownKey_; // the key of image_ and partner_
+    std::optional<CanvasRender::RenderKey> key_;
+    std::optional<CanvasRender::RenderKey> paintedKey_;
+    std::optional<CanvasRender::RenderKey> shownKey_; // the key of image_ and partner_
     CanvasRender::MadePictures made_;
     std::uint64_t serial_ = 0;      // of the last render started
     std::uint64_t shownSerial_ = 0; // of image_ and partner_

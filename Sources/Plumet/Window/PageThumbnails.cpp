@@ -26,7 +26,7 @@ PageThumbnails::PageThumbnails(BookStore &store, QObject *parent) : QObject(pare
 }
 
 QImage PageThumbnails::thumbnail(const std::string &pageID, const std::string &lang) const {
-    auto found = thumbs_.find(pageID + "|" + lang);
+    auto found = thumbs_.find(PageInEdition{pageID, lang});
     return found == thumbs_.end() ? QImage() : found->second;
 }
 
@@ -34,15 +34,13 @@ QImage PageThumbnails::thumbnail(const std::string &pageID, const std::string &l
 // same revision and edition are passed over; a render still on the pool
 // finishes first, so one render at most runs at a time.
 void PageThumbnails::restart() {
-    std::string identity = std::to_string(store_.revision()) + "|" + store_.lang() + "|" +
-                           std::to_string(store_.picturesReady());
-    if (identity == identity_)
+    RunKey run{{store_.revision(), store_.lang()}, store_.picturesReady()};
+    if (run == run_)
         return;
-    identity_ = identity;
-    std::string key = std::to_string(store_.revision()) + "|" + store_.lang();
-    if (key != revisionKey_) {
+    run_ = run;
+    if (run.edition != edition_) {
         done_.clear();
-        revisionKey_ = key;
+        edition_ = run.edition;
     }
     pages_ = store_.book().orderedPages();
     engine_ = store_.session().sharedEngine();
@@ -68,11 +66,11 @@ void PageThumbnails::step() {
                 return Rendered{};
             return Rendered{true, PageImage::render(page, *engine, lang, longerEdge)};
         },
-        [this, key = revisionKey_, id = page.id, lang = lang_](Rendered rendered) {
+        [this, edition = edition_, id = page.id, lang = lang_](Rendered rendered) {
             running_ = false;
-            if (key == revisionKey_ && rendered.ready) {
+            if (edition == edition_ && rendered.ready) {
                 if (!rendered.image.isNull()) {
-                    thumbs_[id + "|" + lang] = std::move(rendered.image);
+                    thumbs_[PageInEdition{id, lang}] = std::move(rendered.image);
                     emit thumbnailChanged(Desktop::toQString(id));
                 }
                 done_.insert(id);

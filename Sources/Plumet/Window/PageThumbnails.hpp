@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,9 +34,16 @@ class PageThumbnails : public QObject {
     // The latest thumbnail of the page in the edition; null before the first.
     QImage thumbnail(const std::string &pageID, const std::string &lang) const;
 
-    // The pages rendered for `revisionKey` ("revision|lang").
+    // A revision of the book in an edition: what a run's renders are for.
+    struct Edition {
+        int revision = 0;
+        std::string lang;
+        bool operator==(const Edition &) const = default;
+    };
+
+    // The pages rendered for `edition`.
     const std::set<std::string> &done() const { return done_; }
-    const std::string &revisionKey() const { return revisionKey_; }
+    const Edition &edition() const { return edition_; }
     // No render runs and none is left to try until something changes.
     bool idle() const { return !running_ && next_ >= pages_.size(); }
 
@@ -48,14 +56,28 @@ class PageThumbnails : public QObject {
     void finished();
 
   private:
+    // A page in an edition.
+    struct PageInEdition {
+        std::string pageID;
+        std::string lang;
+        auto operator<=>(const PageInEdition &) const = default;
+    };
+    // An edition with the number of pictures analysed: a run starts again
+    // when it changes.
+    struct RunKey {
+        Edition edition;
+        int picturesReady = 0;
+        bool operator==(const RunKey &) const = default;
+    };
+
     void restart();
     void step();
 
     BookStore &store_;
-    std::map<std::string, QImage> thumbs_; // page id + "|" + lang
+    std::map<PageInEdition, QImage> thumbs_;
     std::set<std::string> done_;
-    std::string revisionKey_;
-    std::string identity_;
+    Edition edition_;
+    std::optional<RunKey> run_;
 
     // The run: the committed book's pages as it began, and where it is.
     std::vector<Page> pages_;

@@ -147,27 +147,50 @@ TEST(CanvasView, TheRenderKeyAndTheDraftsDigest) {
     Canvas canvas(example, QSize(1000, 700), ViewMode::spreads);
     BookStore &store = canvas.store;
     std::string first = store.book().order.front();
-    std::string key = CanvasRender::renderKey(store, 99.8);
-    EXPECT_EQ(key, first + "|en|" + std::to_string(store.revision()) + "|" +
-                       std::to_string(store.picturesReady()) + "|99||spreads");
+    using Key = CanvasRender::RenderKey;
+    Key key = CanvasRender::renderKey(store, 99.8);
+    EXPECT_EQ(key, (Key{.selection = first,
+                        .lang = "en",
+                        .revision = store.revision(),
+                        .picturesReady = store.picturesReady(),
+                        .side = 99,
+                        .draft = std::nullopt,
+                        .viewMode = ViewMode::spreads}));
     EXPECT_EQ(CanvasRender::renderKey(store, 99.2), key);
     store.setViewMode(ViewMode::pages);
-    EXPECT_TRUE(CanvasRender::renderKey(store, 99).ends_with("|99||pages"));
+    Key pages = CanvasRender::renderKey(store, 99);
+    EXPECT_EQ(pages.viewMode, ViewMode::pages);
+    EXPECT_NE(pages, key);
 
     // A drafted zone changes the key at every step; no draft, no digest.
     store.draftZone(first, "text1", NRect{0.1, 0.6, 0.8, 0.3});
-    std::string drafted = CanvasRender::renderKey(store, 99);
+    Key drafted = CanvasRender::renderKey(store, 99);
     store.draftZone(first, "text1", NRect{0.1, 0.61, 0.8, 0.3});
-    EXPECT_NE(CanvasRender::renderKey(store, 99), drafted);
-    EXPECT_EQ(drafted,
-              first + "|en|" + std::to_string(store.revision()) + "|" +
-                  std::to_string(store.picturesReady()) + "|99|" +
-                  std::to_string(CanvasRender::hashValueForCanvas([&] {
-                      Book book = store.book();
-                      book.pages.get(first)->block("text1")->zone = NRect{0.1, 0.6, 0.8, 0.3};
-                      return book;
-                  }())) +
-                  "|pages");
+    Key later = CanvasRender::renderKey(store, 99);
+    EXPECT_NE(later, drafted);
+    EXPECT_EQ(drafted.draft, CanvasRender::hashValueForCanvas([&] {
+                  Book book = store.book();
+                  book.pages.get(first)->block("text1")->zone = NRect{0.1, 0.6, 0.8, 0.3};
+                  return book;
+              }()));
+    // Two steps of the edit, and the state before it, agree but for the
+    // draft; nothing else is left out.
+    EXPECT_EQ(later.withoutDraft(), drafted.withoutDraft());
+    EXPECT_EQ(drafted.withoutDraft(), pages);
+    Key otherSide = drafted;
+    otherSide.side = 98;
+    EXPECT_NE(otherSide.withoutDraft(), drafted.withoutDraft());
+
+    // A page id may hold "|", which a key joined into text mixed up with
+    // the fields after it: the id is one field, whatever it holds.
+    Key piped = drafted;
+    piped.selection = "p|en";
+    Key plain = drafted;
+    plain.selection = "p";
+    plain.lang = "en|en";
+    EXPECT_NE(piped, plain);
+    EXPECT_NE(piped.withoutDraft(), plain.withoutDraft());
+    EXPECT_EQ(piped.withoutDraft().selection, "p|en");
 
     // What the digest sees and what it does not.
     const Book &book = store.book();
@@ -612,12 +635,12 @@ TEST(CanvasView, LateResultsNeverShowAnOlderState) {
     const std::string page = store.page()->id;
     const NRect zone = canvas.zone(store.book());
     // Three steps of a drag; the canvas is at the third.
-    std::vector<std::string> steps;
+    std::vector<CanvasRender::RenderKey> steps;
     for (double dy : {0.01, 0.02, 0.03}) {
         store.draftZone(page, "text1", NRect{zone.x, zone.y - dy, zone.w, zone.h});
-        steps.push_back(canvas.view.renderKey());
+        steps.push_back(*canvas.view.renderKey());
     }
-    std::string other = CanvasRender::renderKey(store, 400);
+    CanvasRender::RenderKey other = CanvasRender::renderKey(store, 400);
     auto picture = [&](Qt::GlobalColor colour) {
         QImage image(canvas.view.image().size(), QImage::Format_RGB32);
         image.fill(colour);
@@ -625,7 +648,7 @@ TEST(CanvasView, LateResultsNeverShowAnOlderState) {
     };
     struct Case {
         const char *name;
-        std::string key;
+        CanvasRender::RenderKey key;
         std::uint64_t serial;
         bool shown;
     };
@@ -707,10 +730,12 @@ TEST(CanvasView, APictureOfAnOlderRenderDoesNotReplaceANewerOne) {
         image.fill(color);
         return image;
     };
-    auto inputs = [](const std::string &context, const Page &page, const Page &facing) {
-        CanvasRender::Inputs made{.page = page, .facing = facing, .lang = "en", .pixelSide = 8};
-        made.context = context;
-        return made;
+    // Contexts that differ in the revision alone.
+    auto inputs = [](int revision, const Page &page, const Page &facing) {
+        return CanvasRender::Inputs{
+            .page = page,
+            .facing = facing,
+            .context = {.lang = "en", .revision = revision, .picturesReady = 2, .pixelSide = 8}};
     };
     const Page left{.id = "p02"};
     Page moved = left;
@@ -720,24 +745,24 @@ TEST(CanvasView, APictureOfAnOlderRenderDoesNotReplaceANewerOne) {
     CanvasRender::MadePictures made;
     const QImage newerLeft = filled(Qt::green);
     const QImage newerRight = filled(Qt::blue);
-    made.keep(inputs("en|8", moved, right), newerLeft, newerRight, 2);
-    made.keep(inputs("en|7", left, right), filled(Qt::red), filled(Qt::red), 1);
+    made.keep(inputs(8, moved, right), newerLeft, newerRight, 2);
+    made.keep(inputs(7, left, right), filled(Qt::red), filled(Qt::red), 1);
 
     // The pages of the newer render, roles swapped: both taken as they were.
-    CanvasRender::Inputs swapped = inputs("en|8", right, moved);
+    CanvasRender::Inputs swapped = inputs(8, right, moved);
     made.reuse(swapped);
     EXPECT_EQ(swapped.pageMade.cacheKey(), newerRight.cacheKey());
     EXPECT_EQ(swapped.facingMade.cacheKey(), newerLeft.cacheKey());
     // The state left behind is not among them.
-    CanvasRender::Inputs older = inputs("en|7", left, right);
+    CanvasRender::Inputs older = inputs(7, left, right);
     made.reuse(older);
     EXPECT_TRUE(older.pageMade.isNull());
     EXPECT_TRUE(older.facingMade.isNull());
 
     // A later render replaces them as before.
     const QImage latest = filled(Qt::yellow);
-    made.keep(inputs("en|9", left, right), latest, filled(Qt::cyan), 3);
-    CanvasRender::Inputs now = inputs("en|9", left, right);
+    made.keep(inputs(9, left, right), latest, filled(Qt::cyan), 3);
+    CanvasRender::Inputs now = inputs(9, left, right);
     made.reuse(now);
     EXPECT_EQ(now.pageMade.cacheKey(), latest.cacheKey());
 }

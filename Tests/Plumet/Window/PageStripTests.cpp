@@ -413,7 +413,7 @@ TEST(PageThumbnails, EveryPageInItsProportions) {
             EXPECT_EQ(image.size(), c.size) << c.trim;
             EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.trim;
         }
-        EXPECT_EQ(thumbnails.revisionKey(), std::to_string(store.revision()) + "|en");
+        EXPECT_EQ(thumbnails.edition(), (PageThumbnails::Edition{store.revision(), "en"}));
 
         // Another edition: its own thumbnails, the English ones kept.
         QImage english = thumbnails.thumbnail(store.book().order[0], "en");
@@ -437,7 +437,7 @@ TEST(PageThumbnails, AnEditWhileTheyRenderIsShown) {
                               "text", {first, "text1", "en"}, "Up it came, green and small.")},
                           "Page 1: new text"));
     ASSERT_TRUE(waitUntil([&] { return thumbnails.done().size() == 3 && thumbnails.idle(); }));
-    EXPECT_EQ(thumbnails.revisionKey(), std::to_string(store.revision()) + "|en");
+    EXPECT_EQ(thumbnails.edition(), (PageThumbnails::Edition{store.revision(), "en"}));
     LayoutEngine engine(store.book(), example.root());
     for (const std::string &id : store.book().order)
         EXPECT_TRUE(thumbnails.thumbnail(id, "en") == PageImage::render(*store.book().pages.get(id),
