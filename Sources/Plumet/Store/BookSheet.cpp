@@ -2,34 +2,17 @@
 
 namespace plumet {
 
-static constexpr std::array<BookSheet, 6> sheets{BookSheet::characters, BookSheet::picture,
-                                                 BookSheet::editions,   BookSheet::exportBook,
-                                                 BookSheet::settings,   BookSheet::compare};
+static constexpr auto words = enumWords<BookSheet>({{BookSheet::characters, "characters"},
+                                                    {BookSheet::picture, "picture"},
+                                                    {BookSheet::editions, "editions"},
+                                                    {BookSheet::exportBook, "export"},
+                                                    {BookSheet::settings, "settings"},
+                                                    {BookSheet::compare, "compare"}});
 
-std::string_view toString(BookSheet value) {
-    switch (value) {
-    case BookSheet::characters:
-        return "characters";
-    case BookSheet::picture:
-        return "picture";
-    case BookSheet::editions:
-        return "editions";
-    case BookSheet::exportBook:
-        return "export";
-    case BookSheet::settings:
-        return "settings";
-    case BookSheet::compare:
-        return "compare";
-    }
-    return "characters";
-}
+std::string_view toString(BookSheet value) { return words.word(value); }
 
 template <> std::optional<BookSheet> fromString<BookSheet>(std::string_view text) {
-    for (BookSheet value : sheets) {
-        if (toString(value) == text)
-            return value;
-    }
-    return std::nullopt;
+    return words.value(text);
 }
 
 } // namespace plumet

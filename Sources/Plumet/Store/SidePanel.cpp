@@ -2,26 +2,16 @@
 
 namespace plumet {
 
-std::string_view toString(SidePanel value) {
-    switch (value) {
-    case SidePanel::page:
-        return "page";
-    case SidePanel::assistant:
-        return "assistant";
-    case SidePanel::check:
-        return "check";
-    case SidePanel::history:
-        return "history";
-    }
-    return "page";
-}
+static constexpr auto words = enumWords<SidePanel>({{SidePanel::page, "page"},
+                                                    {SidePanel::assistant, "assistant"},
+                                                    {SidePanel::check, "check"},
+                                                    {SidePanel::history, "history"}});
+static_assert(words.values() == allSidePanels);
+
+std::string_view toString(SidePanel value) { return words.word(value); }
 
 template <> std::optional<SidePanel> fromString<SidePanel>(std::string_view text) {
-    for (SidePanel value : allSidePanels) {
-        if (toString(value) == text)
-            return value;
-    }
-    return std::nullopt;
+    return words.value(text);
 }
 
 } // namespace plumet

@@ -2,22 +2,14 @@
 
 namespace plumet {
 
-std::string_view toString(ViewMode value) {
-    switch (value) {
-    case ViewMode::spreads:
-        return "spreads";
-    case ViewMode::pages:
-        return "pages";
-    }
-    return "spreads";
-}
+static constexpr auto words =
+    enumWords<ViewMode>({{ViewMode::spreads, "spreads"}, {ViewMode::pages, "pages"}});
+static_assert(words.values() == allViewModes);
+
+std::string_view toString(ViewMode value) { return words.word(value); }
 
 template <> std::optional<ViewMode> fromString<ViewMode>(std::string_view text) {
-    for (ViewMode value : allViewModes) {
-        if (toString(value) == text)
-            return value;
-    }
-    return std::nullopt;
+    return words.value(text);
 }
 
 } // namespace plumet
