@@ -18,45 +18,105 @@ namespace {
 
 enum class Menu { application, file, edit, book, page };
 
+// What a command does: on the application, or on the store of the book
+// window that has focus (none without one).
+using Handler = void (*)(PlumetApp &app, BookStore *store);
+
 struct CommandRow {
     MenuCommand command;
     Menu menu;
     const char *title;
     QKeySequence shortcut;
+    Handler perform;
     bool separatorBefore = false;
 };
 
-// The menus in their order, each command in its place. "&&" shows one "&".
+void showAbout() {
+    QMessageBox about(QApplication::activeWindow());
+    about.setWindowTitle(QString("About Talewick"));
+    about.setIconPixmap(Desktop::applicationIcon().pixmap(64, 64));
+    about.setTextFormat(Qt::PlainText);
+    about.setText(QStringLiteral("Talewick ") + QApplication::applicationVersion());
+    about.setInformativeText(
+        QString("Picture books as projects: your AI changes exactly the page you ask about, "
+                "and every text stays inside its cloud — one size on every page."));
+    about.exec();
+}
+
+void checkForUpdates() {
+    if (UpdateController *controller = Updater::shared().controller())
+        controller->checkForUpdates(UpdateController::Check::asked);
+}
+
+// The menus in their order, each command in its place with what it does.
+// "&&" shows one "&".
 const std::vector<CommandRow> &commandTable() {
+    using Key = QKeySequence;
+    using Script = MenuCommands::PageScript;
     static const std::vector<CommandRow> rows = {
-        {MenuCommand::about, Menu::application, "About Talewick", {}},
-        {MenuCommand::checkForUpdates, Menu::application, "Check for Updates…", {}},
-        {MenuCommand::whatsNew, Menu::application, "What's New in Talewick", {}},
-        {MenuCommand::settings, Menu::application, "Settings…",
-         QKeySequence(Qt::CTRL | Qt::Key_Comma), true},
-        {MenuCommand::quit, Menu::application, "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), true},
+        {MenuCommand::about, Menu::application, "About Talewick", Key(),
+         [](PlumetApp &, BookStore *) { showAbout(); }},
+        {MenuCommand::checkForUpdates, Menu::application, "Check for Updates…", Key(),
+         [](PlumetApp &, BookStore *) { checkForUpdates(); }},
+        {MenuCommand::whatsNew, Menu::application, "What's New in Talewick", Key(),
+         [](PlumetApp &, BookStore *) { WhatsNew::show(); }},
+        {MenuCommand::settings, Menu::application, "Settings…", Key(Qt::CTRL | Qt::Key_Comma),
+         [](PlumetApp &app, BookStore *) { app.showSettings(); }, true},
+        {MenuCommand::quit, Menu::application, "Quit", Key(Qt::CTRL | Qt::Key_Q),
+         [](PlumetApp &app, BookStore *) { app.quit(); }, true},
 
-        {MenuCommand::newBook, Menu::file, "New Book…", QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {MenuCommand::openBook, Menu::file, "Open Book…", QKeySequence(Qt::CTRL | Qt::Key_O)},
-        {MenuCommand::importPDF, Menu::file, "Import PDF…",
-         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I)},
+        {MenuCommand::newBook, Menu::file, "New Book…", Key(Qt::CTRL | Qt::Key_N),
+         [](PlumetApp &app, BookStore *) { app.router().newBook(); }},
+        {MenuCommand::openBook, Menu::file, "Open Book…", Key(Qt::CTRL | Qt::Key_O),
+         [](PlumetApp &app, BookStore *) { app.router().openPanel(); }},
+        {MenuCommand::importPDF, Menu::file, "Import PDF…", Key(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
+         [](PlumetApp &app, BookStore *) { app.router().importPDF(); }},
 
-        {MenuCommand::undo, Menu::edit, "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {MenuCommand::redo, Menu::edit, "Redo", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z)},
+        {MenuCommand::undo, Menu::edit, "Undo", Key(Qt::CTRL | Qt::Key_Z),
+         [](PlumetApp &, BookStore *store) { MenuCommands::undo(store); }},
+        {MenuCommand::redo, Menu::edit, "Redo", Key(Qt::SHIFT | Qt::CTRL | Qt::Key_Z),
+         [](PlumetApp &, BookStore *store) { MenuCommands::redo(store); }},
 
         {MenuCommand::checkEveryPage, Menu::book, "Check Every Page",
-         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_K)},
-        {MenuCommand::characters, Menu::book, "Characters and Art Style…", {}},
-        {MenuCommand::languages, Menu::book, "Languages…", {}},
-        {MenuCommand::pageSizeFontAndTextSize, Menu::book, "Page Size, Font and Text Size…", {}},
-        {MenuCommand::compareVersions, Menu::book, "Compare Versions…", {}},
-        {MenuCommand::exportBook, Menu::book, "Export…", QKeySequence(Qt::CTRL | Qt::Key_E), true},
-        {MenuCommand::showBookFolder, Menu::book, "Show Book Folder in File Manager", {}},
+         Key(Qt::SHIFT | Qt::CTRL | Qt::Key_K),
+         [](PlumetApp &, BookStore *store) { MenuCommands::checkEveryPage(store); }},
+        {MenuCommand::characters, Menu::book, "Characters and Art Style…", Key(),
+         [](PlumetApp &, BookStore *store) {
+             MenuCommands::openSheet(store, BookSheet::characters);
+         }},
+        {MenuCommand::languages, Menu::book, "Languages…", Key(),
+         [](PlumetApp &, BookStore *store) {
+             MenuCommands::openSheet(store, BookSheet::editions);
+         }},
+        {MenuCommand::pageSizeFontAndTextSize, Menu::book, "Page Size, Font and Text Size…", Key(),
+         [](PlumetApp &, BookStore *store) {
+             MenuCommands::openSheet(store, BookSheet::settings);
+         }},
+        {MenuCommand::compareVersions, Menu::book, "Compare Versions…", Key(),
+         [](PlumetApp &, BookStore *store) { MenuCommands::openSheet(store, BookSheet::compare); }},
+        {MenuCommand::exportBook, Menu::book, "Export…", Key(Qt::CTRL | Qt::Key_E),
+         [](PlumetApp &, BookStore *store) {
+             MenuCommands::openSheet(store, BookSheet::exportBook);
+         },
+         true},
+        {MenuCommand::showBookFolder, Menu::book, "Show Book Folder in File Manager", Key(),
+         [](PlumetApp &, BookStore *store) { MenuCommands::showBookFolder(store); }},
 
-        {MenuCommand::insertPageAfter, Menu::page, "Insert Page After", {}},
-        {MenuCommand::splitPage, Menu::page, "Split Page", {}},
-        {MenuCommand::deletePage, Menu::page, "Delete Page", {}},
-        {MenuCommand::picturePrompt, Menu::page, "Picture Prompt && ChatGPT…", {}, true},
+        {MenuCommand::insertPageAfter, Menu::page, "Insert Page After", Key(),
+         [](PlumetApp &, BookStore *store) {
+             MenuCommands::runPageScript(store, Script::insertPageAfter);
+         }},
+        {MenuCommand::splitPage, Menu::page, "Split Page", Key(),
+         [](PlumetApp &, BookStore *store) {
+             MenuCommands::runPageScript(store, Script::splitPage);
+         }},
+        {MenuCommand::deletePage, Menu::page, "Delete Page", Key(),
+         [](PlumetApp &, BookStore *store) {
+             MenuCommands::runPageScript(store, Script::deletePage);
+         }},
+        {MenuCommand::picturePrompt, Menu::page, "Picture Prompt && ChatGPT…", Key(),
+         [](PlumetApp &, BookStore *store) { MenuCommands::openSheet(store, BookSheet::picture); },
+         true},
     };
     return rows;
 }
@@ -88,7 +148,7 @@ AppMenus::AppMenus(PlumetApp &app) : app_(app) {
         if (row.command == MenuCommand::quit)
             action->setMenuRole(QAction::QuitRole);
         connect(action, &QAction::triggered, this,
-                [this, command = row.command] { perform(command); });
+                [this, perform = row.perform] { perform(app_, app_.focusedStore()); });
         actions_[row.command] = action;
     }
     followFocusedStore();
@@ -122,89 +182,6 @@ void AppMenus::addBookMenus(QMainWindow &window) const {
 
 void AppMenus::addAppMenus(QMainWindow &window) const {
     addMenus(window, actions_, {Menu::application, Menu::file});
-}
-
-void AppMenus::showAbout() {
-    QMessageBox about(QApplication::activeWindow());
-    about.setWindowTitle(QString("About Talewick"));
-    about.setIconPixmap(Desktop::applicationIcon().pixmap(64, 64));
-    about.setTextFormat(Qt::PlainText);
-    about.setText(QStringLiteral("Talewick ") + QApplication::applicationVersion());
-    about.setInformativeText(
-        QString("Picture books as projects: your AI changes exactly the page you "
-                "ask about, and every text stays inside its cloud — one size on "
-                "every page."));
-    about.exec();
-}
-
-void AppMenus::perform(MenuCommand command) {
-    BookStore *store = app_.focusedStore();
-    switch (command) {
-    case MenuCommand::about:
-        showAbout();
-        return;
-    case MenuCommand::checkForUpdates:
-        if (UpdateController *controller = Updater::shared().controller())
-            controller->checkForUpdates(UpdateController::Check::asked);
-        return;
-    case MenuCommand::whatsNew:
-        WhatsNew::show();
-        return;
-    case MenuCommand::settings:
-        app_.showSettings();
-        return;
-    case MenuCommand::quit:
-        app_.quit();
-        return;
-    case MenuCommand::newBook:
-        app_.router().newBook();
-        return;
-    case MenuCommand::openBook:
-        app_.router().openPanel();
-        return;
-    case MenuCommand::importPDF:
-        app_.router().importPDF();
-        return;
-    case MenuCommand::undo:
-        MenuCommands::undo(store);
-        return;
-    case MenuCommand::redo:
-        MenuCommands::redo(store);
-        return;
-    case MenuCommand::checkEveryPage:
-        MenuCommands::checkEveryPage(store);
-        return;
-    case MenuCommand::characters:
-        MenuCommands::openSheet(store, BookSheet::characters);
-        return;
-    case MenuCommand::languages:
-        MenuCommands::openSheet(store, BookSheet::editions);
-        return;
-    case MenuCommand::pageSizeFontAndTextSize:
-        MenuCommands::openSheet(store, BookSheet::settings);
-        return;
-    case MenuCommand::compareVersions:
-        MenuCommands::openSheet(store, BookSheet::compare);
-        return;
-    case MenuCommand::exportBook:
-        MenuCommands::openSheet(store, BookSheet::exportBook);
-        return;
-    case MenuCommand::showBookFolder:
-        MenuCommands::showBookFolder(store);
-        return;
-    case MenuCommand::insertPageAfter:
-        MenuCommands::runPageScript(store, MenuCommands::PageScript::insertPageAfter);
-        return;
-    case MenuCommand::splitPage:
-        MenuCommands::runPageScript(store, MenuCommands::PageScript::splitPage);
-        return;
-    case MenuCommand::deletePage:
-        MenuCommands::runPageScript(store, MenuCommands::PageScript::deletePage);
-        return;
-    case MenuCommand::picturePrompt:
-        MenuCommands::openSheet(store, BookSheet::picture);
-        return;
-    }
 }
 
 } // namespace plumet

@@ -61,9 +61,7 @@ class AppMenus : public QObject {
     void addAppMenus(QMainWindow &window) const;
 
   private:
-    void perform(MenuCommand command);
     void followFocusedStore();
-    void showAbout();
 
     PlumetApp &app_;
     std::map<MenuCommand, QAction *> actions_;
