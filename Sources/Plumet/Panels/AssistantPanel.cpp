@@ -123,11 +123,48 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // 1. The provider row.
-    auto *providerRow = new QHBoxLayout;
-    providerRow->setContentsMargins(8, 8, 8, 8);
-    providerRow->addWidget(PanelLook::label("AI", PanelLook::Style::body, this));
-    providerRow->addSpacing(6);
+    column->addLayout(makeProviderRow());
+    column->addWidget(PanelLook::divider(this));
+    column->addWidget(makeConversation(), 1);
+    column->addWidget(PanelLook::divider(this));
+    column->addLayout(makeRequestRow());
+
+    connect(providers_, &QButtonGroup::idClicked, this,
+            [this](int id) { store_.setProvider(static_cast<AIProvider>(id)); });
+    connect(signIn_, &QPushButton::clicked, this, &AssistantPanel::signIn);
+    connect(input_, &QPlainTextEdit::textChanged, this, &AssistantPanel::followBusy);
+    connect(send_, &QToolButton::clicked, this, [this] {
+        if (canSend())
+            send();
+    });
+    QScrollBar *bar = conversation_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (followingNewest_)
+            bar->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { followingNewest_ = false; });
+    connect(&store_, &BookStore::providerChanged, this, &AssistantPanel::followProvider);
+    connect(&store_, &BookStore::chatChanged, this, &AssistantPanel::followChat);
+    connect(&store_, &BookStore::busyChanged, this, &AssistantPanel::followBusy);
+    for (auto signal :
+         {&BookStore::selectionChanged, &BookStore::bookChanged, &BookStore::draftChanged})
+        connect(&store_, signal, this, &AssistantPanel::followBusy);
+
+    // A conversation there already is shown from its start; it follows its
+    // newest item once it grows.
+    chatCount_ = store_.chat().size();
+    followProvider();
+    followChat();
+    followBusy();
+    probe(0);
+}
+
+// The AI tools to choose from, and the chosen one's state with its sign-in.
+QHBoxLayout *AssistantPanel::makeProviderRow() {
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(8, 8, 8, 8);
+    row->addWidget(PanelLook::label("AI", PanelLook::Style::body, this));
+    row->addSpacing(6);
     auto *segments = new QWidget(this);
     segments->setFixedWidth(180);
     auto *segmentRow = new QHBoxLayout(segments);
@@ -142,8 +179,8 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
         providers_->addButton(button, static_cast<int>(provider));
         segmentRow->addWidget(button);
     }
-    providerRow->addWidget(segments);
-    providerRow->addStretch(1);
+    row->addWidget(segments);
+    row->addStretch(1);
     statusGroup_ = new QWidget(this);
     auto *statusRow = new QHBoxLayout(statusGroup_);
     statusRow->setContentsMargins(0, 0, 0, 0);
@@ -155,11 +192,12 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
     signIn_ = new QPushButton("Sign In\u2026", statusGroup_);
     PanelLook::small(signIn_);
     statusRow->addWidget(signIn_);
-    providerRow->addWidget(statusGroup_);
-    column->addLayout(providerRow);
-    column->addWidget(PanelLook::divider(this));
+    row->addWidget(statusGroup_);
+    return row;
+}
 
-    // 2. The conversation.
+// The conversation, or the examples that invite a first request.
+QScrollArea *AssistantPanel::makeConversation() {
     conversation_ = new QScrollArea(this);
     conversation_->setFrameShape(QFrame::NoFrame);
     conversation_->setWidgetResizable(true);
@@ -195,13 +233,14 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
     chatLayout_->addWidget(examples_);
     chatLayout_->addStretch(1);
     conversation_->setWidget(chat);
-    column->addWidget(conversation_, 1);
-    column->addWidget(PanelLook::divider(this));
+    return conversation_;
+}
 
-    // 3. The request row.
-    auto *requestRow = new QHBoxLayout;
-    requestRow->setContentsMargins(8, 8, 8, 8);
-    requestRow->setSpacing(6);
+// The field of the request and the send button.
+QHBoxLayout *AssistantPanel::makeRequestRow() {
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(6);
     input_ = new RequestField(
         [this] {
             if (!store_.busy())
@@ -212,44 +251,15 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
                 send();
         },
         this);
-    requestRow->addWidget(input_, 1, Qt::AlignBottom);
+    row->addWidget(input_, 1, Qt::AlignBottom);
     send_ = new QToolButton(this);
     send_->setIcon(PanelLook::sendSymbol(this));
     send_->setIconSize(QSize(28, 28));
     send_->setAutoRaise(true);
     send_->setToolTip("Send");
     send_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-    requestRow->addWidget(send_, 0, Qt::AlignBottom);
-    column->addLayout(requestRow);
-
-    connect(providers_, &QButtonGroup::idClicked, this,
-            [this](int id) { store_.setProvider(static_cast<AIProvider>(id)); });
-    connect(signIn_, &QPushButton::clicked, this, &AssistantPanel::signIn);
-    connect(input_, &QPlainTextEdit::textChanged, this, &AssistantPanel::followBusy);
-    connect(send_, &QToolButton::clicked, this, [this] {
-        if (canSend())
-            send();
-    });
-    QScrollBar *bar = conversation_->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (followingNewest_)
-            bar->setValue(maximum);
-    });
-    connect(bar, &QScrollBar::actionTriggered, this, [this] { followingNewest_ = false; });
-    connect(&store_, &BookStore::providerChanged, this, &AssistantPanel::followProvider);
-    connect(&store_, &BookStore::chatChanged, this, &AssistantPanel::followChat);
-    connect(&store_, &BookStore::busyChanged, this, &AssistantPanel::followBusy);
-    for (auto signal :
-         {&BookStore::selectionChanged, &BookStore::bookChanged, &BookStore::draftChanged})
-        connect(&store_, signal, this, &AssistantPanel::followBusy);
-
-    // A conversation there already is shown from its start; it follows its
-    // newest item once it grows.
-    chatCount_ = store_.chat().size();
-    followProvider();
-    followChat();
-    followBusy();
-    probe(0);
+    row->addWidget(send_, 0, Qt::AlignBottom);
+    return row;
 }
 
 QAbstractButton *AssistantPanel::providerButton(AIProvider provider) const {

@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -59,6 +60,11 @@ class AssistantPanel : public QWidget {
     QToolButton *sendButton() const { return send_; }
 
   private:
+    // The parts of the panel, top to bottom.
+    QHBoxLayout *makeProviderRow();
+    QScrollArea *makeConversation();
+    QHBoxLayout *makeRequestRow();
+
     void probe(std::size_t next);
     void followProvider();
     void followChat();

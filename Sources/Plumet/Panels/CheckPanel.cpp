@@ -73,18 +73,39 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // 1. The counts.
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(10, 10, 10, 10);
+    column->addLayout(makeCounts());
+    column->addWidget(makeBanner());
+    column->addWidget(PanelLook::divider(this));
+    // The list, or in its place one of its empty states.
+    column->addWidget(makeList(), 1);
+    column->addWidget(makeCheckingState(), 1);
+    column->addWidget(makeAllGoodState(), 1);
+    column->addWidget(PanelLook::divider(this));
+    column->addWidget(makeCatalogue());
+
+    connect(allEditions_, &QCheckBox::toggled, this, &CheckPanel::follow);
+    connect(fixLayout_, &QPushButton::clicked, this, &CheckPanel::fixLayout);
+    for (auto signal : {&BookStore::reportChanged, &BookStore::langChanged, &BookStore::bookChanged,
+                        &BookStore::checkingChanged})
+        connect(&store_, signal, this, &CheckPanel::follow);
+    follow();
+}
+
+// The counts of errors and warnings, and the choice of every edition.
+QHBoxLayout *CheckPanel::makeCounts() {
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(10, 10, 10, 10);
     counts_ = PanelLook::label(QString(), PanelLook::Style::headline, this);
-    header->addWidget(counts_);
-    header->addStretch(1);
+    row->addWidget(counts_);
+    row->addStretch(1);
     allEditions_ = new QCheckBox("All editions", this);
     PanelLook::small(allEditions_);
-    header->addWidget(allEditions_);
-    column->addLayout(header);
+    row->addWidget(allEditions_);
+    return row;
+}
 
-    // 2. The layout banner.
+// The offer to repair the layout when texts do not fit.
+QWidget *CheckPanel::makeBanner() {
     banner_ = new QWidget(this);
     auto *bannerColumn = new QVBoxLayout(banner_);
     bannerColumn->setContentsMargins(10, 0, 10, 8);
@@ -99,10 +120,11 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
     fixLayout_ = new QPushButton("Fix Layout", banner_);
     fixLayout_->setDefault(true);
     bannerColumn->addWidget(fixLayout_, 0, Qt::AlignLeft);
-    column->addWidget(banner_);
-    column->addWidget(PanelLook::divider(this));
+    return banner_;
+}
 
-    // 3. The list, or its empty states.
+// The issues' rows.
+QScrollArea *CheckPanel::makeList() {
     list_ = new QScrollArea(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setWidgetResizable(true);
@@ -116,8 +138,11 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
     rowsColumn->addLayout(rowsLayout_);
     rowsColumn->addStretch(1);
     list_->setWidget(rows);
-    column->addWidget(list_, 1);
+    return list_;
+}
 
+// Shown while the check runs.
+QWidget *CheckPanel::makeCheckingState() {
     auto *spinner = new QProgressBar;
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
@@ -126,8 +151,11 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
         PanelLook::label("Checking every page\u2026", PanelLook::Style::body, nullptr);
     PanelLook::secondary(checkingText);
     checking_ = emptyState(spinner, checkingText, this);
-    column->addWidget(checking_, 1);
+    return checking_;
+}
 
+// Shown when the check found nothing.
+QWidget *CheckPanel::makeAllGoodState() {
     auto *seal = new QLabel;
     int sealSize = QFontMetrics(PanelLook::font(PanelLook::Style::largeTitle)).height();
     seal->setPixmap(PanelLook::sign(PanelLook::Sign::success, sealSize, this));
@@ -135,10 +163,11 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
                           PanelLook::label("Every text fits its place on every page.",
                                            PanelLook::Style::body, nullptr),
                           this);
-    column->addWidget(allGood_, 1);
-    column->addWidget(PanelLook::divider(this));
+    return allGood_;
+}
 
-    // 4. What the check looks at.
+// The rules the check applies, folded away.
+Disclosure *CheckPanel::makeCatalogue() {
     catalogue_ = new Disclosure("What the check looks at", this);
     catalogue_->toggle()->setFont(PanelLook::font(PanelLook::Style::callout));
     catalogue_->setContentsMargins(10, 10, 10, 10);
@@ -163,14 +192,7 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
     }
     rules->setWidget(ruleList);
     catalogue_->setContent(rules);
-    column->addWidget(catalogue_);
-
-    connect(allEditions_, &QCheckBox::toggled, this, &CheckPanel::follow);
-    connect(fixLayout_, &QPushButton::clicked, this, &CheckPanel::fixLayout);
-    for (auto signal : {&BookStore::reportChanged, &BookStore::langChanged, &BookStore::bookChanged,
-                        &BookStore::checkingChanged})
-        connect(&store_, signal, this, &CheckPanel::follow);
-    follow();
+    return catalogue_;
 }
 
 std::vector<IssueRow *> CheckPanel::rows() const {

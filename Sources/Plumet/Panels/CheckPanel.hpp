@@ -7,6 +7,7 @@
 #include <vector>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -49,6 +50,14 @@ class CheckPanel : public QWidget {
     Disclosure *catalogue() const { return catalogue_; }
 
   private:
+    // The parts of the panel, top to bottom.
+    QHBoxLayout *makeCounts();
+    QWidget *makeBanner();
+    QScrollArea *makeList();
+    QWidget *makeCheckingState();
+    QWidget *makeAllGoodState();
+    Disclosure *makeCatalogue();
+
     void follow();
     void fixLayout();
     void addRows(int listing);

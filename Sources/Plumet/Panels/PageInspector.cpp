@@ -53,14 +53,54 @@ PageInspector::PageInspector(BookStore &store, QWidget *parent) : QWidget(parent
     contentLayout_->setSpacing(14);
     root->addWidget(content_);
 
-    // 1. The header.
-    auto *header = new QHBoxLayout;
+    contentLayout_->addLayout(makeHeader());
+    contentLayout_->addLayout(makeLayoutRow());
+    twoPage_ = new TwoPagePicture(store_, content_);
+    contentLayout_->addWidget(twoPage_);
+    contentLayout_->addWidget(makePictureGroup());
+    // What the picture shows and the blocks, filled in as the page is shown.
+    descriptionSlot_ = new QVBoxLayout;
+    descriptionSlot_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->addLayout(descriptionSlot_);
+    blocksLayout_ = new QVBoxLayout;
+    blocksLayout_->setContentsMargins(0, 0, 0, 0);
+    blocksLayout_->setSpacing(14);
+    contentLayout_->addLayout(blocksLayout_);
+
+    contentLayout_->addLayout(makePageButtons());
+    contentLayout_->addWidget(makeIssuesGroup());
+    contentLayout_->addStretch(1);
+
+    connect(layoutPicker_, &QComboBox::activated, this, &PageInspector::chooseTemplate);
+    connect(replace_, &QPushButton::clicked, this, [this] { choosePicture(false); });
+    connect(ownPicture_, &QPushButton::clicked, this, [this] { choosePicture(true); });
+    connect(prompt_, &QPushButton::clicked, this, [this] { store_.setSheet(BookSheet::picture); });
+    connect(addBlock_, &QPushButton::clicked, this, [this] {
+        if (auto page = store_.page())
+            store_.run({BookStore::command("add-block", {page->id})},
+                       "Page " + pageNumber() + ": new text block");
+    });
+    connect(split_, &QPushButton::clicked, this, [this] {
+        if (auto page = store_.page())
+            store_.run({BookStore::command("split", {page->id})}, "Split page " + pageNumber());
+    });
+
+    for (auto signal :
+         {&BookStore::bookChanged, &BookStore::draftChanged, &BookStore::selectionChanged,
+          &BookStore::langChanged, &BookStore::revisionChanged, &BookStore::reportChanged})
+        connect(&store_, signal, this, &PageInspector::follow);
+    follow();
+}
+
+// The page's number, its side and whether it is half of a two-page picture.
+QHBoxLayout *PageInspector::makeHeader() {
+    auto *row = new QHBoxLayout;
     title_ = PanelLook::label(QString(), PanelLook::Style::title, content_);
-    header->addWidget(title_);
+    row->addWidget(title_);
     side_ = PanelLook::label(QString(), PanelLook::Style::body, content_);
     PanelLook::secondary(side_);
-    header->addWidget(side_);
-    header->addStretch(1);
+    row->addWidget(side_);
+    row->addStretch(1);
     twoPageMark_ = new QWidget(content_);
     auto *mark = new QHBoxLayout(twoPageMark_);
     mark->setContentsMargins(0, 0, 0, 0);
@@ -72,25 +112,25 @@ PageInspector::PageInspector(BookStore &store, QWidget *parent) : QWidget(parent
         PanelLook::label("Two-page picture", PanelLook::Style::caption, twoPageMark_);
     PanelLook::secondary(markText);
     mark->addWidget(markText);
-    header->addWidget(twoPageMark_);
-    contentLayout_->addLayout(header);
+    row->addWidget(twoPageMark_);
+    return row;
+}
 
-    // 2. The layout.
-    auto *layoutRow = new QHBoxLayout;
+// The page's template.
+QHBoxLayout *PageInspector::makeLayoutRow() {
+    auto *row = new QHBoxLayout;
     QLabel *layoutTitle = PanelLook::label("Layout", PanelLook::Style::body, content_);
-    layoutRow->addWidget(layoutTitle);
+    row->addWidget(layoutTitle);
     layoutPicker_ = new QComboBox(content_);
     for (Template each : allTemplates)
         layoutPicker_->addItem(Desktop::toQString(plumet::title(each)));
     layoutTitle->setBuddy(layoutPicker_);
-    layoutRow->addWidget(layoutPicker_, 1);
-    contentLayout_->addLayout(layoutRow);
+    row->addWidget(layoutPicker_, 1);
+    return row;
+}
 
-    // 3. The two-page picture.
-    twoPage_ = new TwoPagePicture(store_, content_);
-    contentLayout_->addWidget(twoPage_);
-
-    // 4. The picture.
+// The picture's file and resolution, and the ways to another one.
+QGroupBox *PageInspector::makePictureGroup() {
     auto *picture = new QGroupBox("Picture", content_);
     auto *pictureColumn = new QVBoxLayout(picture);
     pictureColumn->setSpacing(6);
@@ -114,53 +154,27 @@ PageInspector::PageInspector(BookStore &store, QWidget *parent) : QWidget(parent
         PanelLook::label("Or drop a picture file on the page.", PanelLook::Style::caption, picture);
     PanelLook::secondary(dropHint);
     pictureColumn->addWidget(dropHint);
-    contentLayout_->addWidget(picture);
+    return picture;
+}
 
-    // 5. What the picture shows, 6. the blocks.
-    descriptionSlot_ = new QVBoxLayout;
-    descriptionSlot_->setContentsMargins(0, 0, 0, 0);
-    contentLayout_->addLayout(descriptionSlot_);
-    blocksLayout_ = new QVBoxLayout;
-    blocksLayout_->setContentsMargins(0, 0, 0, 0);
-    blocksLayout_->setSpacing(14);
-    contentLayout_->addLayout(blocksLayout_);
-
-    // 7. A new block, a split.
-    auto *pageButtons = new QHBoxLayout;
+// A new block, a split.
+QHBoxLayout *PageInspector::makePageButtons() {
+    auto *row = new QHBoxLayout;
     addBlock_ = new QPushButton("Add Text Block", content_);
     split_ = new QPushButton("Split Page", content_);
     split_->setToolTip("What does not fit (or the second half) moves to a new page");
-    pageButtons->addWidget(addBlock_);
-    pageButtons->addWidget(split_);
-    pageButtons->addStretch(1);
-    contentLayout_->addLayout(pageButtons);
+    row->addWidget(addBlock_);
+    row->addWidget(split_);
+    row->addStretch(1);
+    return row;
+}
 
-    // 8. The page's issues.
+// The page's issues.
+QGroupBox *PageInspector::makeIssuesGroup() {
     issuesBox_ = new QGroupBox("On this page", content_);
     issuesLayout_ = new QVBoxLayout(issuesBox_);
     issuesLayout_->setSpacing(6);
-    contentLayout_->addWidget(issuesBox_);
-    contentLayout_->addStretch(1);
-
-    connect(layoutPicker_, &QComboBox::activated, this, &PageInspector::chooseTemplate);
-    connect(replace_, &QPushButton::clicked, this, [this] { choosePicture(false); });
-    connect(ownPicture_, &QPushButton::clicked, this, [this] { choosePicture(true); });
-    connect(prompt_, &QPushButton::clicked, this, [this] { store_.setSheet(BookSheet::picture); });
-    connect(addBlock_, &QPushButton::clicked, this, [this] {
-        if (auto page = store_.page())
-            store_.run({BookStore::command("add-block", {page->id})},
-                       "Page " + pageNumber() + ": new text block");
-    });
-    connect(split_, &QPushButton::clicked, this, [this] {
-        if (auto page = store_.page())
-            store_.run({BookStore::command("split", {page->id})}, "Split page " + pageNumber());
-    });
-
-    for (auto signal :
-         {&BookStore::bookChanged, &BookStore::draftChanged, &BookStore::selectionChanged,
-          &BookStore::langChanged, &BookStore::revisionChanged, &BookStore::reportChanged})
-        connect(&store_, signal, this, &PageInspector::follow);
-    follow();
+    return issuesBox_;
 }
 
 std::string PageInspector::pageNumber() const {

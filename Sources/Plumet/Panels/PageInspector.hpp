@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -72,6 +73,13 @@ class PageInspector : public QWidget {
     QGroupBox *issuesBox() const { return issuesBox_; }
 
   private:
+    // The parts of the page's content, top to bottom.
+    QHBoxLayout *makeHeader();
+    QHBoxLayout *makeLayoutRow();
+    QGroupBox *makePictureGroup();
+    QHBoxLayout *makePageButtons();
+    QGroupBox *makeIssuesGroup();
+
     void follow();
     void showPicture(const Page &page);
     void showDescription(const Page &page);

@@ -44,98 +44,13 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
     form->setVerticalSpacing(10);
     stack->addLayout(form);
 
-    // The title of the shown edition.
-    titleField_ = new QLineEdit(Desktop::toQString(title_), content);
-    titleName_ = SheetText::label(
-        QString("Title (") + Desktop::toQString(LanguageNames::name(store_.lang())) + QString(")"),
-        SheetText::Style::body, content);
-    titleName_->setWordWrap(false);
-    form->addRow(titleName_, titleField_);
-    connect(titleField_, &QLineEdit::textEdited, this,
-            [this](const QString &text) { title_ = Desktop::toUTF8(text); });
-
-    trimPicker_ = new QComboBox(content);
-    for (const TrimSize &size : TrimSize::all())
-        trimPicker_->addItem(Desktop::toQString(size.name), Desktop::toQString(size.id));
-    trimPicker_->setCurrentIndex(trimPicker_->findData(Desktop::toQString(trim_)));
-    form->addRow(SheetText::label(QString("Page size"), SheetText::Style::body, content),
-                 trimPicker_);
-    connect(trimPicker_, &QComboBox::activated, this, [this](int index) {
-        trim_ = Desktop::toUTF8(trimPicker_->itemData(index).toString());
-    });
-
-    // A font the book names that is none of the families stays, shown by no
-    // entry, until the author picks one.
-    fontPicker_ = new QComboBox(content);
-    for (const Fonts::Family &family : Fonts::families())
-        fontPicker_->addItem(Desktop::toQString(family.name));
-    fontPicker_->setCurrentIndex(fontPicker_->findText(Desktop::toQString(style_.font),
-                                                       Qt::MatchExactly | Qt::MatchCaseSensitive));
-    form->addRow(SheetText::label(QString("Font"), SheetText::Style::body, content), fontPicker_);
-    fontNote_ = SheetText::label(QString(), SheetText::Style::caption, content, true);
-    form->addRow(fontNote_);
-    connect(fontPicker_, &QComboBox::activated, this, [this](int index) {
-        style_.font = Desktop::toUTF8(fontPicker_->itemText(index));
-        showFontNote();
-    });
-    showFontNote();
-
-    size_ = new Stepper(
-        style_.size, 12, 32, 0.5,
-        [](double size) {
-            return QString("Text size: ") + points(size) + QString(" pt, on every page");
-        },
-        content);
-    form->addRow(size_);
-    connect(size_, &Stepper::valueChanged, this, [this](double size) { style_.size = size; });
-
-    minSize_ = new Stepper(
-        style_.minSize, 10, 24, 0.5,
-        [](double size) {
-            return QString("Smallest size for other languages: ") + points(size) + QString(" pt");
-        },
-        content);
-    form->addRow(minSize_);
-    connect(minSize_, &Stepper::valueChanged, this, [this](double size) { style_.minSize = size; });
-
-    auto *alignRow = new QWidget(content);
-    auto *alignButtons = new QHBoxLayout(alignRow);
-    alignButtons->setContentsMargins(0, 0, 0, 0);
-    alignButtons->setSpacing(0);
-    alignment_ = new QButtonGroup(this);
-    for (auto [text, align] :
-         {std::pair{QString("Centred"), Align::center}, {QString("Left"), Align::left}}) {
-        auto *button = new QPushButton(text, alignRow);
-        button->setCheckable(true);
-        button->setAutoDefault(false);
-        button->setChecked(style_.align == align);
-        alignment_->addButton(button, static_cast<int>(align));
-        alignButtons->addWidget(button);
-    }
-    alignButtons->addStretch(1);
-    form->addRow(SheetText::label(QString("Alignment"), SheetText::Style::body, content), alignRow);
-    connect(alignment_, &QButtonGroup::idClicked, this,
-            [this](int id) { style_.align = static_cast<Align>(id); });
-
-    lineHeight_ = new Stepper(
-        style_.lineHeight, 1.0, 2.0, 0.05,
-        [](double height) {
-            return QString("Line spacing: ") + Desktop::toQString(Numbers::fixed(height, 2));
-        },
-        content);
-    form->addRow(lineHeight_);
-    connect(lineHeight_, &Stepper::valueChanged, this,
-            [this](double height) { style_.lineHeight = height; });
-
-    colour_ = new QPushButton(content);
-    colour_->setAutoDefault(false);
-    colour_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    colour_->setAccessibleName(QString("Text colour"));
-    form->addRow(SheetText::label(QString("Text colour"), SheetText::Style::body, content),
-                 colour_);
-    connect(colour_, &QPushButton::clicked, this, &BookSettingsSheet::chooseColour);
-    showColour();
-
+    addTitle(form, content);
+    addPageSize(form, content);
+    addFont(form, content);
+    addTextSizes(form, content);
+    addAlignment(form, content);
+    addLineSpacing(form, content);
+    addColour(form, content);
     form->addRow(
         SheetText::label(QString("Children read best at 16–24 pt. Other language editions use "
                                  "one size each, chosen so every page fits (never bigger "
@@ -154,6 +69,117 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
 
     setContent(content);
     setFixedSize(sheetSize);
+}
+
+// The title of the shown edition.
+void BookSettingsSheet::addTitle(QFormLayout *form, QWidget *content) {
+    titleField_ = new QLineEdit(Desktop::toQString(title_), content);
+    titleName_ = SheetText::label(
+        QString("Title (") + Desktop::toQString(LanguageNames::name(store_.lang())) + QString(")"),
+        SheetText::Style::body, content);
+    titleName_->setWordWrap(false);
+    form->addRow(titleName_, titleField_);
+    connect(titleField_, &QLineEdit::textEdited, this,
+            [this](const QString &text) { title_ = Desktop::toUTF8(text); });
+}
+
+// The page size.
+void BookSettingsSheet::addPageSize(QFormLayout *form, QWidget *content) {
+    trimPicker_ = new QComboBox(content);
+    for (const TrimSize &size : TrimSize::all())
+        trimPicker_->addItem(Desktop::toQString(size.name), Desktop::toQString(size.id));
+    trimPicker_->setCurrentIndex(trimPicker_->findData(Desktop::toQString(trim_)));
+    form->addRow(SheetText::label(QString("Page size"), SheetText::Style::body, content),
+                 trimPicker_);
+    connect(trimPicker_, &QComboBox::activated, this, [this](int index) {
+        trim_ = Desktop::toUTF8(trimPicker_->itemData(index).toString());
+    });
+}
+
+// The font. One the book names that is none of the families stays, shown
+// by no entry, until the author picks one.
+void BookSettingsSheet::addFont(QFormLayout *form, QWidget *content) {
+    fontPicker_ = new QComboBox(content);
+    for (const Fonts::Family &family : Fonts::families())
+        fontPicker_->addItem(Desktop::toQString(family.name));
+    fontPicker_->setCurrentIndex(fontPicker_->findText(Desktop::toQString(style_.font),
+                                                       Qt::MatchExactly | Qt::MatchCaseSensitive));
+    form->addRow(SheetText::label(QString("Font"), SheetText::Style::body, content), fontPicker_);
+    fontNote_ = SheetText::label(QString(), SheetText::Style::caption, content, true);
+    form->addRow(fontNote_);
+    connect(fontPicker_, &QComboBox::activated, this, [this](int index) {
+        style_.font = Desktop::toUTF8(fontPicker_->itemText(index));
+        showFontNote();
+    });
+    showFontNote();
+}
+
+// The text size, and the smallest size the other editions may take.
+void BookSettingsSheet::addTextSizes(QFormLayout *form, QWidget *content) {
+    size_ = new Stepper(
+        style_.size, 12, 32, 0.5,
+        [](double size) {
+            return QString("Text size: ") + points(size) + QString(" pt, on every page");
+        },
+        content);
+    form->addRow(size_);
+    connect(size_, &Stepper::valueChanged, this, [this](double size) { style_.size = size; });
+
+    minSize_ = new Stepper(
+        style_.minSize, 10, 24, 0.5,
+        [](double size) {
+            return QString("Smallest size for other languages: ") + points(size) + QString(" pt");
+        },
+        content);
+    form->addRow(minSize_);
+    connect(minSize_, &Stepper::valueChanged, this, [this](double size) { style_.minSize = size; });
+}
+
+// Centred or left-aligned text.
+void BookSettingsSheet::addAlignment(QFormLayout *form, QWidget *content) {
+    auto *alignRow = new QWidget(content);
+    auto *alignButtons = new QHBoxLayout(alignRow);
+    alignButtons->setContentsMargins(0, 0, 0, 0);
+    alignButtons->setSpacing(0);
+    alignment_ = new QButtonGroup(this);
+    for (auto [text, align] :
+         {std::pair{QString("Centred"), Align::center}, {QString("Left"), Align::left}}) {
+        auto *button = new QPushButton(text, alignRow);
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setChecked(style_.align == align);
+        alignment_->addButton(button, static_cast<int>(align));
+        alignButtons->addWidget(button);
+    }
+    alignButtons->addStretch(1);
+    form->addRow(SheetText::label(QString("Alignment"), SheetText::Style::body, content), alignRow);
+    connect(alignment_, &QButtonGroup::idClicked, this,
+            [this](int id) { style_.align = static_cast<Align>(id); });
+}
+
+// The line spacing.
+void BookSettingsSheet::addLineSpacing(QFormLayout *form, QWidget *content) {
+    lineHeight_ = new Stepper(
+        style_.lineHeight, 1.0, 2.0, 0.05,
+        [](double height) {
+            return QString("Line spacing: ") + Desktop::toQString(Numbers::fixed(height, 2));
+        },
+        content);
+    form->addRow(lineHeight_);
+    connect(lineHeight_, &Stepper::valueChanged, this,
+            [this](double height) { style_.lineHeight = height; });
+}
+
+// The text colour.
+void BookSettingsSheet::addColour(QFormLayout *form, QWidget *content) {
+    colour_ = new QPushButton(content);
+    colour_->setAutoDefault(false);
+    colour_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    colour_->setAccessibleName(QString("Text colour"));
+    form->addRow(SheetText::label(QString("Text colour"), SheetText::Style::body, content),
+                 colour_);
+    connect(colour_, &QPushButton::clicked, this, &BookSettingsSheet::chooseColour);
+    showColour();
 }
 
 void BookSettingsSheet::showFontNote() {

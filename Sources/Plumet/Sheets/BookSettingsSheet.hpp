@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,6 +62,15 @@ class BookSettingsSheet : public SheetFrame {
     static constexpr QSize sheetSize{560, 560};
 
   private:
+    // The rows of the form, top to bottom.
+    void addTitle(QFormLayout *form, QWidget *content);
+    void addPageSize(QFormLayout *form, QWidget *content);
+    void addFont(QFormLayout *form, QWidget *content);
+    void addTextSizes(QFormLayout *form, QWidget *content);
+    void addAlignment(QFormLayout *form, QWidget *content);
+    void addLineSpacing(QFormLayout *form, QWidget *content);
+    void addColour(QFormLayout *form, QWidget *content);
+
     void showFontNote();
     void showColour();
     void chooseColour();

@@ -28,6 +28,8 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace plumet {
@@ -178,204 +180,266 @@ constexpr std::array<std::pair<BookSheet, const char *>, 6> sheetTable{{
     {BookSheet::compare, "12-compare-versions"},
 }};
 
-} // namespace
+// The walk itself, one named step after another, over one working copy of
+// the book; what a step leaves (the copy, its store, the book window) the
+// steps after it use.
+class Tour {
+  public:
+    explicit Tour(PlumetApp &app) : app_(app), router_(app.router()) {}
 
-SnapshotTask SnapshotMode::runAll(PlumetApp &app) {
+    SnapshotTask run() {
+        co_await welcomeGivesWay();
+        if (!makeWorkingCopy())
+            co_return;
+        co_await imageWelcome();
+        checkMigration();
+        if (!openBook()) {
+            co_await removeWhenIdle(*temporary_);
+            co_return;
+        }
+        co_await showBookWindow();
+        co_await waitForFirstCheck();
+        co_await imageInspectorAndSizes();
+        co_await imageViewModes();
+        co_await imageAssistant();
+        co_await imageCheckAndHistory();
+        co_await imageSecondEdition();
+        co_await imageSpread();
+        co_await imageSheets();
+        co_await imageSettings();
+        co_await imageReleaseNotes();
+        co_await imageUpdateOffer();
+        co_await openThroughTheRouter();
+        co_await endToEnd(*store_);
+        co_await imageHistoryAfterEdits();
+        co_await closeEverything();
+    }
+
+  private:
     using Clock = std::chrono::steady_clock;
-    Router &router = app.router();
 
-    // 1. The application's own welcome window gives way to the mode's.
-    if (WelcomeWindow *welcome = app.welcomeWindow())
-        welcome->close();
-    co_await settle(600);
+    // The application's own welcome window gives way to the mode's.
+    SnapshotTask welcomeGivesWay() {
+        if (WelcomeWindow *welcome = app_.welcomeWindow())
+            welcome->close();
+        co_await settle(600);
+    }
 
-    // 2. The working copy, in a fresh owner-only folder.
-    std::optional<fs::path> given = bookArgument();
-    if (!given) {
-        note("no --book given");
-        co_return;
+    // The working copy of the book, in a fresh owner-only folder; false
+    // (noted) when there is none.
+    bool makeWorkingCopy() {
+        std::optional<fs::path> given = bookArgument();
+        if (!given) {
+            note("no --book given");
+            return false;
+        }
+        fs::path book = given->lexically_normal();
+        if (book.filename().empty())
+            book = book.parent_path();
+        temporary_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/plumet-snap-XXXXXX");
+        if (!temporary_->isValid()) {
+            note("copy failed: " + Desktop::toUTF8(temporary_->errorString()));
+            return false;
+        }
+        folder_ = Desktop::toPath(temporary_->path());
+        copy_ = folder_ / book.filename();
+        if (std::error_code error = copyFolder(book, copy_)) {
+            // The partial copy goes with its folder.
+            note("copy failed: " + error.message());
+            return false;
+        }
+        router_.remember(copy_);
+        return true;
     }
-    fs::path book = given->lexically_normal();
-    if (book.filename().empty())
-        book = book.parent_path();
-    QTemporaryDir temporary(QDir::tempPath() + "/plumet-snap-XXXXXX");
-    if (!temporary.isValid()) {
-        note("copy failed: " + Desktop::toUTF8(temporary.errorString()));
-        co_return;
-    }
-    fs::path folder = Desktop::toPath(temporary.path());
-    fs::path copy = folder / book.filename();
-    if (std::error_code error = copyFolder(book, copy)) {
-        // The partial copy goes with its folder.
-        note("copy failed: " + error.message());
-        co_return;
-    }
-    router.remember(copy);
 
-    // 3. The welcome window, listing the working copy first.
-    {
+    // The welcome window, listing the working copy first.
+    SnapshotTask imageWelcome() {
         std::unique_ptr<QWidget> welcome =
-            openModeWindow(new WelcomeView(router), QSize(660, 416), WelcomeWindow::title());
+            openModeWindow(new WelcomeView(router_), QSize(660, 416), WelcomeWindow::title());
         co_await settle(1200);
         save("01-welcome", welcome.get());
         welcome->close();
     }
 
-    // 4. A book of the first version is renamed when it opens.
-    fs::path legacy = folder / "legacy-copy.plumet";
-    copyFolder(copy, legacy);
-    fs::path migrated = router.migrated(legacy);
-    std::error_code ignored;
-    bool legacyGone = !fs::exists(fs::symlink_status(legacy, ignored));
-    check("a .plumet book from 0.1.0 opens as .twik",
-          migrated.extension() == ".twik" && BookIO::isBook(migrated) && legacyGone,
-          migrated.filename().string());
-
-    // 5. The book window over the copy.
-    std::unique_ptr<BookStore> store;
-    try {
-        store = std::make_unique<BookStore>(BookSession(copy));
-    } catch (...) {
-        check("open book", false);
+    // A book of the first version is renamed when it opens.
+    void checkMigration() {
+        fs::path legacy = folder_ / "legacy-copy.plumet";
+        copyFolder(copy_, legacy);
+        fs::path migrated = router_.migrated(legacy);
+        std::error_code ignored;
+        bool legacyGone = !fs::exists(fs::symlink_status(legacy, ignored));
+        check("a .plumet book from 0.1.0 opens as .twik",
+              migrated.extension() == ".twik" && BookIO::isBook(migrated) && legacyGone,
+              migrated.filename().string());
     }
-    if (!store) {
-        co_await removeWhenIdle(temporary);
-        co_return;
-    }
-    std::optional<std::string> wantedLang = environment("PLUMET_SNAPSHOT_LANG");
-    if (wantedLang && has(store->book().languages, *wantedLang))
-        store->setLang(*wantedLang);
-    check("open book", true,
-          std::to_string(store->book().order.size()) + " pages, " +
-              joined(store->book().languages, "+") +
-              ", history: " + store->session().history().kind());
-    selectEntry(*store, 1);
-    store->setViewMode(ViewMode::spreads);
-    auto *content = new BookWindow(*store, SidePanel::page);
-    std::unique_ptr<QWidget> bookWindow = openModeWindow(
-        content, QSize(1408, 900), Desktop::toQString(store->book().titleFor(store->lang())));
-    Clock::time_point shown = Clock::now();
-    co_await settle(1200);
 
-    // 6. The first check, with every picture analysed for the first time.
-    for (int waits = 0; store->checking() && waits < 120; ++waits)
-        co_await settle(500);
-    std::chrono::duration<double> firstCheck = Clock::now() - shown;
-    note("first check done in " + Numbers::fixed(firstCheck.count(), 1) +
-         " s (pictures analysed on first open)");
-    co_await settle(2500);
-
-    // 7. The page inspector, then the window on its screen and shrunk.
-    save("02-book-page-inspector", bookWindow.get());
-    if (std::optional<ScreenArea> screen = screenOf(bookWindow.get())) {
-        note("screen " + sizeText(screen->frame.size()) + ", visible " +
-             sizeText(screen->visible.size()));
-        QRect frame = bookWindow->frameGeometry();
-        check("window opens inside the visible screen",
-              frame.height() <= screen->visible.height() + 1 &&
-                  frame.width() <= screen->visible.width() + 1,
-              sizeText(frame.size()));
-        for (QSize row : shrinkTable) {
-            bookWindow->resize(row);
-            co_await settle(700);
-            QSize now = content->size();
-            check("window shrinks to " + sizeText(row),
-                  std::abs(now.width() - row.width()) < 30 &&
-                      std::abs(now.height() - row.height()) < 30,
-                  "content " + sizeText(now) + ", min " + sizeText(bookWindow->minimumSize()));
+    // The store over the copy, in the edition asked for; false (a failed
+    // check) when the copy does not open.
+    bool openBook() {
+        try {
+            store_ = std::make_unique<BookStore>(BookSession(copy_));
+        } catch (...) {
+            check("open book", false);
         }
-        bookWindow->resize(1440, std::min(screen->visible.height() - 40, 860));
+        if (!store_)
+            return false;
+        wantedLang_ = environment("PLUMET_SNAPSHOT_LANG");
+        if (wantedLang_ && has(store_->book().languages, *wantedLang_))
+            store_->setLang(*wantedLang_);
+        check("open book", true,
+              std::to_string(store_->book().order.size()) + " pages, " +
+                  joined(store_->book().languages, "+") +
+                  ", history: " + store_->session().history().kind());
+        return true;
+    }
+
+    // The book window over the store, on the second entry in spreads.
+    SnapshotTask showBookWindow() {
+        selectEntry(*store_, 1);
+        store_->setViewMode(ViewMode::spreads);
+        content_ = new BookWindow(*store_, SidePanel::page);
+        bookWindow_ = openModeWindow(content_, QSize(1408, 900),
+                                     Desktop::toQString(store_->book().titleFor(store_->lang())));
+        shown_ = Clock::now();
         co_await settle(1200);
     }
-    selectFirstLeftPage(*store);
-    store->setViewMode(ViewMode::spreads);
-    co_await settle(2500);
 
-    // 8. The view modes.
-    save("02a-view-spreads", bookWindow.get());
-    store->setViewMode(ViewMode::pages);
-    co_await settle(2500);
-    save("02b-view-pages", bookWindow.get());
-    store->setViewMode(ViewMode::spreads);
-    selectEntry(*store, 0);
-    co_await settle(2000);
-    save("02c-view-spreads-page1", bookWindow.get());
+    // The first check, with every picture analysed for the first time.
+    SnapshotTask waitForFirstCheck() {
+        for (int waits = 0; store_->checking() && waits < 120; ++waits)
+            co_await settle(500);
+        std::chrono::duration<double> firstCheck = Clock::now() - shown_;
+        note("first check done in " + Numbers::fixed(firstCheck.count(), 1) +
+             " s (pictures analysed on first open)");
+        co_await settle(2500);
+    }
 
-    // 9. The assistant: a real request when one is asked for, else a
-    // prepared conversation.
-    if (std::optional<AIProvider> provider = realRequestProvider()) {
-        store->setProvider(*provider);
-        if (std::optional<std::string> reference = environment("PLUMET_SNAPSHOT_PAGE")) {
-            if (std::optional<std::string> page = store->book().pageID(*reference))
-                store->setSelection(*page);
+    // The page inspector, then the window on its screen and shrunk.
+    SnapshotTask imageInspectorAndSizes() {
+        save("02-book-page-inspector", bookWindow_.get());
+        if (std::optional<ScreenArea> screen = screenOf(bookWindow_.get())) {
+            note("screen " + sizeText(screen->frame.size()) + ", visible " +
+                 sizeText(screen->visible.size()));
+            QRect frame = bookWindow_->frameGeometry();
+            check("window opens inside the visible screen",
+                  frame.height() <= screen->visible.height() + 1 &&
+                      frame.width() <= screen->visible.width() + 1,
+                  sizeText(frame.size()));
+            for (QSize row : shrinkTable) {
+                bookWindow_->resize(row);
+                co_await settle(700);
+                QSize now = content_->size();
+                check("window shrinks to " + sizeText(row),
+                      std::abs(now.width() - row.width()) < 30 &&
+                          std::abs(now.height() - row.height()) < 30,
+                      "content " + sizeText(now) + ", min " + sizeText(bookWindow_->minimumSize()));
+            }
+            bookWindow_->resize(1440, std::min(screen->visible.height() - 40, 860));
+            co_await settle(1200);
         }
-        store->setPanel(SidePanel::assistant);
+        selectFirstLeftPage(*store_);
+        store_->setViewMode(ViewMode::spreads);
+        co_await settle(2500);
+    }
+
+    // The view modes.
+    SnapshotTask imageViewModes() {
+        save("02a-view-spreads", bookWindow_.get());
+        store_->setViewMode(ViewMode::pages);
+        co_await settle(2500);
+        save("02b-view-pages", bookWindow_.get());
+        store_->setViewMode(ViewMode::spreads);
+        selectEntry(*store_, 0);
+        co_await settle(2000);
+        save("02c-view-spreads-page1", bookWindow_.get());
+    }
+
+    // The assistant: a real request when one is asked for, else a prepared
+    // conversation.
+    SnapshotTask imageAssistant() {
+        std::optional<AIProvider> provider = realRequestProvider();
+        if (!provider) {
+            store_->setChat(preparedConversation());
+            store_->setPanel(SidePanel::assistant);
+            co_await settle(1500);
+            save("03-book-assistant", bookWindow_.get());
+            co_return;
+        }
+        store_->setProvider(*provider);
+        if (std::optional<std::string> reference = environment("PLUMET_SNAPSHOT_PAGE")) {
+            if (std::optional<std::string> page = store_->book().pageID(*reference))
+                store_->setSelection(*page);
+        }
+        store_->setPanel(SidePanel::assistant);
         co_await settle(1500);
-        std::optional<std::string> before = newestVersion(*store);
-        store->ask(environment("PLUMET_SNAPSHOT_ASK").value_or(""));
+        std::optional<std::string> before = newestVersion(*store_);
+        store_->ask(environment("PLUMET_SNAPSHOT_ASK").value_or(""));
         co_await settle(1500);
-        save("03a-assistant-working", bookWindow.get());
+        save("03a-assistant-working", bookWindow_.get());
         int waits = 0;
-        for (; store->busy() && waits < 600; ++waits)
+        for (; store_->busy() && waits < 600; ++waits)
             co_await settle(1000);
-        const std::vector<ChatItem> &chat = store->chat();
+        const std::vector<ChatItem> &chat = store_->chat();
         bool answered = !chat.empty() && chat.back().who == ChatItem::Who::ai;
         std::string detail = std::to_string(waits) + " s; " +
                              (chat.empty() ? "no reply" : joined(chat.back().log, " · "));
         check("AI request through " + std::string(title(*provider)) + " (subscription)",
-              answered && newestVersion(*store) != before, detail);
+              answered && newestVersion(*store_) != before, detail);
         co_await settle(2500);
-        save("03-book-assistant", bookWindow.get());
-    } else {
-        store->setChat(preparedConversation());
-        store->setPanel(SidePanel::assistant);
+        save("03-book-assistant", bookWindow_.get());
+    }
+
+    // The check and history panels.
+    SnapshotTask imageCheckAndHistory() {
+        store_->setPanel(SidePanel::check);
         co_await settle(1500);
-        save("03-book-assistant", bookWindow.get());
-    }
-
-    // 10. The check and history panels.
-    store->setPanel(SidePanel::check);
-    co_await settle(1500);
-    save("04-book-check", bookWindow.get());
-    store->setPanel(SidePanel::history);
-    co_await settle(1500);
-    save("05-book-history", bookWindow.get());
-    store->setChat({});
-
-    // 11. The second edition, then back.
-    if (store->book().languages.size() >= 2) {
-        std::string second = store->book().languages[1];
-        store->setLang(second);
-        store->setSelection(secondEditionPage(store->book(), second));
-        store->setPanel(SidePanel::page);
+        save("04-book-check", bookWindow_.get());
+        store_->setPanel(SidePanel::history);
         co_await settle(1500);
-        co_await settle(2500);
-        save("05b-book-second-edition", bookWindow.get());
-        store->setLang(wantedLang.value_or(store->book().mainLanguage()));
-    }
-    store->setViewMode(ViewMode::spreads);
-    selectFirstLeftPage(*store);
-
-    // 12. A two-page picture on the page panel.
-    store->setPanel(SidePanel::page);
-    co_await settle(1500);
-    co_await settle(1500);
-    save("06-book-spread", bookWindow.get());
-
-    // 13. Every sheet in turn.
-    for (const auto &[sheet, name] : sheetTable) {
-        store->setSheet(sheet);
-        co_await settle(1800);
-        if (QDialog *open = attachedSheet(bookWindow.get()))
-            save(name, open);
-        else
-            note(std::string(name) + ": no sheet");
-        store->setSheet(std::nullopt);
-        co_await settle(900);
+        save("05-book-history", bookWindow_.get());
+        store_->setChat({});
     }
 
-    // 14. The settings window probes the AI tools itself.
-    {
+    // The second edition, then back.
+    SnapshotTask imageSecondEdition() {
+        if (store_->book().languages.size() >= 2) {
+            std::string second = store_->book().languages[1];
+            store_->setLang(second);
+            store_->setSelection(secondEditionPage(store_->book(), second));
+            store_->setPanel(SidePanel::page);
+            co_await settle(1500);
+            co_await settle(2500);
+            save("05b-book-second-edition", bookWindow_.get());
+            store_->setLang(wantedLang_.value_or(store_->book().mainLanguage()));
+        }
+        store_->setViewMode(ViewMode::spreads);
+        selectFirstLeftPage(*store_);
+    }
+
+    // A two-page picture on the page panel.
+    SnapshotTask imageSpread() {
+        store_->setPanel(SidePanel::page);
+        co_await settle(1500);
+        co_await settle(1500);
+        save("06-book-spread", bookWindow_.get());
+    }
+
+    // Every sheet in turn.
+    SnapshotTask imageSheets() {
+        for (const auto &[sheet, name] : sheetTable) {
+            store_->setSheet(sheet);
+            co_await settle(1800);
+            if (QDialog *open = attachedSheet(bookWindow_.get()))
+                save(name, open);
+            else
+                note(std::string(name) + ": no sheet");
+            store_->setSheet(std::nullopt);
+            co_await settle(900);
+        }
+    }
+
+    // The settings window probes the AI tools itself.
+    SnapshotTask imageSettings() {
         std::unique_ptr<QWidget> settings =
             openModeWindow(new SettingsView, QSize(560, 456), QString("Settings"));
         co_await settle(4000);
@@ -383,15 +447,19 @@ SnapshotTask SnapshotMode::runAll(PlumetApp &app) {
         settings->close();
     }
 
-    // 15. The release notes.
-    WhatsNew::show();
-    co_await settle(1500);
-    save("15-whats-new", WhatsNew::window());
-    if (QWidget *notes = WhatsNew::window())
-        notes->close();
+    // The release notes.
+    SnapshotTask imageReleaseNotes() {
+        WhatsNew::show();
+        co_await settle(1500);
+        save("15-whats-new", WhatsNew::window());
+        if (QWidget *notes = WhatsNew::window())
+            notes->close();
+    }
 
-    // 16. The update offer, only with a feed to read.
-    if (qEnvironmentVariableIsSet("PLUMET_FEED_OVERRIDE")) {
+    // The update offer, only with a feed to read.
+    SnapshotTask imageUpdateOffer() {
+        if (!qEnvironmentVariableIsSet("PLUMET_FEED_OVERRIDE"))
+            co_return;
         Updater &updater = Updater::shared();
         updater.start();
         check("updater runs (feed + EdDSA key in the bundle)", updater.controller() != nullptr);
@@ -413,57 +481,81 @@ SnapshotTask SnapshotMode::runAll(PlumetApp &app) {
             offer->close();
     }
 
-    // 17. The book window as a person opens it: through the router.
-    fs::path windowTest = folder / "window-test.twik";
-    copyFolder(store->session().root(), windowTest);
-    std::string expected;
-    try {
-        Book loaded = BookIO::load(windowTest);
-        expected = loaded.titleFor(loaded.mainLanguage());
-    } catch (...) {
+    // The book window as a person opens it: through the router.
+    SnapshotTask openThroughTheRouter() {
+        fs::path windowTest = folder_ / "window-test.twik";
+        copyFolder(store_->session().root(), windowTest);
+        std::string expected;
+        try {
+            Book loaded = BookIO::load(windowTest);
+            expected = loaded.titleFor(loaded.mainLanguage());
+        } catch (...) {
+        }
+        router_.open(windowTest);
+        QPointer<QWidget> opened;
+        for (int looks = 0; !opened && looks < 30; ++looks) {
+            co_await settle(500);
+            opened = windowTitled(Desktop::toQString(expected), bookWindow_.get());
+        }
+        std::optional<ScreenArea> screen = opened ? screenOf(opened) : std::nullopt;
+        if (opened && screen) {
+            co_await settle(1500);
+        }
+        if (opened && screen) {
+            QRect frame = opened->frameGeometry();
+            check("book window (as opened by a person) fits the screen",
+                  frame.height() <= screen->visible.height() + 1,
+                  sizeText(frame.size()) + " in " + sizeText(screen->visible.size()));
+            setFrame(opened, QRect(frame.x(), screen->visible.top(), frame.width(), 600));
+            co_await settle(900);
+        }
+        if (opened && screen) {
+            QRect frame = opened->frameGeometry();
+            check("book window shrinks to 600 points tall", frame.height() < 640,
+                  "now " + sizeText(frame.size()) + ", min content " +
+                      sizeText(opened->minimumSize()));
+            save("02d-small-window", opened);
+            opened->close();
+        } else {
+            check("book window opened through the app", false, "no window");
+        }
     }
-    router.open(windowTest);
-    QPointer<QWidget> opened;
-    for (int looks = 0; !opened && looks < 30; ++looks) {
-        co_await settle(500);
-        opened = windowTitled(Desktop::toQString(expected), bookWindow.get());
-    }
-    std::optional<ScreenArea> screen = opened ? screenOf(opened) : std::nullopt;
-    if (opened && screen) {
+
+    // The history after the scripted edits.
+    SnapshotTask imageHistoryAfterEdits() {
+        co_await settle(800);
+        selectEntry(*store_, 3);
+        store_->setPanel(SidePanel::history);
         co_await settle(1500);
-    }
-    if (opened && screen) {
-        QRect frame = opened->frameGeometry();
-        check("book window (as opened by a person) fits the screen",
-              frame.height() <= screen->visible.height() + 1,
-              sizeText(frame.size()) + " in " + sizeText(screen->visible.size()));
-        setFrame(opened, QRect(frame.x(), screen->visible.top(), frame.width(), 600));
-        co_await settle(900);
-    }
-    if (opened && screen) {
-        QRect frame = opened->frameGeometry();
-        check("book window shrinks to 600 points tall", frame.height() < 640,
-              "now " + sizeText(frame.size()) + ", min content " + sizeText(opened->minimumSize()));
-        save("02d-small-window", opened);
-        opened->close();
-    } else {
-        check("book window opened through the app", false, "no window");
+        co_await settle(1500);
+        save("14-after-edits-history", bookWindow_.get());
     }
 
-    // 18. The scripted edits on the tour's store.
-    co_await endToEnd(*store);
+    // The book window, the store and the working copy go.
+    SnapshotTask closeEverything() {
+        bookWindow_->close();
+        bookWindow_.reset();
+        store_.reset();
+        co_await removeWhenIdle(*temporary_);
+    }
 
-    // 19. The history after the edits; then everything goes.
-    co_await settle(800);
-    selectEntry(*store, 3);
-    store->setPanel(SidePanel::history);
-    co_await settle(1500);
-    co_await settle(1500);
-    save("14-after-edits-history", bookWindow.get());
-    bookWindow->close();
-    bookWindow.reset();
-    store.reset();
-    co_await removeWhenIdle(temporary);
+    PlumetApp &app_;
+    Router &router_;
+    std::unique_ptr<QTemporaryDir> temporary_;
+    fs::path folder_; // the temporary folder
+    fs::path copy_;   // the working copy in it
+    std::unique_ptr<BookStore> store_;
+    std::optional<std::string> wantedLang_;
+    BookWindow *content_ = nullptr; // inside bookWindow_
+    std::unique_ptr<QWidget> bookWindow_;
+    Clock::time_point shown_; // when the book window came on screen
+};
+
+} // namespace
+
+SnapshotTask SnapshotMode::runAll(PlumetApp &app) {
+    Tour tour(app);
+    co_await tour.run();
 }
 
 } // namespace plumet
