@@ -143,12 +143,11 @@ AssistantPanel::AssistantPanel(BookStore &store, QWidget *parent) : QWidget(pare
             bar->setValue(maximum);
     });
     connect(bar, &QScrollBar::actionTriggered, this, [this] { followingNewest_ = false; });
-    connect(&store_, &BookStore::providerChanged, this, &AssistantPanel::followProvider);
-    connect(&store_, &BookStore::chatChanged, this, &AssistantPanel::followChat);
-    connect(&store_, &BookStore::busyChanged, this, &AssistantPanel::followBusy);
-    for (auto signal :
-         {&BookStore::selectionChanged, &BookStore::bookChanged, &BookStore::draftChanged})
-        connect(&store_, signal, this, &AssistantPanel::followBusy);
+    using Change = BookStore::Change;
+    store_.onChange(Change::provider, this, &AssistantPanel::followProvider);
+    store_.onChange(Change::chat, this, &AssistantPanel::followChat);
+    store_.onChange(Change::busy | Change::selection | Change::book | Change::draft, this,
+                    &AssistantPanel::followBusy);
 
     // A conversation there already is shown from its start; it follows its
     // newest item once it grows.

@@ -181,11 +181,6 @@ void BlockEditor::typed() {
     store_.draftText(pageID_, blockID_, std::move(text));
 }
 
-std::string BlockEditor::pageNumber() const {
-    const std::optional<std::string> &selection = store_.selection();
-    return std::to_string(selection ? store_.shown().number(*selection).value_or(0) : 0);
-}
-
 void BlockEditor::chooseFit(int index) {
     const TextBlock *block = blockOf(store_.shown(), pageID_, blockID_);
     if (!block || index < 0 || index >= static_cast<int>(allFits.size()))
@@ -193,14 +188,9 @@ void BlockEditor::chooseFit(int index) {
     Fit fit = allFits[static_cast<std::size_t>(index)];
     if (fit == block->fit)
         return;
-    std::string raw(toString(fit));
-    std::string message = "Page " + pageNumber() + ": text " + raw;
-    store_.run({BookStore::command("fit", {pageID_, blockID_, raw})}, message);
+    store_.setFit(pageID_, blockID_, fit);
 }
 
-void BlockEditor::findCloud() {
-    std::string message = "Page " + pageNumber() + ": text place = the picture's light area";
-    store_.run({BookStore::command("zone", {pageID_, blockID_, "auto"})}, message);
-}
+void BlockEditor::findCloud() { store_.placeOnLightArea(pageID_, blockID_); }
 
 } // namespace plumet

@@ -57,7 +57,6 @@ class BlockEditor : public QGroupBox {
     void typed();
     void chooseFit(int index);
     void findCloud();
-    std::string pageNumber() const;
 
     BookStore &store_;
     std::string pageID_;

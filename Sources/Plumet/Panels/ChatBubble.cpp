@@ -123,7 +123,7 @@ ChatBubble::ChatBubble(BookStore &store, ChatItem item, QWidget *parent)
     lines->addWidget(commands_);
     column->addWidget(details_);
 
-    connect(&store_, &BookStore::versionsChanged, this, &ChatBubble::followVersions);
+    store_.onChange(BookStore::Change::versions, this, &ChatBubble::followVersions);
     followVersions();
 }
 

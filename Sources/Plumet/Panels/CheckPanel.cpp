@@ -85,9 +85,9 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
 
     connect(allEditions_, &QCheckBox::toggled, this, &CheckPanel::follow);
     connect(fixLayout_, &QPushButton::clicked, this, &CheckPanel::fixLayout);
-    for (auto signal : {&BookStore::reportChanged, &BookStore::langChanged, &BookStore::bookChanged,
-                        &BookStore::checkingChanged})
-        connect(&store_, signal, this, &CheckPanel::follow);
+    using Change = BookStore::Change;
+    store_.onChange(Change::report | Change::lang | Change::book | Change::checking, this,
+                    &CheckPanel::follow);
     follow();
 }
 
@@ -241,13 +241,6 @@ void CheckPanel::addRows(int listing) {
         QTimer::singleShot(0, this, [this, listing] { addRows(listing); });
 }
 
-void CheckPanel::fixLayout() {
-    std::string lang = store_.lang();
-    std::vector<ParsedCommand> script;
-    if (lang != store_.book().mainLanguage())
-        script.push_back(BookStore::command("fit-sizes", {lang}));
-    script.push_back(BookStore::command("autofix", {lang}));
-    store_.run(script, "Fixed the layout (" + LanguageNames::name(lang) + ")");
-}
+void CheckPanel::fixLayout() { store_.fixAll(std::string(store_.lang())); }
 
 } // namespace plumet

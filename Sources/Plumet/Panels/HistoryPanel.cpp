@@ -200,7 +200,7 @@ HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent),
         // The question is answered, whatever the history made of it.
         select(std::nullopt);
     });
-    connect(&store_, &BookStore::versionsChanged, this, &HistoryPanel::follow);
+    store_.onChange(BookStore::Change::versions, this, &HistoryPanel::follow);
     follow();
 }
 

@@ -111,15 +111,7 @@ void IssueRow::runFix(BookStore &store, const Issue &issue, const std::string &f
                           *issue.page, true);
         return;
     }
-    // A fix is one command line made from the book's ids: one that holds a
-    // line break (an id read from a hand-edited file may) would run more
-    // than the fix.
-    if (fix.find_first_of("\r\n") != std::string::npos) {
-        store.setLastError("This fix holds a line break, so it was not run: an id in the book "
-                           "may hold one.");
-        return;
-    }
-    store.run(fix, fix, issue.lang);
+    store.applyFix(fix, issue.lang);
 }
 
 IssueRow::IssueRow(BookStore &store, Issue issue, QWidget *parent)
@@ -165,10 +157,8 @@ IssueRow::IssueRow(BookStore &store, Issue issue, QWidget *parent)
         if (issue_.code == "spread-suggested" && issue_.page) {
             keepSeparate_ = new QPushButton("Keep Separate", this);
             PanelLook::small(keepSeparate_);
-            connect(keepSeparate_, &QPushButton::clicked, this, [this] {
-                store_.run({BookStore::command("spread", {*issue_.page, "off"})},
-                           "Kept as separate pages");
-            });
+            connect(keepSeparate_, &QPushButton::clicked, this,
+                    [this] { store_.keepSeparate(*issue_.page); });
             buttons->addWidget(keepSeparate_);
         }
         buttons->addStretch(1);

@@ -77,18 +77,17 @@ PageInspector::PageInspector(BookStore &store, QWidget *parent) : QWidget(parent
     connect(prompt_, &QPushButton::clicked, this, [this] { store_.setSheet(BookSheet::picture); });
     connect(addBlock_, &QPushButton::clicked, this, [this] {
         if (auto page = store_.page())
-            store_.run({BookStore::command("add-block", {page->id})},
-                       "Page " + pageNumber() + ": new text block");
+            store_.addBlock(page->id);
     });
     connect(split_, &QPushButton::clicked, this, [this] {
         if (auto page = store_.page())
-            store_.run({BookStore::command("split", {page->id})}, "Split page " + pageNumber());
+            store_.splitPage(page->id);
     });
 
-    for (auto signal :
-         {&BookStore::bookChanged, &BookStore::draftChanged, &BookStore::selectionChanged,
-          &BookStore::langChanged, &BookStore::revisionChanged, &BookStore::reportChanged})
-        connect(&store_, signal, this, &PageInspector::follow);
+    using Change = BookStore::Change;
+    store_.onChange(Change::book | Change::draft | Change::selection | Change::lang |
+                        Change::revision | Change::report,
+                    this, &PageInspector::follow);
     follow();
 }
 
@@ -177,11 +176,6 @@ QGroupBox *PageInspector::makeIssuesGroup() {
     return issuesBox_;
 }
 
-std::string PageInspector::pageNumber() const {
-    const std::optional<std::string> &selection = store_.selection();
-    return std::to_string(selection ? store_.shown().number(*selection).value_or(0) : 0);
-}
-
 PictureDescription *PageInspector::pictureDescription() const { return description_; }
 
 std::vector<BlockEditor *> PageInspector::blockEditors() const {
@@ -206,9 +200,8 @@ void PageInspector::follow() {
         editors_.clear();
         return;
     }
-    std::string number = pageNumber();
-    std::size_t n = std::stoul(number);
-    title_->setText(Desktop::toQString("Page " + number));
+    std::size_t n = store_.pageNumber();
+    title_->setText(Desktop::toQString("Page " + std::to_string(n)));
     side_->setText(n % 2 == 1 ? "right-hand page" : "left-hand page");
     twoPageMark_->setVisible(page->spread.has_value());
     auto chosen = std::find(allTemplates.begin(), allTemplates.end(), page->pageTemplate);
@@ -319,8 +312,7 @@ void PageInspector::chooseTemplate(int index) {
     Template chosen = allTemplates[static_cast<std::size_t>(index)];
     if (chosen == page->pageTemplate)
         return;
-    store_.run({BookStore::command("template", {page->id, std::string(toString(chosen))})},
-               "Page " + pageNumber() + ": " + Unicode::lowercased(plumet::title(chosen)));
+    store_.setTemplate(page->id, chosen);
 }
 
 void PageInspector::choosePicture(bool perLanguage) {

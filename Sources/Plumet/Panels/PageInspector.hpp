@@ -86,7 +86,6 @@ class PageInspector : public QWidget {
     void showBlocks(const Page &page);
     void showIssues(const Page &page);
     void chooseTemplate(int index);
-    std::string pageNumber() const;
 
     BookStore &store_;
 

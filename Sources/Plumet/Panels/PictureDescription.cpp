@@ -41,12 +41,7 @@ PictureDescription::PictureDescription(BookStore &store, Page page, QWidget *par
 }
 
 void PictureDescription::save() {
-    std::size_t number = 0;
-    if (store_.selection())
-        number = store_.shown().number(*store_.selection()).value_or(0);
-    // The text goes in as the command's body, whatever lines it holds.
-    store_.run({BookStore::command("picture", {page_.id}, Desktop::toUTF8(editor_->toPlainText()))},
-               "Page " + std::to_string(number) + ": picture description");
+    store_.describePicture(page_.id, Desktop::toUTF8(editor_->toPlainText()));
 }
 
 } // namespace plumet

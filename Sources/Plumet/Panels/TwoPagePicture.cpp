@@ -59,18 +59,17 @@ TwoPagePicture::TwoPagePicture(BookStore &store, QWidget *parent) : QWidget(pare
     PanelLook::secondary(explanation_);
     column->addWidget(explanation_);
 
+    // Each runs with a copy of the page's id: the run rebuilds this view.
     connect(make_, &QPushButton::clicked, this,
-            [this] { runSpread(true, pagePair(number_) + ": two-page picture"); });
+            [this] { store_.answerSpreadOffer(std::string(pageID_), true); });
     connect(keepSeparate_, &QPushButton::clicked, this,
-            [this] { runSpread(false, pagePair(number_) + ": kept separate"); });
-    connect(toggle_, &QCheckBox::clicked, this, [this](bool on) {
-        runSpread(on, on ? "Two-page picture" : "No longer a two-page picture");
-    });
+            [this] { store_.answerSpreadOffer(std::string(pageID_), false); });
+    connect(toggle_, &QCheckBox::clicked, this,
+            [this](bool on) { store_.setSpread(std::string(pageID_), on); });
 }
 
 void TwoPagePicture::show(const Page &page, std::size_t number, std::size_t pageCount) {
     pageID_ = page.id;
-    number_ = number;
     suggestion_->setVisible(page.spreadSuggested);
     question_->setText(Desktop::toQString(
         pagePair(number) + " share one wide picture. Make it one picture across both pages?"));
@@ -82,11 +81,6 @@ void TwoPagePicture::show(const Page &page, std::size_t number, std::size_t page
     // The box always shows the page's own state, also after a run that failed.
     toggle_->setChecked(page.spread.has_value());
     toggle_->setEnabled(!(number == pageCount && !page.spread));
-}
-
-void TwoPagePicture::runSpread(bool on, const std::string &message) {
-    std::string pageID = pageID_;
-    store_.run({BookStore::command("spread", {pageID, on ? "on" : "off"})}, message);
 }
 
 } // namespace plumet

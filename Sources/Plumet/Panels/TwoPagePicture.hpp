@@ -35,11 +35,8 @@ class TwoPagePicture : public QWidget {
     QPushButton *keepSeparateButton() const { return keepSeparate_; }
 
   private:
-    void runSpread(bool on, const std::string &message);
-
     BookStore &store_;
     std::string pageID_;
-    std::size_t number_ = 0;
 
     QFrame *suggestion_ = nullptr;
     QLabel *question_ = nullptr;

@@ -82,7 +82,7 @@ CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
 
     load();
     // The name fields follow the book's editions while the sheet is open.
-    connect(&store_, &BookStore::bookChanged, this, [this] {
+    store_.onChange(BookStore::Change::book, this, [this] {
         if (store_.book().languages != languagesShown_)
             showCharacters();
     });

@@ -72,7 +72,7 @@ CompareSheet::CompareSheet(BookStore &store, QWidget *parent)
     });
     connect(toPicker_, &QComboBox::activated, this,
             [this](int index) { setTo(Desktop::toUTF8(toPicker_->itemData(index).toString())); });
-    connect(&store_, &BookStore::versionsChanged, this, &CompareSheet::fillPickers);
+    store_.onChange(BookStore::Change::versions, this, &CompareSheet::fillPickers);
 }
 
 void CompareSheet::setFrom(const std::string &versionID) {

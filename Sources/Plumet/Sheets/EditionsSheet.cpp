@@ -86,10 +86,10 @@ EditionsSheet::EditionsSheet(BookStore &store, QWidget *parent)
     connect(provider_, &QComboBox::activated, this, [this](int index) {
         store_.setProvider(static_cast<AIProvider>(provider_->itemData(index).toInt()));
     });
-    connect(&store_, &BookStore::providerChanged, this, showProvider);
+    store_.onChange(BookStore::Change::provider, this, showProvider);
     connect(make_, &QPushButton::clicked, this, &EditionsSheet::make);
-    connect(&store_, &BookStore::bookChanged, this, &EditionsSheet::showLanguages);
-    connect(&store_, &BookStore::busyChanged, this, &EditionsSheet::showLanguages);
+    store_.onChange(BookStore::Change::book | BookStore::Change::busy, this,
+                    &EditionsSheet::showLanguages);
     showLanguages();
 }
 

@@ -143,7 +143,7 @@ ExportSheet::ExportSheet(BookStore &store, QWidget *parent)
     setContent(scroll);
     setFixedSize(sheetSize);
 
-    connect(&store_, &BookStore::reportChanged, this, &ExportSheet::showState);
+    store_.onChange(BookStore::Change::report, this, &ExportSheet::showState);
     showState();
     showResult();
 }

@@ -21,11 +21,7 @@
 
 namespace plumet {
 
-std::string PictureSheet::pageName() const {
-    const std::optional<std::string> &selection = store_.selection();
-    std::size_t number = selection ? store_.shown().number(*selection).value_or(0) : 0;
-    return "Page " + std::to_string(number);
-}
+std::string PictureSheet::pageName() const { return "Page " + std::to_string(store_.pageNumber()); }
 
 PictureSheet::PictureSheet(BookStore &store, QWidget *parent)
     : SheetFrame(QString(), parent), store_(store) {
@@ -127,8 +123,7 @@ void PictureSheet::make(const PictureJob &job) {
     // so that the new picture's prompt is built from them.
     if (job.kind == PictureJob::Kind::newPicture &&
         AIPrompts::picturePrompt(store_.book(), *page, store_.lang()) != prompt_)
-        store_.run({BookStore::command("picture", {page->id}, prompt_)},
-                   pageName() + ": picture description");
+        store_.describePicture(page->id, prompt_);
     store_.makePicture(job, page->id, perLanguage());
     accept();
 }

@@ -106,8 +106,8 @@ void BookWindowLoader::load() {
         return;
     }
     setCentralWidget(new BookWindow(*store_, this));
-    connect(store_.get(), &BookStore::bookChanged, this, &BookWindowLoader::showTitle);
-    connect(store_.get(), &BookStore::langChanged, this, &BookWindowLoader::showTitle);
+    store_->onChange(BookStore::Change::book | BookStore::Change::lang, this,
+                     &BookWindowLoader::showTitle);
     showTitle();
     emit loaded();
 }

@@ -21,9 +21,6 @@ enum class PageScript { insertPageAfter, splitPage, deletePage };
 // page 3"; 0 for a page that is not in it). Nothing without a selection.
 void runPageScript(BookStore *store, PageScript script);
 
-// The version message of a page command on a page.
-std::string pageScriptMessage(const BookStore &store, PageScript script, const std::string &pageID);
-
 // Opens one of the book window's sheets.
 void openSheet(BookStore *store, BookSheet sheet);
 

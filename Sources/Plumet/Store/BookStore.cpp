@@ -54,6 +54,74 @@ BookStore::~BookStore() {
     commitPendingText();
 }
 
+// ---- Announcing changes ----
+
+void BookStore::announce(Change what) {
+    switch (what) {
+    case Change::book:
+        emit bookChanged();
+        break;
+    case Change::draft:
+        emit draftChanged();
+        break;
+    case Change::selection:
+        emit selectionChanged();
+        break;
+    case Change::selectedBlock:
+        emit selectedBlockChanged();
+        break;
+    case Change::lang:
+        emit langChanged();
+        break;
+    case Change::report:
+        emit reportChanged();
+        break;
+    case Change::versions:
+        emit versionsChanged();
+        break;
+    case Change::chat:
+        emit chatChanged();
+        break;
+    case Change::busy:
+        emit busyChanged();
+        break;
+    case Change::lastError:
+        emit lastErrorChanged();
+        break;
+    case Change::provider:
+        emit providerChanged();
+        break;
+    case Change::viewMode:
+        emit viewModeChanged();
+        break;
+    case Change::revision:
+        emit revisionChanged();
+        break;
+    case Change::panel:
+        emit panelChanged();
+        break;
+    case Change::sheet:
+        emit sheetChanged();
+        break;
+    case Change::picturesReady:
+        emit picturesReadyChanged();
+        break;
+    case Change::checking:
+        emit checkingChanged();
+        break;
+    }
+    if (batchDepth_ > 0)
+        batched_ |= what;
+    else
+        emit changed(what);
+}
+
+BookStore::ChangeBatch::~ChangeBatch() {
+    if (--store_.batchDepth_ > 0 || !store_.batched_)
+        return;
+    emit store_.changed(std::exchange(store_.batched_, Changes()));
+}
+
 // ---- Work under way ----
 
 BookStore::Work::Work(BookStore &store) : store_(&store) { ++store.workUnderWay_; }
@@ -75,45 +143,49 @@ std::string BookStore::bookKey(std::string_view prefix) const {
 // The edition, the page, the panel and the sheet change what the author
 // looks at: text typed before goes into the book first.
 void BookStore::setSelection(std::optional<std::string> pageID) {
+    ChangeBatch batch(*this);
     commitPendingText();
-    publish(selection_, std::move(pageID), &BookStore::selectionChanged);
+    publish(selection_, std::move(pageID), Change::selection);
 }
 
 void BookStore::setSelectedBlock(std::optional<std::string> blockID) {
-    publish(selectedBlock_, std::move(blockID), &BookStore::selectedBlockChanged);
+    publish(selectedBlock_, std::move(blockID), Change::selectedBlock);
 }
 
 void BookStore::setLang(std::string lang) {
+    ChangeBatch batch(*this);
     commitPendingText();
-    publish(lang_, std::move(lang), &BookStore::langChanged);
+    publish(lang_, std::move(lang), Change::lang);
 }
 
 void BookStore::setChat(std::vector<ChatItem> chat) {
-    publish(chat_, std::move(chat), &BookStore::chatChanged);
+    publish(chat_, std::move(chat), Change::chat);
 }
 
 void BookStore::setLastError(std::optional<std::string> message) {
-    publish(lastError_, std::move(message), &BookStore::lastErrorChanged);
+    publish(lastError_, std::move(message), Change::lastError);
 }
 
 void BookStore::setProvider(AIProvider provider) {
     UserSettings::setString(providerKey, toString(provider));
-    publish(provider_, provider, &BookStore::providerChanged);
+    publish(provider_, provider, Change::provider);
 }
 
 void BookStore::setViewMode(ViewMode mode) {
     UserSettings::setString(bookKey(viewModePrefix), toString(mode));
-    publish(viewMode_, mode, &BookStore::viewModeChanged);
+    publish(viewMode_, mode, Change::viewMode);
 }
 
 void BookStore::setPanel(SidePanel panel) {
+    ChangeBatch batch(*this);
     commitPendingText();
-    publish(panel_, panel, &BookStore::panelChanged);
+    publish(panel_, panel, Change::panel);
 }
 
 void BookStore::setSheet(std::optional<BookSheet> sheet) {
+    ChangeBatch batch(*this);
     commitPendingText();
-    publish(sheet_, sheet, &BookStore::sheetChanged);
+    publish(sheet_, sheet, Change::sheet);
 }
 
 // ---- Derived values ----
@@ -159,9 +231,10 @@ BookStore::Opening BookStore::opening(const std::optional<std::string> &pageID) 
 // ---- State and refresh ----
 
 void BookStore::refresh() {
-    publish(book_, session_.book(), &BookStore::bookChanged);
-    publish(versions_, session_.history().log(versionLimit), &BookStore::versionsChanged);
-    publish(revision_, revision_ + 1, &BookStore::revisionChanged);
+    ChangeBatch batch(*this);
+    publish(book_, session_.book(), Change::book);
+    publish(versions_, session_.history().log(versionLimit), Change::versions);
+    publish(revision_, revision_ + 1, Change::revision);
     recheck();
     startPreAnalysis();
 }
@@ -174,7 +247,7 @@ void BookStore::recheck() {
     if (engine->book() != book_)
         engine = std::make_shared<LayoutEngine>(book_, session_.root());
     int generation = ++checkGeneration_;
-    publish(checking_, true, &BookStore::checkingChanged);
+    publish(checking_, true, Change::checking);
     Background::run(
         Background::QoS::userInitiated, this,
         [engine] {
@@ -184,24 +257,25 @@ void BookStore::recheck() {
             return Background::attempt(check);
         },
         [this, engine, generation](Background::Attempt<CheckReport> result) {
+            ChangeBatch batch(*this);
             if (generation != checkGeneration_ || book_ != engine->book())
                 return;
             // A check that cannot be made (the picture analysis module
             // missing) gives no report to show: the author is told why, and
             // the book is not shown as checked.
             if (!result.succeeded()) {
-                publish(lastError_, std::move(result.error), &BookStore::lastErrorChanged);
+                publish(lastError_, std::move(result.error), Change::lastError);
                 return;
             }
-            publish(report_, std::move(*result.value), &BookStore::reportChanged);
-            publish(checking_, false, &BookStore::checkingChanged);
+            publish(report_, std::move(*result.value), Change::report);
+            publish(checking_, false, Change::checking);
         });
 }
 
 void BookStore::fixSelection() {
     if (selection_ && book_.pages.get(*selection_))
         return;
-    publish(selection_, firstPage(book_), &BookStore::selectionChanged);
+    publish(selection_, firstPage(book_), Change::selection);
 }
 
 // ---- Picture pre-analysis ----
@@ -261,8 +335,7 @@ void BookStore::startPreAnalysis() {
                 pictures, root,
                 [this, guard](const fs::path &) {
                     Background::post(guard, [this] {
-                        publish(picturesReady_, picturesReady_ + 1,
-                                &BookStore::picturesReadyChanged);
+                        publish(picturesReady_, picturesReady_ + 1, Change::picturesReady);
                     });
                 },
                 [closed] { return *closed || Background::stopping(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/AuthorEdit.hpp"
 #include "Store/BookSheet.hpp"
 #include "Store/ChatItem.hpp"
 #include "Store/SidePanel.hpp"
@@ -31,6 +32,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,28 @@ class BookStore : public QObject {
         bool operator==(const Opening &) const = default;
     };
 
+    // The published fields, as flags: what a change touched.
+    enum class Change : unsigned {
+        book = 1u << 0,
+        draft = 1u << 1,
+        selection = 1u << 2,
+        selectedBlock = 1u << 3,
+        lang = 1u << 4,
+        report = 1u << 5,
+        versions = 1u << 6,
+        chat = 1u << 7,
+        busy = 1u << 8,
+        lastError = 1u << 9,
+        provider = 1u << 10,
+        viewMode = 1u << 11,
+        revision = 1u << 12,
+        panel = 1u << 13,
+        sheet = 1u << 14,
+        picturesReady = 1u << 15,
+        checking = 1u << 16,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+
     // The store of one open book: the book, its main language, its first
     // page selected, the view mode and one-shot panel from the user
     // defaults; the first check and the pre-analysis of every picture start
@@ -74,6 +98,11 @@ class BookStore : public QObject {
     BookStore &operator=(const BookStore &) = delete;
 
     // ---- Published fields ----
+    // Each field has its own change signal, emitted after every write, also
+    // when the new value equals the old one. Views follow `changed` instead:
+    // one signal for each operation of the store (a run, a commit, an undo,
+    // a refresh, a setter, a result taken in from the background), naming
+    // every field it wrote, so that a view redraws once for it.
 
     // The committed book; replaced by every refresh.
     const Book &book() const { return book_; }
@@ -174,7 +203,45 @@ class BookStore : public QObject {
     // One command of the command language from its verb, its arguments and
     // its text body, each taken as it stands.
     static ParsedCommand command(std::string verb, std::vector<std::string> args,
-                                 std::optional<std::string> body = std::nullopt);
+                                 std::optional<std::string> body = std::nullopt) {
+        return AuthorEdits::command(std::move(verb), std::move(args), std::move(body));
+    }
+
+    // ---- Author actions ----
+    // One member for each change the views offer: each runs its edit (its
+    // commands and version message, made in `AuthorEdits`) through `run` in
+    // the shown edition, the pages numbered as the shown book has them.
+    // False when it failed.
+
+    bool insertPageAfter(const std::string &pageID, std::optional<Template> kind = std::nullopt);
+    bool splitPage(const std::string &pageID);
+    bool deletePage(const std::string &pageID);
+    // To the place `to` of the reading order, or one place up or down.
+    bool movePage(const std::string &pageID, std::size_t to);
+    bool movePageUp(const std::string &pageID);
+    bool movePageDown(const std::string &pageID);
+    bool setTemplate(const std::string &pageID, Template kind);
+    bool addBlock(const std::string &pageID);
+    bool setFit(const std::string &pageID, const std::string &blockID, Fit fit);
+    bool placeOnLightArea(const std::string &pageID, const std::string &blockID);
+    bool describePicture(const std::string &pageID, const std::string &description);
+    // The page's two-page switch, the answer to the offer to make a page a
+    // two-page picture, and an issue's "Keep Separate".
+    bool setSpread(const std::string &pageID, bool on);
+    bool answerSpreadOffer(const std::string &pageID, bool take);
+    bool keepSeparate(const std::string &pageID);
+    // Fixes every layout issue of an edition that has a fix.
+    bool fixAll(const std::string &lang);
+    // Runs the script of an issue's fix as a version named by it, in the
+    // issue's edition (none: the shown one). A fix is one command line made
+    // from the book's ids: one holding a line break (an id read from a
+    // hand-edited file may) would run more than the fix, so it is refused
+    // with a message.
+    bool applyFix(std::string fix, std::optional<std::string> lang);
+
+    // The selected page's number in `shown` (its 1-based place in the reading
+    // order); 0 for no selection or a page not in the order.
+    std::size_t pageNumber() const;
 
     // Saves a whole edited book (book settings, characters, new editions)
     // and commits it with the message. Text the author typed meanwhile is
@@ -266,7 +333,24 @@ class BookStore : public QObject {
     static constexpr std::size_t versionLimit = 200;
     static constexpr std::chrono::milliseconds textPause{1200};
 
+    // Calls `slot` (a member of `receiver`, or a callable without
+    // arguments) on each `changed` that names one of `what`.
+    template <class Receiver, class Slot>
+    QMetaObject::Connection onChange(Changes what, Receiver *receiver, Slot slot) {
+        return connect(this, &BookStore::changed, receiver, [what, receiver, slot](Changes done) {
+            if (!(done & what))
+                return;
+            if constexpr (std::is_invocable_v<Slot, Receiver *>)
+                std::invoke(slot, receiver);
+            else
+                slot();
+        });
+    }
+
   signals:
+    // Once for each operation, after it: the fields it wrote.
+    void changed(plumet::BookStore::Changes what);
+
     void bookChanged();
     void draftChanged();
     void selectionChanged();
@@ -288,10 +372,26 @@ class BookStore : public QObject {
     void workEnded();
 
   private:
+    // Gathers what an operation changes into one `changed`, sent when the
+    // outermost batch ends; operations nest (a run commits pending text
+    // first, a commit refreshes).
+    class ChangeBatch {
+      public:
+        explicit ChangeBatch(BookStore &store) : store_(store) { ++store_.batchDepth_; }
+        ~ChangeBatch();
+        ChangeBatch(const ChangeBatch &) = delete;
+        ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+      private:
+        BookStore &store_;
+    };
+
+    // Sends the field's own signal, and `changed` at once or with the batch.
+    void announce(Change what);
     // Writes a published field and announces it.
-    template <class T, class U> void publish(T &field, U &&value, void (BookStore::*signal)()) {
+    template <class T, class U> void publish(T &field, U &&value, Change what) {
         field = std::forward<U>(value);
-        emit(this->*signal)();
+        announce(what);
     }
 
     void startPreAnalysis();
@@ -303,8 +403,8 @@ class BookStore : public QObject {
     void moveInHistory(std::optional<Version> (BookSession::*move)());
     void commitTextIn(const std::string &pageID, const std::string &blockID,
                       const std::string &lang);
-    // "Page n": the page's position in the committed book, 0 when not in it.
-    std::string pageName(const std::string &pageID) const;
+    // Runs an author's edit as one version, in `lang`, else the shown edition.
+    bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);
     // Hands the AI editor's progress lines to `busy`, from any thread.
     std::function<void(const std::string &)> busyReporter();
@@ -330,6 +430,8 @@ class BookStore : public QObject {
     int picturesReady_ = 0;
     bool checking_ = false;
     int workUnderWay_ = 0;
+    int batchDepth_ = 0;
+    Changes batched_;
 
     // The editions asked for, waiting or being made.
     EditionQueue editions_;
@@ -352,5 +454,7 @@ class BookStore : public QObject {
     struct PictureClaims;
     std::shared_ptr<PictureClaims> pictureClaims_;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(BookStore::Changes)
 
 } // namespace plumet

@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 void BookStore::appendChat(ChatItem item) {
     chat_.push_back(std::move(item));
-    emit chatChanged();
+    announce(Change::chat);
 }
 
 void BookStore::setBusy(std::optional<std::string> line) {
-    publish(busy_, std::move(line), &BookStore::busyChanged);
+    publish(busy_, std::move(line), Change::busy);
 }
 
 std::function<void(const std::string &)> BookStore::busyReporter() {
@@ -42,6 +42,7 @@ static std::vector<std::string> messagesOf(const std::vector<Issue> &issues) {
 }
 
 void BookStore::ask(std::string request) {
+    ChangeBatch batch(*this);
     std::string trimmed(Unicode::trimWhitespace(request));
     if (trimmed.empty())
         return;
@@ -74,6 +75,7 @@ void BookStore::ask(std::string request) {
         },
         [this, sent, provider, trimmed,
          work = Work(*this)](Background::Attempt<AIEditor::Outcome> result) {
+            ChangeBatch batch(*this);
             setBusy(std::nullopt);
             if (!result.succeeded()) {
                 appendChat(ChatItem{.who = ChatItem::Who::app, .text = result.error});
@@ -103,8 +105,7 @@ void BookStore::ask(std::string request) {
                             nearest = number;
                     }
                     if (nearest)
-                        publish(selection_, book_.order[*nearest - 1],
-                                &BookStore::selectionChanged);
+                        publish(selection_, book_.order[*nearest - 1], Change::selection);
                 } catch (...) {
                     fail(std::current_exception());
                 }
@@ -116,6 +117,7 @@ void BookStore::ask(std::string request) {
 // ---- Pictures ----
 
 void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage) {
+    ChangeBatch batch(*this);
     commitPendingText();
     const Page *found = book_.pages.get(pageID);
     if (!found)
@@ -135,9 +137,10 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
         },
         [this, book, page, lang = lang_, job, perLanguage,
          work = Work(*this)](Background::Attempt<PictureMaking::MadePicture> made) {
+            ChangeBatch batch(*this);
             setBusy(std::nullopt);
             if (!made.succeeded()) {
-                publish(lastError_, made.error, &BookStore::lastErrorChanged);
+                publish(lastError_, made.error, Change::lastError);
                 return;
             }
             std::vector<std::string> args{page.id, "images/" + made.value->fileName};
@@ -153,6 +156,7 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
 // ---- New editions ----
 
 void BookStore::makeEditions(std::vector<std::string> langs) {
+    ChangeBatch batch(*this);
     commitPendingText();
     // One queue of editions for every request: a language asked for again
     // while it waits or translates (a second click, the sheet opened again)
@@ -178,6 +182,7 @@ void BookStore::makeNextEdition() {
             return EditionQueue::make(edition, book, root, progress);
         },
         [this, work = Work(*this)](EditionQueue::Made made) {
+            ChangeBatch batch(*this);
             const EditionQueue::Edition &edition = made.edition;
             std::string name = LanguageNames::name(edition.lang);
             if (!made.outcome) {
@@ -214,7 +219,7 @@ void BookStore::exportBook(Exporter::Kind kind, std::string lang, fs::path to,
         },
         [this, caller, done = std::move(done)](Background::Attempt<Exporter::Result> result) {
             if (!result.succeeded())
-                publish(lastError_, result.error, &BookStore::lastErrorChanged);
+                publish(lastError_, result.error, Change::lastError);
             if (caller && done)
                 done(result.value);
         });

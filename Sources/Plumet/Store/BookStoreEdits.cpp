@@ -7,49 +7,34 @@
 #include "Desktop/QtText.hpp"
 #include "Store/Background.hpp"
 
-#include "Base/Numbers.hpp"
-#include "Model/LanguageNames.hpp"
-
 #include <filesystem>
 
 namespace plumet {
 
 namespace fs = std::filesystem;
 
-std::string BookStore::pageName(const std::string &pageID) const {
-    return "Page " + std::to_string(book_.number(pageID).value_or(0));
-}
-
 void BookStore::fail(std::exception_ptr error) {
-    publish(lastError_, Background::messageOf(error), &BookStore::lastErrorChanged);
-}
-
-ParsedCommand BookStore::command(std::string verb, std::vector<std::string> args,
-                                 std::optional<std::string> body) {
-    ParsedCommand made{.verb = std::move(verb), .args = std::move(args), .body = std::move(body)};
-    made.source = made.verb;
-    for (const std::string &arg : made.args)
-        made.source += " " + arg;
-    return made;
+    publish(lastError_, Background::messageOf(error), Change::lastError);
 }
 
 // ---- Scripts and commands ----
 
 template <class Operation>
 bool BookStore::runInSession(const Operation &operation, const std::optional<std::string> &lang) {
+    ChangeBatch batch(*this);
     commitPendingText();
     try {
         operation(lang.value_or(lang_));
     } catch (...) {
         fail(std::current_exception());
-        publish(draft_, std::nullopt, &BookStore::draftChanged);
+        publish(draft_, std::nullopt, Change::draft);
         return false;
     }
-    publish(draft_, std::nullopt, &BookStore::draftChanged);
+    publish(draft_, std::nullopt, Change::draft);
     refresh();
     if (selection_ && !book_.pages.get(*selection_))
         publish(selection_, book_.order.empty() ? std::nullopt : std::optional(book_.order.front()),
-                &BookStore::selectionChanged);
+                Change::selection);
     return true;
 }
 
@@ -77,9 +62,91 @@ bool BookStore::run(const std::vector<ParsedCommand> &commands,
         lang);
 }
 
+bool BookStore::runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang) {
+    return run(edit.commands, edit.message, lang);
+}
+
+// ---- Author actions ----
+
+bool BookStore::insertPageAfter(const std::string &pageID, std::optional<Template> kind) {
+    return runEdit(AuthorEdits::insertPageAfter(shown(), pageID, kind));
+}
+
+bool BookStore::splitPage(const std::string &pageID) {
+    return runEdit(AuthorEdits::splitPage(shown(), pageID));
+}
+
+bool BookStore::deletePage(const std::string &pageID) {
+    return runEdit(AuthorEdits::deletePage(shown(), pageID));
+}
+
+bool BookStore::movePage(const std::string &pageID, std::size_t to) {
+    return runEdit(AuthorEdits::movePage(shown(), pageID, to));
+}
+
+bool BookStore::movePageUp(const std::string &pageID) {
+    return runEdit(AuthorEdits::movePageUp(shown(), pageID));
+}
+
+bool BookStore::movePageDown(const std::string &pageID) {
+    return runEdit(AuthorEdits::movePageDown(shown(), pageID));
+}
+
+bool BookStore::setTemplate(const std::string &pageID, Template kind) {
+    return runEdit(AuthorEdits::setTemplate(shown(), pageID, kind));
+}
+
+bool BookStore::addBlock(const std::string &pageID) {
+    return runEdit(AuthorEdits::addBlock(shown(), pageID));
+}
+
+bool BookStore::setFit(const std::string &pageID, const std::string &blockID, Fit fit) {
+    return runEdit(AuthorEdits::setFit(shown(), pageID, blockID, fit));
+}
+
+bool BookStore::placeOnLightArea(const std::string &pageID, const std::string &blockID) {
+    return runEdit(AuthorEdits::placeOnLightArea(shown(), pageID, blockID));
+}
+
+bool BookStore::describePicture(const std::string &pageID, const std::string &description) {
+    return runEdit(AuthorEdits::describePicture(shown(), pageID, description));
+}
+
+bool BookStore::setSpread(const std::string &pageID, bool on) {
+    return runEdit(AuthorEdits::setSpread(pageID, on));
+}
+
+bool BookStore::answerSpreadOffer(const std::string &pageID, bool take) {
+    return runEdit(AuthorEdits::answerSpreadOffer(shown(), pageID, take));
+}
+
+bool BookStore::keepSeparate(const std::string &pageID) {
+    return runEdit(AuthorEdits::keepSeparate(pageID));
+}
+
+bool BookStore::fixAll(const std::string &lang) {
+    return runEdit(AuthorEdits::fixAll(book_, lang));
+}
+
+bool BookStore::applyFix(std::string fix, std::optional<std::string> lang) {
+    if (fix.find_first_of("\r\n") != std::string::npos) {
+        publish(lastError_,
+                std::string("This fix holds a line break, so it was not run: an id in the book "
+                            "may hold one."),
+                Change::lastError);
+        return false;
+    }
+    return run(fix, fix, lang);
+}
+
+std::size_t BookStore::pageNumber() const {
+    return selection_ ? shown().number(*selection_).value_or(0) : 0;
+}
+
 // ---- Whole books and history moves ----
 
 void BookStore::commit(const Book &given, const std::string &message) {
+    ChangeBatch batch(*this);
     // A book made from the store's book before the author's last typing
     // would take that typing back: the typed text goes into it too.
     Book book = given;
@@ -100,13 +167,14 @@ void BookStore::commit(const Book &given, const std::string &message) {
         fail(std::current_exception());
         return;
     }
-    publish(draft_, std::nullopt, &BookStore::draftChanged);
+    publish(draft_, std::nullopt, Change::draft);
     refresh();
 }
 
 // Undo and redo share one procedure: the history moves (a new version), the
 // book is reloaded also when there was nothing to move, and that beeps.
 void BookStore::moveInHistory(std::optional<Version> (BookSession::*move)()) {
+    ChangeBatch batch(*this);
     commitPendingText();
     std::optional<Version> version;
     try {
@@ -117,7 +185,7 @@ void BookStore::moveInHistory(std::optional<Version> (BookSession::*move)()) {
     }
     if (!version)
         Desktop::service<Beeper>().beep();
-    publish(draft_, std::nullopt, &BookStore::draftChanged);
+    publish(draft_, std::nullopt, Change::draft);
     refresh();
     fixSelection();
 }
@@ -127,6 +195,7 @@ void BookStore::undo() { moveInHistory(&BookSession::undo); }
 void BookStore::redo() { moveInHistory(&BookSession::redo); }
 
 void BookStore::restore(Version version) {
+    ChangeBatch batch(*this);
     commitPendingText();
     try {
         session_.restore(version.id, "Back to: " + version.message);
@@ -142,7 +211,7 @@ void BookStore::restore(Version version) {
 
 void BookStore::beginDraft() {
     if (!draft_)
-        publish(draft_, book_, &BookStore::draftChanged);
+        publish(draft_, book_, Change::draft);
 }
 
 void BookStore::draftZone(const std::string &pageID, const std::string &blockID,
@@ -153,25 +222,22 @@ void BookStore::draftZone(const std::string &pageID, const std::string &blockID,
         if (TextBlock *block = page->block(blockID))
             block->zone = zone.clamped();
     }
-    emit draftChanged();
+    announce(Change::draft);
 }
 
 void BookStore::commitZone(std::string pageID, std::string blockID) {
+    ChangeBatch batch(*this);
     const Page *page = draft_ ? draft_->pages.get(pageID) : nullptr;
     const TextBlock *block = page ? page->block(blockID) : nullptr;
     if (!block) {
-        publish(draft_, std::nullopt, &BookStore::draftChanged);
+        publish(draft_, std::nullopt, Change::draft);
         return;
     }
-    // The place as the command writes it: four decimals.
-    const NRect &zone = block->zone;
-    ParsedCommand move =
-        command("zone", {pageID, blockID, Numbers::fixed(zone.x, 4), Numbers::fixed(zone.y, 4),
-                         Numbers::fixed(zone.w, 4), Numbers::fixed(zone.h, 4)});
-    run({move}, pageName(pageID) + ": moved the text place");
+    runEdit(AuthorEdits::moveTextPlace(book_, pageID, blockID, block->zone));
 }
 
 void BookStore::draftText(std::string pageID, std::string blockID, std::string text) {
+    ChangeBatch batch(*this);
     // Text typed into another block or edition waits for no pause: it goes
     // into the book before this one starts its own.
     if (pendingText_ && (pendingText_->pageID != pageID || pendingText_->blockID != blockID ||
@@ -186,10 +252,11 @@ void BookStore::draftText(std::string pageID, std::string blockID, std::string t
         pendingText_ = PendingText{pageID, blockID, lang_};
         textTimer_.start();
     }
-    emit draftChanged();
+    announce(Change::draft);
 }
 
 void BookStore::commitText(std::string pageID, std::string blockID) {
+    ChangeBatch batch(*this);
     if (pendingText_ && (pendingText_->pageID != pageID || pendingText_->blockID != blockID))
         commitPendingText();
     std::string lang = pendingText_ ? pendingText_->lang : lang_;
@@ -199,6 +266,7 @@ void BookStore::commitText(std::string pageID, std::string blockID) {
 }
 
 void BookStore::commitPendingText() {
+    ChangeBatch batch(*this);
     textTimer_.stop();
     if (!pendingText_)
         return;
@@ -220,19 +288,19 @@ void BookStore::commitTextIn(const std::string &pageID, const std::string &block
     const TextBlock *committedBlock = committedPage ? committedPage->block(blockID) : nullptr;
     const std::string *committed = committedBlock ? committedBlock->text.get(lang) : nullptr;
     if (committed && *committed == *text) {
-        publish(draft_, std::nullopt, &BookStore::draftChanged);
+        publish(draft_, std::nullopt, Change::draft);
         return;
     }
     // The edition goes to the run, not into the command: there a code that is
     // neither one of the book's editions nor a common one would be read as a
     // block's name.
-    ParsedCommand edit = command("text", {pageID, blockID}, *text);
-    run({edit}, pageName(pageID) + ": edited the " + LanguageNames::name(lang) + " text", lang);
+    runEdit(AuthorEdits::editText(book_, pageID, blockID, lang, *text), lang);
 }
 
 // ---- Pictures ----
 
 void BookStore::dropImage(QUrl file, std::string pageID, bool perLanguage) {
+    ChangeBatch batch(*this);
     commitPendingText();
     // Only a regular file on this computer is brought into the book: not an
     // address on the network, a folder, a device or a pipe.
@@ -244,16 +312,11 @@ void BookStore::dropImage(QUrl file, std::string pageID, bool perLanguage) {
         publish(lastError_,
                 "Only a picture file on this computer can go on a page; \"" + shown +
                     "\" is not one.",
-                &BookStore::lastErrorChanged);
+                Change::lastError);
         return;
     }
-    std::vector<std::string> args{pageID, path.string()};
-    std::string message = pageName(pageID) + ": new picture";
-    if (perLanguage) {
-        args.push_back(lang_);
-        message += " (" + lang_ + ")";
-    }
-    run({command("image", std::move(args))}, message);
+    runEdit(AuthorEdits::putPicture(book_, pageID, path.string(),
+                                    perLanguage ? std::optional(lang_) : std::nullopt));
 }
 
 } // namespace plumet

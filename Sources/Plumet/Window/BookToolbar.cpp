@@ -98,10 +98,10 @@ BookToolbar::BookToolbar(BookStore &store, QWidget *parent) : QToolBar(parent), 
     connect(export_, &QAction::triggered, this, [this] { store_.setSheet(BookSheet::exportBook); });
     connect(panel_, &QAction::triggered, this, &BookToolbar::panelToggled);
 
-    connect(&store_, &BookStore::versionsChanged, this, &BookToolbar::followHistory);
-    connect(&store_, &BookStore::bookChanged, this, &BookToolbar::followEditions);
-    connect(&store_, &BookStore::langChanged, this, &BookToolbar::followLang);
-    connect(&store_, &BookStore::viewModeChanged, this, &BookToolbar::followViewMode);
+    store_.onChange(BookStore::Change::versions, this, &BookToolbar::followHistory);
+    store_.onChange(BookStore::Change::book, this, &BookToolbar::followEditions);
+    store_.onChange(BookStore::Change::lang, this, &BookToolbar::followLang);
+    store_.onChange(BookStore::Change::viewMode, this, &BookToolbar::followViewMode);
     followHistory();
     followEditions();
     followViewMode();

@@ -63,8 +63,8 @@ BookWindow::BookWindow(BookStore &store, QWidget *parent) : QWidget(parent), sto
                         inspectorWidths.ideal});
     layout->addWidget(columns_, 1);
 
-    connect(&store_, &BookStore::sheetChanged, this, &BookWindow::presentSheet);
-    connect(&store_, &BookStore::lastErrorChanged, this, &BookWindow::showError);
+    store_.onChange(BookStore::Change::sheet, this, &BookWindow::presentSheet);
+    store_.onChange(BookStore::Change::lastError, this, &BookWindow::showError);
     presentSheet();
     showError();
 }

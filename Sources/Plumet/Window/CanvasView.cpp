@@ -87,11 +87,11 @@ CanvasView::CanvasView(BookStore &store, QWidget *parent) : QWidget(parent), sto
     setMinimumSize(100, 100);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    for (auto signal :
-         {&BookStore::selectionChanged, &BookStore::selectedBlockChanged, &BookStore::langChanged,
-          &BookStore::revisionChanged, &BookStore::picturesReadyChanged, &BookStore::draftChanged,
-          &BookStore::viewModeChanged, &BookStore::bookChanged, &BookStore::reportChanged})
-        connect(&store_, signal, this, &CanvasView::follow);
+    using Change = BookStore::Change;
+    store_.onChange(Change::selection | Change::selectedBlock | Change::lang | Change::revision |
+                        Change::picturesReady | Change::draft | Change::viewMode | Change::book |
+                        Change::report,
+                    this, &CanvasView::follow);
     follow();
 }
 

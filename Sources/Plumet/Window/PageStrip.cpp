@@ -66,11 +66,10 @@ PageStrip::PageStrip(BookStore &store, QWidget *parent)
     connect(thumbnails_, &PageThumbnails::thumbnailChanged, viewport(),
             qOverload<>(&QWidget::update));
     // A draft moves text places and changes texts, never the pages' order.
-    for (auto signal : {&BookStore::bookChanged, &BookStore::viewModeChanged})
-        connect(&store_, signal, this, &PageStrip::relayout);
-    for (auto signal : {&BookStore::reportChanged, &BookStore::langChanged})
-        connect(&store_, signal, viewport(), qOverload<>(&QWidget::update));
-    connect(&store_, &BookStore::selectionChanged, this, &PageStrip::followSelection);
+    using Change = BookStore::Change;
+    store_.onChange(Change::book | Change::viewMode, this, &PageStrip::relayout);
+    store_.onChange(Change::report | Change::lang, viewport(), qOverload<>(&QWidget::update));
+    store_.onChange(Change::selection, this, &PageStrip::followSelection);
     relayout();
 }
 
@@ -326,8 +325,7 @@ void PageStrip::reorder(int from, int to) {
     if (from < 0 || from >= int(shown.order.size()) || to == from || to == from + 1)
         return;
     int position = from >= to ? to + 1 : to;
-    run("move-page", {shown.order[std::size_t(from)], "to", std::to_string(position)},
-        "Moved page " + std::to_string(from + 1) + " to " + std::to_string(position));
+    store_.movePage(shown.order[std::size_t(from)], std::size_t(position));
 }
 
 void PageStrip::keyPressEvent(QKeyEvent *event) {
@@ -361,34 +359,21 @@ void PageStrip::keyPressEvent(QKeyEvent *event) {
 
 // ---- The card's menu ----
 
-void PageStrip::run(const char *verb, std::vector<std::string> args, const std::string &message) {
-    store_.run(std::vector<ParsedCommand>{BookStore::command(verb, std::move(args))}, message);
-}
-
 QMenu *PageStrip::menu(const Page &page, int number) {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     std::string id = page.id;
-    std::string n = std::to_string(number);
     QMenu *insert = menu->addMenu("Insert Page After");
     for (Template kind : allTemplates) {
-        insert->addAction(toQString(title(kind)), this, [this, id, n, kind] {
-            run("insert-page", {"after", id, "template", std::string(toString(kind))},
-                "New page after " + n);
-        });
+        insert->addAction(toQString(title(kind)), this,
+                          [this, id, kind] { store_.insertPageAfter(id, kind); });
     }
-    menu->addAction("Split Page", this, [this, id, n] { run("split", {id}, "Split page " + n); });
-    menu->addAction("Delete Page", this,
-                    [this, id, n] { run("delete-page", {id}, "Deleted page " + n); });
+    menu->addAction("Split Page", this, [this, id] { store_.splitPage(id); });
+    menu->addAction("Delete Page", this, [this, id] { store_.deletePage(id); });
     menu->addSeparator();
-    QAction *up = menu->addAction("Move Up", this, [this, id, n, number] {
-        run("move-page", {id, "to", std::to_string(std::max(number - 1, 1))},
-            "Moved page " + n + " up");
-    });
+    QAction *up = menu->addAction("Move Up", this, [this, id] { store_.movePageUp(id); });
     up->setEnabled(number != 1);
-    QAction *down = menu->addAction("Move Down", this, [this, id, n, number] {
-        run("move-page", {id, "to", std::to_string(number + 1)}, "Moved page " + n + " down");
-    });
+    QAction *down = menu->addAction("Move Down", this, [this, id] { store_.movePageDown(id); });
     down->setEnabled(number != int(store_.shown().order.size()));
     return menu;
 }

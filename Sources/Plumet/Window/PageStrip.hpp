@@ -75,7 +75,6 @@ class PageStrip : public QAbstractScrollArea {
     int insertionAt(QPoint viewportPoint) const;
     void select(const std::string &pageID);
     void reorder(int from, int to);
-    void run(const char *verb, std::vector<std::string> args, const std::string &message);
 
     BookStore &store_;
     PageThumbnails *thumbnails_ = nullptr;

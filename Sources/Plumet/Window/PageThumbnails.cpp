@@ -19,9 +19,9 @@ struct Rendered {
 } // namespace
 
 PageThumbnails::PageThumbnails(BookStore &store, QObject *parent) : QObject(parent), store_(store) {
-    for (auto signal :
-         {&BookStore::revisionChanged, &BookStore::langChanged, &BookStore::picturesReadyChanged})
-        connect(&store_, signal, this, &PageThumbnails::restart);
+    using Change = BookStore::Change;
+    store_.onChange(Change::revision | Change::lang | Change::picturesReady, this,
+                    &PageThumbnails::restart);
     restart();
 }
 

@@ -58,7 +58,7 @@ RightPanel::RightPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
 
     connect(segments_, &QButtonGroup::idClicked, this,
             [this](int id) { store_.setPanel(SidePanel(id)); });
-    connect(&store_, &BookStore::panelChanged, this, &RightPanel::follow);
+    store_.onChange(BookStore::Change::panel, this, &RightPanel::follow);
     follow();
 }
 

@@ -59,11 +59,10 @@ StatusBar::StatusBar(BookStore &store, QWidget *parent) : QWidget(parent), store
     row->addWidget(style_);
     row->addWidget(page_);
 
-    for (auto signal :
-         {&BookStore::busyChanged, &BookStore::checkingChanged, &BookStore::reportChanged,
-          &BookStore::bookChanged, &BookStore::draftChanged, &BookStore::langChanged,
-          &BookStore::selectionChanged})
-        connect(&store_, signal, this, &StatusBar::follow);
+    using Change = BookStore::Change;
+    store_.onChange(Change::busy | Change::checking | Change::report | Change::book |
+                        Change::draft | Change::lang | Change::selection,
+                    this, &StatusBar::follow);
     follow();
 }
 

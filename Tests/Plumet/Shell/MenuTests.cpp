@@ -197,17 +197,16 @@ TEST(Menus, PageCommandsActOnTheSelectedPage) {
     EXPECT_EQ(store.book().order[1], "p03");
 
     struct Case {
-        MenuCommands::PageScript script;
-        const char *page;
+        AuthorEdit edit;
         const char *message;
     };
     const Case cases[] = {
-        {MenuCommands::PageScript::splitPage, "p07", "Split page 4"},
-        {MenuCommands::PageScript::insertPageAfter, "p01", "New page after 1"},
-        {MenuCommands::PageScript::deletePage, "p99", "Deleted page 0"},
+        {AuthorEdits::splitPage(store.shown(), "p07"), "Split page 4"},
+        {AuthorEdits::insertPageAfter(store.shown(), "p01"), "New page after 1"},
+        {AuthorEdits::deletePage(store.shown(), "p99"), "Deleted page 0"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MenuCommands::pageScriptMessage(store, c.script, c.page), c.message) << c.page;
+        EXPECT_EQ(c.edit.message, c.message) << c.edit.commands.front().source;
 
     // Without a selected page nothing runs and no version is made.
     std::size_t versions = store.versions().size();
