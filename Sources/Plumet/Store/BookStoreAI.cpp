@@ -94,9 +94,10 @@ void BookStore::ask(std::string request) {
                 std::string message = std::string(title(provider)) + ": " +
                                       std::string(Unicode::firstGraphemes(trimmed, 70));
                 try {
-                    if (auto version = session_.commit(outcome.book, message))
+                    std::optional<Version> version = session_.commit(outcome.book, message);
+                    if (version)
                         answer.version = version->id;
-                    refresh();
+                    refreshAfter(version);
                     // The first page the answer touched, in reading order.
                     std::optional<std::size_t> nearest;
                     for (const std::string &touched : outcome.touched) {

@@ -23,15 +23,16 @@ template <class Operation>
 bool BookStore::runInSession(const Operation &operation, const std::optional<std::string> &lang) {
     ChangeBatch batch(*this);
     commitPendingText();
+    std::optional<Version> made;
     try {
-        operation(lang.value_or(lang_));
+        made = operation(lang.value_or(lang_));
     } catch (...) {
         fail(std::current_exception());
         publish(draft_, std::nullopt, Change::draft);
         return false;
     }
     publish(draft_, std::nullopt, Change::draft);
-    refresh();
+    refreshAfter(made);
     if (selection_ && !book_.pages.get(*selection_))
         publish(selection_, book_.order.empty() ? std::nullopt : std::optional(book_.order.front()),
                 Change::selection);
@@ -42,7 +43,7 @@ bool BookStore::run(std::string_view script, const std::optional<std::string> &m
                     const std::optional<std::string> &lang) {
     return runInSession(
         [&](const std::string &edition) {
-            session_.run(script, edition, message, CommandOrigin::author);
+            return session_.run(script, edition, message, CommandOrigin::author).version;
         },
         lang);
 }
@@ -57,7 +58,7 @@ bool BookStore::run(const std::vector<ParsedCommand> &commands,
     }
     return runInSession(
         [&](const std::string &edition) {
-            session_.run(numbered, edition, message, CommandOrigin::author);
+            return session_.run(numbered, edition, message, CommandOrigin::author).version;
         },
         lang);
 }
@@ -161,14 +162,15 @@ void BookStore::commit(const Book &given, const std::string &message) {
             block->text.insert_or_assign(pending.lang, *typed);
     }
     commitPendingText();
+    std::optional<Version> made;
     try {
-        session_.commit(book, message);
+        made = session_.commit(book, message);
     } catch (...) {
         fail(std::current_exception());
         return;
     }
     publish(draft_, std::nullopt, Change::draft);
-    refresh();
+    refreshAfter(made);
 }
 
 // Undo and redo share one procedure: the history moves (a new version), the
@@ -186,7 +188,7 @@ void BookStore::moveInHistory(std::optional<Version> (BookSession::*move)()) {
     if (!version)
         Desktop::service<Beeper>().beep();
     publish(draft_, std::nullopt, Change::draft);
-    refresh();
+    refreshAfter(version);
     fixSelection();
 }
 
@@ -197,13 +199,14 @@ void BookStore::redo() { moveInHistory(&BookSession::redo); }
 void BookStore::restore(Version version) {
     ChangeBatch batch(*this);
     commitPendingText();
+    std::optional<Version> made;
     try {
-        session_.restore(version.id, "Back to: " + version.message);
+        made = session_.restore(version.id, "Back to: " + version.message);
     } catch (...) {
         fail(std::current_exception());
         return;
     }
-    refresh();
+    refreshAfter(made);
     fixSelection();
 }
 

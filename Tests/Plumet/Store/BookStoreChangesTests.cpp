@@ -50,7 +50,7 @@ TEST_F(BookStoreChanges, EachOperationIsAnnouncedOnceWithWhatItWrote) {
     const Case cases[] = {
         {"typed text committed", [&] { type("Once"); }, [&] { store.commitText(page, "text1"); },
          committed},
-        {"a run", [] {}, [&] { store.splitPage(page); }, committed},
+        {"a run", [] {}, [&] { store.setTemplate(page, Template::top); }, committed},
         {"a run while text waits", [&] { type("Twice"); }, [&] { store.addBlock(page); },
          committed},
         {"a whole book", [] {},
@@ -118,6 +118,28 @@ TEST_F(BookStoreChanges, AViewFollowingSeveralFieldsIsCalledOncePerCommit) {
     store.undo();
     EXPECT_EQ(follows, 2);
     EXPECT_EQ(panels, 0);
+}
+
+// The versions listed after a change are the folder's history as it reads
+// then, also when another writer (twik in a terminal) added versions since
+// the store last read it: at once its own version on top, and once the
+// history is read again, the other writer's too.
+TEST_F(BookStoreChanges, VersionsListTheFoldersHistoryAfterAChange) {
+    ASSERT_TRUE(store.setTemplate(page, Template::left));
+    finishBackgroundWork();
+    EXPECT_EQ(store.versions(), store.session().history().log(BookStore::versionLimit));
+
+    {
+        BookSession other(example.root());
+        other.run("template " + store.book().order.back() + " top", std::nullopt,
+                  std::string("Elsewhere"));
+    }
+    store.addBlock(store.book().order.front());
+    ASSERT_FALSE(store.versions().empty());
+    EXPECT_EQ(store.versions().front().message, "Page 1: new text block");
+    finishBackgroundWork();
+    EXPECT_EQ(store.versions(), store.session().history().log(BookStore::versionLimit));
+    EXPECT_EQ(store.versions().at(1).message, "Elsewhere");
 }
 
 } // namespace
