@@ -77,56 +77,51 @@ struct Window : benchmarks::AppWindow {
     int typed = 0;
 };
 
-void report(benchmark::State &state, std::vector<double> samples) {
+// Times `change` after `before` on each turn; the check and the pictures
+// both started are done before the next turn.
+void measure(benchmark::State &state, const std::function<void(Window &)> &before,
+             const std::function<void(Window &)> &change) {
+    Window window;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        before(window);
+        double seconds = timed([&] { change(window); });
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds);
+        window.settle();
+    }
     state.counters["median_ms"] = benchmarks::percentile(samples, 0.5) * 1000;
     state.counters["p95_ms"] = benchmarks::percentile(samples, 0.95) * 1000;
 }
 
+// A new text typed and committed.
+void commitTyped(Window &window) {
+    window.type();
+    window.store->commitText(window.page, "text");
+    window.settle();
+}
+
 void BM_CommitTypedText(benchmark::State &state) {
-    Window window;
-    std::vector<double> samples;
-    for (auto _ : state) {
-        window.type();
-        double seconds = timed([&] { window.store->commitText(window.page, "text"); });
-        state.SetIterationTime(seconds);
-        samples.push_back(seconds);
-        window.settle();
-    }
-    report(state, samples);
+    measure(
+        state, [](Window &window) { window.type(); },
+        [](Window &window) { window.store->commitText(window.page, "text"); });
 }
 BENCHMARK(BM_CommitTypedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_Undo(benchmark::State &state) {
-    Window window;
-    std::vector<double> samples;
-    for (auto _ : state) {
-        window.type();
-        window.store->commitText(window.page, "text");
-        window.settle();
-        double seconds = timed([&] { window.store->undo(); });
-        state.SetIterationTime(seconds);
-        samples.push_back(seconds);
-        window.settle();
-    }
-    report(state, samples);
+    measure(state, commitTyped, [](Window &window) { window.store->undo(); });
 }
 BENCHMARK(BM_Undo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_Redo(benchmark::State &state) {
-    Window window;
-    std::vector<double> samples;
-    for (auto _ : state) {
-        window.type();
-        window.store->commitText(window.page, "text");
-        window.settle();
-        window.store->undo();
-        window.settle();
-        double seconds = timed([&] { window.store->redo(); });
-        state.SetIterationTime(seconds);
-        samples.push_back(seconds);
-        window.settle();
-    }
-    report(state, samples);
+    measure(
+        state,
+        [](Window &window) {
+            commitTyped(window);
+            window.store->undo();
+            window.settle();
+        },
+        [](Window &window) { window.store->redo(); });
 }
 BENCHMARK(BM_Redo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
