@@ -1,6 +1,6 @@
+#include "Base/OrderedPipeline.hpp"
 #include "Export/ExportError.hpp"
 #include "Export/ExporterSteps.hpp"
-#include "Export/OrderedPipeline.hpp"
 #include "Platform/Graphics/Bitmap.hpp"
 #include "Platform/Graphics/BitmapPool.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"

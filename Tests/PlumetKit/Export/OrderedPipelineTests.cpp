@@ -1,7 +1,7 @@
 // The export pipeline's three steps: the result in order whatever the
 // workers' timing, never more items worked on at once than workers nor more
 // in flight than twice that, and an exception from any step passed on.
-#include "Export/OrderedPipeline.hpp"
+#include "Base/OrderedPipeline.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace plumet::Exporter {
+namespace plumet {
 namespace {
 
 struct Pipeline {
@@ -95,4 +95,4 @@ TEST(OrderedPipeline, AnExceptionFromAnyStepEndsTheRunAndIsPassedOn) {
 }
 
 } // namespace
-} // namespace plumet::Exporter
+} // namespace plumet

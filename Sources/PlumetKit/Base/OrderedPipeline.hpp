@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace plumet::Exporter {
+namespace plumet {
 
 // Runs `count` items through three steps: `prepare` on the calling thread in
 // order, `work` on up to `threads` threads at once, and `consume` on the
@@ -127,4 +127,4 @@ void runOrdered(int count, int threads, Prepare prepare, Work work, Consume cons
         drainOne();
 }
 
-} // namespace plumet::Exporter
+} // namespace plumet
