@@ -56,6 +56,12 @@ std::optional<GrayImage> foregroundMask(const RGBAImage &image, const GrayImage 
         return std::nullopt;
 
     try {
+        // GrabCut seeds its colour models by k-means++ from the thread's
+        // random generator, which carries on from one call to the next: each
+        // picture starts from the state a new thread's generator has, so that
+        // its mask depends on the picture alone, not on which thread analyses
+        // it or what that thread analysed before.
+        cv::theRNG() = cv::RNG();
         cv::Mat background, foreground;
         cv::grabCut(colour, mask, cv::Rect(), background, foreground, iterations,
                     cv::GC_INIT_WITH_MASK);
