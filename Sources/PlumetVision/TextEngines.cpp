@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -38,10 +39,17 @@ using TessText = std::unique_ptr<char, TextDeleter>;
 // Lines lower than this share of the picture's height are texture, not lettering.
 constexpr double minimumLineHeight = 0.02;
 
-// One Tesseract engine; not safe for concurrent use, so every use holds `mutex`.
-struct Engine {
-    std::mutex mutex;
-    TessPtr api;
+// The engines of one pass. An engine is not safe for concurrent use, so each
+// recognition borrows one for itself: an idle one when there is one, else a
+// new one. An engine is made only while all those made before are busy, so a
+// process keeps as many as it ever ran recognitions of the pass at once (one
+// for each worker of a parallel analysis, one for analyses one at a time),
+// each made once and used again for the next picture.
+struct EnginePool {
+    std::mutex lock;
+    std::condition_variable returned;
+    std::vector<TessPtr> idle;
+    bool available = false; // set once, with the first engine
 };
 
 } // namespace
@@ -78,34 +86,104 @@ static std::string installedLanguages(const std::filesystem::path &folder, TextP
     return joined;
 }
 
+// Tesseract's output file is a setting of the whole process that every engine
+// reads as it works: it is set once, before the first engine is made, and
+// engines can then be made on several threads at once.
+static void silenceTesseract() {
+    static std::once_flag once;
+    std::call_once(once, [] { tesseract::TessBaseAPI().SetVariable("debug_file", "/dev/null"); });
+}
+
 static TessPtr makeEngine(TextPass pass) {
+    silenceTesseract();
     std::filesystem::path folder = tessdataFolder();
     std::string langs = installedLanguages(folder, pass);
     if (langs.empty())
         return nullptr;
     TessPtr api(new tesseract::TessBaseAPI());
     // Dictionaries can only be turned off while the engine is made.
-    std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg", "debug_file"};
-    std::vector<std::string> values = {"0", "0", "/dev/null"};
+    std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
+    std::vector<std::string> values = {"0", "0"};
     std::string path = folder.string();
     if (api->Init(path.c_str(), langs.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                   &values, false) != 0)
         return nullptr;
     api->SetVariable("tessedit_do_invert", "0");
-    api->SetVariable("debug_file", "/dev/null");
     api->SetPageSegMode(tesseract::PSM_AUTO);
     return api;
 }
 
-static Engine *engineFor(TextPass pass) {
-    static Engine engines[2];
-    static std::once_flag once[2];
-    int index = pass == TextPass::cyrillic ? 0 : 1;
-    std::call_once(once[index], [&] { engines[index].api = makeEngine(pass); });
-    return engines[index].api ? &engines[index] : nullptr;
+static EnginePool &pool(TextPass pass) {
+    static EnginePool pools[2];
+    return pools[pass == TextPass::cyrillic ? 0 : 1];
 }
 
-bool isAvailable(TextPass pass) { return engineFor(pass) != nullptr; }
+// The pass's pool, with its first engine made (none when the pass cannot run).
+static EnginePool &poolFor(TextPass pass) {
+    static std::once_flag once[2];
+    EnginePool &found = pool(pass);
+    std::call_once(once[pass == TextPass::cyrillic ? 0 : 1], [&] {
+        if (TessPtr first = makeEngine(pass)) {
+            found.idle.push_back(std::move(first));
+            found.available = true;
+        }
+    });
+    return found;
+}
+
+bool isAvailable(TextPass pass) { return poolFor(pass).available; }
+
+// An engine of the pass held by one recognition, given back to its pool when
+// the recognition ends.
+class BorrowedEngine {
+  public:
+    explicit BorrowedEngine(TextPass pass) : pool_(poolFor(pass)) {
+        if (!pool_.available)
+            return;
+        std::unique_lock guard(pool_.lock);
+        if (pool_.idle.empty()) {
+            guard.unlock();
+            api_ = makeEngine(pass);
+            guard.lock();
+            // Without memory for one more engine, the recognition waits
+            // for one of those made before rather than read nothing.
+            pool_.returned.wait(guard, [&] { return api_ || !pool_.idle.empty(); });
+        }
+        if (!api_) {
+            api_ = std::move(pool_.idle.back());
+            pool_.idle.pop_back();
+        }
+    }
+    ~BorrowedEngine() {
+        if (!api_)
+            return;
+        api_->Clear();
+        std::lock_guard guard(pool_.lock);
+        pool_.idle.push_back(std::move(api_));
+        pool_.returned.notify_one();
+    }
+    BorrowedEngine(const BorrowedEngine &) = delete;
+    BorrowedEngine &operator=(const BorrowedEngine &) = delete;
+
+    tesseract::TessBaseAPI *get() const { return api_.get(); }
+
+  private:
+    EnginePool &pool_;
+    TessPtr api_;
+};
+
+void releaseSpareEngines() {
+    for (TextPass pass : {TextPass::cyrillic, TextPass::latin}) {
+        EnginePool &engines = pool(pass);
+        std::vector<TessPtr> spare; // ended outside the lock, which takes a while
+        std::lock_guard guard(engines.lock);
+        if (engines.idle.size() <= 1)
+            continue;
+        spare.assign(std::make_move_iterator(engines.idle.begin() + 1),
+                     std::make_move_iterator(engines.idle.end()));
+        engines.idle.resize(1);
+    }
+}
 
 // The picture as 8-bit RGB for Tesseract (premultiplied: transparent is black,
 // as the analysis sees it).
@@ -160,7 +238,7 @@ static void letOpenMPAdaptToLoad() {
 }
 
 static std::vector<RecognizedLine>
-readLinesLocked(tesseract::TessBaseAPI &api, const RGBAImage &image, tesseract::PageSegMode mode) {
+readLinesWith(tesseract::TessBaseAPI &api, const RGBAImage &image, tesseract::PageSegMode mode) {
     std::vector<RecognizedLine> lines;
     letOpenMPAdaptToLoad();
     api.SetPageSegMode(mode);
@@ -186,40 +264,38 @@ readLinesLocked(tesseract::TessBaseAPI &api, const RGBAImage &image, tesseract::
 }
 
 std::vector<RecognizedLine> readLines(const RGBAImage &image, TextPass pass) {
-    Engine *engine = engineFor(pass);
-    if (!engine || image.width <= 0 || image.height <= 0)
+    if (image.width <= 0 || image.height <= 0)
+        return {};
+    BorrowedEngine engine(pass);
+    if (!engine.get())
         return {};
     auto rgb = rgbBytes(image);
-    std::lock_guard lock(engine->mutex);
-    setPicture(*engine->api, rgb, image);
-    auto lines = readLinesLocked(*engine->api, image, tesseract::PSM_AUTO);
-    engine->api->Clear();
-    return lines;
+    setPicture(*engine.get(), rgb, image);
+    return readLinesWith(*engine.get(), image, tesseract::PSM_AUTO);
 }
 
-static float boxConfidenceLocked(tesseract::TessBaseAPI &api, const RGBAImage &image,
-                                 const RecognizedLine &box) {
+static float boxConfidenceWith(tesseract::TessBaseAPI &api, const RGBAImage &image,
+                               const RecognizedLine &box) {
     int left = std::clamp(int(box.x * image.width), 0, image.width - 1);
     int top = std::clamp(int(box.y * image.height), 0, image.height - 1);
     int width = std::clamp(int(std::ceil(box.w * image.width)), 1, image.width - left);
     int height = std::clamp(int(std::ceil(box.h * image.height)), 1, image.height - top);
     api.SetRectangle(left, top, width, height);
     float best = 0;
-    for (const auto &line : readLinesLocked(api, image, tesseract::PSM_SINGLE_LINE))
+    for (const auto &line : readLinesWith(api, image, tesseract::PSM_SINGLE_LINE))
         best = std::max(best, line.confidence);
     return best;
 }
 
 float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine &box) {
-    Engine *engine = engineFor(pass);
-    if (!engine || image.width <= 0 || image.height <= 0)
+    if (image.width <= 0 || image.height <= 0)
+        return 0;
+    BorrowedEngine engine(pass);
+    if (!engine.get())
         return 0;
     auto rgb = rgbBytes(image);
-    std::lock_guard lock(engine->mutex);
-    setPicture(*engine->api, rgb, image);
-    float confidence = boxConfidenceLocked(*engine->api, image, box);
-    engine->api->Clear();
-    return confidence;
+    setPicture(*engine.get(), rgb, image);
+    return boxConfidenceWith(*engine.get(), image, box);
 }
 
 } // namespace plumet::VisionModule

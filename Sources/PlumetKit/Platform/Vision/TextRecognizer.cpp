@@ -19,6 +19,8 @@ float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine 
     return VisionLibrary::functions().boxConfidence(image, pass, box);
 }
 
+void releaseSpareEngines() { VisionLibrary::functions().releaseSpareEngines(); }
+
 // A line is the other pass's too when their boxes mostly coincide.
 static double overlapShare(const RecognizedLine &a, const RecognizedLine &b) {
     double w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);

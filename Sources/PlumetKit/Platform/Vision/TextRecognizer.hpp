@@ -25,7 +25,7 @@ struct RecognizedLine {
 enum class TextPass { cyrillic, latin };
 
 // Text recognition with Tesseract: LSTM engine, automatic page layout,
-// dictionaries off, one engine per pass made once per process and reused.
+// dictionaries off, engines made once and reused.
 namespace TextRecognizer {
 
 // Tesseract's codes of a pass's languages, in the pass's order.
@@ -47,6 +47,12 @@ std::vector<RecognizedLine> readLines(const RGBAImage &image, TextPass pass);
 // The pass's confidence (0 to 1) in its reading of one box of the picture,
 // read as a single line; 0 when it reads nothing there.
 float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine &box);
+
+// Each recognition running at once has engines of its own, made when it
+// starts while all engines made before are busy, and kept for the next: this
+// lets go of those idle but one of each pass, once many recognitions at once
+// are over.
+void releaseSpareEngines();
 
 // Both passes (on two threads), in the order cyrillic, latin, with each line
 // scored against the other pass's reading of the same box: where the other

@@ -14,7 +14,7 @@ namespace plumet::Vision {
 // library and never calls back into it.
 struct VisionTable {
     // Raised whenever the table changes, so that a stale module is refused.
-    static constexpr int currentVersion = 1;
+    static constexpr int currentVersion = 2;
 
     int version = currentVersion;
     std::size_t size = sizeof(VisionTable);
@@ -26,6 +26,8 @@ struct VisionTable {
     std::vector<RecognizedLine> (*readLines)(const RGBAImage &image, TextPass pass) = nullptr;
     float (*boxConfidence)(const RGBAImage &image, TextPass pass,
                            const RecognizedLine &box) = nullptr;
+    // Lets go of the idle recognition engines but one of each pass.
+    void (*releaseSpareEngines)() = nullptr;
     // `target` holds its size and room for its pixels; area-averaging or bilinear.
     void (*resize)(const RGBAImage &source, RGBAImage &target, bool averageAreas) = nullptr;
     // A Gaussian blur of a `width` × `height` float plane into `out` (same
