@@ -3,7 +3,8 @@
 // recognition of both passes within 1.5 s (engines already made); a warm
 // analysis from memory within 5 ms and from the cache file within 20 ms; a
 // 1024-pixel thumbnail within 30 ms. Each runs on a generated 3000 × 3000
-// JPEG and on the sample books' pictures.
+// JPEG and on the sample books' pictures. The sample books' pictures analysed
+// in one batch, as an import does, keep at least 5 cores busy.
 #include "Analysis/ImageAnalyzer.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
@@ -11,8 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -173,8 +176,59 @@ void BM_ThumbnailDecode(benchmark::State &state) {
     setLabel(state);
 }
 
+// A book's pictures analysed as its import does, every content new: one at a
+// time (argument 0) or in one batch (1). Real time is the author's wait; the
+// counter `cores` is the process's CPU time over it, how many cores were busy.
+void BM_AnalysesOfABook(benchmark::State &state) {
+    std::string folder = (fs::temp_directory_path() / "plumet-bench-book-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        std::abort();
+    std::vector<std::vector<std::uint8_t>> contents;
+    for (const auto &p : examplePictures())
+        contents.push_back(*ImageCodec::readFile(p));
+    double cpuSeconds = 0, realSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // One byte after the end of each file, which no decoder reads, makes
+        // contents this process has not analysed yet.
+        std::vector<fs::path> pictures;
+        ++round;
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            auto bytes = contents[i];
+            bytes.push_back(std::uint8_t(round));
+            pictures.push_back(fs::path(folder) / (std::to_string(i) + ".jpg"));
+            std::ofstream(pictures.back(), std::ios::binary)
+                .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        state.ResumeTiming();
+        std::clock_t cpuStart = std::clock();
+        auto start = std::chrono::steady_clock::now();
+        if (state.range(0) == 0) {
+            for (const auto &p : pictures)
+                benchmark::DoNotOptimize(ImageAnalyzer::analysis(p, std::nullopt));
+        } else {
+            benchmark::DoNotOptimize(ImageAnalyzer::analyses(pictures, std::nullopt));
+        }
+        realSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    }
+    fs::remove_all(folder);
+    state.counters["cores"] = realSeconds > 0 ? cpuSeconds / realSeconds : 0;
+    state.SetItemsProcessed(state.iterations() * std::int64_t(contents.size()));
+    state.SetLabel(state.range(0) == 0 ? "sample pictures, one at a time"
+                                       : "sample pictures, one batch");
+}
+
 } // namespace
 
+BENCHMARK(BM_AnalysesOfABook)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_ColdAnalysisWithoutText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextRecognitionBothPasses)
     ->Arg(0)

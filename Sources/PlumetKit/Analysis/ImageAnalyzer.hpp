@@ -33,6 +33,15 @@ using Analysis = std::shared_ptr<const ImageAnalysis>;
 Analysis analysis(const std::filesystem::path &picture,
                   const std::optional<std::filesystem::path> &cacheDir);
 
+// The analyses of several picture files, in their order, each as `analysis`
+// gives it, but several at once: the pictures are hashed and looked up on a
+// few threads, and the contents still to analyse are computed in parallel,
+// each once, while the batch holds the compute lock for them all (a single
+// analysis asked for meanwhile waits for the batch, and a picture the batch
+// made is not computed again). For a whole book whose author waits for it.
+std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &pictures,
+                               const std::optional<std::filesystem::path> &cacheDir);
+
 // Whether asking for the analysis would not have to compute it. True for a
 // file that cannot be read: there is nothing to wait for.
 bool isReady(const std::filesystem::path &picture,

@@ -1,13 +1,17 @@
 #include "Analysis/ImageAnalyzer.hpp"
+#include "Base/OrderedPipeline.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/Plist/Plist.hpp"
 #include "Platform/Plist/PlistView.hpp"
+#include "Platform/Vision/TextRecognizer.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -15,8 +19,8 @@ namespace plumet::ImageAnalyzer {
 
 namespace {
 
-// The process-wide memory of analyses. `computeLock` lets one analysis be
-// computed at a time and is always taken before `lock`.
+// The process-wide memory of analyses. `computeLock` lets one analysis, or
+// one batch of them, be computed at a time and is always taken before `lock`.
 struct Memory {
     std::mutex lock;
     std::mutex computeLock;
@@ -71,47 +75,115 @@ static std::optional<std::string> fileKey(const std::filesystem::path &picture) 
     return keyOf(*digest);
 }
 
-Analysis analysis(const std::filesystem::path &picture,
-                  const std::optional<std::filesystem::path> &cacheDir) {
-    std::optional<std::string> key = fileKey(picture);
-    if (!key)
-        return nullptr;
-    if (Analysis found = remembered(*key))
+// The analysis of the content `key` from memory or from its cache file, which
+// is then remembered; null when it has to be computed.
+static Analysis known(const std::string &key,
+                      const std::optional<std::filesystem::path> &cacheDir) {
+    if (Analysis found = remembered(key))
         return found;
+    if (!cacheDir)
+        return nullptr;
+    auto cached = readCache(cacheFile(*cacheDir, key));
+    if (!cached)
+        return nullptr;
+    auto shared = std::make_shared<const ImageAnalysis>(std::move(*cached));
+    remember(key, shared);
+    return shared;
+}
 
-    std::optional<std::filesystem::path> file;
-    if (cacheDir)
-        file = cacheFile(*cacheDir, *key);
-    if (file) {
-        if (auto cached = readCache(*file)) {
-            auto shared = std::make_shared<const ImageAnalysis>(std::move(*cached));
-            remember(*key, shared);
-            return shared;
-        }
-    }
-
-    std::lock_guard computing(memory().computeLock);
+// Computes, stores and remembers the analysis of `picture`, whose content had
+// the key `key`. The caller holds the compute lock.
+static Analysis computeAndKeep(const std::filesystem::path &picture, std::string key,
+                               const std::optional<std::filesystem::path> &cacheDir) {
     // Another thread may have computed it while this one waited.
-    if (Analysis found = remembered(*key))
+    if (Analysis found = remembered(key))
         return found;
     // Read again to be kept while the analysis, which takes far longer, is
     // computed; a file changed since is analysed as it is now.
     auto bytes = ImageCodec::readFile(picture);
     if (!bytes)
         return nullptr;
-    if (std::string now = cacheKey(*bytes); now != *key) {
+    if (std::string now = cacheKey(*bytes); now != key)
         key = now;
-        if (cacheDir)
-            file = cacheFile(*cacheDir, *key);
-    }
     auto computed = compute(*bytes);
     if (!computed)
         return nullptr;
-    if (file)
-        writeCache(*computed, *file);
+    if (cacheDir)
+        writeCache(*computed, cacheFile(*cacheDir, key));
     auto shared = std::make_shared<const ImageAnalysis>(std::move(*computed));
-    remember(*key, shared);
+    remember(key, shared);
     return shared;
+}
+
+Analysis analysis(const std::filesystem::path &picture,
+                  const std::optional<std::filesystem::path> &cacheDir) {
+    std::optional<std::string> key = fileKey(picture);
+    if (!key)
+        return nullptr;
+    if (Analysis found = known(*key, cacheDir))
+        return found;
+    std::lock_guard computing(memory().computeLock);
+    return computeAndKeep(picture, *key, cacheDir);
+}
+
+// Workers of a batch, each computing one picture at a time. A picture's
+// words are read by two passes at once, on two threads, each with a
+// recognition engine of its own (tens of megabytes, and a second to make):
+// half as many workers as cores keeps the cores busy, and the engines few.
+static int batchThreads() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp(cores / 2, 1u, 4u));
+}
+
+std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &pictures,
+                               const std::optional<std::filesystem::path> &cacheDir) {
+    struct Lookup {
+        std::optional<std::string> key;
+        Analysis found;
+    };
+    const int count = int(pictures.size());
+    const int threads = batchThreads();
+    std::vector<Lookup> lookups(pictures.size());
+    // First what memory and the cache files know, several pictures at once:
+    // for a book analysed before, hashing and reading are all the work.
+    runOrdered(
+        count, threads, [](int i) { return i; },
+        [&](int i) {
+            Lookup lookup{fileKey(pictures[std::size_t(i)]), nullptr};
+            if (lookup.key)
+                lookup.found = known(*lookup.key, cacheDir);
+            return lookup;
+        },
+        [&](int i, Lookup &lookup) { lookups[std::size_t(i)] = std::move(lookup); });
+
+    // Then each content still missing, once, all at once. The batch is the
+    // one computation running: others wait for it and then find its results.
+    std::vector<Analysis> result(pictures.size());
+    std::vector<int> first;
+    std::vector<int> again;
+    std::set<std::string> seen;
+    for (int i = 0; i < count; ++i) {
+        Lookup &lookup = lookups[std::size_t(i)];
+        if (lookup.found)
+            result[std::size_t(i)] = std::move(lookup.found);
+        else if (lookup.key)
+            (seen.insert(*lookup.key).second ? first : again).push_back(i);
+    }
+    if (first.empty())
+        return result;
+    auto computeOne = [&](int i) {
+        return computeAndKeep(pictures[std::size_t(i)], *lookups[std::size_t(i)].key, cacheDir);
+    };
+    std::lock_guard computing(memory().computeLock);
+    runOrdered(
+        int(first.size()), threads, [&](int j) { return first[std::size_t(j)]; }, computeOne,
+        [&](int i, Analysis &computed) { result[std::size_t(i)] = std::move(computed); });
+    // A second picture of a content computed above finds it in memory (unless
+    // the first file changed meanwhile: then it is computed now).
+    for (int i : again)
+        result[std::size_t(i)] = computeOne(i);
+    Vision::TextRecognizer::releaseSpareEngines();
+    return result;
 }
 
 bool isReady(const std::filesystem::path &picture,

@@ -1,9 +1,11 @@
 #include "Import/PDFImporter.hpp"
 
+#include "Analysis/ImageAnalyzer.hpp"
 #include "Layout/LayoutEngine.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/PDFReader/PDFDocument.hpp"
 #include "Platform/PDFReader/PDFTextDocument.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <utility>
 
@@ -38,6 +40,16 @@ static std::vector<Page> readPages(const PDFDocument &document, const PDFTextDoc
         lines.push_back(std::move(pageLines));
     }
     return pages;
+}
+
+// Every picture of the new book analysed, several at once, so that placing
+// the text and the check that follows an import find them ready.
+static void analysePictures(const PictureIndex &index, const fs::path &into) {
+    std::vector<fs::path> pictures;
+    for (const auto &[key, name] : index)
+        if (auto file = BookPaths::pictureFile(into, name))
+            pictures.push_back(*file);
+    ImageAnalyzer::analyses(pictures, BookPaths::cacheFolder(into));
 }
 
 // Every page's text blocks with their text places grown over the picture's
@@ -115,6 +127,7 @@ Report importPDF(const fs::path &pdf, const fs::path &into,
     if (!ordered.empty() && ordered.front().image)
         book.cover.front = ordered.front().image;
 
+    analysePictures(index, into);
     placeText(book, into, boxes, lines, trim);
 
     if (auto size = estimateTextSize(lines)) {

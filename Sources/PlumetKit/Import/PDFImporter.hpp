@@ -112,8 +112,9 @@ struct Report {
 using PictureIndex = std::map<std::string, std::string>;
 
 // Turns the picture-book PDF `pdf` into a book whose pictures are written
-// under "images" in the book folder `into` (made when missing); the title is
-// `title`, else the PDF's file name without its extension. Throws
+// under "images" in the book folder `into` (made when missing) and analysed
+// there, several at once; the title is `title`, else the PDF's file name
+// without its extension. Throws
 // CommandError "Cannot open <file name> as a PDF." or "The PDF has no
 // pages.", and the file system's error when a folder or picture cannot be
 // written (pictures written before stay).

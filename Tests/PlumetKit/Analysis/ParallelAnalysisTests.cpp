@@ -1,0 +1,127 @@
+// Analysing many pictures at once: the analyses and their cache files are
+// those of one picture at a time, a content is computed once, and a picture's
+// analysis depends on the picture alone.
+
+#include "Analysis/ImageAnalyzer.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/Plist/Plist.hpp"
+
+#include "Support/PictureFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using namespace plumet;
+using namespace plumet::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path examples = PLUMET_EXAMPLES_DIR;
+
+// A sample picture with one byte more after its end, which no decoder reads:
+// a content this test process has not analysed yet, whatever ran before.
+std::vector<std::uint8_t> unseenCopy(const std::string &picture, std::uint8_t mark) {
+    auto bytes = ImageCodec::readFile(examples / picture);
+    EXPECT_TRUE(bytes) << picture;
+    if (!bytes)
+        return {};
+    bytes->push_back(mark);
+    return *bytes;
+}
+
+// Painted titles (both recognition passes find lines) and story pictures
+// (the foreground decides most of the subject map).
+const char *const samples[] = {"a-tiny-seed/images/cover-fr.jpg",
+                               "a-house-for-mouse/images/cover.jpg", "a-tiny-seed/images/01.jpg",
+                               "a-tiny-seed/images/05.jpg", "a-house-for-mouse/images/07.jpg"};
+
+std::vector<std::uint8_t> cacheBytes(const ImageAnalysis &analysis, const fs::path &scratch) {
+    ImageAnalyzer::writeCache(analysis, scratch);
+    auto bytes = ImageCodec::readFile(scratch);
+    return bytes ? *bytes : std::vector<std::uint8_t>{};
+}
+
+} // namespace
+
+TEST(ParallelAnalysis, ABatchGivesTheAnalysesAndCacheFilesOfOnePictureAtATime) {
+    TempDir dir;
+    std::vector<fs::path> pictures;
+    std::vector<std::vector<std::uint8_t>> contents;
+    for (const char *sample : samples) {
+        contents.push_back(unseenCopy(sample, 1));
+        pictures.push_back(dir / ("p" + std::to_string(pictures.size()) + ".jpg"));
+        writeBytes(pictures.back(), contents.back());
+    }
+    auto batch = ImageAnalyzer::analyses(pictures, dir / ".cache");
+    ASSERT_EQ(batch.size(), pictures.size());
+
+    // One at a time, on this thread, in the reverse order.
+    for (std::size_t i = pictures.size(); i-- > 0;) {
+        SCOPED_TRACE(samples[i]);
+        auto alone = ImageAnalyzer::compute(contents[i]);
+        ASSERT_TRUE(alone && batch[i]);
+        EXPECT_TRUE(*batch[i] == *alone) << "the batch's analysis differs";
+        fs::path file =
+            dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(contents[i]) + ".plist");
+        EXPECT_TRUE(ImageCodec::readFile(file) == cacheBytes(*alone, dir / "alone.plist"))
+            << "the batch's cache file differs";
+    }
+    EXPECT_FALSE(batch[0]->words.empty()) << "the painted title was read";
+}
+
+// The foreground's colour models start from a random draw: were the drawing
+// to go on from the picture analysed before on the same thread, a picture's
+// subject map would depend on the order of the analyses and on the thread.
+TEST(ParallelAnalysis, APictureAnalysesTheSameWhateverWasAnalysedBefore) {
+    for (const char *sample : samples) {
+        SCOPED_TRACE(sample);
+        auto bytes = unseenCopy(sample, 2);
+        auto first =
+            std::async(std::launch::async, [&] { return ImageAnalyzer::compute(bytes, false); });
+        auto afterOthers = std::async(std::launch::async, [&] {
+            for (const char *other : samples)
+                ImageAnalyzer::compute(unseenCopy(other, 3), false);
+            return ImageAnalyzer::compute(bytes, false);
+        });
+        auto a = first.get();
+        auto b = afterOthers.get();
+        ASSERT_TRUE(a && b);
+        EXPECT_TRUE(a->subject == b->subject) << "the subject maps differ";
+    }
+}
+
+TEST(ParallelAnalysis, EachContentIsComputedOnceAndWhatIsNoPictureGivesNothing) {
+    TempDir dir;
+    auto cover = unseenCopy(samples[0], 4);
+    auto story = unseenCopy(samples[2], 4);
+    writeBytes(dir / "cover.jpg", cover);
+    writeBytes(dir / "same-cover.jpg", cover);
+    writeBytes(dir / "story.jpg", story);
+    const std::string text = "not a picture";
+    writeBytes(dir / "notes.jpg", {text.begin(), text.end()});
+    std::vector<fs::path> pictures = {dir / "cover.jpg", dir / "notes.jpg", dir / "same-cover.jpg",
+                                      dir / "missing.jpg", dir / "story.jpg"};
+
+    // One picture of the batch asked for alone meanwhile, as a page being
+    // laid out on another thread would: it waits for the batch's result or
+    // the batch finds its result, never a second computation.
+    auto single = std::async(std::launch::async,
+                             [&] { return ImageAnalyzer::analysis(pictures[4], dir / ".cache"); });
+    auto batch = ImageAnalyzer::analyses(pictures, dir / ".cache");
+    ASSERT_EQ(batch.size(), pictures.size());
+    EXPECT_TRUE(batch[0] && batch[4]);
+    EXPECT_EQ(batch[0], batch[2]) << "a second computation would have made a second object";
+    EXPECT_FALSE(batch[1]);
+    EXPECT_FALSE(batch[3]);
+    EXPECT_EQ(single.get(), batch[4]);
+
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir / ".cache" / "analysis"))
+        ++files;
+    EXPECT_EQ(files, 2u);
+    // Asked again, everything comes from memory.
+    EXPECT_EQ(ImageAnalyzer::analyses(pictures, std::nullopt), batch);
+}
