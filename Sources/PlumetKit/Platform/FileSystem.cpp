@@ -199,6 +199,12 @@ void FileSystem::writeAtomically(const std::filesystem::path &path, std::string_
     }
 }
 
+void FileSystem::flushFileSystem(const std::filesystem::path &folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || ::syncfs(fd.get()) != 0)
+        fail(errno, folder);
+}
+
 // Waits for the exclusive lock on an open descriptor; closes it and throws
 // when the lock cannot be had.
 static void lockExclusively(int fd, const std::filesystem::path &path) {

@@ -81,6 +81,11 @@ enum class Durability { cached, synced };
 void writeAtomically(const std::filesystem::path &path, std::string_view data,
                      Durability durability = Durability::cached);
 
+// Flushes everything written to the file system that holds `folder` to the
+// disk (syncfs): one flush for many new files instead of one each. Throws
+// std::system_error on failure.
+void flushFileSystem(const std::filesystem::path &folder);
+
 // An exclusive advisory lock (flock) on a lock file, held from construction
 // until destruction. The file is created when missing. Another process that
 // asks for the same lock waits until this one lets go. Throws

@@ -53,6 +53,12 @@ BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
     }
 }
 
+BookSession::BookSession(const fs::path &root, std::unique_ptr<BookHistory> history)
+    : root_(standardized(root)), history_(std::move(history)) {
+    FileSystem::FolderLock lock(root_);
+    loadBook();
+}
+
 // The new book's second page: the bottom template with its one empty block.
 static Page firstTextPage() {
     Page page{.id = "p02", .pageTemplate = Template::bottom};
@@ -96,15 +102,20 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
     refuseExistingBook(to);
     fs::create_directories(to);
     PDFImporter::Report report;
+    std::unique_ptr<BookHistory> history;
     {
         FileSystem::FolderLock lock(to);
         refuseExistingBook(to);
         BookPaths::refuseLinkOut(to, "images");
         report = PDFImporter::importPDF(pdf, to, title);
-        BookIO::save(report.book, to);
-        HistoryFactory::open(to, true)->commit("Imported " + pdf.filename().string());
+        // Every file is new: the book's files, its pictures, their analyses
+        // and its first version reach the disk together, in one flush.
+        BookIO::save(report.book, to, BookIO::Flush::byCaller);
+        history = HistoryFactory::open(standardized(to), true);
+        history->commit("Imported " + pdf.filename().string());
+        FileSystem::flushFileSystem(to);
     }
-    return ImportedBook{BookSession(to), std::move(report.notes)};
+    return ImportedBook{BookSession(to, std::move(history)), std::move(report.notes)};
 }
 
 LayoutEngine BookSession::engine() const { return LayoutEngine(book_, root_); }

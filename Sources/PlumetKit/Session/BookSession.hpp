@@ -143,6 +143,9 @@ class BookSession {
     static constexpr const char *startOfHistory = "Start of history";
 
   private:
+    // Opens a book just written into its folder with the history that
+    // recorded its first version.
+    BookSession(const std::filesystem::path &root, std::unique_ptr<BookHistory> history);
     // Sets the book, dropping the shared engine made for the one before.
     void setBook(Book book);
     // Reads the book from the folder and remembers what its files held.

@@ -215,11 +215,16 @@ Book load(const BookSource &source) {
 
 // ---- Saving ----
 
-void writeIfChanged(std::string_view text, const fs::path &file) {
+static FileSystem::Durability durability(Flush flush) {
+    return flush == Flush::eachFile ? FileSystem::Durability::synced
+                                    : FileSystem::Durability::cached;
+}
+
+void writeIfChanged(std::string_view text, const fs::path &file, Flush flush) {
     std::optional<std::string> current = FileSystem::readRegularFile(file);
     if (current && Unicode::isValidUTF8(*current) && Unicode::canonicallyEqual(*current, text))
         return;
-    FileSystem::writeAtomically(file, text, FileSystem::Durability::synced);
+    FileSystem::writeAtomically(file, text, durability(flush));
 }
 
 static void removeStalePageFiles(const Book &book, const fs::path &pagesFolder) {
@@ -252,26 +257,25 @@ static void removeStalePageFiles(const Book &book, const fs::path &pagesFolder) 
     }
 }
 
-void save(const Book &book, const fs::path &folder) {
+void save(const Book &book, const fs::path &folder, Flush flush) {
     // The book's files are replaced, never written through a link; its
     // folders are written into and their stale page files deleted.
     BookPaths::refuseLinkOut(folder, "pages");
     BookPaths::refuseLinkOut(folder, "images");
     fs::create_directories(folder / "pages");
     fs::create_directories(folder / "images");
-    writeIfChanged(bookYAML(book), folder / bookFile);
-    writeIfChanged(charactersYAML(book), folder / charactersFile);
+    writeIfChanged(bookYAML(book), folder / bookFile, flush);
+    writeIfChanged(charactersYAML(book), folder / charactersFile, flush);
     for (const auto &[key, page] : book.pages) {
         if (!namesPageFile(page.id))
             continue;
-        writeIfChanged(pageYAML(page), folder / "pages" / (page.id + ".yaml"));
+        writeIfChanged(pageYAML(page), folder / "pages" / (page.id + ".yaml"), flush);
     }
     removeStalePageFiles(book, folder / "pages");
 
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder / ".gitignore", error)))
-        FileSystem::writeAtomically(folder / ".gitignore", gitignoreText,
-                                    FileSystem::Durability::synced);
+        FileSystem::writeAtomically(folder / ".gitignore", gitignoreText, durability(flush));
 }
 
 } // namespace plumet::BookIO

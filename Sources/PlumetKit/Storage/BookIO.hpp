@@ -44,6 +44,13 @@ Book load(const BookSource &source);
 // throws BookIOError, as for `load`.
 std::string fingerprint(const std::filesystem::path &folder);
 
+// When the files a save writes reach the disk: each before it takes the
+// place of the file it replaces, so that a machine that stops leaves the old
+// text or the new one (the rule for a book being changed); or when the caller
+// flushes the folder (FileSystem::flushFileSystem) with everything else it
+// wrote, for a book written into a new folder, where no file replaces another.
+enum class Flush { eachFile, byCaller };
+
 // Writes the book into the folder (created when missing, with "pages" and
 // "images"), leaving every file whose text is unchanged untouched, removing
 // page files of pages the book no longer has, and writing ".gitignore" when
@@ -52,12 +59,13 @@ std::string fingerprint(const std::filesystem::path &folder);
 // written before a failure stay written, each one whole. Refuses with
 // BookIOError, before writing anything, a "pages" or "images" that leads out
 // of the book through a symbolic link.
-void save(const Book &book, const std::filesystem::path &folder);
+void save(const Book &book, const std::filesystem::path &folder, Flush flush = Flush::eachFile);
 
 // Replaces the file with the text atomically, unless its current text is
 // canonically equal (then the file and its modification time stay as they are).
 // Throws std::system_error when the write fails; the old file then stays.
-void writeIfChanged(std::string_view text, const std::filesystem::path &file);
+void writeIfChanged(std::string_view text, const std::filesystem::path &file,
+                    Flush flush = Flush::eachFile);
 
 // ---- File texts ----
 
