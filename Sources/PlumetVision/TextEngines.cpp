@@ -42,14 +42,15 @@ constexpr double minimumLineHeight = 0.02;
 // The engines of one pass. An engine is not safe for concurrent use, so each
 // recognition borrows one for itself: an idle one when there is one, else a
 // new one. An engine is made only while all those made before are busy, so a
-// process keeps as many as it ever ran recognitions of the pass at once (one
-// for each worker of a parallel analysis, one for analyses one at a time),
-// each made once and used again for the next picture.
+// process keeps as many as it ran recognitions of the pass at once (one for
+// each worker of a parallel analysis, one for analyses one at a time), each
+// made once and used again for the next picture.
 struct EnginePool {
     std::mutex lock;
     std::condition_variable returned;
     std::vector<TessPtr> idle;
-    bool available = false; // set once, with the first engine
+    bool anyMade = false;    // the pass can run
+    bool cannotMake = false; // making one more engine failed
 };
 
 } // namespace
@@ -118,41 +119,35 @@ static EnginePool &pool(TextPass pass) {
     return pools[pass == TextPass::cyrillic ? 0 : 1];
 }
 
-// The pass's pool, with its first engine made (none when the pass cannot run).
-static EnginePool &poolFor(TextPass pass) {
-    static std::once_flag once[2];
-    EnginePool &found = pool(pass);
-    std::call_once(once[pass == TextPass::cyrillic ? 0 : 1], [&] {
-        if (TessPtr first = makeEngine(pass)) {
-            found.idle.push_back(std::move(first));
-            found.available = true;
-        }
-    });
-    return found;
-}
-
-bool isAvailable(TextPass pass) { return poolFor(pass).available; }
-
 // An engine of the pass held by one recognition, given back to its pool when
-// the recognition ends.
+// the recognition ends; none when the pass cannot run.
 class BorrowedEngine {
   public:
-    explicit BorrowedEngine(TextPass pass) : pool_(poolFor(pass)) {
-        if (!pool_.available)
-            return;
+    explicit BorrowedEngine(TextPass pass) : pool_(pool(pass)) {
         std::unique_lock guard(pool_.lock);
-        if (pool_.idle.empty()) {
+        while (pool_.idle.empty()) {
+            // Without what one more engine needs (its language data, memory),
+            // a recognition waits for one of those made before, and reads
+            // nothing when there are none.
+            if (pool_.cannotMake) {
+                if (!pool_.anyMade)
+                    return;
+                pool_.returned.wait(guard);
+                continue;
+            }
             guard.unlock();
-            api_ = makeEngine(pass);
+            TessPtr made = makeEngine(pass);
             guard.lock();
-            // Without memory for one more engine, the recognition waits
-            // for one of those made before rather than read nothing.
-            pool_.returned.wait(guard, [&] { return api_ || !pool_.idle.empty(); });
+            if (made) {
+                pool_.anyMade = true;
+                api_ = std::move(made);
+                return;
+            }
+            pool_.cannotMake = true;
+            pool_.returned.notify_all();
         }
-        if (!api_) {
-            api_ = std::move(pool_.idle.back());
-            pool_.idle.pop_back();
-        }
+        api_ = std::move(pool_.idle.back());
+        pool_.idle.pop_back();
     }
     ~BorrowedEngine() {
         if (!api_)
@@ -171,6 +166,15 @@ class BorrowedEngine {
     EnginePool &pool_;
     TessPtr api_;
 };
+
+bool isAvailable(TextPass pass) {
+    {
+        std::lock_guard guard(pool(pass).lock);
+        if (pool(pass).anyMade)
+            return true;
+    }
+    return BorrowedEngine(pass).get() != nullptr;
+}
 
 void releaseSpareEngines() {
     for (TextPass pass : {TextPass::cyrillic, TextPass::latin}) {
