@@ -126,14 +126,14 @@ Analysis analysis(const std::filesystem::path &picture,
     return computeAndKeep(picture, *key, cacheDir);
 }
 
-// Workers of a batch, each computing one picture at a time. A picture's
+// The cores a batch works on, at most eight.
+static int batchCores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+
+// Workers of a batch that compute, each one picture at a time. A picture's
 // words are read by two passes at once, on two threads, each with a
 // recognition engine of its own (tens of megabytes, and a second to make):
 // half as many workers as cores keeps the cores busy, and the engines few.
-static int batchThreads() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores / 2, 1u, 4u));
-}
+static int computingThreads() { return std::max(1, batchCores() / 2); }
 
 std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &pictures,
                                const std::optional<std::filesystem::path> &cacheDir) {
@@ -142,12 +142,11 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
         Analysis found;
     };
     const int count = int(pictures.size());
-    const int threads = batchThreads();
     std::vector<Lookup> lookups(pictures.size());
-    // First what memory and the cache files know, several pictures at once:
-    // for a book analysed before, hashing and reading are all the work.
+    // First what memory and the cache files know, one picture per core: for
+    // a book analysed before, hashing and reading are all the work.
     runOrdered(
-        count, threads, [](int i) { return i; },
+        count, batchCores(), [](int i) { return i; },
         [&](int i) {
             Lookup lookup{fileKey(pictures[std::size_t(i)]), nullptr};
             if (lookup.key)
@@ -176,7 +175,8 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
     };
     std::lock_guard computing(memory().computeLock);
     runOrdered(
-        int(first.size()), threads, [&](int j) { return first[std::size_t(j)]; }, computeOne,
+        int(first.size()), computingThreads(), [&](int j) { return first[std::size_t(j)]; },
+        computeOne,
         [&](int i, Analysis &computed) { result[std::size_t(i)] = std::move(computed); });
     // A second picture of a content computed above finds it in memory (unless
     // the first file changed meanwhile: then it is computed now).
