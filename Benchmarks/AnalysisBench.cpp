@@ -187,7 +187,8 @@ void BM_AnalysesOfABook(benchmark::State &state) {
     for (const auto &p : examplePictures())
         contents.push_back(*ImageCodec::readFile(p));
     double cpuSeconds = 0, realSeconds = 0;
-    int round = 0;
+    // Counted over both arguments, so that neither finds the other's analyses.
+    static int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // One byte after the end of each file, which no decoder reads, makes
