@@ -51,6 +51,7 @@ struct EnginePool {
     std::vector<TessPtr> idle;
     bool anyMade = false;    // the pass can run
     bool cannotMake = false; // making one more engine failed
+    int making = 0;          // engines being made now
 };
 
 } // namespace
@@ -128,23 +129,35 @@ class BorrowedEngine {
         while (pool_.idle.empty()) {
             // Without what one more engine needs (its language data, memory),
             // a recognition waits for one of those made before, and reads
-            // nothing when there are none.
+            // nothing when there are none and none is being made.
             if (pool_.cannotMake) {
-                if (!pool_.anyMade)
+                if (!pool_.anyMade && pool_.making == 0)
                     return;
                 pool_.returned.wait(guard);
                 continue;
             }
+            ++pool_.making;
             guard.unlock();
-            TessPtr made = makeEngine(pass);
+            TessPtr made;
+            try {
+                made = makeEngine(pass);
+            } catch (...) {
+                guard.lock();
+                --pool_.making;
+                pool_.returned.notify_all();
+                throw;
+            }
             guard.lock();
+            --pool_.making;
             if (made) {
                 pool_.anyMade = true;
                 api_ = std::move(made);
-                return;
+            } else {
+                pool_.cannotMake = true;
             }
-            pool_.cannotMake = true;
             pool_.returned.notify_all();
+            if (api_)
+                return;
         }
         api_ = std::move(pool_.idle.back());
         pool_.idle.pop_back();

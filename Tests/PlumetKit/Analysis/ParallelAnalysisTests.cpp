@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -124,4 +125,62 @@ TEST(ParallelAnalysis, EachContentIsComputedOnceAndWhatIsNoPictureGivesNothing) 
     EXPECT_EQ(files, 2u);
     // Asked again, everything comes from memory.
     EXPECT_EQ(ImageAnalyzer::analyses(pictures, std::nullopt), batch);
+}
+
+// A picture of the batch that cannot be analysed, or whose cache file is
+// spoilt, is given what asking for it alone gives, and the pictures around it
+// are analysed as if it were not there.
+TEST(ParallelAnalysis, APictureThatFailsLeavesTheRestOfTheBatchAsAlone) {
+    TempDir dir;
+    auto before = unseenCopy(samples[2], 5);
+    auto after = unseenCopy(samples[3], 5);
+    auto respoilt = unseenCopy(samples[4], 5);
+    writeBytes(dir / "before.jpg", before);
+    writeBytes(dir / "after.jpg", after);
+    writeBytes(dir / "spoilt-cache.jpg", respoilt);
+    const fs::path spoiltFile =
+        dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(respoilt) + ".plist");
+    const std::string spoilt = "bplist00 cut short";
+    writeBytes(spoiltFile, {spoilt.begin(), spoilt.end()});
+
+    struct Failing {
+        const char *name;
+        std::function<void(const fs::path &)> make;
+    };
+    const Failing failing[] = {
+        {"text.jpg",
+         [](const fs::path &p) {
+             const std::string text = "a note, not a picture";
+             writeBytes(p, {text.begin(), text.end()});
+         }},
+        {"empty.jpg", [](const fs::path &p) { writeBytes(p, {}); }},
+        {"folder.jpg", [](const fs::path &p) { fs::create_directory(p); }},
+        {"missing.jpg", [](const fs::path &) {}},
+    };
+    std::vector<fs::path> pictures = {dir / "before.jpg"};
+    for (const auto &bad : failing) {
+        bad.make(dir / bad.name);
+        pictures.push_back(dir / bad.name);
+    }
+    pictures.push_back(dir / "spoilt-cache.jpg");
+    pictures.push_back(dir / "after.jpg");
+
+    auto batch = ImageAnalyzer::analyses(pictures, dir / ".cache");
+    ASSERT_EQ(batch.size(), pictures.size());
+    for (std::size_t i = 0; i < std::size(failing); ++i) {
+        SCOPED_TRACE(failing[i].name);
+        EXPECT_FALSE(batch[i + 1]);
+        EXPECT_FALSE(ImageAnalyzer::analysis(pictures[i + 1], dir / ".cache"));
+    }
+    const std::pair<std::size_t, const std::vector<std::uint8_t> *> analysed[] = {
+        {0, &before}, {pictures.size() - 2, &respoilt}, {pictures.size() - 1, &after}};
+    for (const auto &[index, content] : analysed) {
+        SCOPED_TRACE(pictures[index].filename().string());
+        auto alone = ImageAnalyzer::compute(*content);
+        ASSERT_TRUE(alone && batch[index]);
+        EXPECT_TRUE(*batch[index] == *alone) << "the batch's analysis differs";
+    }
+    EXPECT_TRUE(ImageCodec::readFile(spoiltFile) ==
+                cacheBytes(*batch[pictures.size() - 2], dir / "sound.plist"))
+        << "the spoilt cache file was written again";
 }
