@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Analysis/CellValues.hpp"
 #include "Model/NRect.hpp"
 
 #include <cstddef>
@@ -12,7 +13,8 @@ namespace plumet {
 
 // A picture reduced to a grid: for every cell how light, calm, colourful and
 // important the picture is there, and the words painted in it. Cells run row by
-// row, row 0 at the top; cell (c, r) is entry r × cols + c of every array.
+// row, row 0 at the top; cell (c, r) is entry r × cols + c of every array. The
+// arrays are shared by copies, and read in place from a cache file.
 struct ImageAnalysis {
     // One piece of text found in the picture.
     struct PictureWord {
@@ -34,13 +36,13 @@ struct ImageAnalysis {
     int rows = 0;
     int pixelWidth = 0; // upright picture size, orientation applied
     int pixelHeight = 0;
-    std::vector<float> lum;          // relative luminance, 0 to 1
-    std::vector<float> busy;         // local standard deviation of lum
-    std::vector<std::uint8_t> light; // 1 in calm, light, unsaturated areas fit for text
-    std::vector<float> subject;      // 0 to 1: 1 foreground or lettering, up to 0.45 eye-catching
-    std::vector<float> r;
-    std::vector<float> g;
-    std::vector<float> b;
+    CellValues<float> lum;          // relative luminance, 0 to 1
+    CellValues<float> busy;         // local standard deviation of lum
+    CellValues<std::uint8_t> light; // 1 in calm, light, unsaturated areas fit for text
+    CellValues<float> subject;      // 0 to 1: 1 foreground or lettering, up to 0.45 eye-catching
+    CellValues<float> r;
+    CellValues<float> g;
+    CellValues<float> b;
     std::vector<PictureWord> words;
 
     std::size_t idx(int c, int row) const {

@@ -49,35 +49,36 @@ std::optional<ImageAnalysis> compute(std::span<const std::uint8_t> data, bool re
 
     // One pixel per cell, colours premultiplied: transparent counts as black.
     RGBAImage cells = ImageCodec::resize(*thumbnail, a.cols, a.rows);
-    a.r.resize(n);
-    a.g.resize(n);
-    a.b.resize(n);
-    a.lum.resize(n);
-    std::vector<float> sat(n);
+    std::vector<float> r(n), g(n), b(n), lum(n), sat(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t p = cells.pixels[i];
-        a.r[i] = float(RGBAImage::red(p)) / 255.0f;
-        a.g[i] = float(RGBAImage::green(p)) / 255.0f;
-        a.b[i] = float(RGBAImage::blue(p)) / 255.0f;
-        a.lum[i] = ColorMath::relativeLuminance(a.r[i], a.g[i], a.b[i]);
-        sat[i] = saturation(a.r[i], a.g[i], a.b[i]);
+        r[i] = float(RGBAImage::red(p)) / 255.0f;
+        g[i] = float(RGBAImage::green(p)) / 255.0f;
+        b[i] = float(RGBAImage::blue(p)) / 255.0f;
+        lum[i] = ColorMath::relativeLuminance(r[i], g[i], b[i]);
+        sat[i] = saturation(r[i], g[i], b[i]);
     }
-    a.busy = GridFilters::localStdDev(a.lum, a.cols, a.rows, busyRadius);
+    std::vector<float> busy = GridFilters::localStdDev(lum, a.cols, a.rows, busyRadius);
 
     std::vector<std::uint8_t> raw(n);
     for (std::size_t i = 0; i < n; ++i)
-        raw[i] =
-            a.lum[i] >= lightLuminance && sat[i] <= lightSaturation && a.busy[i] <= lightBusyness;
+        raw[i] = lum[i] >= lightLuminance && sat[i] <= lightSaturation && busy[i] <= lightBusyness;
     a.light = GridFilters::openThenClose(raw, a.cols, a.rows);
 
-    a.subject.assign(n, 0.0f);
-    subjects(*thumbnail, a.cols, a.rows, a.subject);
+    std::vector<float> subject(n, 0.0f);
+    subjects(*thumbnail, a.cols, a.rows, subject);
     if (recognizeText) {
         RecognizedWords found = recognizeWords(*thumbnail);
         for (const auto &box : found.boxes)
-            markTextBox(box, a.cols, a.rows, a.subject);
+            markTextBox(box, a.cols, a.rows, subject);
         a.words = std::move(found.words);
     }
+    a.r = std::move(r);
+    a.g = std::move(g);
+    a.b = std::move(b);
+    a.lum = std::move(lum);
+    a.busy = std::move(busy);
+    a.subject = std::move(subject);
     return a;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/MappedFile.hpp"
 #include "Platform/Plist/Plist.hpp"
 #include "Platform/Plist/PlistView.hpp"
 #include "Platform/Vision/TextRecognizer.hpp"
@@ -221,35 +222,41 @@ void prewarm(std::vector<std::filesystem::path> pictures,
 
 // --- Cache files ---
 
-static PlistValue::Data floatData(const std::vector<float> &values) {
+static PlistValue::Data floatData(const CellValues<float> &values) {
     PlistValue::Data data;
     data.reserve(values.size() * 4);
-    for (float v : values) {
-        auto bits = std::bit_cast<std::uint32_t>(v);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        auto bits = std::bit_cast<std::uint32_t>(values[i]);
         for (int shift : {0, 8, 16, 24})
             data.push_back(std::uint8_t(bits >> shift));
     }
     return data;
 }
 
-// Little-endian 32-bit floats, as the cache files hold them, copied straight
-// into the grid's array.
-static std::optional<std::vector<float>> floatsFrom(const PlistView *value, std::size_t count) {
+// A grid of `count` cells from the cache file's bytes: read where they lie
+// when `owner` keeps them, and the host reads the file's order (the files
+// hold little-endian 32-bit floats); else copied out.
+template <class T>
+static std::optional<CellValues<T>> gridFrom(const PlistView *value, std::size_t count,
+                                             const std::shared_ptr<const void> &owner) {
     const auto *data = value ? value->get<PlistView::Data>() : nullptr;
-    if (!data || data->size() != count * 4)
+    if (!data || data->size() != count * sizeof(T))
         return std::nullopt;
-    std::vector<float> floats(count);
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(floats.data(), data->data(), data->size());
-        return floats;
+    constexpr bool sameOrder = sizeof(T) == 1 || std::endian::native == std::endian::little;
+    if (owner && sameOrder)
+        return CellValues<T>::inPlace(owner, data->data(), count);
+    std::vector<T> values(count);
+    if constexpr (sameOrder) {
+        std::memcpy(values.data(), data->data(), data->size());
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t *p = data->data() + i * 4;
+            std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                 std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+            values[i] = std::bit_cast<T>(bits);
+        }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t *p = data->data() + i * 4;
-        std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                             std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-        floats[i] = std::bit_cast<float>(bits);
-    }
-    return floats;
+    return CellValues<T>(std::move(values));
 }
 
 static std::optional<std::int64_t> integer(const PlistView *value) {
@@ -291,12 +298,15 @@ static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistView *value)
     return words;
 }
 
-// The analysis of a cache file's bytes; absent when they hold none.
-static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t> bytes) {
+// The analysis of a cache file's bytes; absent when they hold none. Its grids
+// are read in place when `owner` keeps the bytes.
+static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t> bytes,
+                                                   const std::shared_ptr<const void> &owner) {
     // Our own files are binary property lists, read in place; any other list
     // goes through the general reader.
     std::optional<PlistValue> owned;
     std::optional<PlistView> root = Plist::readBinaryInPlace(bytes);
+    bool inPlace = root.has_value();
     if (!root) {
         owned = Plist::read(bytes);
         if (owned)
@@ -313,20 +323,21 @@ static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t>
     a.cols = int(*cols);
     a.rows = int(*rows);
     std::size_t n = std::size_t(a.cols) * std::size_t(a.rows);
-    std::pair<const char *, std::vector<float> *> floatFields[] = {
+    // Grids of a list read by the general reader live in it, and it goes.
+    std::shared_ptr<const void> keeper = inPlace ? owner : nullptr;
+    std::pair<const char *, CellValues<float> *> floatFields[] = {
         {"lum", &a.lum}, {"busy", &a.busy}, {"subject", &a.subject},
         {"r", &a.r},     {"g", &a.g},       {"b", &a.b}};
     for (auto &[key, target] : floatFields) {
-        auto values = floatsFrom(root->find(key), n);
+        auto values = gridFrom<float>(root->find(key), n, keeper);
         if (!values)
             return std::nullopt;
         *target = std::move(*values);
     }
-    const PlistView *light = root->find("light");
-    const auto *lightData = light ? light->get<PlistView::Data>() : nullptr;
-    if (!lightData || lightData->size() != n)
+    auto light = gridFrom<std::uint8_t>(root->find("light"), n, keeper);
+    if (!light)
         return std::nullopt;
-    a.light.assign(lightData->begin(), lightData->end());
+    a.light = std::move(*light);
     a.words = wordsFrom(root->find("words"));
     a.pixelWidth =
         int(std::clamp<std::int64_t>(integer(root->find("pw")).value_or(0), INT32_MIN, INT32_MAX));
@@ -336,9 +347,14 @@ static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t>
 }
 
 std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
+    // Mapped, the grids are the file's own pages: a book's analyses take no
+    // fresh memory to read, which is most of what reading them cost. Cache
+    // files are only ever replaced whole, so a mapped one never changes.
+    if (auto mapped = MappedFile::open(file, maxCacheFileBytes))
+        return fromCacheBytes(mapped->bytes(), mapped);
     std::optional<ImageAnalysis> analysis;
     ImageCodec::withFile(file, maxCacheFileBytes, [&](std::span<const std::uint8_t> bytes) {
-        analysis = fromCacheBytes(bytes);
+        analysis = fromCacheBytes(bytes, nullptr);
     });
     return analysis;
 }
@@ -356,7 +372,7 @@ static PlistValue cacheDictionary(const ImageAnalysis &a) {
         {"ph", a.pixelHeight},
         {"lum", floatData(a.lum)},
         {"busy", floatData(a.busy)},
-        {"light", PlistValue::Data(a.light)},
+        {"light", PlistValue::Data(a.light.values())},
         {"subject", floatData(a.subject)},
         {"r", floatData(a.r)},
         {"g", floatData(a.g)},

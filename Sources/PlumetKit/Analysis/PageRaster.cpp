@@ -25,69 +25,60 @@ static int clampedIndex(double v, int low, int high) {
     return int(v);
 }
 
-// For every page cell, row by row, the value of the picture cell under the
-// cell's centre, through the picture's rows and columns found once each.
-template <class T>
-static void gather(std::vector<T> &to, const std::vector<T> &from,
-                   const std::vector<int> &pictureRows, const std::vector<int> &pictureCols,
-                   int pictureStride) {
-    to.resize(pictureRows.size() * pictureCols.size());
-    T *out = to.data();
-    for (int pictureRow : pictureRows) {
-        const T *row = from.data() + std::size_t(pictureRow) * std::size_t(pictureStride);
-        for (int pictureCol : pictureCols)
-            *out++ = row[pictureCol];
-    }
-}
-
 PageRaster::PageRaster(Size trimSize, const ImageAnalysis *analysis, std::optional<Rect> imageRect)
     : trim(trimSize), rows(rowsFor(trimSize)) {
     const std::size_t n = std::size_t(cols) * std::size_t(rows);
+    const std::size_t stride = std::size_t(cols) + 1;
     bool hasPicture = analysis && analysis->isConsistent() && imageRect && imageRect->width > 0 &&
                       imageRect->height > 0 && std::isfinite(imageRect->x) &&
                       std::isfinite(imageRect->y);
-    if (hasPicture) {
-        const ImageAnalysis &a = *analysis;
-        std::vector<int> pictureRows, pictureCols;
-        pictureRows.reserve(std::size_t(rows));
-        pictureCols.reserve(std::size_t(cols));
-        for (int i = 0; i < rows; ++i) {
-            double y = trim.height * (i + 0.5) / rows;
-            pictureRows.push_back(
-                clampedIndex((y - imageRect->y) / imageRect->height * a.rows, 0, a.rows - 1));
-        }
-        for (int j = 0; j < cols; ++j) {
-            double x = trim.width * (j + 0.5) / cols;
-            pictureCols.push_back(
-                clampedIndex((x - imageRect->x) / imageRect->width * a.cols, 0, a.cols - 1));
-        }
-        gather(lum, a.lum, pictureRows, pictureCols, a.cols);
-        gather(busy, a.busy, pictureRows, pictureCols, a.cols);
-        gather(subject, a.subject, pictureRows, pictureCols, a.cols);
-        gather(r, a.r, pictureRows, pictureCols, a.cols);
-        gather(g, a.g, pictureRows, pictureCols, a.cols);
-        gather(b, a.b, pictureRows, pictureCols, a.cols);
-        gather(light, a.light, pictureRows, pictureCols, a.cols);
-    } else {
-        lum.assign(n, 1.0f);
-        busy.assign(n, 0.0f);
-        light.assign(n, 1);
-        subject.assign(n, 0.0f);
-        r.assign(n, 1.0f);
-        g.assign(n, 1.0f);
-        b.assign(n, 1.0f);
+    if (!hasPicture) {
+        lum = Layer<float>(1.0f, n);
+        busy = Layer<float>(0.0f, n);
+        light = Layer<std::uint8_t>(1, n);
+        subject = Layer<float>(0.0f, n);
+        r = g = b = Layer<float>(1.0f, n);
+        subjectSAT.assign((std::size_t(rows) + 1) * stride, 0.0);
+        return;
     }
 
-    const std::size_t stride = std::size_t(cols) + 1;
-    subjectSAT.assign((std::size_t(rows) + 1) * stride, 0.0);
+    // The picture's rows and columns under the page cells' centres, found
+    // once each.
+    const ImageAnalysis &a = *analysis;
+    auto pick = std::make_shared<CellPick>();
+    pick->cols = cols;
+    pick->rowStarts.reserve(std::size_t(rows));
+    pick->pictureCols.reserve(std::size_t(cols));
     for (int i = 0; i < rows; ++i) {
+        double y = trim.height * (i + 0.5) / rows;
+        int pictureRow =
+            clampedIndex((y - imageRect->y) / imageRect->height * a.rows, 0, a.rows - 1);
+        pick->rowStarts.push_back(std::size_t(pictureRow) * std::size_t(a.cols));
+    }
+    for (int j = 0; j < cols; ++j) {
+        double x = trim.width * (j + 0.5) / cols;
+        pick->pictureCols.push_back(
+            clampedIndex((x - imageRect->x) / imageRect->width * a.cols, 0, a.cols - 1));
+    }
+    std::shared_ptr<const CellPick> shared = std::move(pick);
+    lum = Layer<float>(a.lum, shared);
+    busy = Layer<float>(a.busy, shared);
+    light = Layer<std::uint8_t>(a.light, shared);
+    subject = Layer<float>(a.subject, shared);
+    r = Layer<float>(a.r, shared);
+    g = Layer<float>(a.g, shared);
+    b = Layer<float>(a.b, shared);
+
+    // Filled row after row, each written once.
+    subjectSAT.reserve((std::size_t(rows) + 1) * stride);
+    subjectSAT.insert(subjectSAT.end(), stride, 0.0);
+    for (int i = 0; i < rows; ++i) {
+        const std::size_t above = std::size_t(i) * stride;
         double running = 0;
-        const double *above = subjectSAT.data() + std::size_t(i) * stride;
-        double *here = subjectSAT.data() + (std::size_t(i) + 1) * stride;
-        const float *cells = subject.data() + std::size_t(i) * cols;
+        subjectSAT.push_back(0.0);
         for (int j = 0; j < cols; ++j) {
-            running += cells[j];
-            here[j + 1] = running + above[j + 1];
+            running += subject.at(j, i);
+            subjectSAT.push_back(running + subjectSAT[above + std::size_t(j) + 1]);
         }
     }
 }
@@ -137,13 +128,13 @@ RasterStats PageRaster::stats(const Rect &rect) const {
     int n = 0;
     for (int i = c.r0; i < c.r1; ++i) {
         for (int j = c.c0; j < c.c1; ++j) {
-            std::size_t k = std::size_t(i) * cols + j;
-            sr += r[k];
-            sg += g[k];
-            sb += b[k];
-            sl += lum[k];
-            sl2 += lum[k] * lum[k];
-            sbusy += busy[k];
+            float l = lum.at(j, i);
+            sr += r.at(j, i);
+            sg += g.at(j, i);
+            sb += b.at(j, i);
+            sl += l;
+            sl2 += l * l;
+            sbusy += busy.at(j, i);
             ++n;
         }
     }

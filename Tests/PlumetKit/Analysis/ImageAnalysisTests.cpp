@@ -21,6 +21,9 @@ std::optional<ImageAnalysis> analyse(const RGBAImage &picture) {
 template <typename T> bool all(const std::vector<T> &values, T expected) {
     return std::all_of(values.begin(), values.end(), [&](T v) { return v == expected; });
 }
+template <typename T> bool all(const CellValues<T> &values, T expected) {
+    return all(values.values(), expected);
+}
 
 } // namespace
 
@@ -61,10 +64,11 @@ TEST(ImageAnalysis, UniformPictures) {
         EXPECT_EQ(a->pixelWidth, 96);
         EXPECT_EQ(a->pixelHeight, 64);
         ASSERT_TRUE(a->isConsistent());
-        for (float lum : a->lum)
+        for (float lum : a->lum.values())
             ASSERT_NEAR(lum, c.lum, 1e-5f);
         // Sums of equal single-precision values leave a rounding trace at most.
-        EXPECT_LT(*std::max_element(a->busy.begin(), a->busy.end()), 1e-3f);
+        std::vector<float> busy = a->busy.values();
+        EXPECT_LT(*std::max_element(busy.begin(), busy.end()), 1e-3f);
         EXPECT_TRUE(all(a->light, c.light));
         EXPECT_TRUE(all(a->subject, 0.0f)) << "a flat picture has nothing that stands out";
     }

@@ -15,19 +15,20 @@ ImageAnalysis labelledAnalysis(int cols, int rows) {
     a.pixelWidth = cols * 4;
     a.pixelHeight = rows * 4;
     std::size_t n = std::size_t(cols) * rows;
-    a.lum.assign(n, 0.2f);
-    a.busy.assign(n, 0.1f);
-    a.light.assign(n, 0);
-    a.subject.assign(n, 0.0f);
-    a.r.resize(n);
-    a.g.resize(n);
-    a.b.assign(n, 0.5f);
+    a.lum = std::vector<float>(n, 0.2f);
+    a.busy = std::vector<float>(n, 0.1f);
+    a.light = std::vector<std::uint8_t>(n, 0);
+    a.subject = std::vector<float>(n, 0.0f);
+    a.b = std::vector<float>(n, 0.5f);
+    std::vector<float> red(n), green(n);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            a.r[a.idx(c, r)] = float(c);
-            a.g[a.idx(c, r)] = float(r);
+            red[a.idx(c, r)] = float(c);
+            green[a.idx(c, r)] = float(r);
         }
     }
+    a.r = std::move(red);
+    a.g = std::move(green);
     return a;
 }
 
@@ -56,8 +57,8 @@ TEST(PageRaster, WithoutAPictureThePageIsBlank) {
                                      PageRaster({612, 792}, &a, Rect{0, 0, 0, 792})}) {
         EXPECT_EQ(raster.stats(anywhere), (RasterStats{1, 1, 1, 1, 0, 0}));
         EXPECT_EQ(raster.subjectShare(anywhere), 0.0);
-        EXPECT_TRUE(
-            std::all_of(raster.light.begin(), raster.light.end(), [](auto v) { return v == 1; }));
+        for (std::size_t cell = 0; cell < raster.light.size(); ++cell)
+            ASSERT_EQ(raster.light[cell], 1) << cell;
     }
 }
 

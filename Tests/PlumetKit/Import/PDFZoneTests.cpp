@@ -9,14 +9,22 @@ namespace {
 
 const Size trim{612, 792};
 
-// A blank page (every cell light) with the cells in `dark` made dark.
+// A blank page (every cell light) with the cells in `dark` made dark: a
+// picture of one cell per raster cell, printed over the trim.
 PageRaster rasterWithDark(const std::function<bool(int c, int r)> &dark) {
-    PageRaster raster(trim, nullptr, std::nullopt);
-    for (int r = 0; r < raster.rows; ++r)
-        for (int c = 0; c < raster.cols; ++c)
+    ImageAnalysis picture;
+    picture.cols = PageRaster::columns;
+    picture.rows = PageRaster::rowsFor(trim);
+    std::size_t n = std::size_t(picture.cols) * std::size_t(picture.rows);
+    picture.lum = picture.r = picture.g = picture.b = std::vector<float>(n, 1.0f);
+    picture.busy = picture.subject = std::vector<float>(n, 0.0f);
+    std::vector<std::uint8_t> light(n, 1);
+    for (int r = 0; r < picture.rows; ++r)
+        for (int c = 0; c < picture.cols; ++c)
             if (dark(c, r))
-                raster.light[std::size_t(c + r * raster.cols)] = 0;
-    return raster;
+                light[std::size_t(c + r * picture.cols)] = 0;
+    picture.light = std::move(light);
+    return PageRaster(trim, &picture, Rect{0, 0, trim.width, trim.height});
 }
 
 TEST(PDFZone, TextPlaceGrowsOverConnectedLightCellsWithinItsWindow) {
@@ -83,8 +91,7 @@ TEST(PDFZone, BlocksOfAPageMovedOntoTheTrimWithTheirZones) {
     // Letter with bleed on all sides: the trim starts 9 points in.
     PDFImporter::TrimDetection letter{TrimSize::named("letter"), 9, 9};
     PDFRect box{0, 0, 630, 810};
-    PageRaster dark(trim, nullptr, std::nullopt);
-    std::fill(dark.light.begin(), dark.light.end(), std::uint8_t(0));
+    PageRaster dark = rasterWithDark([](int, int) { return true; });
 
     // 72 pt in from the trim's left edge and 100 pt below its top.
     PDFImporter::Group group{PDFRect{81, 810 - 9 - 100 - 30, 81 + 300, 810 - 9 - 100}, "Once."};

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plumet::testing {
 
@@ -30,21 +31,40 @@ inline constexpr Cell face{0.5f, 0.1f, 0, 1.0f, 0.8f, 0.6f, 0.5f};
 // cell per raster cell, so a test paints page rectangles onto the raster.
 struct Picture {
     Size trim;
-    ImageAnalysis analysis;
+    ImageAnalysis analysis; // the cells as painted
+    std::vector<Cell> painted;
 
     explicit Picture(Size pageTrim) : trim(pageTrim) {
         analysis.cols = 200;
         analysis.rows = std::max(40, static_cast<int>(std::lround(200 * trim.height / trim.width)));
         analysis.pixelWidth = 2000;
         analysis.pixelHeight = static_cast<int>(2000 * trim.height / trim.width);
-        std::size_t n = static_cast<std::size_t>(analysis.cols) * analysis.rows;
-        analysis.lum.assign(n, 1);
-        analysis.busy.assign(n, 0);
-        analysis.light.assign(n, 1);
-        analysis.subject.assign(n, 0);
-        analysis.r.assign(n, 1);
-        analysis.g.assign(n, 1);
-        analysis.b.assign(n, 1);
+        painted.assign(static_cast<std::size_t>(analysis.cols) * analysis.rows, white);
+        publish();
+    }
+
+    // Hands the painted cells to `analysis`.
+    void publish() {
+        std::size_t n = painted.size();
+        std::vector<float> lum(n), busy(n), subject(n), r(n), g(n), b(n);
+        std::vector<std::uint8_t> light(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Cell &cell = painted[i];
+            lum[i] = cell.lum;
+            busy[i] = cell.busy;
+            light[i] = cell.light;
+            subject[i] = cell.subject;
+            r[i] = cell.r;
+            g[i] = cell.g;
+            b[i] = cell.b;
+        }
+        analysis.lum = std::move(lum);
+        analysis.busy = std::move(busy);
+        analysis.light = std::move(light);
+        analysis.subject = std::move(subject);
+        analysis.r = std::move(r);
+        analysis.g = std::move(g);
+        analysis.b = std::move(b);
     }
 
     double cellW() const { return trim.width / analysis.cols; }
@@ -52,29 +72,16 @@ struct Picture {
 
     // Sets the cells columns c0 ..< c1, rows r0 ..< r1.
     Picture &cells(int c0, int c1, int r0, int r1, const Cell &cell) {
-        for (int r = r0; r < r1; ++r) {
-            for (int c = c0; c < c1; ++c) {
-                std::size_t i = static_cast<std::size_t>(r * analysis.cols + c);
-                analysis.lum[i] = cell.lum;
-                analysis.busy[i] = cell.busy;
-                analysis.light[i] = cell.light;
-                analysis.subject[i] = cell.subject;
-                analysis.r[i] = cell.r;
-                analysis.g[i] = cell.g;
-                analysis.b[i] = cell.b;
-            }
-        }
+        setCells(c0, c1, r0, r1, cell);
+        publish();
         return *this;
     }
 
     // Sets the cells whose centres lie in a page rectangle.
     Picture &paint(const Rect &rect, const Cell &cell) {
-        auto c0 = static_cast<int>(std::ceil(rect.x / cellW() - 0.5));
-        auto c1 = static_cast<int>(std::ceil((rect.x + rect.width) / cellW() - 0.5));
-        auto r0 = static_cast<int>(std::ceil(rect.y / cellH() - 0.5));
-        auto r1 = static_cast<int>(std::ceil((rect.y + rect.height) / cellH() - 0.5));
-        return cells(std::max(c0, 0), std::min(c1, analysis.cols), std::max(r0, 0),
-                     std::min(r1, analysis.rows), cell);
+        setCellsIn(rect, cell);
+        publish();
+        return *this;
     }
 
     Picture &fill(const Cell &cell) { return cells(0, analysis.cols, 0, analysis.rows, cell); }
@@ -87,13 +94,30 @@ struct Picture {
             if (std::abs(dy) >= radius)
                 continue;
             double half = std::sqrt(radius * radius - dy * dy);
-            paint({cx - half, r * cellH(), 2 * half, cellH()}, cell);
+            setCellsIn({cx - half, r * cellH(), 2 * half, cellH()}, cell);
         }
+        publish();
         return *this;
     }
 
     PageRaster raster() const {
         return PageRaster(trim, &analysis, Rect{0, 0, trim.width, trim.height});
+    }
+
+  private:
+    void setCells(int c0, int c1, int r0, int r1, const Cell &cell) {
+        for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1; ++c)
+                painted[static_cast<std::size_t>(r * analysis.cols + c)] = cell;
+    }
+
+    void setCellsIn(const Rect &rect, const Cell &cell) {
+        auto c0 = static_cast<int>(std::ceil(rect.x / cellW() - 0.5));
+        auto c1 = static_cast<int>(std::ceil((rect.x + rect.width) / cellW() - 0.5));
+        auto r0 = static_cast<int>(std::ceil(rect.y / cellH() - 0.5));
+        auto r1 = static_cast<int>(std::ceil((rect.y + rect.height) / cellH() - 0.5));
+        setCells(std::max(c0, 0), std::min(c1, analysis.cols), std::max(r0, 0),
+                 std::min(r1, analysis.rows), cell);
     }
 };
 
