@@ -160,6 +160,62 @@ TEST(SoftMask, WideBlursMatchTheFullGaussian) {
     }
 }
 
+// Masks were once blurred through whole planes of reals: the mask in linear
+// light, extended to whole blocks, area-averaged, blurred and resized back
+// bilinearly by OpenCV. The blur through the blocks alone must give the same
+// bytes, so that the exports of a book do not change.
+TEST(SoftMask, WideBlursKeepTheBytesOfTheWholePlaneWay) {
+    auto wholePlanes = [](const GrayImage &mask, double sigma) {
+        auto linear = [](int byte) {
+            float v = float(byte) / 255.0f;
+            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        auto sRGB = [](float v) {
+            v = std::clamp(v, 0.0f, 1.0f);
+            return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f;
+        };
+        cv::Mat plane(mask.height, mask.width, CV_32F);
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x)
+                plane.at<float>(y, x) = linear(mask.u8[std::size_t(y * mask.width + x)]);
+        int f = std::max(1, int(sigma / 4));
+        cv::Mat padded, small;
+        cv::copyMakeBorder(plane, padded, 0, (f - mask.height % f) % f, 0, (f - mask.width % f) % f,
+                           cv::BORDER_REPLICATE);
+        cv::resize(padded, small, cv::Size(padded.cols / f, padded.rows / f), 0, 0, cv::INTER_AREA);
+        double lowSigma = std::sqrt(sigma * sigma - double(f) * f / 4) / f;
+        cv::GaussianBlur(small, small, cv::Size(0, 0), lowSigma, lowSigma, cv::BORDER_REPLICATE);
+        cv::resize(small, padded, padded.size(), 0, 0, cv::INTER_LINEAR);
+        GrayImage result = GrayImage::bytes(mask.width, mask.height);
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x) {
+                float v = std::clamp(padded.at<float>(y, x), 0.0f, 1.0f);
+                float code = float(std::size_t(v * 65535.0f + 0.5f)) / 65535.0f;
+                result.u8[std::size_t(y * mask.width + x)] =
+                    std::uint8_t(std::lround(sRGB(code) * 255.0f));
+            }
+        return result;
+    };
+    // A blob with curved, antialiased edges; each mask reaches 3 deviations
+    // past it, as the renderer makes them, and block factors from 2 to 10 do
+    // not divide its sizes.
+    Path blob;
+    blob.moveTo({60, 50});
+    blob.curveTo({200, 20}, {330, 90}, {290, 180});
+    blob.curveTo({250, 260}, {90, 250}, {70, 170});
+    blob.close();
+    for (double sigma : {8.3, 12.7, 17.0, 21.6, 40.0}) {
+        Rect box{60 - 3 * sigma, 20 - 3 * sigma, 270 + 6 * sigma + 0.7, 240 + 6 * sigma + 0.3};
+        int width = int(std::ceil(box.width));
+        int height = int(std::ceil(box.height));
+        auto mask = SoftMask::fill(blob, box, 1, width, height);
+        ASSERT_TRUE(mask);
+        GrayImage before = wholePlanes(*mask, sigma);
+        ASSERT_TRUE(SoftMask::blurInLinearLight(*mask, sigma));
+        EXPECT_EQ(mask->u8, before.u8) << sigma;
+    }
+}
+
 TEST(Canvas, FillsThroughAMaskWhereItIsWhite) {
     GrayImage mask = GrayImage::bytes(20, 10);
     for (int y = 0; y < 10; ++y)
