@@ -25,11 +25,25 @@ Shared &shared() {
 }
 } // namespace
 
+// The picture decoded anew, or from the screen's cache. A picture at full
+// resolution is drawn for print only, page after page of an export: it lives
+// while the pages being drawn share it, and stays out of that cache, where a
+// book of photographs would keep every one of them at once.
+static std::shared_ptr<const RGBAImage> decoded(const std::filesystem::path &file,
+                                                std::optional<int> maxPixels) {
+    if (maxPixels)
+        return ImageCache::image(file, maxPixels);
+    std::optional<RGBAImage> picture = ImageCodec::decodeFile(file);
+    if (!picture)
+        return nullptr;
+    return std::make_shared<const RGBAImage>(std::move(*picture));
+}
+
 std::shared_ptr<const RGBAImage> decodedPicture(const std::filesystem::path &file,
                                                 std::optional<int> maxPixels) {
     std::optional<Hash::Digest> content = ImageCodec::fileDigest(file);
     if (!content)
-        return ImageCache::image(file, maxPixels);
+        return decoded(file, maxPixels);
     std::string key = Hash::hex(*content) + "|" + std::to_string(maxPixels.value_or(0));
     {
         std::lock_guard guard(shared().lock);
@@ -38,7 +52,7 @@ std::shared_ptr<const RGBAImage> decodedPicture(const std::filesystem::path &fil
             if (std::shared_ptr<const RGBAImage> held = found->second.lock())
                 return held;
     }
-    std::shared_ptr<const RGBAImage> picture = ImageCache::image(file, maxPixels);
+    std::shared_ptr<const RGBAImage> picture = decoded(file, maxPixels);
     if (!picture)
         return nullptr;
     std::lock_guard guard(shared().lock);

@@ -52,11 +52,10 @@ void draw(const PageLayout &layout, Size trim, Canvas &canvas, Rect dest, Layer 
 // the picture is missing, has any pixel that is not opaque, or is larger
 // than cairo draws (`draw` leaves it out then).
 static std::optional<Rect> pictureCover(const PageLayout &layout, Size trim, Rect dest,
-                                        std::optional<int> maxImagePixels, bool clipToTrim,
-                                        Rect paper) {
+                                        const std::shared_ptr<const RGBAImage> &picture,
+                                        bool clipToTrim, Rect paper) {
     if (!layout.imageURL || !layout.imageRect)
         return std::nullopt;
-    std::shared_ptr<const RGBAImage> picture = decodedPicture(*layout.imageURL, maxImagePixels);
     constexpr int cairoMaxSide = 32767;
     if (!picture || picture->width > cairoMaxSide || picture->height > cairoMaxSide ||
         !std::all_of(picture->pixels.begin(), picture->pixels.end(),
@@ -86,10 +85,14 @@ static std::optional<Rect> pictureCover(const PageLayout &layout, Size trim, Rec
 
 void drawOnWhite(const PageLayout &layout, Size trim, Canvas &canvas, Rect dest, Layer layer,
                  std::optional<int> maxImagePixels, bool clipToTrim, Rect paper) {
-    std::optional<Rect> cover =
-        layer == Layer::text || !(trim.width > 0 && trim.height > 0)
-            ? std::nullopt
-            : pictureCover(layout, trim, dest, maxImagePixels, clipToTrim, paper);
+    // Held until the page is drawn, so that `draw` finds the same picture
+    // rather than decoding it again.
+    std::shared_ptr<const RGBAImage> picture;
+    if (layer != Layer::text && layout.imageURL && layout.imageRect)
+        picture = decodedPicture(*layout.imageURL, maxImagePixels);
+    std::optional<Rect> cover = layer == Layer::text || !(trim.width > 0 && trim.height > 0)
+                                    ? std::nullopt
+                                    : pictureCover(layout, trim, dest, picture, clipToTrim, paper);
     if (!cover) {
         canvas.fill(paper, white);
     } else {

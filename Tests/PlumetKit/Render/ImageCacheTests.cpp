@@ -149,3 +149,20 @@ TEST(ImageCache, PagesShareTheDecodedPictureOfCopies) {
     EXPECT_EQ(decodedPicture(dir / "a.png", std::nullopt), first);
     EXPECT_FALSE(decodedPicture(dir / "missing.png", std::nullopt));
 }
+
+// An export draws every picture of a book at full resolution: each must go
+// once no page holds it, or the export keeps the whole book's photographs in
+// memory. Pictures for the screen, smaller, stay in the cache.
+TEST(ImageCache, FullResolutionPicturesLiveOnlyWhilePagesHoldThem) {
+    TempDir dir;
+    writeBytes(dir / "photo.png", ImageCodec::encodePNG(solidImage(6, 4, opaqueRed)));
+    std::weak_ptr<const RGBAImage> printed = decodedPicture(dir / "photo.png", std::nullopt);
+    EXPECT_TRUE(printed.expired());
+
+    auto held = decodedPicture(dir / "photo.png", std::nullopt);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(decodedPicture(dir / "photo.png", std::nullopt), held) << "shared while held";
+
+    std::weak_ptr<const RGBAImage> shown = decodedPicture(dir / "photo.png", 3);
+    EXPECT_FALSE(shown.expired());
+}
