@@ -8,6 +8,7 @@
 
 #include "PlumetKit/TestSupport/PDFFixtures.hpp"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 #include <qpdf/QPDF.hh>
@@ -59,6 +60,25 @@ TEST(Bitmap, DrawsThroughTranslationsAndScalesAndIsOpaque) {
     EXPECT_EQ(image->at(25, 5), RGBAImage::pack(255, 255, 255, 255));
     EXPECT_FALSE(Bitmap::create(0, 10));
     EXPECT_FALSE(Bitmap::create(10, -1));
+}
+
+// Page-sized bitmaps keep their pixels in a mapping of their own: they start
+// black like small ones, and the pixels stay while anything draws into them,
+// the bitmap itself gone or not.
+TEST(Bitmap, PageSizedBitmapsStartBlackAndOutliveTheBitmapWhileDrawnInto) {
+    for (int side : {40, 2000}) {
+        SCOPED_TRACE(side);
+        auto bitmap = Bitmap::create(side, side + 1);
+        ASSERT_TRUE(bitmap);
+        auto fresh = bitmap->image();
+        EXPECT_EQ(fresh->at(0, 0), RGBAImage::pack(255, 0, 0, 0));
+        EXPECT_EQ(fresh->at(side - 1, side), RGBAImage::pack(255, 0, 0, 0));
+
+        std::optional<Canvas> canvas = bitmap->canvas();
+        bitmap.reset();
+        canvas->fill(Rect{0, 0, double(side), double(side + 1)}, red);
+        EXPECT_EQ(cairo_image_surface_get_data(cairo_get_target(canvas->context()))[2], 255);
+    }
 }
 
 TEST(Bitmap, DrawsPicturesUprightIntoTheirRectangle) {

@@ -3,21 +3,76 @@
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include <cairo.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace plumet {
 
 Bitmap::Bitmap(CairoSurfacePtr surface, int width, int height)
     : surface_(surface.release(), CairoSurfaceDeleter()), width_(width), height_(height) {}
 
+namespace {
+// Pixels in a mapping of their own, unmapped with this.
+struct MappedPixels {
+    void *data = MAP_FAILED;
+    std::size_t size = 0;
+
+    explicit MappedPixels(std::size_t bytes)
+        : data(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)),
+          size(bytes) {}
+    MappedPixels(const MappedPixels &) = delete;
+    MappedPixels &operator=(const MappedPixels &) = delete;
+    ~MappedPixels() {
+        if (data != MAP_FAILED)
+            ::munmap(data, size);
+    }
+};
+const cairo_user_data_key_t mappedPixelsKey{};
+
+// Pixels from this size up are mapped in huge pages where the system has them.
+constexpr std::size_t hugePageBytes = std::size_t(2) << 20;
+} // namespace
+
+// An RGB24 surface over `size` bytes of pixels, `stride` a row, in a mapping
+// of their own that goes with the surface. A page's bitmap is tens of
+// megabytes, first drawn into all at once: in huge pages it faults in two
+// megabytes at a time instead of four kilobytes, which was a good part of an
+// export's time. Fresh pixels are black, as in a surface cairo makes.
+static CairoSurfacePtr mappedSurface(int width, int height, int stride, std::size_t size) {
+    auto pixels = std::make_unique<MappedPixels>(size);
+    if (pixels->data == MAP_FAILED)
+        return nullptr;
+    // A hint only: without huge pages the pixels are mapped all the same.
+    ::madvise(pixels->data, pixels->size, MADV_HUGEPAGE);
+    CairoSurfacePtr surface(cairo_image_surface_create_for_data(
+        static_cast<unsigned char *>(pixels->data), CAIRO_FORMAT_RGB24, width, height, stride));
+    auto unmap = [](void *held) {
+        std::unique_ptr<MappedPixels>(static_cast<MappedPixels *>(held));
+    };
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface.get(), &mappedPixelsKey, pixels.get(), unmap) !=
+            CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    pixels.release(); // the surface's from now on
+    return surface;
+}
+
 std::optional<Bitmap> Bitmap::create(int width, int height) {
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() / 4)
         return std::nullopt;
-    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (stride <= 0)
+        return std::nullopt;
+    std::size_t size = std::size_t(stride) * std::size_t(height);
+    CairoSurfacePtr surface =
+        size >= hugePageBytes
+            ? mappedSurface(width, height, stride, size)
+            : CairoSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    if (!surface || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return std::nullopt;
     return Bitmap(std::move(surface), width, height);
 }
