@@ -46,29 +46,36 @@ static Size pixelSize(const ImageAnalysis &a) {
     return {static_cast<double>(a.pixelWidth), static_cast<double>(a.pixelHeight)};
 }
 
-std::optional<Rect> LayoutEngine::imageRect(const Page &page, std::string_view lang) {
-    auto url = imageURL(page, lang);
-    if (!url)
-        return std::nullopt;
-    const ImageAnalysis *a = analysis(*url);
+// The analysis of the picture at `url`; null without a picture or an analysis.
+const ImageAnalysis *LayoutEngine::pictureAnalysis(const std::optional<fs::path> &url) {
+    return url ? analysis(*url) : nullptr;
+}
+
+std::optional<Rect> LayoutEngine::placedPicture(const ImageAnalysis *a, const Page &page) const {
     if (!a)
         return std::nullopt;
     return Print::imageRect(pixelSize(*a), trim(), page.spread);
 }
 
+std::optional<Rect> LayoutEngine::imageRect(const Page &page, std::string_view lang) {
+    return placedPicture(pictureAnalysis(imageURL(page, lang)), page);
+}
+
 const PageRaster &LayoutEngine::raster(const Page &page, std::string_view lang) {
-    auto url = imageURL(page, lang);
+    return rasterOf(pictureAnalysis(imageURL(page, lang)), page);
+}
+
+const PageRaster &LayoutEngine::rasterOf(const ImageAnalysis *a, const Page &page) {
     // A raster follows from the picture's analysis and the side of a spread
     // the page shows, so pages whose pictures have the same content (one
     // file copied in several times is analysed once) share one.
-    const ImageAnalysis *a = url ? analysis(*url) : nullptr;
     RasterKey key{a, page.spread ? int(*page.spread) : -1};
     {
         std::lock_guard guard(cacheLock_);
         if (auto found = rasters_.find(key); found != rasters_.end())
             return found->second;
     }
-    PageRaster made(trim(), a, a ? imageRect(page, lang) : std::nullopt);
+    PageRaster made(trim(), a, placedPicture(a, page));
     std::lock_guard guard(cacheLock_);
     return rasters_.emplace(key, std::move(made)).first->second;
 }
@@ -81,9 +88,11 @@ PageLayout LayoutEngine::layout(const Page &page, std::string_view lang,
     result.pageID = page.id;
     result.lang = std::string(lang);
     result.size = textSize;
+    // The picture's path is looked up once: finding it resolves every link
+    // on the way.
     result.imageURL = imageURL(page, lang);
-    result.imageRect = imageRect(page, lang);
-    const ImageAnalysis *a = result.imageURL ? analysis(*result.imageURL) : nullptr;
+    const ImageAnalysis *a = pictureAnalysis(result.imageURL);
+    result.imageRect = placedPicture(a, page);
     if (a && result.imageRect) {
         const Rect &picture = *result.imageRect;
         Size pageSize = trim();
@@ -99,7 +108,7 @@ PageLayout LayoutEngine::layout(const Page &page, std::string_view lang,
     }
 
     // Only text is laid out on the raster: a page of picture alone needs none.
-    const PageRaster *pageRaster = page.blocks.empty() ? nullptr : &raster(page, lang);
+    const PageRaster *pageRaster = page.blocks.empty() ? nullptr : &rasterOf(a, page);
     std::vector<Rect> avoid;
     for (const TextBlock &block : page.blocks) {
         const std::string *text = block.text.get(lang);

@@ -88,6 +88,11 @@ class LayoutEngine {
     double padding(double size) const;
 
   private:
+    const ImageAnalysis *pictureAnalysis(const std::optional<std::filesystem::path> &url);
+    // Where a picture of that analysis is drawn on the page; absent without one.
+    std::optional<Rect> placedPicture(const ImageAnalysis *a, const Page &page) const;
+    const PageRaster &rasterOf(const ImageAnalysis *a, const Page &page);
+
     Book book_;
     std::optional<std::filesystem::path> root_;
     // Entries are only ever added, so references to them stay valid.
