@@ -62,13 +62,13 @@ TEST(Bitmap, DrawsThroughTranslationsAndScalesAndIsOpaque) {
     EXPECT_FALSE(Bitmap::create(10, -1));
 }
 
-// Page-sized bitmaps keep their pixels in a mapping of their own: they start
-// black like small ones, and the pixels stay while anything draws into them,
-// the bitmap itself gone or not.
-TEST(Bitmap, PageSizedBitmapsStartBlackAndOutliveTheBitmapWhileDrawnInto) {
+// Bitmaps drawn page after page keep their pixels in a mapping of their own:
+// they start black like the others, and the pixels stay while anything draws
+// into them, the bitmap itself gone or not.
+TEST(Bitmap, PageBitmapsStartBlackAndOutliveTheBitmapWhileDrawnInto) {
     for (int side : {40, 2000}) {
         SCOPED_TRACE(side);
-        auto bitmap = Bitmap::create(side, side + 1);
+        auto bitmap = Bitmap::create(side, side + 1, Bitmap::Use::pageAfterPage);
         ASSERT_TRUE(bitmap);
         auto fresh = bitmap->image();
         EXPECT_EQ(fresh->at(0, 0), RGBAImage::pack(255, 0, 0, 0));

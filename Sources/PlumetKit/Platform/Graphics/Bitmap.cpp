@@ -38,10 +38,10 @@ constexpr std::size_t hugePageBytes = std::size_t(2) << 20;
 } // namespace
 
 // An RGB24 surface over `size` bytes of pixels, `stride` a row, in a mapping
-// of their own that goes with the surface. A page's bitmap is tens of
-// megabytes, first drawn into all at once: in huge pages it faults in two
-// megabytes at a time instead of four kilobytes, which was a good part of an
-// export's time. Fresh pixels are black, as in a surface cairo makes.
+// of their own marked for huge pages, that goes with the surface. An export's
+// page bitmaps are tens of megabytes each, and faulting them in four
+// kilobytes at a time was a good part of its time. Fresh pixels are black, as
+// in a surface cairo makes.
 static CairoSurfacePtr mappedSurface(int width, int height, int stride, std::size_t size) {
     auto pixels = std::make_unique<MappedPixels>(size);
     if (pixels->data == MAP_FAILED)
@@ -61,7 +61,7 @@ static CairoSurfacePtr mappedSurface(int width, int height, int stride, std::siz
     return surface;
 }
 
-std::optional<Bitmap> Bitmap::create(int width, int height) {
+std::optional<Bitmap> Bitmap::create(int width, int height, Use use) {
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() / 4)
         return std::nullopt;
     int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
@@ -69,7 +69,7 @@ std::optional<Bitmap> Bitmap::create(int width, int height) {
         return std::nullopt;
     std::size_t size = std::size_t(stride) * std::size_t(height);
     CairoSurfacePtr surface =
-        size >= hugePageBytes
+        use == Use::pageAfterPage && size >= hugePageBytes
             ? mappedSurface(width, height, stride, size)
             : CairoSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     if (!surface || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)

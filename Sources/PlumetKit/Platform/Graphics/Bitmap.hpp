@@ -15,8 +15,15 @@ namespace plumet {
 // ignored. Starts black; callers paint their own background.
 class Bitmap {
   public:
+    // How the bitmap is drawn into: once, or page after page for as long as
+    // it lives (an export's, kept in a pool). Those of pages are large and
+    // long-lived: their pixels are mapped in huge pages where the system has
+    // them, so that the first drawing faults them in two megabytes at a time
+    // instead of four kilobytes.
+    enum class Use { once, pageAfterPage };
+
     // Absent when the size is not positive or the pixels cannot be had.
-    static std::optional<Bitmap> create(int width, int height);
+    static std::optional<Bitmap> create(int width, int height, Use use = Use::once);
 
     int width() const { return width_; }
     int height() const { return height_; }

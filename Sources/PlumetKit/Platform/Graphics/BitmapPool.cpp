@@ -18,7 +18,7 @@ std::optional<BitmapPool::Lease> BitmapPool::take() {
             return Lease(*this, std::move(bitmap));
         }
     }
-    std::optional<Bitmap> made = Bitmap::create(width_, height_);
+    std::optional<Bitmap> made = Bitmap::create(width_, height_, Bitmap::Use::pageAfterPage);
     if (!made)
         return std::nullopt;
     return Lease(*this, std::move(*made));
