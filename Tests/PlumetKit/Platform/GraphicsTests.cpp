@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace plumet {
@@ -41,6 +42,19 @@ Path square(double x, double y, double side) {
     path.lineTo({x, y + side});
     path.close();
     return path;
+}
+
+// A rounded blob filled as the renderer fills a cloud's mask before blurring
+// it by `sigma` pixels: reaching 3 deviations past the shape, and of sizes
+// that the blur's block factors do not divide.
+std::optional<GrayImage> blobMask(double sigma) {
+    Path blob;
+    blob.moveTo({60, 50});
+    blob.curveTo({200, 20}, {330, 90}, {290, 180});
+    blob.curveTo({250, 260}, {90, 250}, {70, 170});
+    blob.close();
+    Rect box{60 - 3 * sigma, 20 - 3 * sigma, 270 + 6 * sigma + 0.7, 240 + 6 * sigma + 0.3};
+    return SoftMask::fill(blob, box, 1, int(std::ceil(box.width)), int(std::ceil(box.height)));
 }
 
 TEST(Bitmap, DrawsThroughTranslationsAndScalesAndIsOpaque) {
@@ -158,18 +172,8 @@ TEST(SoftMask, WideBlursMatchTheFullGaussian) {
             }
         return result;
     };
-    // A rounded blob, its mask of sizes that block factors do not divide.
-    Path blob;
-    blob.moveTo({60, 50});
-    blob.curveTo({200, 20}, {330, 90}, {290, 180});
-    blob.curveTo({250, 260}, {90, 250}, {70, 170});
-    blob.close();
-    // As the renderer makes them: the mask reaches 3 deviations past the shape.
     for (double sigma : {3.0, 9.5, 21.6, 40.0}) {
-        Rect box{60 - 3 * sigma, 20 - 3 * sigma, 270 + 6 * sigma + 0.7, 240 + 6 * sigma + 0.3};
-        int width = int(std::ceil(box.width));
-        int height = int(std::ceil(box.height));
-        auto mask = SoftMask::fill(blob, box, 1, width, height);
+        auto mask = blobMask(sigma);
         ASSERT_TRUE(mask);
         GrayImage reference = exact(*mask, sigma);
         ASSERT_TRUE(SoftMask::blurInLinearLight(*mask, sigma));
@@ -216,19 +220,9 @@ TEST(SoftMask, WideBlursKeepTheBytesOfTheWholePlaneWay) {
             }
         return result;
     };
-    // A blob with curved, antialiased edges; each mask reaches 3 deviations
-    // past it, as the renderer makes them, and block factors from 2 to 10 do
-    // not divide its sizes.
-    Path blob;
-    blob.moveTo({60, 50});
-    blob.curveTo({200, 20}, {330, 90}, {290, 180});
-    blob.curveTo({250, 260}, {90, 250}, {70, 170});
-    blob.close();
+    // Block factors from 2 to 10.
     for (double sigma : {8.3, 12.7, 17.0, 21.6, 40.0}) {
-        Rect box{60 - 3 * sigma, 20 - 3 * sigma, 270 + 6 * sigma + 0.7, 240 + 6 * sigma + 0.3};
-        int width = int(std::ceil(box.width));
-        int height = int(std::ceil(box.height));
-        auto mask = SoftMask::fill(blob, box, 1, width, height);
+        auto mask = blobMask(sigma);
         ASSERT_TRUE(mask);
         GrayImage before = wholePlanes(*mask, sigma);
         ASSERT_TRUE(SoftMask::blurInLinearLight(*mask, sigma));
