@@ -84,6 +84,29 @@ TEST(AnalysisCache, KeyNamesTheCacheFileAndTheFileHoldsTheAnalysis) {
     EXPECT_EQ(ImageAnalyzer::readCache(dir / "words.plist"), withWords);
 }
 
+// An analysis read from its cache file reads its grids where the file lies:
+// it must keep them, and its copies theirs, when the file is written again
+// with another analysis, removed, or the analysis it was copied from is gone.
+TEST(AnalysisCache, AnAnalysisReadOutlivesItsFileReplacedOrRemoved) {
+    TempDir dir;
+    auto first = ImageAnalyzer::compute(pictureBytes(6));
+    auto second = ImageAnalyzer::compute(pictureBytes(7));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->lum, second->lum);
+    fs::path file = dir / "page.plist";
+    ImageAnalyzer::writeCache(*first, file);
+    auto read = ImageAnalyzer::readCache(file);
+    ASSERT_TRUE(read);
+    ImageAnalysis copy = *read;
+
+    ImageAnalyzer::writeCache(*second, file);
+    EXPECT_EQ(ImageAnalyzer::readCache(file), *second) << "the file holds the new analysis";
+    EXPECT_EQ(*read, *first) << "after the file was written again";
+    fs::remove(file);
+    read.reset();
+    EXPECT_EQ(copy, *first) << "after the file and the analysis read were gone";
+}
+
 TEST(AnalysisCache, ContentNotNameIsTheKey) {
     TempDir dir;
     auto bytes = pictureBytes(2);
