@@ -1,15 +1,27 @@
 #include "OpenBook.hpp"
 
 #include "Failure.hpp"
+#include "Output.hpp"
 #include "Paths.hpp"
 
 #include <exception>
 
 namespace twik {
 
+// Opening a book whose built-in history log no longer reads sets that log
+// aside and begins a new one: the older versions vanish from the list, so
+// the author hears where they were kept.
+static void tellOfDamagedLog(const plumet::BookSession &session) {
+    if (auto kept = session.history().damagedLogKept())
+        printError("warning: the book's version history could not be read; it was kept as " +
+                   kept->string() + " and the history starts again from here.");
+}
+
 plumet::BookSession openBook(std::string_view typed) {
     try {
-        return plumet::BookSession(fileAddress(typed));
+        plumet::BookSession session(fileAddress(typed));
+        tellOfDamagedLog(session);
+        return session;
     } catch (const std::exception &error) {
         fail(std::string(typed) + ": " + describe(error));
     }

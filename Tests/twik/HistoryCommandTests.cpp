@@ -152,5 +152,35 @@ TEST_F(HistoryCommandTest, TheBuiltInHistoryWorksTheSameWay) {
     EXPECT_THAT(diff.lines(), ElementsAre("• Page 2: text (en)", "  − A fox."));
 }
 
+// One log entry dated beyond any calendar makes the built-in log unreadable:
+// the next command sets it aside and begins again, and says so once on
+// standard error with where the old log was kept.
+TEST_F(HistoryCommandTest, ADamagedBuiltInLogIsToldOnceWithWhereItWasKept) {
+    fs::create_directories(work() / "book" / ".plumet-history");
+    auto root = makeBook("text p02 <<<\nA fox.\n>>>\n");
+    auto log = root / ".plumet-history" / "log.json";
+    std::string text = plumet::testing::readFile(log);
+    auto date = text.find("\"date\":");
+    ASSERT_NE(date, std::string::npos);
+    text.insert(date + 7, "1e300");
+    text.erase(date + 12, text.find(',', date) - (date + 12));
+    plumet::testing::writeFile(log, text);
+
+    Outcome first = twik({"history", "book"});
+    ASSERT_EQ(first.status, 0) << first;
+    std::vector<fs::path> kept;
+    for (const auto &entry : fs::directory_iterator(root / ".plumet-history"))
+        if (entry.path().filename().string().starts_with("log.json.damaged-"))
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_THAT(first.err, HasSubstr("warning: the book's version history could not be read"));
+    EXPECT_THAT(first.err, HasSubstr(kept.front().string()));
+    EXPECT_THAT(first.lines(), ElementsAre(::testing::EndsWith("  Start of history")));
+
+    Outcome second = twik({"history", "book"});
+    ASSERT_EQ(second.status, 0) << second;
+    EXPECT_EQ(second.err, "") << "told once";
+}
+
 } // namespace
 } // namespace twik::testing

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -60,10 +61,12 @@ class TwikTest : public ::testing::Test {
     fs::path tmp() const { return folder_ / "tmp"; }
     fs::path work() const { return folder_ / "work"; }
 
-    // Runs twik with the arguments in the working folder.
+    // Runs twik with the arguments in the working folder; with `stopAfter`,
+    // the tool (and whatever it started) is killed once that time is up.
     Outcome twik(std::vector<std::string> arguments,
                  std::optional<std::string> input = std::nullopt,
-                 plumet::ProcessEnvironment extra = {}) const {
+                 plumet::ProcessEnvironment extra = {},
+                 std::optional<std::chrono::milliseconds> stopAfter = std::nullopt) const {
         plumet::ProcessRequest request;
         request.program = TWIK_PROGRAM;
         request.arguments = std::move(arguments);
@@ -82,7 +85,8 @@ class TwikTest : public ::testing::Test {
         for (auto &[name, value] : extra)
             request.environment[name] = value;
         request.input = std::move(input);
-        request.timeout = std::chrono::minutes(4);
+        request.timeout = stopAfter.value_or(std::chrono::minutes(4));
+        request.killGrace = std::chrono::milliseconds(100);
         auto result = plumet::Process::run(request);
         return {result.output, result.errorOutput, result.exitStatus.value_or(-1)};
     }

@@ -155,6 +155,21 @@ HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent),
 
     column->addWidget(PanelLook::divider(this));
 
+    // A built-in history whose log no longer read kept it aside and began
+    // again: the versions before are not listed, and the author hears where
+    // they went.
+    if (auto kept = store_.session().history().damagedLogKept()) {
+        damagedLog_ = PanelLook::label(
+            "The history's log was damaged and could not be read. It was kept as " +
+                kept->string() + ", and the versions listed here begin after it.",
+            PanelLook::Style::caption, this);
+        damagedLog_->setWordWrap(true);
+        damagedLog_->setContentsMargins(10, 8, 10, 8);
+        PanelLook::tint(damagedLog_, PanelLook::orange());
+        column->addWidget(damagedLog_);
+        column->addWidget(PanelLook::divider(this));
+    }
+
     list_ = new QListWidget(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -37,6 +37,8 @@ class HistoryPanel : public QWidget {
     void goBackTo(const Version &version);
 
     QLabel *kind() const { return kind_; }
+    // The note that the history's damaged log was set aside; null when it was not.
+    QLabel *damagedLogNote() const { return damagedLog_; }
     QPushButton *compareButton() const { return compare_; }
     QListWidget *list() const { return list_; }
     QWidget *goBackBar() const { return bar_; }
@@ -54,6 +56,7 @@ class HistoryPanel : public QWidget {
     bool listing_ = false;
 
     QLabel *kind_ = nullptr;
+    QLabel *damagedLog_ = nullptr;
     QPushButton *compare_ = nullptr;
     QListWidget *list_ = nullptr;
     QWidget *bar_ = nullptr;

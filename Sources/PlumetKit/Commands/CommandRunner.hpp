@@ -7,6 +7,7 @@
 #include "Model/Book.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,6 +44,10 @@ struct CommandRunner {
     // The pages that commands changed, created, moved or deleted. Holders only
     // read it.
     std::set<std::string, Unicode::CanonicalLess> touched;
+    // Called before each picture is copied into the book folder, so that a
+    // holder that writes the book can note the change first; may throw, and
+    // the picture is then not copied.
+    std::function<void()> beforeCopyingIn;
 
     // Parses the whole script first (a parse error changes nothing), then
     // applies its commands in order. The first command that fails stops the

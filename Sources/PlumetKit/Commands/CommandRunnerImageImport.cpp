@@ -74,6 +74,8 @@ std::string CommandRunner::importImage(std::string_view written) const {
 
     BookPaths::refuseLinkOut(root, "images");
     fs::create_directories(images);
+    if (beforeCopyingIn)
+        beforeCopyingIn();
     for (int n = 1;; ++n) {
         std::string name = copyName(fileName, n);
         switch (FileCopy::copyNew(*file, images / name)) {

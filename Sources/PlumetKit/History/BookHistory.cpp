@@ -1,5 +1,7 @@
 #include "History/BookHistory.hpp"
 
+#include "History/ChangeJournal.hpp"
+
 #include <string_view>
 
 namespace plumet {
@@ -69,25 +71,29 @@ std::optional<Version> BookHistory::restore(const std::string &versionID,
         restoreFiles(versionID, base);
         return commit(message);
     }
-    return bringBack(versionID, newest.front().id, base, message);
+    return bringBack(versionID, base, message);
 }
 
-// A restored state that cannot be recorded would ride along unseen into the
-// next version: the newest version's files go back first.
+// A restored state that cannot be recorded, or is written only in part,
+// would ride along unseen into the next version: the newest version's files
+// go back first, and a process that dies half way has noted what to put back.
 std::optional<Version> BookHistory::bringBack(const std::string &versionID,
-                                              const std::string &newest,
                                               const std::optional<std::string> &base,
                                               const std::string &message) {
-    restoreFiles(versionID, base);
+    ChangeJournal::write(*this, ChangeNote{.bringsBack = versionID});
+    std::optional<Version> version;
     try {
-        return commit(message);
+        restoreFiles(versionID, base);
+        version = commit(message);
     } catch (...) {
         try {
-            restoreFiles(newest, versionID);
+            ChangeJournal::recover(*this, root());
         } catch (...) {
         }
         throw;
     }
+    ChangeJournal::finish(*this);
+    return version;
 }
 
 std::optional<Version> BookHistory::undo() {
@@ -98,8 +104,7 @@ std::optional<Version> BookHistory::undo() {
     auto [real, depth] = undoState(current);
     if (depth + 1 >= real.size())
         return std::nullopt;
-    return bringBack(real[depth + 1].id, current.front().id, base,
-                     std::string(undoPrefix) + real[depth].message);
+    return bringBack(real[depth + 1].id, base, std::string(undoPrefix) + real[depth].message);
 }
 
 std::optional<Version> BookHistory::redo() {
@@ -110,8 +115,7 @@ std::optional<Version> BookHistory::redo() {
     auto [real, depth] = undoState(current);
     if (depth < 1 || depth > real.size())
         return std::nullopt;
-    return bringBack(real[depth - 1].id, current.front().id, base,
-                     std::string(redoPrefix) + real[depth - 1].message);
+    return bringBack(real[depth - 1].id, base, std::string(redoPrefix) + real[depth - 1].message);
 }
 
 } // namespace plumet

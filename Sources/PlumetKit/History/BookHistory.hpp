@@ -4,6 +4,8 @@
 #include "Storage/BookSource.hpp"
 
 #include <cstddef>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,14 +25,33 @@ class BookHistory {
     // "git" or "built-in".
     virtual std::string kind() const = 0;
 
+    // The book folder whose versions this history keeps.
+    virtual const std::filesystem::path &root() const = 0;
+
     // Records the folder's current contents as a new version with the message;
     // absent when nothing changed since the newest version.
     virtual std::optional<Version> commit(const std::string &message) = 0;
+
+    // As `commit`, and the book's own files (`bookFiles`, paths relative to
+    // the folder, every one a file there) are recorded whatever rules the
+    // history has for leaving files out: no ignore rule of a received book
+    // or of the author's settings keeps an edit of the book out of its
+    // version.
+    virtual std::optional<Version> commitBook(const std::string &message,
+                                              const std::vector<std::string> & /*bookFiles*/) {
+        return commit(message);
+    }
 
     // Throws CommandError, before anything is changed, when the history
     // cannot take a new version now (git's lock file left in place). A
     // writer asks first so that a change is never saved without its version.
     virtual void checkReady() const {}
+
+    // Where this history kept a log of its versions that it found damaged,
+    // when it set one aside and began a new log; absent when it did not. The
+    // versions of that log are no longer listed, so the front ends tell the
+    // author once, with this place.
+    virtual std::optional<std::filesystem::path> damagedLogKept() const { return std::nullopt; }
 
     // The newest versions, newest first, at most `limit`; an unreadable
     // history reads as empty.
@@ -38,6 +59,19 @@ class BookHistory {
 
     // The files of a version, read without touching the folder.
     virtual std::unique_ptr<BookSource> source(const std::string &versionID) const = 0;
+
+    // Every file of a version (relative path) with an id of its contents
+    // (git's object id, the built-in history's digest): two files with one id
+    // hold the same bytes. Empty for a version that cannot be read.
+    virtual std::map<std::string, std::string> contents(const std::string &versionID) const = 0;
+
+    // A folder inside the history's own store that no version ever records,
+    // whatever ignore rules say: the writers' note of a change in progress
+    // and their temporary files live there (see ChangeJournal). Not made here.
+    virtual std::filesystem::path privateFolder() const = 0;
+    // The same, made when missing (with the store itself when the history
+    // keeps it in the book folder). Throws when it cannot be made.
+    virtual std::filesystem::path makePrivateFolder() const = 0;
 
     // Writes the files of a version into the folder and removes the files of
     // the newest version that it lacks; files never recorded stay. Edits made
@@ -98,9 +132,11 @@ class BookHistory {
     virtual bool mayHaveChanges() const { return true; }
 
   private:
-    // Writes the version's files over those of `newest` and records them;
-    // when the record fails, writes `newest`'s files back before throwing.
-    std::optional<Version> bringBack(const std::string &versionID, const std::string &newest,
+    // Writes the version's files over those of `newest` and records them,
+    // noted first in the change journal; when the writing or the record
+    // fails, `newest`'s files are put back before throwing, and when the
+    // process dies half way, the next writer puts them back.
+    std::optional<Version> bringBack(const std::string &versionID,
                                      const std::optional<std::string> &base,
                                      const std::string &message);
 

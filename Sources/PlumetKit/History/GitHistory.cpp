@@ -2,12 +2,14 @@
 
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
+#include "Platform/CrashPoint.hpp"
 #include "Platform/Process.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <map>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -261,6 +263,58 @@ bool GitHistory::isUsable() const {
     }
 }
 
+// A repository declares the format it needs in its settings: version 0, or
+// version 1 with the extensions it uses. A reader that does not know the
+// version or one of the extensions must not touch it.
+static bool declaresNewerFormat(const std::string &settings) {
+    long version = 0;
+    bool extensions = false;
+    for (const auto &entry : splitAt(settings, '\0')) {
+        auto newline = entry.find('\n');
+        std::string name = entry.substr(0, newline);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        if (name.starts_with("extensions."))
+            extensions = true;
+        if (name != "core.repositoryformatversion" || newline == std::string::npos)
+            continue;
+        std::string_view value = std::string_view(entry).substr(newline + 1);
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), version);
+        if (error != std::errc() || end != value.data() + value.size())
+            version = 0;
+    }
+    return version > 1 || (version == 1 && extensions);
+}
+
+void GitHistory::refuseUnreadableFormat() const {
+    auto config = root_ / ".git" / "config";
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(config, error)))
+        return;
+    ProcessRequest request;
+    request.program = git_;
+    request.arguments = {"-C", "/", "config", "--no-includes", "--file", config, "--list", "-z"};
+    request.environment = gitEnvironment();
+    auto settings = Process::run(request);
+    if (!settings.succeeded() || !declaresNewerFormat(settings.output))
+        return;
+    std::string reason;
+    try {
+        run({"rev-parse", "--git-dir"}, false);
+        return;
+    } catch (const CommandError &refused) {
+        reason = refused.message();
+    }
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    throw CommandError("This book's git repository is in a format that the git on this computer "
+                       "cannot read (" +
+                       reason +
+                       "). Its versions stay as they are and no other history is started "
+                       "beside them: open the book with a newer git, or remove the book's .git "
+                       "folder to start a new history.");
+}
+
 // git's automatic upkeep packs the loose objects once about 6,700 have
 // gathered ("gc.auto"), which it estimates from the one object folder "17"
 // holding more than 6,700 / 256 of them, and merges packs once there are more
@@ -305,6 +359,22 @@ static bool upkeepMayBeDue(const fs::path &root) {
 }
 
 std::optional<Version> GitHistory::commit(const std::string &message) {
+    return commitBook(message, {});
+}
+
+// Each path literally (no pattern, no magic), one after another with a NUL.
+static std::string literalPathspecs(const std::vector<std::string> &paths) {
+    std::string list;
+    for (const auto &path : paths) {
+        list += ":(literal)";
+        list += path;
+        list += '\0';
+    }
+    return list;
+}
+
+std::optional<Version> GitHistory::commitBook(const std::string &message,
+                                              const std::vector<std::string> &bookFiles) {
     ensureRepo();
     // Told to, "add" names every path whose staged contents it changed. When
     // it names none, the index may still differ from the newest version (a
@@ -315,6 +385,13 @@ std::optional<Version> GitHistory::commit(const std::string &message) {
     // which compression does not shrink, and compressing them makes taking
     // in a book of pictures several times slower. Packing compresses anyway.
     bool staged = !run({"core.looseCompression=0"}, {"add", "-A", "--verbose"}, false).empty();
+    if (!bookFiles.empty()) {
+        staged = !run({"core.looseCompression=0"},
+                      {"add", "-f", "--verbose", "--pathspec-from-file=-", "--pathspec-file-nul"},
+                      false, literalPathspecs(bookFiles))
+                      .empty() ||
+                 staged;
+    }
     if (!staged && !mayHaveChanges())
         return std::nullopt;
     std::vector<std::string> settings;
@@ -389,6 +466,41 @@ std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) con
     return std::make_unique<GitSource>(*this, versionID);
 }
 
+// "<mode> <type> <object>\t<path>", each entry ended by a NUL: path → object.
+static std::map<std::string, std::string> treeObjects(const std::string &listing) {
+    std::map<std::string, std::string> objects;
+    for (const std::string &entry : splitAt(listing, '\0')) {
+        auto tab = entry.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        std::vector<std::string> fields = splitAt(std::string_view(entry).substr(0, tab), ' ');
+        std::string path = entry.substr(tab + 1);
+        if (fields.size() == 3 && !path.empty() && Unicode::isValidUTF8(path))
+            objects.emplace(std::move(path), fields[2]);
+    }
+    return objects;
+}
+
+std::map<std::string, std::string> GitHistory::contents(const std::string &versionID) const {
+    if (!isSafeRevision(versionID))
+        return {};
+    try {
+        return treeObjects(run({"ls-tree", "-r", "-z", versionID}, false));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+fs::path GitHistory::privateFolder() const { return root_ / ".git" / "plumet-writing"; }
+
+fs::path GitHistory::makePrivateFolder() const {
+    ensureRepo();
+    // Only the last step is made: a ".git" that is gone is git's to make.
+    auto folder = privateFolder();
+    fs::create_directory(folder);
+    return folder;
+}
+
 std::vector<std::string> GitHistory::listAll(const std::string &rev) const {
     if (!isSafeRevision(rev))
         return {};
@@ -412,6 +524,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
         if (target.count(path) != 0 || BookPaths::linkOut(root_, fs::path(path).parent_path()))
             continue;
         std::error_code ignored;
+        CrashPoint::reached();
         fs::remove(root_ / path, ignored);
     }
 }
@@ -422,21 +535,10 @@ GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
     tree_.emplace();
     if (!isSafeRevision(rev_))
         return *tree_;
-    std::string listing;
     try {
-        listing = GitHistory(root_, git_).run({"ls-tree", "-r", "-z", rev_}, true);
+        tree_->objects =
+            treeObjects(GitHistory(root_, git_).run({"ls-tree", "-r", "-z", rev_}, true));
     } catch (const std::exception &) {
-        return *tree_;
-    }
-    // "<mode> <type> <object>\t<path>", each entry ended by a NUL.
-    for (const std::string &entry : splitAt(listing, '\0')) {
-        auto tab = entry.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        std::vector<std::string> fields = splitAt(std::string_view(entry).substr(0, tab), ' ');
-        std::string path = entry.substr(tab + 1);
-        if (fields.size() == 3 && !path.empty() && Unicode::isValidUTF8(path))
-            tree_->objects.emplace(std::move(path), fields[2]);
     }
     return *tree_;
 }

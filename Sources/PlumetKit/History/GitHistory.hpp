@@ -47,7 +47,7 @@ class GitHistory : public BookHistory {
     GitHistory(std::filesystem::path root, std::string git)
         : root_(std::move(root)), git_(std::move(git)) {}
 
-    const std::filesystem::path &root() const { return root_; }
+    const std::filesystem::path &root() const override { return root_; }
     const std::string &git() const { return git_; }
 
     std::string kind() const override { return "git"; }
@@ -56,8 +56,17 @@ class GitHistory : public BookHistory {
     // stale is the author's call, never a guess of ours.
     void checkReady() const override;
     std::optional<Version> commit(const std::string &message) override;
+    // "add -A" leaves out what ignore rules name (a book's ".gitignore",
+    // ".git/info/exclude", the author's global excludes file); the book's own
+    // files are added as well, with "add -f".
+    std::optional<Version> commitBook(const std::string &message,
+                                      const std::vector<std::string> &bookFiles) override;
     std::vector<Version> log(std::size_t limit) const override;
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;
+    std::map<std::string, std::string> contents(const std::string &versionID) const override;
+    // ".git/plumet-writing": git never records anything inside ".git".
+    std::filesystem::path privateFolder() const override;
+    std::filesystem::path makePrivateFolder() const override;
 
     // Makes the folder a repository (branch "main") when it has no ".git".
     void ensureRepo() const;
@@ -65,6 +74,13 @@ class GitHistory : public BookHistory {
     // Whether git agrees to work in the folder's repository (it refuses one
     // owned by another user, for example).
     bool isUsable() const;
+
+    // Throws CommandError, with git's own reason, when git cannot work in the
+    // folder's repository because the repository declares a format this git
+    // does not know (a format version above 1, or an extension it lacks):
+    // versions kept anywhere else would split the book's history in two.
+    // Does nothing for a repository git can read or refuses for another reason.
+    void refuseUnreadableFormat() const;
 
     // Refuses, with CommandError, a repository in the folder that could make
     // git run a program or work outside the book folder on its own say: a

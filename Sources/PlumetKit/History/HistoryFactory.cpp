@@ -49,8 +49,10 @@ std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path &root, bool pre
     }
     // A repository that git refuses to work in (one owned by another user,
     // say) would fail every commit: keep the versions in snapshots instead.
-    if (!history->isUsable())
+    if (!history->isUsable()) {
+        history->refuseUnreadableFormat();
         return std::make_unique<SnapshotHistory>(root);
+    }
     return history;
 }
 

@@ -23,9 +23,11 @@ std::optional<std::string> gitPath(const std::vector<std::string> &candidates = 
 // A folder with a ".plumet-history" entry keeps its snapshots. Otherwise git
 // is used when it is wished for, found, and its repository can be made and
 // used; in every other case the snapshot store is. Fails only for a history
-// that would run programs or lead out of the book: a ".plumet-history" that
+// that would run programs, lead out of the book or be split in two: a
+// ".plumet-history" that
 // is a link to a place outside it throws BookIOError, and a git repository
-// that `GitHistory::checkRepository` refuses throws its CommandError.
+// that `GitHistory::checkRepository` refuses, or one in a format git cannot
+// read (`GitHistory::refuseUnreadableFormat`), throws its CommandError.
 std::unique_ptr<BookHistory> open(const std::filesystem::path &root, bool preferGit,
                                   const std::vector<std::string> &candidates = gitCandidates());
 

@@ -2,6 +2,7 @@
 
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
+#include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Storage/BookPaths.hpp"
@@ -115,7 +116,7 @@ static std::optional<std::vector<std::string>> walkBook(const fs::path &root) {
 // would be kept, and read back, somewhere else.
 static std::vector<fs::path> storePlaces() {
     fs::path store = SnapshotHistory::folderName;
-    return {store, store / "objects", store / "log.json"};
+    return {store, store / "objects", store / "log.json", store / "writing"};
 }
 
 bool SnapshotHistory::storeLeadsOut() const {
@@ -242,10 +243,11 @@ storeContents(const fs::path &root, const fs::path &objects,
 }
 
 // A log that no longer decodes is kept under another name rather than
-// replaced by one that has lost its versions.
-static void setAsideDamagedLog(const fs::path &dir) {
+// replaced by one that has lost its versions. Returns that name.
+static fs::path setAsideDamagedLog(const fs::path &dir) {
     auto damaged = dir / ("log.json.damaged-" + Hash::randomHex(8));
     fs::rename(dir / "log.json", damaged);
+    return damaged;
 }
 
 std::optional<Version> SnapshotHistory::commit(const std::string &message) {
@@ -272,7 +274,7 @@ std::optional<Version> SnapshotHistory::commit(const std::string &message) {
 
     auto entries = readEntries();
     if (!entries) {
-        setAsideDamagedLog(dir());
+        damagedLog_ = setAsideDamagedLog(dir());
         entries.emplace();
     }
     if (!entries->empty() && entries->back().files == files)
@@ -294,6 +296,25 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
     for (auto it = entries->rbegin(); it != entries->rend() && versions.size() < limit; ++it)
         versions.push_back(Version{it->id, it->date, it->message});
     return versions;
+}
+
+std::map<std::string, std::string> SnapshotHistory::contents(const std::string &versionID) const {
+    if (storeLeadsOut())
+        return {};
+    auto entries = readShared(dir());
+    for (const auto &entry : *entries) {
+        if (entry.id == versionID)
+            return entry.files;
+    }
+    return {};
+}
+
+fs::path SnapshotHistory::privateFolder() const { return dir() / "writing"; }
+
+fs::path SnapshotHistory::makePrivateFolder() const {
+    refuseStoreLinkOut(root_);
+    fs::create_directories(privateFolder());
+    return privateFolder();
 }
 
 static const SnapshotHistory::Entry *findEntry(const std::vector<SnapshotHistory::Entry> &entries,
@@ -410,16 +431,20 @@ void SnapshotHistory::restoreFiles(const std::string &versionID,
             continue;
         auto file = root_ / path;
         auto status = fs::symlink_status(file, error);
-        if (!error && !fs::is_directory(status))
-            fs::remove(file, error);
+        if (error || fs::is_directory(status))
+            continue;
+        CrashPoint::reached();
+        fs::remove(file, error);
     }
+    // The temporary files go where no version looks.
+    auto temporaries = makePrivateFolder();
     for (const auto &[path, digest] : target->files) {
         auto file = root_ / path;
         fs::create_directories(file.parent_path());
         auto bytes = readObject(dir(), digest);
         if (!bytes)
             throw damaged(target->id, path);
-        FileSystem::writeAtomically(file, *bytes);
+        FileSystem::writeAtomically(file, *bytes, FileSystem::Durability::cached, temporaries);
     }
 }
 

@@ -39,12 +39,17 @@ class SnapshotHistory : public BookHistory {
 
     explicit SnapshotHistory(std::filesystem::path root) : root_(std::move(root)) {}
 
-    const std::filesystem::path &root() const { return root_; }
+    const std::filesystem::path &root() const override { return root_; }
 
     std::string kind() const override { return "built-in"; }
     std::optional<Version> commit(const std::string &message) override;
     std::vector<Version> log(std::size_t limit) const override;
+    std::optional<std::filesystem::path> damagedLogKept() const override { return damagedLog_; }
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;
+    std::map<std::string, std::string> contents(const std::string &versionID) const override;
+    // "writing" in the store, which the walk of tracked files never enters.
+    std::filesystem::path privateFolder() const override;
+    std::filesystem::path makePrivateFolder() const override;
 
     // The sorted relative paths of the tracked files: every regular file below
     // the folder except under ".git", ".cache", "exports" and
@@ -81,6 +86,7 @@ class SnapshotHistory : public BookHistory {
     bool storeLeadsOut() const;
 
     std::filesystem::path root_;
+    std::optional<std::filesystem::path> damagedLog_;
 };
 
 } // namespace plumet

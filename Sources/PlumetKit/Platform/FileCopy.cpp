@@ -1,5 +1,6 @@
 #include "Platform/FileCopy.hpp"
 
+#include "Platform/CrashPoint.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystem.hpp"
 
@@ -74,6 +75,7 @@ Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &
             return Outcome::targetTaken;
         fail("cannot create", from, to, errno);
     }
+    CrashPoint::reached();
     int error = copyBytes(in.get(), out.get());
     if (out.close() != 0 && error == 0)
         error = errno;

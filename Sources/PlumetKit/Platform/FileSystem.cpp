@@ -1,5 +1,6 @@
 #include "Platform/FileSystem.hpp"
 
+#include "Platform/CrashPoint.hpp"
 #include "Platform/FileDescriptor.hpp"
 
 #include "Platform/Hash.hpp"
@@ -164,39 +165,94 @@ void FileSystem::createNewFile(const std::filesystem::path &path, std::string_vi
     }
 }
 
-void FileSystem::writeAtomically(const std::filesystem::path &path, std::string_view data,
-                                 Durability durability) {
-    mode_t mode = newFileMode();
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        mode = existing.st_mode & 07777;
+// Where a replacement of `path` writes: the file a link leads to when links
+// are followed, and whether that is a device or FIFO that can only be
+// written directly.
+static std::pair<std::filesystem::path, bool>
+replacedPlace(const std::filesystem::path &path, FileSystem::ReplacementFile::Target target) {
+    if (target == FileSystem::ReplacementFile::Target::asNamed)
+        return {path, false};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return {path, true};
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+        return {path, false};
+    std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    return {error ? path : real, false};
+}
 
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path;
-        temporary += ".tmp-" + Hash::randomHex(8);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST)
+FileSystem::ReplacementFile::ReplacementFile(
+    const std::filesystem::path &path, Target target,
+    const std::optional<std::filesystem::path> &temporaryFolder) {
+    auto [place, direct] = replacedPlace(path, target);
+    target_ = place;
+    if (direct) {
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0)
+            fail(errno, path);
+        return;
+    }
+    mode_ = newFileMode();
+    struct stat existing {};
+    if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode_ = existing.st_mode & 07777;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = temporaryFolder ? *temporaryFolder / target_.filename() : target_;
+        temporary_ += ".tmp-" + Hash::randomHex(8);
+        fd_ =
+            ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0 && errno != EEXIST)
             fail(errno, path);
     }
-    if (fd < 0)
+    if (fd_ < 0)
         fail(EEXIST, path);
-    FileDescriptor file(fd);
-    try {
-        writeAll(file.get(), data, path);
-        if (::fchmod(file.get(), mode) != 0)
-            fail(errno, path);
-        if (durability == Durability::synced && ::fsync(file.get()) != 0)
-            fail(errno, path);
-        if (::close(file.release()) != 0)
-            fail(errno, path);
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            fail(errno, path);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
+}
+
+FileSystem::ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})),
+      fd_(std::exchange(other.fd_, -1)), mode_(other.mode_) {}
+
+FileSystem::ReplacementFile::~ReplacementFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+void FileSystem::ReplacementFile::write(std::string_view data) {
+    if (fd_ < 0)
+        fail(EBADF, target_);
+    writeAll(fd_, data, target_);
+}
+
+void FileSystem::ReplacementFile::commit(Durability durability) {
+    if (fd_ < 0)
+        fail(EBADF, target_);
+    FileDescriptor file(std::exchange(fd_, -1));
+    if (temporary_.empty()) {
+        if (file.close() != 0)
+            fail(errno, target_);
+        return;
     }
+    if (::fchmod(file.get(), mode_) != 0)
+        fail(errno, target_);
+    if (durability == Durability::synced && ::fsync(file.get()) != 0)
+        fail(errno, target_);
+    if (file.close() != 0)
+        fail(errno, target_);
+    CrashPoint::reached();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(errno, target_);
+    temporary_.clear();
+}
+
+void FileSystem::writeAtomically(const std::filesystem::path &path, std::string_view data,
+                                 Durability durability,
+                                 const std::optional<std::filesystem::path> &temporaryFolder) {
+    ReplacementFile file(path, ReplacementFile::Target::asNamed, temporaryFolder);
+    file.write(data);
+    file.commit(durability);
 }
 
 void FileSystem::flushFileSystem(const std::filesystem::path &folder) {

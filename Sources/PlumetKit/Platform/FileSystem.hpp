@@ -72,14 +72,58 @@ void createNewFile(const std::filesystem::path &path, std::string_view data, uns
 
 enum class Durability { cached, synced };
 
-// Replaces the file at `path` with `data` in one step: the bytes go to an
-// owner-only temporary file beside it, created exclusively, which then takes
-// the place of the old file. A file that was there keeps its permissions; a
-// new one gets the usual ones (0666 less the umask). `synced` also flushes the
-// bytes to the disk before the rename. Throws std::system_error on failure
-// and leaves no temporary file behind.
+// A file written whole before it takes the place of `path`, so that neither
+// a reader, a failure nor a killed process ever finds it half written: the
+// bytes go to an owner-only temporary file, created exclusively, which
+// `commit` renames over `path`. Whatever stood at `path`, a file or another
+// name of one (a hard link), is replaced and never written into, and it stays
+// as it was until the commit. Dropped without a commit, the replacement
+// removes its temporary file. A file that was there keeps its permissions; a
+// new one gets the usual ones (0666 less the umask).
+class ReplacementFile {
+  public:
+    enum class Target {
+        // `path` itself is replaced, whatever it is (a symbolic link too).
+        asNamed,
+        // A symbolic link is followed and the file it names is replaced; a
+        // device or FIFO there (/dev/null, /dev/stdout) cannot be replaced
+        // and is written directly.
+        followed,
+    };
+
+    // Creates the temporary file beside the target, or in `temporaryFolder`
+    // (which must be on the same file system). Throws std::system_error when
+    // it cannot be created (a missing folder, no permission).
+    explicit ReplacementFile(const std::filesystem::path &path, Target target = Target::asNamed,
+                             const std::optional<std::filesystem::path> &temporaryFolder = {});
+    ~ReplacementFile();
+    ReplacementFile(ReplacementFile &&other) noexcept;
+    ReplacementFile &operator=(ReplacementFile &&) = delete;
+
+    // The open temporary file, for writers that write themselves.
+    int descriptor() const { return fd_; }
+    // Appends the bytes. Throws std::system_error.
+    void write(std::string_view data);
+    // Sets the permissions, flushes the bytes to the disk when `synced` and
+    // puts the file in place. Throws std::system_error; the old file then
+    // stays and the temporary file goes.
+    void commit(Durability durability);
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_; // empty when writing directly into a device
+    int fd_ = -1;
+    unsigned mode_ = 0;
+};
+
+// Replaces the file at `path` with `data` in one step, as a ReplacementFile
+// of the path as named does (the temporary file beside it, or in
+// `temporaryFolder`). `synced` also flushes the bytes to the disk before the
+// rename. Throws std::system_error on failure and leaves no temporary file
+// behind.
 void writeAtomically(const std::filesystem::path &path, std::string_view data,
-                     Durability durability = Durability::cached);
+                     Durability durability = Durability::cached,
+                     const std::optional<std::filesystem::path> &temporaryFolder = {});
 
 // Flushes everything written to the file system that holds `folder` to the
 // disk (syncfs): one flush for many new files instead of one each. Throws

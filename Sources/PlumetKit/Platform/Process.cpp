@@ -1,5 +1,7 @@
 #include "Platform/Process.hpp"
 
+#include "Platform/CrashPoint.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -408,6 +410,7 @@ void Process::endOwnGroups(std::chrono::milliseconds grace) {
 }
 
 ProcessResult Process::run(const ProcessRequest &request) {
+    CrashPoint::reached();
     Pipe output = makePipe();
     Pipe errors = makePipe();
     std::optional<Pipe> input;

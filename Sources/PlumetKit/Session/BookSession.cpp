@@ -3,11 +3,13 @@
 #include "Check/Checker.hpp"
 #include "Commands/CommandParser.hpp"
 #include "Commands/CommandRunner.hpp"
+#include "History/ChangeJournal.hpp"
 #include "History/HistoryFactory.hpp"
 #include "Import/PDFImporter.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/Template.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Platform/Hash.hpp"
 #include "Storage/BookIO.hpp"
 #include "Storage/BookPaths.hpp"
 
@@ -32,7 +34,9 @@ static fs::path standardized(const fs::path &root) {
 // Every change of a book folder, from reading the book to recording its
 // version, is made under the folder's writer lock, whatever keeps its
 // history: the changes of every session on the folder, in this process or
-// another, wait for each other. Under it the writer first makes its book the
+// another, wait for each other. Under it the writer first finishes what a
+// writer before it left half done (ChangeJournal: the book is then its
+// newest version or that writer's whole change), then makes its book the
 // folder's current one, so that no change is saved over one it has not seen.
 
 BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
@@ -43,10 +47,12 @@ BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
         lock.emplace(root_);
     loadBook();
     history_ = HistoryFactory::open(root_, true);
+    if (finishInterruptedChange(false))
+        loadBook();
     if (!history_->log(1).empty())
         return;
     try {
-        history_->commit(startOfHistory);
+        history_->commitBook(startOfHistory, BookIO::ownFiles(book_, root_));
     } catch (const std::exception &) {
         // A history that cannot record its first version still lets the
         // author open and edit the book; the next commit reports the problem.
@@ -57,6 +63,19 @@ BookSession::BookSession(const fs::path &root, std::unique_ptr<BookHistory> hist
     : root_(standardized(root)), history_(std::move(history)) {
     FileSystem::FolderLock lock(root_);
     loadBook();
+}
+
+bool BookSession::finishInterruptedChange(bool mustBeReady) {
+    try {
+        history_->checkReady();
+    } catch (const CommandError &) {
+        // git's lock file may belong to a git still finishing the change:
+        // nothing is put back while it is there.
+        if (mustBeReady)
+            throw;
+        return false;
+    }
+    return ChangeJournal::recover(*history_, root_);
 }
 
 // The new book's second page: the bottom template with its one empty block.
@@ -91,7 +110,11 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
         // Another writer may have made a book here since the first look.
         FileSystem::FolderLock lock(at);
         refuseExistingBook(at);
-        BookIO::save(book, at);
+        // The history first, so that the files' temporary copies are made
+        // where no version looks; "book.yaml" comes last, so that a create
+        // stopped half way leaves no book.
+        auto history = HistoryFactory::open(at, true);
+        BookIO::save(book, at, history->makePrivateFolder());
     }
     return BookSession(at);
 }
@@ -107,12 +130,13 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
         FileSystem::FolderLock lock(to);
         refuseExistingBook(to);
         BookPaths::refuseLinkOut(to, "images");
+        history = HistoryFactory::open(standardized(to), true);
         report = PDFImporter::importPDF(pdf, to, title);
         // Every file is new: the book's files, its pictures, their analyses
         // and its first version reach the disk together, in one flush.
-        BookIO::save(report.book, to, BookIO::Flush::byCaller);
-        history = HistoryFactory::open(standardized(to), true);
-        history->commit("Imported " + pdf.filename().string());
+        BookIO::save(report.book, to, history->makePrivateFolder(), BookIO::Flush::byCaller);
+        history->commitBook("Imported " + pdf.filename().string(),
+                            BookIO::ownFiles(report.book, to));
         FileSystem::flushFileSystem(to);
     }
     return ImportedBook{BookSession(to, std::move(history)), std::move(report.notes)};
@@ -132,6 +156,7 @@ CheckReport BookSession::check(const std::optional<std::vector<std::string>> &la
 
 void BookSession::reload() {
     FileSystem::FolderLock lock(root_);
+    finishInterruptedChange(false);
     loadBook();
 }
 
@@ -142,7 +167,7 @@ void BookSession::loadBook() {
 }
 
 void BookSession::prepareToWrite() {
-    history_->checkReady();
+    finishInterruptedChange(true);
     if (BookIO::fingerprint(root_) != seen_)
         loadBook();
 }
@@ -178,20 +203,61 @@ static void removeNewPictures(const fs::path &root, const std::set<fs::path> &be
     }
 }
 
+// The names of the files in the book's "images" folder.
+static std::vector<std::string> pictureNames(const std::set<fs::path> &files) {
+    std::vector<std::string> names;
+    for (const fs::path &file : files)
+        names.push_back(file.filename().string());
+    return names;
+}
+
 // A change that does not make its version would ride along unseen into the
-// next one: the session's own book goes back into the folder (as well as the
-// disk allows), with the pictures copied in since `before` taken out again.
-void BookSession::putBack(const std::set<fs::path> &before) {
-    try {
-        BookIO::save(book_, root_);
-    } catch (...) {
+// next one: what the change wrote goes back out of the folder, as its note
+// says, or, when it wrote nothing but pictures, the pictures copied in since
+// `before` are taken out again.
+void BookSession::putBack(const std::set<fs::path> &before, bool noted) {
+    if (!noted) {
+        removeNewPictures(root_, before);
+        return;
     }
-    removeNewPictures(root_, before);
+    try {
+        ChangeJournal::recover(*history_, root_);
+    } catch (...) {
+        // The note stays, and the next writer tries again.
+    }
+}
+
+std::optional<Version> BookSession::saveAndRecord(const Book &book, const std::string &message,
+                                                  const std::set<fs::path> &picturesBefore,
+                                                  ChangeNote note) {
+    std::vector<BookIO::FileChange> changes = BookIO::changes(book, root_);
+    for (BookIO::FileChange &change : changes) {
+        std::optional<std::string> after;
+        if (change.text)
+            after = Hash::sha256Hex(*change.text);
+        note.files.push_back({change.path, std::move(change.before), std::move(after)});
+    }
+    // A change that writes no file of the book has nothing to put back.
+    bool noted = !note.files.empty() || note.picturesBefore;
+    std::optional<Version> version;
+    try {
+        if (noted)
+            ChangeJournal::write(*history_, note);
+        BookIO::apply(changes, root_,
+                      noted ? std::optional(history_->privateFolder()) : std::nullopt);
+        version = history_->commitBook(message, BookIO::ownFiles(book, root_));
+    } catch (...) {
+        putBack(picturesBefore, noted);
+        throw;
+    }
+    if (noted)
+        ChangeJournal::finish(*history_);
+    return version;
 }
 
 std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
     FileSystem::FolderLock lock(root_);
-    history_->checkReady();
+    finishInterruptedChange(true);
     // The book was made from the session's book: saving it over changes made
     // since by another writer would undo them without a trace.
     if (BookIO::fingerprint(root_) != seen_) {
@@ -200,15 +266,7 @@ std::optional<Version> BookSession::commit(const Book &book, const std::string &
                            "it was not saved. The book has been read again: make the change "
                            "once more.");
     }
-    auto picturesBefore = pictureFiles(root_);
-    std::optional<Version> version;
-    try {
-        BookIO::save(book, root_);
-        version = history_->commit(message);
-    } catch (...) {
-        putBack(picturesBefore);
-        throw;
-    }
+    auto version = saveAndRecord(book, message, pictureFiles(root_), ChangeNote{});
     setBook(book);
     seen_ = BookIO::fingerprint(root_);
     return version;
@@ -240,25 +298,26 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
     // anything is saved, and the copy is simply dropped.
     CommandRunner runner(book_, root_, lang, origin);
     auto picturesBefore = pictureFiles(root_);
+    // Pictures are copied in as the commands run, before the book is saved:
+    // the note says which were there before the first copy.
+    ChangeNote note;
+    runner.beforeCopyingIn = [&] {
+        if (note.picturesBefore)
+            return;
+        note.picturesBefore = pictureNames(picturesBefore);
+        ChangeJournal::write(*history_, note);
+    };
     try {
         for (const ParsedCommand &command : commands)
             runner.apply(command);
     } catch (...) {
         removeNewPictures(root_, picturesBefore);
+        if (note.picturesBefore)
+            ChangeJournal::finish(*history_);
         throw;
     }
     auto name = message ? *message : versionMessage(runner.log);
-    // A save that stops half way leaves some files of the new book beside
-    // the old ones, and a commit that fails leaves the whole new book without
-    // its version: either way the next version would take them in unseen.
-    std::optional<Version> version;
-    try {
-        BookIO::save(runner.book, root_);
-        version = history_->commit(name);
-    } catch (...) {
-        putBack(picturesBefore);
-        throw;
-    }
+    auto version = saveAndRecord(runner.book, name, picturesBefore, std::move(note));
     setBook(std::move(runner.book));
     seen_ = BookIO::fingerprint(root_);
     return RunResult{std::move(runner.log), std::move(version)};
@@ -266,7 +325,7 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
 
 std::optional<Version> BookSession::undo() {
     FileSystem::FolderLock lock(root_);
-    history_->checkReady();
+    finishInterruptedChange(true);
     auto version = history_->undo();
     loadBook();
     return version;
@@ -274,7 +333,7 @@ std::optional<Version> BookSession::undo() {
 
 std::optional<Version> BookSession::redo() {
     FileSystem::FolderLock lock(root_);
-    history_->checkReady();
+    finishInterruptedChange(true);
     auto version = history_->redo();
     loadBook();
     return version;
@@ -283,7 +342,7 @@ std::optional<Version> BookSession::redo() {
 std::optional<Version> BookSession::restore(const std::string &versionID,
                                             const std::string &message) {
     FileSystem::FolderLock lock(root_);
-    history_->checkReady();
+    finishInterruptedChange(true);
     auto version = history_->restore(versionID, message);
     loadBook();
     return version;

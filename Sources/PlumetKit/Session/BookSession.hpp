@@ -19,6 +19,7 @@
 
 namespace plumet {
 
+struct ChangeNote;
 struct ImportedBook;
 
 // The open book: one book folder, its current book and its version history.
@@ -33,7 +34,10 @@ struct ImportedBook;
 // wait while a writer of another session, in this process or another, holds
 // it. Each first refuses, before changing anything, when the history cannot
 // take a version (git's lock file left in place), and a change that cannot be
-// recorded puts the book's files back as they were.
+// recorded puts the book's files back as they were. A change is noted before
+// its files are written (ChangeJournal), so that one stopped half way, by a
+// crash or a kill, is put back by the next session that opens the folder or
+// writes to it: the book is always its newest version or a whole change.
 class BookSession {
   public:
     // Opens an existing book folder. Throws BookIOError when the folder holds
@@ -151,12 +155,24 @@ class BookSession {
     // Reads the book from the folder and remembers what its files held.
     void loadBook();
     // Under the writer lock, before a change: refuses when the history cannot
-    // take a version now, and reads the book again when another writer has
-    // changed its files since this session last read or wrote them.
+    // take a version now, finishes a change another writer left half done,
+    // and reads the book again when another writer has changed its files
+    // since this session last read or wrote them.
     void prepareToWrite();
-    // Puts the session's book back into the folder after a change failed,
-    // removing the pictures that were not there `before`.
-    void putBack(const std::set<std::filesystem::path> &before);
+    // Under the writer lock: puts back or finishes a change a writer left
+    // half done; true when there was one. While git's lock file is in place
+    // it refuses (`mustBeReady`) or leaves the change for the next writer.
+    bool finishInterruptedChange(bool mustBeReady);
+    // Saves a book made from the session's book and records it as one
+    // version, noted first (`note` holds what the run noted already); a
+    // failure puts the change back before it is thrown. `picturesBefore`:
+    // the pictures folder's files before the change.
+    std::optional<Version> saveAndRecord(const Book &book, const std::string &message,
+                                         const std::set<std::filesystem::path> &picturesBefore,
+                                         ChangeNote note);
+    // Puts a failed change back out of the folder: as its note says when it
+    // was `noted`, else only the pictures copied in since `before` go.
+    void putBack(const std::set<std::filesystem::path> &before, bool noted);
 
     std::filesystem::path root_;
     Book book_;

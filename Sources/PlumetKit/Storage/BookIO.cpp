@@ -1,6 +1,7 @@
 #include "Storage/BookIO.hpp"
 
 #include "Base/Unicode.hpp"
+#include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/YAML.hpp"
@@ -8,6 +9,7 @@
 #include "Storage/FolderSource.hpp"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <unordered_set>
 
@@ -220,22 +222,31 @@ static FileSystem::Durability durability(Flush flush) {
                                     : FileSystem::Durability::cached;
 }
 
-void writeIfChanged(std::string_view text, const fs::path &file, Flush flush) {
+// The text a file holds now, when it differs from `text`: a file that is
+// missing, unreadable, not UTF-8 or canonically different needs writing.
+static std::optional<std::optional<std::string>> differs(std::string_view text,
+                                                         const fs::path &file) {
     std::optional<std::string> current = FileSystem::readRegularFile(file);
     if (current && Unicode::isValidUTF8(*current) && Unicode::canonicallyEqual(*current, text))
-        return;
-    FileSystem::writeAtomically(file, text, durability(flush));
+        return std::nullopt;
+    return current;
 }
 
-static void removeStalePageFiles(const Book &book, const fs::path &pagesFolder) {
+void writeIfChanged(std::string_view text, const fs::path &file, Flush flush) {
+    if (differs(text, file))
+        FileSystem::writeAtomically(file, text, durability(flush));
+}
+
+// The page files of pages the book no longer has, as names in "pages".
+static std::vector<std::string> stalePageFiles(const Book &book, const fs::path &pagesFolder) {
+    std::vector<std::string> stale;
     std::error_code error;
     fs::directory_iterator it(pagesFolder, error);
     if (error)
-        return;
-    std::vector<fs::path> stale;
+        return stale;
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error)
-            return;
+            return {};
         std::string name = it->path().filename().string();
         if (!endsWithYAML(name))
             continue;
@@ -249,33 +260,99 @@ static void removeStalePageFiles(const Book &book, const fs::path &pagesFolder) 
                 return Unicode::canonicallyEqual(entry.second.id, id);
             });
         if (!writtenAsID)
-            stale.push_back(it->path());
+            stale.push_back(std::move(name));
     }
-    for (const fs::path &path : stale) {
-        std::error_code ignored;
-        fs::remove(path, ignored);
-    }
+    std::sort(stale.begin(), stale.end());
+    return stale;
 }
 
-void save(const Book &book, const fs::path &folder, Flush flush) {
+std::vector<FileChange> changes(const Book &book, const fs::path &folder) {
     // The book's files are replaced, never written through a link; its
     // folders are written into and their stale page files deleted.
     BookPaths::refuseLinkOut(folder, "pages");
     BookPaths::refuseLinkOut(folder, "images");
-    fs::create_directories(folder / "pages");
-    fs::create_directories(folder / "images");
-    writeIfChanged(bookYAML(book), folder / bookFile, flush);
-    writeIfChanged(charactersYAML(book), folder / charactersFile, flush);
+    std::vector<FileChange> found;
+    auto write = [&](std::string path, std::string text) {
+        if (auto before = differs(text, folder / path))
+            found.push_back({std::move(path), std::move(text), std::move(*before)});
+    };
     for (const auto &[key, page] : book.pages) {
-        if (!namesPageFile(page.id))
-            continue;
-        writeIfChanged(pageYAML(page), folder / "pages" / (page.id + ".yaml"), flush);
+        if (namesPageFile(page.id))
+            write("pages/" + page.id + ".yaml", pageYAML(page));
     }
-    removeStalePageFiles(book, folder / "pages");
-
+    write(std::string(charactersFile), charactersYAML(book));
+    write(std::string(bookFile), bookYAML(book));
+    for (std::string &name : stalePageFiles(book, folder / "pages")) {
+        std::string path = "pages/" + name;
+        auto before = FileSystem::readRegularFile(folder / path);
+        found.push_back({std::move(path), std::nullopt, std::move(before)});
+    }
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder / ".gitignore", error)))
-        FileSystem::writeAtomically(folder / ".gitignore", gitignoreText, durability(flush));
+        found.push_back({".gitignore", std::string(gitignoreText), std::nullopt});
+    return found;
+}
+
+void apply(const std::vector<FileChange> &changes, const fs::path &folder,
+           const std::optional<fs::path> &temporaryFolder, Flush flush) {
+    fs::create_directories(folder / "pages");
+    fs::create_directories(folder / "images");
+    for (const FileChange &change : changes) {
+        fs::path file = folder / change.path;
+        if (!change.text) {
+            CrashPoint::reached();
+            std::error_code ignored;
+            fs::remove(file, ignored);
+            continue;
+        }
+        FileSystem::writeAtomically(file, *change.text, durability(flush), temporaryFolder);
+    }
+}
+
+void save(const Book &book, const fs::path &folder, const std::optional<fs::path> &temporaryFolder,
+          Flush flush) {
+    apply(changes(book, folder), folder, temporaryFolder, flush);
+}
+
+// Places that belong to a history or to work kept beside the book, never to
+// the book itself, whatever a book file names.
+static bool isOwnPlace(const fs::path &relative) {
+    if (relative.empty() || relative.is_absolute())
+        return false;
+    static constexpr std::string_view notTheBook[] = {".git", ".plumet-history", ".cache",
+                                                      "exports"};
+    std::string top = relative.begin()->string();
+    return std::find(std::begin(notTheBook), std::end(notTheBook), top) == std::end(notTheBook);
+}
+
+std::vector<std::string> ownFiles(const Book &book, const fs::path &folder) {
+    std::set<std::string> files{std::string(bookFile), std::string(charactersFile)};
+    auto picture = [&](const std::optional<std::string> &path) {
+        if (!path)
+            return;
+        std::optional<fs::path> file = BookPaths::pictureFile(folder, *path);
+        if (!file)
+            return;
+        fs::path relative = fs::path(*path).lexically_normal();
+        if (isOwnPlace(relative))
+            files.insert(relative.generic_string());
+    };
+    for (const auto &[key, page] : book.pages) {
+        if (namesPageFile(page.id))
+            files.insert("pages/" + page.id + ".yaml");
+        picture(page.image);
+        for (const auto &[lang, path] : page.images)
+            picture(path);
+    }
+    picture(book.cover.front);
+    picture(book.cover.back);
+    std::vector<std::string> present;
+    for (const std::string &file : files) {
+        std::error_code error;
+        if (fs::is_regular_file(fs::symlink_status(folder / file, error)))
+            present.push_back(file);
+    }
+    return present;
 }
 
 } // namespace plumet::BookIO

@@ -51,15 +51,47 @@ std::string fingerprint(const std::filesystem::path &folder);
 // wrote, for a book written into a new folder, where no file replaces another.
 enum class Flush { eachFile, byCaller };
 
-// Writes the book into the folder (created when missing, with "pages" and
-// "images"), leaving every file whose text is unchanged untouched, removing
-// page files of pages the book no longer has, and writing ".gitignore" when
-// the folder has none. Throws the file system's error as a std::system_error
-// (std::filesystem::filesystem_error when a folder cannot be made); files
-// written before a failure stay written, each one whole. Refuses with
-// BookIOError, before writing anything, a "pages" or "images" that leads out
-// of the book through a symbolic link.
-void save(const Book &book, const std::filesystem::path &folder, Flush flush = Flush::eachFile);
+// One file that saving a book changes, as it is found before the save.
+struct FileChange {
+    std::string path;                  // relative to the book folder, "/" between names
+    std::optional<std::string> text;   // what the save writes; absent: the file is removed
+    std::optional<std::string> before; // what the file held; absent: there was no such file
+
+    bool operator==(const FileChange &) const = default;
+};
+
+// What saving the book into the folder would change, file by file, in the
+// order `apply` makes the changes: every page file, "characters.yaml" and
+// "book.yaml" whose text differs, the page files of pages the book no
+// longer has, and ".gitignore" when the folder has none. "book.yaml" comes
+// after the book's other files, so that a new book's folder holds a book
+// only once it holds all of it. Reads the folder and writes nothing. Refuses
+// with BookIOError, like `save`, a "pages" or "images" that leads out of the
+// book through a symbolic link.
+std::vector<FileChange> changes(const Book &book, const std::filesystem::path &folder);
+
+// Makes the changes in the folder (created when missing, with "pages" and
+// "images"), each file replaced in one step with its temporary file made in
+// `temporaryFolder` (on the same file system), else beside it. Throws the file
+// system's error as a std::system_error (std::filesystem::filesystem_error
+// when a folder cannot be made); changes made before a failure stay made,
+// each file whole. A page file that cannot be removed stays.
+void apply(const std::vector<FileChange> &changes, const std::filesystem::path &folder,
+           const std::optional<std::filesystem::path> &temporaryFolder = std::nullopt,
+           Flush flush = Flush::eachFile);
+
+// Writes the book into the folder: `apply` of its `changes`. Every file whose
+// text is unchanged is left untouched.
+void save(const Book &book, const std::filesystem::path &folder,
+          const std::optional<std::filesystem::path> &temporaryFolder = std::nullopt,
+          Flush flush = Flush::eachFile);
+
+// The book's own files that the folder holds as regular files, as paths
+// relative to it: "book.yaml", "characters.yaml", the page files of its pages
+// and the pictures it names inside the folder (outside the history stores,
+// ".cache" and "exports"). Whatever rules a history has for leaving files
+// out, these belong in every version.
+std::vector<std::string> ownFiles(const Book &book, const std::filesystem::path &folder);
 
 // Replaces the file with the text atomically, unless its current text is
 // canonically equal (then the file and its modification time stay as they are).

@@ -4,6 +4,7 @@
 
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ToolTipText.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,6 +93,34 @@ TEST(HistoryPanelKind, ABookWithItsOwnSnapshotsIsBuiltIn) {
     auto *panel = open.show<HistoryPanel>(SidePanel::history);
     EXPECT_EQ(panel->kind()->text(), "(built-in)");
     EXPECT_EQ(panel->list()->count(), 1);
+}
+
+// A built-in history's log that no longer reads (one entry dated beyond any
+// calendar) is set aside when the book opens; the panel says so and where it
+// was kept, and a book whose history reads well shows no such note.
+TEST(HistoryPanelKind, ADamagedLogSetAsideIsToldWithWhereItWasKept) {
+    ExampleBook example(2);
+    fs::create_directory(example.root() / ".plumet-history");
+    testing::writeFile(example.root() / ".plumet-history/log.json",
+                       R"([{"id":"0a1b2c3d","date":1e300,"message":"Old","files":{}}])");
+    OpenPanel open(example);
+    auto *panel = open.show<HistoryPanel>(SidePanel::history);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->damagedLogNote());
+    std::string note = panel->damagedLogNote()->text().toStdString();
+    EXPECT_THAT(note, ::testing::HasSubstr("damaged"));
+    std::vector<fs::path> kept;
+    for (const auto &entry : fs::directory_iterator(example.root() / ".plumet-history"))
+        if (entry.path().filename().string().starts_with("log.json.damaged-"))
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_THAT(note, ::testing::HasSubstr(kept.front().string()));
+    EXPECT_TRUE(panel->damagedLogNote()->isVisible());
+
+    ExampleBook sound(2);
+    fs::create_directory(sound.root() / ".plumet-history");
+    OpenPanel soundOpen(sound);
+    EXPECT_FALSE(soundOpen.show<HistoryPanel>(SidePanel::history)->damagedLogNote());
 }
 
 TEST_F(HistoryPanelTest, GoBackBarAsksForAnOlderVersionAndMakesANewOne) {

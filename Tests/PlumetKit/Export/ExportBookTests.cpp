@@ -158,6 +158,45 @@ TEST(ExportBook, TargetsInTheBooksOwnPlacesAreRefusedBeforeAnythingIsWritten) {
     }
 }
 
+// A received book may carry an export that is another name of one of its
+// own files (a hard link, which a tar or zip copy can hold): every export
+// replaces its file, so the link's other name keeps its bytes.
+TEST(ExportBook, AnExportReplacesItsFileAndNeverWritesThroughALink) {
+    SampleBook sample;
+    fs::path root = sample.folder.path();
+    BookIO::save(sample.book, root);
+    const std::string bookFile = readFile(root / "book.yaml");
+    using Kind = Exporter::Kind;
+    struct Case {
+        Kind kind;
+        fs::path to;   // the export
+        fs::path link; // the file of it that is another name of book.yaml
+    };
+    const Case cases[] = {
+        {Kind::amazonInterior, root / "exports/interior.pdf", root / "exports/interior.pdf"},
+        {Kind::amazonCover, root / "exports/cover.pdf", root / "exports/cover.pdf"},
+        {Kind::home, root / "exports/home.pdf", root / "exports/home.pdf"},
+        {Kind::images, root / "exports/pages", root / "exports/pages/page-02.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link.string());
+        fs::create_directories(c.link.parent_path());
+        fs::create_hard_link(root / "book.yaml", c.link);
+        Exporter::exportBook(sample.book, root, "en", c.kind, c.to, 36);
+        EXPECT_EQ(readFile(root / "book.yaml"), bookFile);
+        EXPECT_EQ(fs::hard_link_count(root / "book.yaml"), 1u);
+        std::string written = readFile(c.link);
+        EXPECT_TRUE(written.starts_with(c.kind == Kind::images ? "\x89PNG" : "%PDF")) << written;
+    }
+    LayoutEngine engine(sample.book, root);
+    auto picture = Exporter::renderPNG(sample.book.pages.at("p01"), engine, "en", 20);
+    ASSERT_TRUE(picture);
+    fs::create_hard_link(root / "book.yaml", root / "exports/page.png");
+    Exporter::writePNG(*picture, root / "exports/page.png");
+    EXPECT_EQ(readFile(root / "book.yaml"), bookFile);
+    EXPECT_TRUE(readFile(root / "exports/page.png").starts_with("\x89PNG"));
+}
+
 TEST(ExportBook, RendersOnePageAsAPicture) {
     SampleBook sample;
     LayoutEngine engine(sample.book, sample.folder.path());

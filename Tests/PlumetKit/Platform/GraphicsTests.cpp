@@ -369,6 +369,35 @@ TEST(PDFWriter, ReportsFilesItCannotCreateOrComplete) {
     EXPECT_FALSE(writer->finish());
 }
 
+// A PDF takes the place of the earlier file only once it is whole: while it
+// is written, and when it is dropped unfinished, the earlier file stays as
+// it was and no temporary file is left beside it.
+TEST(PDFWriter, AnUnfinishedPDFLeavesTheEarlierFileWhole) {
+    TempFolder folder;
+    auto file = folder / "book.pdf";
+    std::ofstream(file) << "the earlier export";
+    auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder.path()),
+                             std::filesystem::directory_iterator());
+    };
+    {
+        auto writer = PDFWriter::open(file, Size{10, 10}, "t", "Talewick");
+        ASSERT_TRUE(writer);
+        writer->beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
+        writer->endPage();
+        EXPECT_EQ(testing::readFile(file), "the earlier export");
+    }
+    EXPECT_EQ(testing::readFile(file), "the earlier export");
+    EXPECT_EQ(entries(), 1);
+
+    auto writer = PDFWriter::open(file, Size{10, 10}, "t", "Talewick");
+    ASSERT_TRUE(writer);
+    writer->beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
+    ASSERT_TRUE(writer->finish());
+    EXPECT_TRUE(testing::readFile(file).starts_with("%PDF"));
+    EXPECT_EQ(entries(), 1);
+}
+
 TEST(PNGFile, WritesRGBAndTellsCreateAndCompleteFailuresApart) {
     TempFolder folder;
     RGBAImage picture;

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -182,6 +184,105 @@ TEST(ReceivedRepository, OrdinarySettingsAreKept) {
     BookSession session(folder.path());
     EXPECT_EQ(session.history().kind(), "git");
     EXPECT_TRUE(session.run("size 20").version);
+}
+
+// Ignore rules of a received book, of its repository or of the author's own
+// settings that cover the page files never keep an edit of the book out of
+// its version: the book's own files are recorded whatever the rules say, so
+// undo and redo bring back exactly what the author had.
+TEST(ReceivedRepository, IgnoreRulesNeverKeepTheBooksFilesOutOfItsVersions) {
+    testing::GitIsolation isolation;
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &root)> ignorePages;
+    };
+    const Case cases[] = {
+        {"the book's .gitignore",
+         [](const fs::path &root) {
+             writeFile(root / ".gitignore", ".cache/\nexports/\npages/\n*.png\n");
+         }},
+        {"the repository's info/exclude",
+         [](const fs::path &root) {
+             git(root, {"init", "-q", "-b", "main"});
+             writeFile(root / ".git/info/exclude", "pages/\n*.png\n");
+         }},
+        {"the author's global excludes file",
+         [](const fs::path &) {
+             writeFile(fs::path(std::getenv("HOME")) / ".config/git/ignore", "pages/\n*.png\n");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        fs::path root = folder / "book";
+        BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5"));
+        fs::remove_all(root / ".git"); // received without its history
+        writeFile(root / "images/fox.png", "a fox");
+        c.ignorePages(root);
+
+        BookSession session(root);
+        ASSERT_EQ(session.history().kind(), "git");
+        auto run = session.run("text p02 <<<\nThe fox.\n>>>\nimage p01 images/fox.png\n"
+                               "insert-page after 2");
+        ASSERT_TRUE(run.version) << "the edit made no version";
+        auto files = session.history().contents(run.version->id);
+        for (const char *path :
+             {"book.yaml", "pages/p01.yaml", "pages/p02.yaml", "pages/p03.yaml", "images/fox.png"})
+            EXPECT_TRUE(files.contains(path)) << path;
+        auto recorded = session.bookAt(run.version->id);
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(*recorded, session.book());
+
+        ASSERT_TRUE(session.undo());
+        EXPECT_EQ(session.book().order.size(), 2u);
+        EXPECT_EQ(session.book().pages.get("p02")->blocks.front().text.get("en"), nullptr);
+        ASSERT_TRUE(session.redo());
+        EXPECT_EQ(session.book(), *recorded);
+        fs::remove_all(fs::path(std::getenv("HOME")) / ".config");
+    }
+}
+
+// A repository made by a newer git, in a format this git cannot read, holds
+// the book's versions all the same: opening the book refuses with git's
+// reason instead of starting a second history beside it.
+TEST(ReceivedRepository, AFormatGitCannotReadIsRefusedNotSetAside) {
+    testing::GitIsolation isolation;
+    struct Case {
+        const char *name;
+        std::vector<std::vector<std::string>> settings;
+        const char *reason; // git's words for it
+    };
+    const Case cases[] = {
+        {"a format version above 1", {{"core.repositoryformatversion", "2"}}, "version"},
+        {"an unknown extension",
+         {{"core.repositoryformatversion", "1"}, {"extensions.futureThing", "true"}},
+         "futurething"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        {
+            auto session =
+                BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+            session.run("size 20");
+        }
+        for (const auto &setting : c.settings)
+            git(folder.path(), {"config", setting[0], setting[1]});
+        auto files = everyFile(folder.path());
+        try {
+            BookSession session(folder.path());
+            session.run("size 24");
+            ADD_FAILURE() << "the book was opened on another history";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), HasSubstr("cannot read"));
+            std::string lower = error.message();
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) { return char(std::tolower(ch)); });
+            EXPECT_THAT(lower, HasSubstr(c.reason));
+        }
+        EXPECT_FALSE(fs::exists(folder / SnapshotHistory::folderName));
+        EXPECT_EQ(everyFile(folder.path()), files);
+    }
 }
 
 } // namespace

@@ -1,17 +1,27 @@
 #include "Platform/Graphics/PDFWriter.hpp"
 
+#include "Platform/FileSystem.hpp"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cstdio>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace plumet {
 
 // The file the PDF goes to. cairo is handed our own write function so that
 // every failed write and the final flush and close are seen: a disk that
-// fills up must not leave a half-written file reported as exported.
+// fills up must not leave a half-written file reported as exported. The bytes
+// go to a replacement of the file, which takes its place only when the PDF is
+// whole: an earlier file of that name stays as it was until then, and a name
+// that is another name of some other file (a hard link) is replaced rather
+// than written through.
 struct PDFWriter::Sink {
-    std::FILE *file = nullptr;
+    std::optional<FileSystem::ReplacementFile> replacement;
+    std::FILE *file = nullptr; // buffered writes into the replacement
     bool failed = false;
 
     ~Sink() {
@@ -34,7 +44,14 @@ struct PDFWriter::Sink {
         bool ok = std::fflush(file) == 0 && !std::ferror(file);
         ok = std::fclose(file) == 0 && ok;
         file = nullptr;
-        return ok && !failed;
+        if (!ok || failed)
+            return false;
+        try {
+            replacement->commit(FileSystem::Durability::synced);
+        } catch (const std::system_error &) {
+            return false;
+        }
+        return true;
     }
 };
 
@@ -52,7 +69,16 @@ PDFWriter::~PDFWriter() {
 std::optional<PDFWriter> PDFWriter::open(const std::filesystem::path &file, Size box,
                                          const std::string &title, const std::string &creator) {
     auto sink = std::make_unique<Sink>();
-    sink->file = std::fopen(file.c_str(), "wb");
+    try {
+        sink->replacement.emplace(file, FileSystem::ReplacementFile::Target::followed);
+    } catch (const std::system_error &) {
+        return std::nullopt;
+    }
+    // The stream writes through its own descriptor; the replacement keeps
+    // its own to finish the file with.
+    int stream = ::dup(sink->replacement->descriptor());
+    if (stream >= 0 && !(sink->file = ::fdopen(stream, "wb")))
+        ::close(stream);
     if (!sink->file)
         return std::nullopt;
     CairoSurfacePtr surface(

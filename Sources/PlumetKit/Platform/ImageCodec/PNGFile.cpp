@@ -1,50 +1,59 @@
 #include "Platform/ImageCodec/PNGFile.hpp"
 
+#include "Platform/FileSystem.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
-#include <cstdio>
-#include <memory>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace plumet::PNGFile {
 
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
+// The picture goes to a replacement of the file, which takes its place only
+// once it is whole: an earlier picture of that name stays as it was until
+// then, and a name that is another name of some other file (a hard link) is
+// replaced rather than written through.
+static Outcome finish(FileSystem::ReplacementFile &out,
+                      std::optional<std::span<const std::uint8_t>> png) {
+    if (!png)
+        return Outcome::cannotComplete;
+    try {
+        out.write(std::string_view(reinterpret_cast<const char *>(png->data()), png->size()));
+        out.commit(FileSystem::Durability::synced);
+    } catch (const std::system_error &) {
+        return Outcome::cannotComplete;
+    }
+    return Outcome::written;
+}
 
-static Outcome finish(std::unique_ptr<std::FILE, FileCloser> out,
-                      std::optional<std::span<const std::uint8_t>> png,
-                      const std::filesystem::path &file) {
-    bool ok = png && std::fwrite(png->data(), 1, png->size(), out.get()) == png->size();
-    ok = std::fflush(out.get()) == 0 && !std::ferror(out.get()) && ok;
-    ok = std::fclose(out.release()) == 0 && ok;
-    if (ok)
-        return Outcome::written;
-    // Only a regular file is ours to remove; a device stays.
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(file, ignored))
-        std::filesystem::remove(file, ignored);
-    return Outcome::cannotComplete;
+static std::optional<FileSystem::ReplacementFile> open(const std::filesystem::path &file) {
+    try {
+        std::optional<FileSystem::ReplacementFile> out;
+        out.emplace(file, FileSystem::ReplacementFile::Target::followed);
+        return out;
+    } catch (const std::system_error &) {
+        return std::nullopt;
+    }
 }
 
 Outcome write(std::span<const std::uint8_t> png, const std::filesystem::path &file) {
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+    std::optional<FileSystem::ReplacementFile> out = open(file);
     if (!out)
         return Outcome::cannotCreate;
-    return finish(std::move(out), png, file);
+    return finish(*out, png);
 }
 
 Outcome write(const RGBAImage &image, const std::filesystem::path &file) {
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+    std::optional<FileSystem::ReplacementFile> out = open(file);
     if (!out)
         return Outcome::cannotCreate;
     std::vector<std::uint8_t> png;
     try {
         png = ImageCodec::encodeOpaquePNG(image);
     } catch (const ImageCodecError &) {
-        return finish(std::move(out), std::nullopt, file);
+        return finish(*out, std::nullopt);
     }
-    return finish(std::move(out), std::span<const std::uint8_t>(png), file);
+    return finish(*out, std::span<const std::uint8_t>(png));
 }
 
 } // namespace plumet::PNGFile

@@ -12,8 +12,11 @@ namespace plumet::PNGFile {
 
 enum class Outcome { written, cannotCreate, cannotComplete };
 
-// Writes PNG bytes, replacing a file of that name. Creates no folders. A regular file that could be
-// opened but not completed is removed again, so no half-written picture is left behind.
+// Writes PNG bytes, replacing a file of that name once they are all written
+// (`FileSystem::ReplacementFile`, links followed, a device written directly).
+// Creates no folders. Until then, and when the picture cannot be completed,
+// an earlier file of that name stays as it was: no half-written picture is
+// ever left behind.
 Outcome write(std::span<const std::uint8_t> png, const std::filesystem::path &file);
 
 // Opens the file first, then writes the picture as

@@ -1,0 +1,153 @@
+// A change noted in the journal and stopped half way is put back by the next
+// session, or kept when its version was recorded; what the author edited by
+// hand, before the change or after it stopped, stays as the author made it.
+#include "History/ChangeJournal.hpp"
+
+#include "Platform/Hash.hpp"
+#include "Session/BookSession.hpp"
+#include "Storage/BookIO.hpp"
+
+#include "PlumetKit/Session/SessionFixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::everyFile;
+using testing::messages;
+using testing::readFile;
+using testing::writeFile;
+
+TEST(ChangeJournal, ANoteReadsBackWhateverBytesItHolds) {
+    ChangeNote note;
+    note.files = {{"pages/p 01.yaml", std::string("a\nb\0c\xff", 6), Hash::sha256Hex("x")},
+                  {"book.yaml", std::string(), std::nullopt},
+                  {"pages/new.yaml", std::nullopt, Hash::sha256Hex("")}};
+    note.picturesBefore = std::vector<std::string>{"01.jpg", "two words.png"};
+    ChangeNote back = note;
+    back.bringsBack = "0a1b2c3d";
+    for (const ChangeNote &each : {note, back, ChangeNote{}}) {
+        std::string text = ChangeJournal::encode(each);
+        EXPECT_EQ(ChangeJournal::decode(text), each);
+        // A note cut short or spoilt is no note.
+        EXPECT_EQ(ChangeJournal::decode(text.substr(0, text.size() - 1)), std::nullopt);
+        EXPECT_EQ(ChangeJournal::decode("x" + text), std::nullopt);
+    }
+    EXPECT_EQ(ChangeJournal::decode("talewick change 1\nfile 99\nbook.yaml\n"), std::nullopt);
+    EXPECT_EQ(ChangeJournal::decode("talewick change 1\nbefore 0\n\n"), std::nullopt);
+}
+
+class ChangeRecovery : public testing::SessionOnEitherHistory {
+  protected:
+    fs::path file(const std::string &path) const { return folder_ / path; }
+
+    // Notes a change of each file to its new text (absent: removed), as a
+    // writer does before it writes.
+    ChangeNote noteChange(const BookHistory &history,
+                          const std::map<std::string, std::optional<std::string>> &texts) {
+        ChangeNote note;
+        for (const auto &[path, text] : texts) {
+            std::optional<std::string> before;
+            if (fs::exists(file(path)))
+                before = readFile(file(path));
+            std::optional<std::string> after;
+            if (text)
+                after = Hash::sha256Hex(*text);
+            note.files.push_back({path, before, after});
+        }
+        std::vector<std::string> pictures;
+        for (const auto &entry : fs::directory_iterator(folder_ / "images"))
+            pictures.push_back(entry.path().filename().string());
+        note.picturesBefore = pictures;
+        ChangeJournal::write(history, note);
+        return note;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, ChangeRecovery, ::testing::Values("git", "built-in"),
+                         testing::historyName);
+
+// Stopped after writing some of its files: the next session puts them back.
+// The author's edit from before the change (characters.yaml) is what the
+// change had read, so it stays; a file the author changed after the change
+// stopped (book.yaml) is theirs and stays too; the copied picture goes.
+TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
+    auto session = makeBook();
+    session.run("text p02 <<<\nThe seed.\n>>>\n");
+    writeFile(file("characters.yaml"), "style: pencil by hand\n");
+    auto page = readFile(file("pages/p02.yaml"));
+    auto log = messages(session.history());
+
+    noteChange(session.history(), {{"pages/p02.yaml", "template: top\n"},
+                                   {"characters.yaml", "style: ink\n"},
+                                   {"pages/p03.yaml", "template: picture\n"},
+                                   {"pages/p01.yaml", std::nullopt},
+                                   {"book.yaml", "title: new\n"}});
+    writeFile(file("pages/p02.yaml"), "template: top\n");
+    writeFile(file("pages/p03.yaml"), "template: picture\n");
+    fs::remove(file("pages/p01.yaml"));
+    writeFile(file("images/copied.png"), "half a pic");
+    writeFile(file("book.yaml"), readFile(file("book.yaml")) + "# by hand\n");
+    auto handEditedBook = readFile(file("book.yaml"));
+
+    BookSession next(folder_.path());
+    EXPECT_EQ(readFile(file("pages/p02.yaml")), page);
+    EXPECT_FALSE(fs::exists(file("pages/p03.yaml")));
+    EXPECT_TRUE(fs::exists(file("pages/p01.yaml")));
+    EXPECT_FALSE(fs::exists(file("images/copied.png")));
+    EXPECT_EQ(readFile(file("characters.yaml")), "style: pencil by hand\n");
+    EXPECT_EQ(readFile(file("book.yaml")), handEditedBook);
+    EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
+    EXPECT_EQ(messages(next.history()), log);
+    // The author's edits are recorded with the next change, as ever.
+    auto version = next.run("size 30").version;
+    ASSERT_TRUE(version);
+    EXPECT_EQ(next.bookAt(version->id)->artStyle, "pencil by hand");
+    EXPECT_EQ(next.history().commit("left over"), std::nullopt);
+}
+
+// Stopped after its version was recorded: the change is the book now.
+TEST_P(ChangeRecovery, AChangeWhoseVersionWasRecordedIsKept) {
+    auto session = makeBook();
+    std::string text = "template: top\n";
+    noteChange(session.history(), {{"pages/p02.yaml", text}});
+    writeFile(file("pages/p02.yaml"), text);
+    writeFile(file("images/copied.png"), "a picture");
+    ASSERT_TRUE(session.history().commit("Page 2: layout"));
+
+    BookSession next(folder_.path());
+    EXPECT_EQ(readFile(file("pages/p02.yaml")), text);
+    EXPECT_TRUE(fs::exists(file("images/copied.png")));
+    EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
+    EXPECT_EQ(messages(next.history()).front(), "Page 2: layout");
+}
+
+// Undo stopped half way: each file that holds the undone-to version's bytes
+// gets the newest version's again; one the author changed since stays.
+TEST_P(ChangeRecovery, AHalfDoneUndoIsPutBack) {
+    auto session = makeBook();
+    std::string first = session.history().log(1).front().id;
+    session.run("text p02 <<<\nThe seed.\n>>>\nsize 24\ninsert-page after 2");
+    auto newest = everyFile(folder_.path(), false);
+    ChangeJournal::write(session.history(), ChangeNote{.bringsBack = first});
+    auto old = session.history().source(first);
+    writeFile(file("pages/p02.yaml"), *old->data("pages/p02.yaml"));
+    fs::remove(file("pages/p03.yaml"));
+    writeFile(file("book.yaml"), "title: by hand\n");
+
+    BookSession next(folder_.path());
+    auto now = everyFile(folder_.path(), false);
+    EXPECT_EQ(now["book.yaml"], "title: by hand\n");
+    now["book.yaml"] = newest["book.yaml"];
+    EXPECT_EQ(now, newest);
+    EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
+}
+
+} // namespace
+} // namespace plumet
