@@ -385,7 +385,9 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
     // which compression does not shrink, and compressing them makes taking
     // in a book of pictures several times slower. Packing compresses anyway.
     bool staged = !run({"core.looseCompression=0"}, {"add", "-A", "--verbose"}, false).empty();
-    if (!bookFiles.empty()) {
+    // Forcing them in is one more run of git, so it is left out where no
+    // ignore rule can touch them.
+    if (!bookFiles.empty() && mayIgnore(bookFiles)) {
         staged = !run({"core.looseCompression=0"},
                       {"add", "-f", "--verbose", "--pathspec-from-file=-", "--pathspec-file-nul"},
                       false, literalPathspecs(bookFiles))

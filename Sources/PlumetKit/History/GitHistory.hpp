@@ -114,6 +114,13 @@ class GitHistory : public BookHistory {
     bool mayHaveChanges() const override;
 
   private:
+    // Whether any ignore rule may leave one of the book's files out of "add
+    // -A": false only when the folder's ".gitignore" is the one a save writes,
+    // no other ".gitignore" lies on the way to them, ".git/info/exclude" has
+    // no pattern and no configuration git reads names an excludes file or
+    // includes another, and the default global excludes file is missing.
+    bool mayIgnore(const std::vector<std::string> &bookFiles) const;
+
     // `run` with further "-c" settings ("name=value") for this call only.
     // And with `input`, when given, on its standard input.
     std::string run(const std::vector<std::string> &settings, const std::vector<std::string> &args,

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 static bool endsWithYAML(std::string_view name) { return name.ends_with(".yaml"); }
 
-static constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\n";
 
 bool isBook(const fs::path &folder) {
     std::error_code error;

@@ -22,6 +22,8 @@ namespace plumet::BookIO {
 
 inline constexpr std::string_view bookFile = "book.yaml";
 inline constexpr std::string_view charactersFile = "characters.yaml";
+// The ".gitignore" a save writes into a folder that has none.
+inline constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\n";
 
 // ---- Folder level ----
 

@@ -210,6 +210,13 @@ TEST(ReceivedRepository, IgnoreRulesNeverKeepTheBooksFilesOutOfItsVersions) {
          [](const fs::path &) {
              writeFile(fs::path(std::getenv("HOME")) / ".config/git/ignore", "pages/\n*.png\n");
          }},
+        {"an excludes file named in the author's settings",
+         [](const fs::path &) {
+             fs::path home = std::getenv("HOME");
+             writeFile(home / "ignored", "pages/\n*.png\n");
+             writeFile(home / ".gitconfig",
+                       "[core]\n\texcludesFile = " + (home / "ignored").string() + "\n");
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +246,7 @@ TEST(ReceivedRepository, IgnoreRulesNeverKeepTheBooksFilesOutOfItsVersions) {
         ASSERT_TRUE(session.redo());
         EXPECT_EQ(session.book(), *recorded);
         fs::remove_all(fs::path(std::getenv("HOME")) / ".config");
+        fs::remove(fs::path(std::getenv("HOME")) / ".gitconfig");
     }
 }
 

@@ -1,0 +1,120 @@
+// Where git's ignore rules come from, looked at without running git: a book
+// whose files no rule can touch needs no forced "add" of them.
+#include "History/GitHistory.hpp"
+
+#include "Platform/FileSystem.hpp"
+#include "Storage/BookIO.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+static std::optional<std::string> environment(const char *name) {
+    const char *value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+static bool isThere(const fs::path &path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// Where git reads its own configuration and the user's global excludes file,
+// as it finds them in this environment.
+static std::vector<fs::path> outsideConfigurations() {
+    std::vector<fs::path> files;
+    if (auto system = environment("GIT_CONFIG_SYSTEM"))
+        files.emplace_back(*system);
+    else if (!environment("GIT_CONFIG_NOSYSTEM"))
+        files.emplace_back("/etc/gitconfig");
+    auto home = environment("HOME");
+    auto xdg = environment("XDG_CONFIG_HOME");
+    if (auto global = environment("GIT_CONFIG_GLOBAL")) {
+        files.emplace_back(*global);
+    } else {
+        if (xdg)
+            files.push_back(fs::path(*xdg) / "git/config");
+        if (home) {
+            files.push_back(fs::path(*home) / ".config/git/config");
+            files.push_back(fs::path(*home) / ".gitconfig");
+        }
+    }
+    return files;
+}
+
+static std::vector<fs::path> defaultExcludesFiles() {
+    std::vector<fs::path> files;
+    if (auto xdg = environment("XDG_CONFIG_HOME"))
+        files.push_back(fs::path(*xdg) / "git/ignore");
+    if (auto home = environment("HOME"))
+        files.push_back(fs::path(*home) / ".config/git/ignore");
+    return files;
+}
+
+static std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// A configuration that sets an excludes file, or may through another file;
+// false for one that is missing.
+static bool namesExcludes(const fs::path &file) {
+    auto text = FileSystem::readRegularFile(file);
+    if (!text)
+        return isThere(file); // what cannot be read here may still be read by git
+    std::string lower = lowercased(*text);
+    return lower.find("excludesfile") != std::string::npos ||
+           lower.find("include") != std::string::npos;
+}
+
+// A file of patterns with at least one pattern: a line that is neither
+// blank nor a comment. False for one that is missing.
+static bool hasPatterns(const fs::path &file) {
+    auto text = FileSystem::readRegularFile(file);
+    if (!text)
+        return isThere(file);
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        auto start = line.find_first_not_of(" \t\r");
+        if (start != std::string::npos && line[start] != '#')
+            return true;
+    }
+    return false;
+}
+
+bool GitHistory::mayIgnore(const std::vector<std::string> &bookFiles) const {
+    auto rootRules = FileSystem::readRegularFile(root_ / ".gitignore");
+    if (rootRules ? *rootRules != BookIO::gitignoreText : isThere(root_ / ".gitignore"))
+        return true;
+    std::set<fs::path> folders;
+    for (const auto &file : bookFiles) {
+        for (fs::path folder = fs::path(file).parent_path(); !folder.empty();
+             folder = folder.parent_path())
+            folders.insert(folder);
+    }
+    for (const auto &folder : folders) {
+        if (isThere(root_ / folder / ".gitignore"))
+            return true;
+    }
+    if (hasPatterns(root_ / ".git/info/exclude"))
+        return true;
+    auto configurations = outsideConfigurations();
+    configurations.push_back(root_ / ".git/config");
+    configurations.push_back(root_ / ".git/config.worktree");
+    if (std::any_of(configurations.begin(), configurations.end(), namesExcludes))
+        return true;
+    auto excludes = defaultExcludesFiles();
+    return std::any_of(excludes.begin(), excludes.end(),
+                       [](const fs::path &file) { return isThere(file); });
+}
+
+} // namespace plumet
