@@ -60,9 +60,10 @@ class BookHistory {
     // The files of a version, read without touching the folder.
     virtual std::unique_ptr<BookSource> source(const std::string &versionID) const = 0;
 
-    // Every file of a version (relative path) with an id of its contents
-    // (git's object id, the built-in history's digest): two files with one id
-    // hold the same bytes. Empty for a version that cannot be read.
+    // Every ordinary file of a version (relative path; no link) with an id of
+    // its contents (git's object id, the built-in history's digest): two
+    // files with one id hold the same bytes. Empty for a version that cannot
+    // be read.
     virtual std::map<std::string, std::string> contents(const std::string &versionID) const = 0;
 
     // A folder inside the history's own store that no version ever records,

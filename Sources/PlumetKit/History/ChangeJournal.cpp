@@ -89,6 +89,14 @@ std::optional<std::string> current(const fs::path &root, const std::string &path
     return FileSystem::readRegularFile(root / path);
 }
 
+// An entry that is there but is no regular file (a link, a folder) was put
+// there by someone else: it is left alone.
+bool isSomethingElse(const fs::path &root, const std::string &path) {
+    std::error_code error;
+    auto status = fs::symlink_status(root / path, error);
+    return fs::exists(status) && !fs::is_regular_file(status);
+}
+
 // The pictures in "images" that a change brought in: every regular file that
 // was not there before it.
 std::vector<std::string> broughtInPictures(const fs::path &root,
@@ -134,6 +142,8 @@ void putBackSave(const BookHistory &history, const fs::path &root, const ChangeN
     }
     fs::path temporaries = history.privateFolder();
     for (const ChangeNote::File &file : note.files) {
+        if (isSomethingElse(root, file.path))
+            continue;
         std::optional<std::string> now = current(root, file.path);
         bool written = file.after ? digestOf(now) == file.after : !now;
         if (written)
@@ -175,7 +185,7 @@ void putBackVersion(const BookHistory &history, const fs::path &root, const std:
         auto inBrought = brought.find(path);
         bool same =
             inNow != now.end() && inBrought != brought.end() && inNow->second == inBrought->second;
-        if (same)
+        if (same || isSomethingElse(root, path))
             continue;
         std::optional<std::string> was;
         if (inNow != now.end()) {

@@ -197,6 +197,19 @@ const UnsafeSetting *unsafeSetting(std::string name) {
 
 } // namespace
 
+// The settings of one of the repository's own files, "-z" listed, read as
+// a plain file: includes are not followed, nothing is run.
+static ProcessResult listSettings(const std::string &git, const fs::path &file,
+                                  const std::vector<std::string> &options) {
+    ProcessRequest request;
+    request.program = git;
+    request.arguments = {"-C", "/", "config", "--no-includes", "--file", file.string()};
+    request.arguments.insert(request.arguments.end(), options.begin(), options.end());
+    request.arguments.insert(request.arguments.end(), {"--list", "-z"});
+    request.environment = gitEnvironment();
+    return Process::run(request);
+}
+
 [[noreturn]] static void refuseRepository(const std::string &why) {
     throw CommandError("This book's git repository cannot keep its history: " + why +
                        " Talewick never lets a received repository run programs or reach "
@@ -233,14 +246,7 @@ void GitHistory::checkRepository() const {
     for (const char *file : {"config", "config.worktree"}) {
         if (!fs::exists(fs::symlink_status(dotGit / file, error)))
             continue;
-        // Read as a plain file: includes are not followed, nothing is run.
-        ProcessRequest request;
-        request.program = git_;
-        request.arguments = {"-C",     "/",           "config",      "--no-includes",
-                             "--file", dotGit / file, "--name-only", "--list",
-                             "-z"};
-        request.environment = gitEnvironment();
-        auto result = Process::run(request);
+        auto result = listSettings(git_, dotGit / file, {"--name-only"});
         if (!result.succeeded())
             refuseRepository(std::string("its settings in .git/") + file + " cannot be read.");
         for (const auto &name : nameList(result.output)) {
@@ -291,11 +297,7 @@ void GitHistory::refuseUnreadableFormat() const {
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(config, error)))
         return;
-    ProcessRequest request;
-    request.program = git_;
-    request.arguments = {"-C", "/", "config", "--no-includes", "--file", config, "--list", "-z"};
-    request.environment = gitEnvironment();
-    auto settings = Process::run(request);
+    auto settings = listSettings(git_, config, {});
     if (!settings.succeeded() || !declaresNewerFormat(settings.output))
         return;
     std::string reason;
@@ -469,7 +471,9 @@ std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) con
 }
 
 // "<mode> <type> <object>\t<path>", each entry ended by a NUL: path → object.
-static std::map<std::string, std::string> treeObjects(const std::string &listing) {
+// `filesOnly` keeps the ordinary files alone, not links or submodules.
+static std::map<std::string, std::string> treeObjects(const std::string &listing,
+                                                      bool filesOnly = false) {
     std::map<std::string, std::string> objects;
     for (const std::string &entry : splitAt(listing, '\0')) {
         auto tab = entry.find('\t');
@@ -477,7 +481,9 @@ static std::map<std::string, std::string> treeObjects(const std::string &listing
             continue;
         std::vector<std::string> fields = splitAt(std::string_view(entry).substr(0, tab), ' ');
         std::string path = entry.substr(tab + 1);
-        if (fields.size() == 3 && !path.empty() && Unicode::isValidUTF8(path))
+        if (fields.size() != 3 || path.empty() || !Unicode::isValidUTF8(path))
+            continue;
+        if (!filesOnly || fields[0] == "100644" || fields[0] == "100755")
             objects.emplace(std::move(path), fields[2]);
     }
     return objects;
@@ -487,7 +493,7 @@ std::map<std::string, std::string> GitHistory::contents(const std::string &versi
     if (!isSafeRevision(versionID))
         return {};
     try {
-        return treeObjects(run({"ls-tree", "-r", "-z", versionID}, false));
+        return treeObjects(run({"ls-tree", "-r", "-z", versionID}, false), true);
     } catch (const std::exception &) {
         return {};
     }

@@ -149,5 +149,22 @@ TEST_P(ChangeRecovery, AHalfDoneUndoIsPutBack) {
     EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
 }
 
+// A link in the book is none of its files: an undo stopped before it wrote
+// anything leaves the link a link, and does not put its target's name in a
+// file of that name.
+TEST_P(ChangeRecovery, AStoppedUndoLeavesALinkALink) {
+    auto session = makeBook();
+    std::string first = session.history().log(1).front().id;
+    fs::create_symlink("book.yaml", file("see the book"));
+    ASSERT_TRUE(session.run("size 24").version);
+    auto newest = everyFile(folder_.path(), false);
+    ChangeJournal::write(session.history(), ChangeNote{.bringsBack = first});
+
+    BookSession next(folder_.path());
+    EXPECT_TRUE(fs::is_symlink(file("see the book")));
+    EXPECT_EQ(everyFile(folder_.path(), false), newest);
+    EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
+}
+
 } // namespace
 } // namespace plumet
