@@ -74,6 +74,12 @@ class BookHistory {
     // keeps it in the book folder). Throws when it cannot be made.
     virtual std::filesystem::path makePrivateFolder() const = 0;
 
+    // Forgets what a writer stopped half way made ready for a version it never
+    // recorded (git's staged files), so that the next version, made here or
+    // by hand, is made from the folder alone. The folder's files stay as they
+    // are. Never fails: what is left is staged afresh by the next commit.
+    virtual void unstage() const {}
+
     // Writes the files of a version into the folder and removes the files of
     // the newest version that it lacks; files never recorded stay. Edits made
     // in the folder since the newest version are first recorded as a version

@@ -290,6 +290,8 @@ bool ChangeJournal::recover(const BookHistory &history, const fs::path &root) {
         putBackVersion(history, root, *note->bringsBack);
     else
         putBackSave(history, root, *note);
+    // A killed git may have staged the change it never recorded.
+    history.unstage();
     finish(history);
     return true;
 }

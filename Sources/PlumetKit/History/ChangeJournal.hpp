@@ -33,9 +33,10 @@
 //   what the change wrote gets its old bytes again (or goes, when it is new),
 //   the pictures it brought in go, and for undo, redo and going back each
 //   file that holds the brought-back version's bytes gets the newest
-//   version's. The history itself needs nothing: a killed git leaves its
-//   index to be staged afresh by the next commit, and the built-in history
-//   writes its log in one step, after its objects.
+//   version's. What a killed git staged goes back to the newest version
+//   (`BookHistory::unstage`), so that no commit, ours or one by hand, takes
+//   it in; the built-in history writes its log in one step, after its
+//   objects.
 // - Hand edits. The author may edit the book's plain files at any time. An
 //   edit made before the change is in the old bytes the note keeps, so
 //   putting the change back keeps it, and the next version records it as

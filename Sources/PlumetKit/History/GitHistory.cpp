@@ -470,6 +470,13 @@ std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) con
     return std::make_unique<GitSource>(*this, versionID);
 }
 
+void GitHistory::unstage() const {
+    try {
+        run({"reset", "-q"}, true);
+    } catch (const std::exception &) {
+    }
+}
+
 // "<mode> <type> <object>\t<path>", each entry ended by a NUL: path → object.
 // `filesOnly` keeps the ordinary files alone, not links or submodules.
 static std::map<std::string, std::string> treeObjects(const std::string &listing,

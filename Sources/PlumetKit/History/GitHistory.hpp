@@ -67,6 +67,9 @@ class GitHistory : public BookHistory {
     // ".git/plumet-writing": git never records anything inside ".git".
     std::filesystem::path privateFolder() const override;
     std::filesystem::path makePrivateFolder() const override;
+    // The index goes back to the newest version ("reset", which leaves the
+    // folder's files alone).
+    void unstage() const override;
 
     // Makes the folder a repository (branch "main") when it has no ".git".
     void ensureRepo() const;

@@ -3,6 +3,8 @@
 // hand, before the change or after it stopped, stays as the author made it.
 #include "History/ChangeJournal.hpp"
 
+#include "History/GitHistory.hpp"
+
 #include "Platform/Hash.hpp"
 #include "Session/BookSession.hpp"
 #include "Storage/BookIO.hpp"
@@ -93,6 +95,10 @@ TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     writeFile(file("pages/p03.yaml"), "template: picture\n");
     fs::remove(file("pages/p01.yaml"));
     writeFile(file("images/copied.png"), "half a pic");
+    // A git killed before its commit leaves the change staged.
+    auto *git = dynamic_cast<const GitHistory *>(&session.history());
+    if (git)
+        git->run({"add", "-A"}, false);
     writeFile(file("book.yaml"), readFile(file("book.yaml")) + "# by hand\n");
     auto handEditedBook = readFile(file("book.yaml"));
 
@@ -105,6 +111,8 @@ TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     EXPECT_EQ(readFile(file("book.yaml")), handEditedBook);
     EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
     EXPECT_EQ(messages(next.history()), log);
+    if (git)
+        EXPECT_EQ(git->run({"diff", "--cached", "--name-only"}, false), "") << "still staged";
     // The author's edits are recorded with the next change, as ever.
     auto version = next.run("size 30").version;
     ASSERT_TRUE(version);
