@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 static bool endsWithYAML(std::string_view name) { return name.ends_with(".yaml"); }
 
-
 bool isBook(const fs::path &folder) {
     std::error_code error;
     return fs::exists(fs::symlink_status(folder / bookFile, error));
