@@ -472,7 +472,7 @@ std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) con
 
 void GitHistory::unstage() const {
     try {
-        run({"reset", "-q"}, true);
+        run({"read-tree", "HEAD"}, true);
     } catch (const std::exception &) {
     }
 }

@@ -67,8 +67,8 @@ class GitHistory : public BookHistory {
     // ".git/plumet-writing": git never records anything inside ".git".
     std::filesystem::path privateFolder() const override;
     std::filesystem::path makePrivateFolder() const override;
-    // The index goes back to the newest version ("reset", which leaves the
-    // folder's files alone).
+    // The index goes back to the newest version ("read-tree", which leaves
+    // the folder's files and every other file of the repository alone).
     void unstage() const override;
 
     // Makes the folder a repository (branch "main") when it has no ".git".
