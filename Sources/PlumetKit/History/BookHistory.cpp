@@ -35,6 +35,22 @@ BookHistory::UndoState BookHistory::undoState(const std::vector<Version> &log) {
 
 BookHistory::UndoState BookHistory::undoState() const { return undoState(log(undoWindow)); }
 
+// Undo and redo need the run of "Undo: " and "Redo: " versions on top of
+// the log and the version just below the one the folder holds, which nearly
+// always lie among the newest few: those are read first, and the whole
+// window only when they do not reach that far.
+std::vector<Version> BookHistory::undoLog() const {
+    constexpr std::size_t firstRead = 32;
+    std::vector<Version> recent = log(firstRead);
+    if (recent.size() < firstRead)
+        return recent;
+    UndoState state = undoState(recent);
+    std::size_t walked = recent.size() - state.real.size();
+    if (walked + state.depth + 1 < recent.size())
+        return recent;
+    return log(undoWindow);
+}
+
 bool BookHistory::canUndo() const {
     auto state = undoState();
     return state.depth + 1 < state.real.size();
@@ -84,7 +100,7 @@ std::optional<Version> BookHistory::bringBack(const std::string &versionID,
     std::optional<Version> version;
     try {
         restoreFiles(versionID, base);
-        version = commit(message);
+        version = commitRestored(message);
     } catch (...) {
         try {
             ChangeJournal::recover(*this, root());
@@ -97,7 +113,7 @@ std::optional<Version> BookHistory::bringBack(const std::string &versionID,
 }
 
 std::optional<Version> BookHistory::undo() {
-    auto current = log(undoWindow);
+    auto current = undoLog();
     if (undoState(current).real.size() < 2)
         return std::nullopt;
     auto base = keepOutsideChanges(current);
@@ -108,7 +124,7 @@ std::optional<Version> BookHistory::undo() {
 }
 
 std::optional<Version> BookHistory::redo() {
-    auto current = log(undoWindow);
+    auto current = undoLog();
     if (undoState(current).depth == 0)
         return std::nullopt;
     auto base = keepOutsideChanges(current);

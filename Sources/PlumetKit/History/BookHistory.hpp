@@ -133,6 +133,13 @@ class BookHistory {
     virtual void restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) = 0;
 
+    // Records what a restore wrote into the folder, as `commit` does. Edits
+    // made by hand were recorded before the restore began, so a back end
+    // may look only at the files it already has.
+    virtual std::optional<Version> commitRestored(const std::string &message) {
+        return commit(message);
+    }
+
     // False only when the folder surely holds what the newest version holds,
     // so that `commit` would record nothing: a back end that can tell more
     // cheaply than by committing says so here.
@@ -146,6 +153,10 @@ class BookHistory {
     std::optional<Version> bringBack(const std::string &versionID,
                                      const std::optional<std::string> &base,
                                      const std::string &message);
+
+    // The newest versions, enough of them for undo and redo to find where
+    // they stand: as `undoState` reads them from the whole window.
+    std::vector<Version> undoLog() const;
 
     // Records hand edits as their own version; returns the newest version
     // from before, whose files decide what a restore may remove. `log` holds

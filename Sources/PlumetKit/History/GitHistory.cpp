@@ -3,14 +3,16 @@
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
-#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -100,7 +102,8 @@ std::string GitHistory::runWithInput(const std::vector<std::string> &args, const
 
 std::string GitHistory::run(const std::vector<std::string> &settings,
                             const std::vector<std::string> &args, bool allowFail,
-                            const std::optional<std::string> &input) const {
+                            const std::optional<std::string> &input,
+                            const ProcessEnvironment &variables) const {
     ProcessRequest request;
     request.program = git_;
     request.arguments = {"-C", root_.string(), "-c", "user.name=Plumet", "-c",
@@ -115,6 +118,8 @@ std::string GitHistory::run(const std::vector<std::string> &settings,
     }
     request.arguments.insert(request.arguments.end(), args.begin(), args.end());
     request.environment = gitEnvironment();
+    for (const auto &[name, value] : variables)
+        request.environment.insert_or_assign(name, value);
     request.input = input;
     auto result = Process::run(request);
     if (result.succeeded() || allowFail)
@@ -398,12 +403,43 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
     }
     if (!staged && !mayHaveChanges())
         return std::nullopt;
+    return makeCommit(message, {});
+}
+
+std::optional<Version> GitHistory::commitRestored(const std::string &message) {
+    return makeCommit(message, {"-a"});
+}
+
+// A date as git reads it: seconds since 1970 and the local offset from UTC,
+// the one git would record itself.
+static std::string gitDate(std::time_t seconds) {
+    std::tm local{};
+    long offset = localtime_r(&seconds, &local) ? local.tm_gmtoff : 0;
+    long minutes = (offset < 0 ? -offset : offset) / 60;
+    auto two = [](long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    return "@" + std::to_string(seconds) + (offset < 0 ? " -" : " +") + two(minutes / 60) +
+           two(minutes % 60);
+}
+
+std::optional<Version> GitHistory::makeCommit(const std::string &message,
+                                              const std::vector<std::string> &options) {
     std::vector<std::string> settings;
     if (!upkeepMayBeDue(root_))
         settings = {"gc.auto=0", "maintenance.auto=false"};
+    // An empty message must not fail after the book has been saved.
+    std::vector<std::string> args = {"commit", "-q"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--allow-empty-message", "-m", message});
+    // Dated here, the new version needs no reading back; a date the caller's
+    // environment sets is git's to use.
+    std::optional<std::time_t> date;
+    ProcessEnvironment dates;
+    if (!std::getenv("GIT_COMMITTER_DATE") && !std::getenv("GIT_AUTHOR_DATE")) {
+        date = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        dates = {{"GIT_AUTHOR_DATE", gitDate(*date)}, {"GIT_COMMITTER_DATE", gitDate(*date)}};
+    }
     try {
-        // An empty message must not fail after the book has been saved.
-        run(settings, {"commit", "-q", "--allow-empty-message", "-m", message}, false);
+        run(settings, args, false, std::nullopt, dates);
     } catch (const CommandError &) {
         // Staging that came back to the newest version's contents leaves
         // nothing to commit, which git refuses: that is no failure.
@@ -411,10 +447,53 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
             return std::nullopt;
         throw;
     }
+    return committed(message, date);
+}
+
+// git lists as a version's subject its message's first paragraph, lines
+// joined by blanks and cut of the blanks at their ends: a message of one
+// line of UTF-8, without control characters and without a blank at either
+// end, is its own subject.
+static bool isOwnSubject(const std::string &message) {
+    if (message.empty() || message.front() == ' ' || message.back() == ' ' ||
+        !Unicode::isValidUTF8(message))
+        return false;
+    return std::none_of(message.begin(), message.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+std::optional<Version> GitHistory::committed(const std::string &message,
+                                             const std::optional<std::time_t> &date) const {
+    if (date && isOwnSubject(message)) {
+        if (auto id = headID())
+            return Version{*id, std::chrono::system_clock::from_time_t(*date), message};
+    }
     auto newest = log(1);
     if (newest.empty())
         return std::nullopt;
     return newest.front();
+}
+
+std::optional<std::string> GitHistory::headID() const {
+    fs::path dotGit = root_ / ".git";
+    std::optional<std::string> text = FileSystem::readRegularFile(dotGit / "HEAD");
+    if (text && text->starts_with("ref: ")) {
+        std::string branch = text->substr(5);
+        if (!branch.ends_with('\n'))
+            return std::nullopt;
+        branch.pop_back();
+        // A branch file of git's own, nowhere else.
+        bool plain = branch.starts_with("refs/heads/") && branch.find("..") == std::string::npos &&
+                     branch.find('\0') == std::string::npos &&
+                     branch.find('\\') == std::string::npos;
+        text = plain ? FileSystem::readRegularFile(dotGit / branch) : std::nullopt;
+    }
+    if (!text || !text->ends_with('\n'))
+        return std::nullopt;
+    std::string id = text->substr(0, text->size() - 1);
+    if ((id.size() != 40 && id.size() != 64) || !isHex(id))
+        return std::nullopt;
+    return id;
 }
 
 // The short status lists staged, changed, removed and new files alike, so it
@@ -530,13 +609,20 @@ void GitHistory::restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) {
     if (!isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
-    auto head = listAll(base.value_or("HEAD"));
-    auto targetList = listAll(versionID);
-    std::set<std::string> target(targetList.begin(), targetList.end());
+    std::string from = base.value_or("HEAD");
+    std::vector<std::string> lacking;
+    if (isSafeRevision(from)) {
+        try {
+            lacking = nameList(run({"diff-tree", "-r", "-z", "--no-renames", "--name-only",
+                                    "--diff-filter=D", from, versionID},
+                                   true));
+        } catch (const std::exception &) {
+        }
+    }
     run({"checkout", versionID, "--", "."}, false);
-    for (const auto &path : head) {
+    for (const auto &path : lacking) {
         // Nothing is deleted through a link out of the book.
-        if (target.count(path) != 0 || BookPaths::linkOut(root_, fs::path(path).parent_path()))
+        if (BookPaths::linkOut(root_, fs::path(path).parent_path()))
             continue;
         std::error_code ignored;
         CrashPoint::reached();

@@ -2,6 +2,7 @@
 
 #include "History/BookHistory.hpp"
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -112,8 +113,13 @@ class GitHistory : public BookHistory {
     static constexpr const char *committerEmail = "plumet@localhost";
 
   protected:
+    // Removes the files of `base` (absent: HEAD) that the version lacks, as
+    // git compares the two, after "checkout" has written the version's.
     void restoreFiles(const std::string &versionID,
                       const std::optional<std::string> &base) override;
+    // "commit -a": the checkout staged the files it wrote, and "-a" stages
+    // the removed ones; no file new to git is left to look for.
+    std::optional<Version> commitRestored(const std::string &message) override;
     bool mayHaveChanges() const override;
 
   private:
@@ -125,9 +131,29 @@ class GitHistory : public BookHistory {
     bool mayIgnore(const std::vector<std::string> &bookFiles) const;
 
     // `run` with further "-c" settings ("name=value") for this call only.
-    // And with `input`, when given, on its standard input.
+    // And with `input`, when given, on its standard input, and `variables`
+    // added to its environment.
     std::string run(const std::vector<std::string> &settings, const std::vector<std::string> &args,
-                    bool allowFail, const std::optional<std::string> &input = std::nullopt) const;
+                    bool allowFail, const std::optional<std::string> &input = std::nullopt,
+                    const std::map<std::string, std::string> &variables = {}) const;
+
+    // Commits what is staged (with `options` such as "-a" before the
+    // message) and returns the new version; absent when git finds nothing
+    // to commit and the folder holds the newest version.
+    std::optional<Version> makeCommit(const std::string &message,
+                                      const std::vector<std::string> &options);
+
+    // The version a commit given `message` and dated `date` (absent: dated
+    // by git) has just made. Read back from the log only when it cannot be
+    // told without: its id from the branch file, its subject from the
+    // message.
+    std::optional<Version> committed(const std::string &message,
+                                     const std::optional<std::time_t> &date) const;
+
+    // The id HEAD names, read from ".git/HEAD" and the branch file it points
+    // to; absent when they do not hold one plainly (a ref store of another
+    // kind, a link, anything unexpected).
+    std::optional<std::string> headID() const;
 
     // The attributes files (in the book, its repository's, the user's) that
     // set git's "working-tree-encoding", named in a sentence; empty when

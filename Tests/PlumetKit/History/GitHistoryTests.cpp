@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <regex>
 #include <sstream>
 
@@ -93,10 +96,69 @@ TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
     int i = 0;
     for (const auto &c : cases) {
         writeFile(root() / "state.txt", std::to_string(i++));
-        ASSERT_TRUE(history.commit(c.message));
+        auto version = history.commit(c.message);
+        ASSERT_TRUE(version);
         EXPECT_EQ(history.log(1).front().message, c.logged);
+        EXPECT_EQ(*version, history.log(1).front()) << "the commit reports what the log lists";
     }
     EXPECT_THAT(GitHistory(folder / "no-repo", testing::gitProgram).log(200), IsEmpty());
+}
+
+// The version a commit returns is the one git recorded, however git keeps
+// the branch and whatever dates it.
+TEST_F(GitBackEnd, TheNewVersionIsTheOneGitRecorded) {
+    ASSERT_TRUE(history.commit("First"));
+    struct Case {
+        std::string name;
+        std::vector<std::string> gitFirst;   // run by hand before the commit
+        std::optional<std::string> dated;    // the environment's commit date
+        std::optional<std::int64_t> seconds; // the date the version must carry
+    };
+    const std::vector<Case> cases = {
+        {"on the branch", {}, std::nullopt, std::nullopt},
+        {"branches packed", {"pack-refs", "--all"}, std::nullopt, std::nullopt},
+        {"a date set in the environment", {}, "@1500000000 +0000", 1500000000},
+        {"HEAD detached", {"checkout", "-q", "--detach"}, std::nullopt, std::nullopt},
+    };
+    const char *dateVariables[] = {"GIT_COMMITTER_DATE", "GIT_AUTHOR_DATE"};
+    int n = 0;
+    for (const auto &c : cases) {
+        writeFile(root() / "state.txt", std::to_string(n++));
+        if (!c.gitFirst.empty())
+            gitIn(root(), c.gitFirst);
+        for (const char *name : dateVariables) {
+            if (c.dated)
+                setenv(name, c.dated->c_str(), 1);
+        }
+        auto version = history.commit("Change " + std::to_string(n));
+        for (const char *name : dateVariables)
+            unsetenv(name);
+        ASSERT_TRUE(version) << c.name;
+        EXPECT_EQ(*version, history.log(1).front()) << c.name;
+        EXPECT_EQ(gitIn(root(), {"rev-parse", "HEAD"}), version->id + "\n") << c.name;
+        if (c.seconds)
+            EXPECT_EQ(std::chrono::system_clock::to_time_t(version->date), *c.seconds) << c.name;
+    }
+}
+
+// Dated by the history, a commit still carries the author's time zone, as
+// git records it when it dates a commit itself.
+TEST_F(GitBackEnd, CommitsCarryTheLocalTimeZone) {
+    const char *old = getenv("TZ");
+    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("TZ", "UTC-05:30", 1);
+    tzset();
+    auto version = history.commit("First");
+    auto dates = gitIn(root(), {"log", "-1", "--format=%ad%n%cd", "--date=raw"});
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    ASSERT_TRUE(version);
+    auto seconds = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(version->date.time_since_epoch()).count());
+    EXPECT_EQ(dates, seconds + " +0530\n" + seconds + " +0530\n");
 }
 
 // git keeps dates far beyond what the clock holds; such a version is left

@@ -190,6 +190,56 @@ TEST_P(HistoryBehaviour, UndoAndRedoWalkTheChainWithTheirMessages) {
     EXPECT_EQ(state(), "B");
 }
 
+// Undo and redo first read only the newest versions: a run of undos longer
+// than that still finds the version it points to.
+TEST_P(HistoryBehaviour, UndoAndRedoReachPastALongRunOfUndos) {
+    constexpr int versions = 24;
+    for (int n = 0; n < versions; ++n)
+        commitState(std::to_string(n), "V" + std::to_string(n));
+    for (int n = versions - 2; n >= 2; --n) {
+        auto undone = history->undo();
+        ASSERT_TRUE(undone) << "undo to " << n;
+        EXPECT_EQ(undone->message, "Undo: V" + std::to_string(n + 1));
+        EXPECT_EQ(state(), std::to_string(n));
+    }
+    for (int n = 3; n <= 5; ++n) {
+        auto redone = history->redo();
+        ASSERT_TRUE(redone) << "redo to " << n;
+        EXPECT_EQ(redone->message, "Redo: V" + std::to_string(n));
+        EXPECT_EQ(state(), std::to_string(n));
+    }
+    EXPECT_EQ(history->undoState().depth, std::size_t(versions - 1 - 5));
+}
+
+// What undo and redo record is the folder as they leave it, which is the
+// version they bring back: files that version lacks are gone (their folders
+// stay), files it has are back, and nothing is left over for a next commit.
+TEST_P(HistoryBehaviour, UndoAndRedoOfAddedAndRemovedFilesRecordTheFolderExactly) {
+    auto before = commitState("S", "S");
+    writeFile(root() / "notes/added.txt", "added");
+    writeFile(root() / "images/p02.png", "a second picture");
+    std::filesystem::remove(root() / "pages/p02.yaml");
+    auto after = commitState("S", "Added and removed");
+
+    auto undone = history->undo();
+    ASSERT_TRUE(undone);
+    EXPECT_FALSE(std::filesystem::exists(root() / "notes/added.txt"));
+    EXPECT_FALSE(std::filesystem::exists(root() / "images/p02.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(root() / "notes")) << "emptied folders stay";
+    EXPECT_EQ(readFile(root() / "pages/p02.yaml"), "template: top\n");
+    EXPECT_EQ(history->contents(undone->id), history->contents(before.id));
+    EXPECT_EQ(history->commit("left over"), std::nullopt);
+
+    auto redone = history->redo();
+    ASSERT_TRUE(redone);
+    EXPECT_EQ(readFile(root() / "notes/added.txt"), "added");
+    EXPECT_EQ(readFile(root() / "images/p02.png"), "a second picture");
+    EXPECT_FALSE(std::filesystem::exists(root() / "pages/p02.yaml"));
+    EXPECT_EQ(history->contents(redone->id), history->contents(after.id));
+    EXPECT_EQ(history->commit("left over"), std::nullopt);
+    EXPECT_EQ(history->log(1).front(), *redone);
+}
+
 TEST_P(HistoryBehaviour, NothingToUndoOrRedoTouchesNothing) {
     EXPECT_FALSE(history->canUndo());
     EXPECT_FALSE(history->canRedo());
@@ -232,6 +282,7 @@ TEST_P(HistoryBehaviour, HandEditsAreKeptBeforeUndoOverwritesThem) {
     auto kept = history->log(2).back();
     EXPECT_EQ(kept.message, "Changes made outside Talewick");
     EXPECT_EQ(history->source(kept.id)->data("state.txt"), "edited by hand");
+    EXPECT_EQ(history->commit("left over"), std::nullopt) << "the undo recorded the folder";
 }
 
 TEST_P(HistoryBehaviour, HandEditsAreKeptBeforeRedoAndGoingBack) {
