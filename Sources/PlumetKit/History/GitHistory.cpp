@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <string_view>
 #include <system_error>
@@ -416,9 +417,15 @@ static std::string gitDate(std::time_t seconds) {
     std::tm local{};
     long offset = localtime_r(&seconds, &local) ? local.tm_gmtoff : 0;
     long minutes = (offset < 0 ? -offset : offset) / 60;
-    auto two = [](long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
-    return "@" + std::to_string(seconds) + (offset < 0 ? " -" : " +") + two(minutes / 60) +
-           two(minutes % 60);
+    std::string date = "@";
+    date += std::to_string(seconds);
+    date += offset < 0 ? " -" : " +";
+    for (long part : {minutes / 60, minutes % 60}) {
+        if (part < 10)
+            date += '0';
+        date += std::to_string(part);
+    }
+    return date;
 }
 
 std::optional<Version> GitHistory::makeCommit(const std::string &message,
@@ -430,6 +437,8 @@ std::optional<Version> GitHistory::makeCommit(const std::string &message,
     std::vector<std::string> args = {"commit", "-q"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"--allow-empty-message", "-m", message});
+    // The newest version before, which the new one goes on top of.
+    std::optional<std::string> parent = headID();
     // Dated here, the new version needs no reading back; a date the caller's
     // environment sets is git's to use.
     std::optional<std::time_t> date;
@@ -447,7 +456,36 @@ std::optional<Version> GitHistory::makeCommit(const std::string &message,
             return std::nullopt;
         throw;
     }
-    return committed(message, date);
+    auto made = committed(message, date);
+    if (made)
+        listCommitted(*made, parent);
+    return made;
+}
+
+void GitHistory::listCommitted(const Version &made, const std::optional<std::string> &parent) {
+    if (!listed_ || !parent || listed_->versions.front().id != *parent)
+        return;
+    // A line of the record: "<from> <to> <committer> <date>\t<what>\n".
+    constexpr std::size_t recordEnd = 4096;
+    auto tail = FileSystem::readRegularFileEnd(root_ / ".git" / "logs" / "HEAD", recordEnd);
+    std::string move = *parent + " " + made.id + " ";
+    bool moved = false;
+    if (tail && tail->ends_with('\n')) {
+        auto start = tail->rfind('\n', tail->size() - 2);
+        if (start != std::string::npos)
+            moved = tail->compare(start + 1, move.size(), move) == 0;
+        else if (tail->size() < recordEnd)
+            moved = tail->starts_with(move);
+    }
+    if (!moved) {
+        listed_.reset();
+        return;
+    }
+    listed_->versions.insert(listed_->versions.begin(), made);
+    if (listed_->versions.size() > undoWindow) {
+        listed_->versions.pop_back();
+        listed_->whole = false;
+    }
 }
 
 // git lists as a version's subject its message's first paragraph, lines
@@ -528,6 +566,13 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     std::vector<Version> versions;
     if (limit == 0)
         return versions;
+    std::optional<std::string> head = headID();
+    if (head && listed_ && listed_->versions.front().id == *head &&
+        (listed_->whole || limit <= listed_->versions.size())) {
+        auto count = std::min(limit, listed_->versions.size());
+        return {listed_->versions.begin(),
+                listed_->versions.begin() + static_cast<std::ptrdiff_t>(count)};
+    }
     std::string output;
     try {
         output = run({"log", "-n", std::to_string(limit), "--format=%H%x1f%ct%x1f%s"}, true);
@@ -536,12 +581,17 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     }
     if (!Unicode::isValidUTF8(output))
         return versions;
+    std::size_t lines = 0;
     for (const auto &line : splitAt(output, '\n')) {
         if (line.empty())
             continue;
+        ++lines;
         if (auto version = parseLogLine(line))
             versions.push_back(std::move(*version));
     }
+    // Kept only when HEAD did not move while git listed them.
+    if (head && !versions.empty() && versions.front().id == *head)
+        listed_ = Listed{versions, lines < limit};
     return versions;
 }
 
@@ -609,18 +659,22 @@ void GitHistory::restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) {
     if (!isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
+    // Which files go is told by comparing the two versions, which reads
+    // nothing that the checkout writes: git does both at once.
     std::string from = base.value_or("HEAD");
-    std::vector<std::string> lacking;
-    if (isSafeRevision(from)) {
+    auto lacking = std::async(std::launch::async, [&]() -> std::vector<std::string> {
+        if (!isSafeRevision(from))
+            return {};
         try {
-            lacking = nameList(run({"diff-tree", "-r", "-z", "--no-renames", "--name-only",
-                                    "--diff-filter=D", from, versionID},
-                                   true));
+            return nameList(run({"diff-tree", "-r", "-z", "--no-renames", "--name-only",
+                                 "--diff-filter=D", from, versionID},
+                                true));
         } catch (const std::exception &) {
+            return {};
         }
-    }
+    });
     run({"checkout", versionID, "--", "."}, false);
-    for (const auto &path : lacking) {
+    for (const auto &path : lacking.get()) {
         // Nothing is deleted through a link out of the book.
         if (BookPaths::linkOut(root_, fs::path(path).parent_path()))
             continue;

@@ -14,6 +14,7 @@ namespace plumet {
 
 // The history kept in an ordinary git repository in the book folder, by
 // running the `git` program once per step. Version ids are full commit hashes.
+// Like every history, for one thread at a time.
 class GitHistory : public BookHistory {
   public:
     // The files of one revision, read through git. A whole book is read in
@@ -62,6 +63,9 @@ class GitHistory : public BookHistory {
     // files are added as well, with "add -f".
     std::optional<Version> commitBook(const std::string &message,
                                       const std::vector<std::string> &bookFiles) override;
+    // Versions listed once are listed again without running git while HEAD
+    // still names the newest of them: what lies below a commit never
+    // changes. A commit made here goes on top of them.
     std::vector<Version> log(std::size_t limit) const override;
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;
     std::map<std::string, std::string> contents(const std::string &versionID) const override;
@@ -154,6 +158,20 @@ class GitHistory : public BookHistory {
     // to; absent when they do not hold one plainly (a ref store of another
     // kind, a link, anything unexpected).
     std::optional<std::string> headID() const;
+
+    // Puts a version this history has just committed on top of the listed
+    // versions, when git's record of HEAD's moves (".git/logs/HEAD") ends
+    // with the move from the newest of them, `parent`, to it: then no other
+    // commit came between. Otherwise the list is read again when next asked.
+    void listCommitted(const Version &made, const std::optional<std::string> &parent);
+
+    // The newest versions as last listed or made here (newest first, never
+    // empty), and whether they are all the versions there are.
+    struct Listed {
+        std::vector<Version> versions;
+        bool whole = false;
+    };
+    mutable std::optional<Listed> listed_;
 
     // The attributes files (in the book, its repository's, the user's) that
     // set git's "working-tree-encoding", named in a sentence; empty when

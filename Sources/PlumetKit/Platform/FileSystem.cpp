@@ -120,21 +120,16 @@ int FileSystem::openRegularFile(const std::filesystem::path &path, struct stat &
     return fd.release();
 }
 
-std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path &path,
-                                                       FileStamp *stamp) {
-    struct stat info {};
-    FileDescriptor fd(openRegularFile(path, info, false));
-    if (fd.get() < 0)
-        return std::nullopt;
-    if (stamp)
-        *stamp = stampOf(info);
+// Everything from the descriptor's place to its end; `expected` bytes to
+// begin with.
+static std::optional<std::string> readToEnd(int fd, std::size_t expected) {
     std::string data;
-    data.resize(static_cast<size_t>(info.st_size));
+    data.resize(expected);
     size_t filled = 0;
     while (true) {
         if (filled == data.size())
             data.resize(data.size() + 65536);
-        ssize_t got = ::read(fd.get(), data.data() + filled, data.size() - filled);
+        ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -145,6 +140,30 @@ std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::pa
     }
     data.resize(filled);
     return data;
+}
+
+std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path &path,
+                                                       FileStamp *stamp) {
+    struct stat info {};
+    FileDescriptor fd(openRegularFile(path, info, false));
+    if (fd.get() < 0)
+        return std::nullopt;
+    if (stamp)
+        *stamp = stampOf(info);
+    return readToEnd(fd.get(), static_cast<size_t>(info.st_size));
+}
+
+std::optional<std::string> FileSystem::readRegularFileEnd(const std::filesystem::path &path,
+                                                          std::size_t limit) {
+    struct stat info {};
+    FileDescriptor fd(openRegularFile(path, info, false));
+    if (fd.get() < 0)
+        return std::nullopt;
+    auto size = static_cast<std::size_t>(info.st_size);
+    std::size_t skipped = size > limit ? size - limit : 0;
+    if (::lseek(fd.get(), static_cast<off_t>(skipped), SEEK_SET) < 0)
+        return std::nullopt;
+    return readToEnd(fd.get(), size - skipped);
 }
 
 void FileSystem::createNewFile(const std::filesystem::path &path, std::string_view data,

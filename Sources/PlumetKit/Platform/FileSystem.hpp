@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -44,6 +45,11 @@ int openRegularFile(const std::filesystem::path &path, struct ::stat &info,
 // when given, receives the stamp of the file that was read.
 std::optional<std::string> readRegularFile(const std::filesystem::path &path,
                                            FileStamp *stamp = nullptr);
+
+// The same, from `limit` bytes before the end as the file's size is when it
+// is opened (from its start when it is shorter): the end of a file that
+// grows by appending, such as a log.
+std::optional<std::string> readRegularFileEnd(const std::filesystem::path &path, std::size_t limit);
 
 // True for a regular file (after symbolic links) that this user may execute,
 // at an absolute path: a relative one would depend on the current folder,

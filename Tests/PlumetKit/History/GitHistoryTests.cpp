@@ -9,12 +9,19 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <ostream>
 #include <regex>
 #include <sstream>
 
 #include <sys/stat.h>
 
 namespace plumet {
+
+static void PrintTo(const Version &version, std::ostream *out) {
+    *out << "{" << version.id << " | " << std::chrono::system_clock::to_time_t(version.date)
+         << " | " << version.message << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,6 +44,13 @@ std::string gitIn(const fs::path &root, std::vector<std::string> args) {
     request.arguments.insert(request.arguments.end(), args.begin(), args.end());
     request.environment = Process::currentEnvironment();
     return Process::run(request).output;
+}
+
+std::vector<std::string> messagesOf(const std::vector<Version> &versions) {
+    std::vector<std::string> messages;
+    for (const auto &version : versions)
+        messages.push_back(version.message);
+    return messages;
 }
 
 class GitBackEnd : public ::testing::Test {
@@ -136,9 +150,60 @@ TEST_F(GitBackEnd, TheNewVersionIsTheOneGitRecorded) {
         ASSERT_TRUE(version) << c.name;
         EXPECT_EQ(*version, history.log(1).front()) << c.name;
         EXPECT_EQ(gitIn(root(), {"rev-parse", "HEAD"}), version->id + "\n") << c.name;
-        if (c.seconds)
+        if (c.seconds) {
             EXPECT_EQ(std::chrono::system_clock::to_time_t(version->date), *c.seconds) << c.name;
+        }
     }
+}
+
+// A history lists again what it listed before only while that is still what
+// git holds: commits and resets made by hand show at once, and so does a
+// commit that slips in by hand between the history's look at HEAD and its
+// own commit.
+TEST_F(GitBackEnd, ListsWhatGitHoldsAfterWorkByHand) {
+    auto fresh = [&] { return GitHistory(root(), testing::gitProgram).log(10); };
+    auto change = [&, n = 0]() mutable { writeFile(root() / "state.txt", std::to_string(n++)); };
+    change();
+    ASSERT_TRUE(history.commit("First"));
+    change();
+    ASSERT_TRUE(history.commit("Second"));
+    EXPECT_EQ(history.log(10), fresh());
+
+    const std::vector<std::vector<std::string>> byHand = {
+        {"commit", "-q", "--allow-empty", "-m", "By hand"},
+        {"reset", "-q", "--hard", "HEAD~1"},
+        {"commit", "-q", "--amend", "-m", "Second, reworded"},
+    };
+    for (const auto &args : byHand) {
+        std::vector<std::string> call = {"-c", "user.name=t", "-c", "user.email=t@t"};
+        call.insert(call.end(), args.begin(), args.end());
+        gitIn(root(), call);
+        EXPECT_EQ(history.log(10), fresh()) << args.front();
+        change();
+        ASSERT_TRUE(history.commit("Then ours"));
+        EXPECT_EQ(history.log(10), fresh()) << args.front() << ", then a commit of ours";
+    }
+
+    // A git whose commit is preceded by one made by hand, as if typed in a
+    // terminal at that moment.
+    makeExecutable(folder / "busy-git",
+                   "#!/bin/sh\n"
+                   "for word in \"$@\"; do\n"
+                   "  if [ \"$word\" = commit ]; then\n"
+                   "    " +
+                       std::string(testing::gitProgram) +
+                       " -C \"$2\" -c user.name=t -c user.email=t@t commit -q --only --allow-empty "
+                       "-m Meanwhile\n"
+                       "  fi\n"
+                       "done\n"
+                       "exec " +
+                       testing::gitProgram + " \"$@\"\n");
+    GitHistory busy(root(), (folder / "busy-git").string());
+    EXPECT_EQ(busy.log(10), fresh());
+    change();
+    ASSERT_TRUE(busy.commit("Ours, after one by hand"));
+    EXPECT_THAT(messagesOf(busy.log(3)),
+                ElementsAre("Ours, after one by hand", "Meanwhile", "Then ours"));
 }
 
 // Dated by the history, a commit still carries the author's time zone, as

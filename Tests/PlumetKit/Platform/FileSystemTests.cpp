@@ -56,6 +56,17 @@ TEST(FileSystem, ReadsOnlyRegularFiles) {
     EXPECT_EQ(FileSystem::readRegularFile("/dev/zero"), std::nullopt);
 }
 
+TEST(FileSystem, ReadsTheEndOfARegularFile) {
+    testing::TemporaryFolder folder;
+    testing::writeFile(folder / "log", "first line\nsecond line\n");
+    fs::create_symlink(folder / "log", folder / "link");
+    EXPECT_EQ(FileSystem::readRegularFileEnd(folder / "log", 12), "second line\n");
+    EXPECT_EQ(FileSystem::readRegularFileEnd(folder / "log", 1000), "first line\nsecond line\n");
+    EXPECT_EQ(FileSystem::readRegularFileEnd(folder / "log", 0), "");
+    EXPECT_EQ(FileSystem::readRegularFileEnd(folder / "link", 12), std::nullopt);
+    EXPECT_EQ(FileSystem::readRegularFileEnd(folder / "missing", 12), std::nullopt);
+}
+
 // The writers of a book hold its folder's lock: a lock taken in another
 // thread of this process, or by another process, waits until it is let go,
 // and nothing is written into the folder.
