@@ -488,10 +488,10 @@ void GitHistory::listCommitted(const Version &made, const std::optional<std::str
     }
 }
 
-// git lists as a version's subject its message's first paragraph, lines
-// joined by blanks and cut of the blanks at their ends: a message of one
-// line of UTF-8, without control characters and without a blank at either
-// end, is its own subject.
+// git lists as a version's subject its message's first paragraph, its lines
+// joined by blanks and stripped of the blanks at their ends: a message of
+// one line of UTF-8, without control characters and without a blank at
+// either end, is its own subject.
 static bool isOwnSubject(const std::string &message) {
     if (message.empty() || message.front() == ' ' || message.back() == ' ' ||
         !Unicode::isValidUTF8(message))
