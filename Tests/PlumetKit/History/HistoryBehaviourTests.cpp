@@ -193,19 +193,24 @@ TEST_P(HistoryBehaviour, UndoAndRedoWalkTheChainWithTheirMessages) {
 // Undo and redo first read only the newest versions: a run of undos longer
 // than that still finds the version it points to.
 TEST_P(HistoryBehaviour, UndoAndRedoReachPastALongRunOfUndos) {
+    auto named = [](int n) {
+        std::string name = "V";
+        name += std::to_string(n);
+        return name;
+    };
     constexpr int versions = 24;
     for (int n = 0; n < versions; ++n)
-        commitState(std::to_string(n), "V" + std::to_string(n));
+        commitState(std::to_string(n), named(n));
     for (int n = versions - 2; n >= 2; --n) {
         auto undone = history->undo();
         ASSERT_TRUE(undone) << "undo to " << n;
-        EXPECT_EQ(undone->message, "Undo: V" + std::to_string(n + 1));
+        EXPECT_EQ(undone->message, "Undo: " + named(n + 1));
         EXPECT_EQ(state(), std::to_string(n));
     }
     for (int n = 3; n <= 5; ++n) {
         auto redone = history->redo();
         ASSERT_TRUE(redone) << "redo to " << n;
-        EXPECT_EQ(redone->message, "Redo: V" + std::to_string(n));
+        EXPECT_EQ(redone->message, "Redo: " + named(n));
         EXPECT_EQ(state(), std::to_string(n));
     }
     EXPECT_EQ(history->undoState().depth, std::size_t(versions - 1 - 5));
