@@ -241,23 +241,26 @@ static float lineConfidence(const tesseract::ResultIterator &line) {
     return least;
 }
 
-// Tesseract's recogniser asks OpenMP for a fixed team of threads, and
-// OpenMP's waiting threads spin: on a machine that is busy already, a pass
-// then takes minutes instead of a second. With dynamic teams OpenMP gives a
-// region no more threads than there are idle processors. The setting belongs
-// to the calling thread, so it is made before every recognition; OpenMP is
-// found at run time because only Tesseract links it.
-static void letOpenMPAdaptToLoad() {
-    using SetDynamic = void (*)(int);
-    static auto setDynamic = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
-    if (setDynamic)
-        setDynamic(1);
+// Tesseract's recogniser runs parts of every line on a team of OpenMP
+// threads, which meet many times a line; our recognitions already run several
+// at once (two passes a picture, several pictures a batch), and on cores busy
+// with them a team's meeting costs more than it brings: a first import took a
+// third more processor time and longer with teams. So a recognition's parallel
+// regions run on its own thread alone, no region being active. The setting
+// belongs to the calling thread, so it is made before every recognition;
+// OpenMP is found at run time because only Tesseract links it.
+static void keepOpenMPToThisThread() {
+    using SetLevels = void (*)(int);
+    static auto setLevels =
+        reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (setLevels)
+        setLevels(0);
 }
 
 static std::vector<RecognizedLine>
 readLinesWith(tesseract::TessBaseAPI &api, const RGBAImage &image, tesseract::PageSegMode mode) {
     std::vector<RecognizedLine> lines;
-    letOpenMPAdaptToLoad();
+    keepOpenMPToThisThread();
     api.SetPageSegMode(mode);
     if (api.Recognize(nullptr) != 0)
         return lines;
