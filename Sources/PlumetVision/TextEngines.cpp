@@ -103,9 +103,12 @@ static TessPtr makeEngine(TextPass pass) {
     if (langs.empty())
         return nullptr;
     TessPtr api(new tesseract::TessBaseAPI());
-    // Dictionaries can only be turned off while the engine is made.
-    std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
-    std::vector<std::string> values = {"0", "0"};
+    // Dictionaries can only be turned off while the engine is made, and so
+    // can the adaptive classifier, which the LSTM recogniser never consults:
+    // building its empty templates was a sixteenth of making an engine.
+    std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg",
+                                      "classify_enable_adaptive_matcher"};
+    std::vector<std::string> values = {"0", "0", "0"};
     std::string path = folder.string();
     if (api->Init(path.c_str(), langs.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                   &values, false) != 0)
