@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace plumet::VisionModule {
 
@@ -192,17 +194,33 @@ bool isAvailable(TextPass pass) {
     return BorrowedEngine(pass).get() != nullptr;
 }
 
+// Ending an engine takes a while (tens of milliseconds for one of many
+// languages), and they end one a thread, all at once.
+static void endTogether(std::vector<TessPtr> engines) {
+    std::vector<std::thread> enders;
+    for (TessPtr &engine : engines) {
+        // An engine whose thread cannot start ends here, with its task.
+        try {
+            enders.emplace_back([ending = std::move(engine)]() mutable { ending.reset(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    for (std::thread &ender : enders)
+        ender.join();
+}
+
 void releaseSpareEngines() {
+    std::vector<TessPtr> spare; // ended outside the locks
     for (TextPass pass : {TextPass::cyrillic, TextPass::latin}) {
         EnginePool &engines = pool(pass);
-        std::vector<TessPtr> spare; // ended outside the lock, which takes a while
         std::lock_guard guard(engines.lock);
         if (engines.idle.size() <= 1)
             continue;
-        spare.assign(std::make_move_iterator(engines.idle.begin() + 1),
+        spare.insert(spare.end(), std::make_move_iterator(engines.idle.begin() + 1),
                      std::make_move_iterator(engines.idle.end()));
         engines.idle.resize(1);
     }
+    endTogether(std::move(spare));
 }
 
 // The picture as 8-bit RGB for Tesseract (premultiplied: transparent is black,
