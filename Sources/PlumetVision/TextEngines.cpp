@@ -43,17 +43,20 @@ constexpr double minimumLineHeight = 0.02;
 
 // The engines of one pass. An engine is not safe for concurrent use, so each
 // recognition borrows one for itself: an idle one when there is one, else a
-// new one. An engine is made only while all those made before are busy, so a
-// process keeps as many as it ran recognitions of the pass at once (one for
-// each worker of a parallel analysis, one for analyses one at a time), each
-// made once and used again for the next picture.
+// new one, unless the pass has as many as were asked for ahead (made or being
+// made): then it waits for one of them. So a process keeps as many as it ran
+// recognitions of the pass at once (one for analyses one at a time), or as
+// many as a batch of analyses asked for, each made once and used again for
+// the next picture.
 struct EnginePool {
     std::mutex lock;
     std::condition_variable returned;
     std::vector<TessPtr> idle;
     bool anyMade = false;    // the pass can run
     bool cannotMake = false; // making one more engine failed
-    int making = 0;          // engines being made now
+    int engines = 0;         // made and not ended, idle or busy
+    int making = 0;          // being made now
+    int wanted = 0;          // asked for ahead: no recognition makes more
 };
 
 } // namespace
@@ -125,6 +128,33 @@ static EnginePool &pool(TextPass pass) {
     return pools[pass == TextPass::cyrillic ? 0 : 1];
 }
 
+// Makes an engine of the pass with the pool's count of engines in making
+// raised meanwhile; the engine, or null when none can be made (and then no
+// other is tried).
+static TessPtr madeFor(EnginePool &pool, TextPass pass, std::unique_lock<std::mutex> &guard) {
+    ++pool.making;
+    guard.unlock();
+    TessPtr made;
+    try {
+        made = makeEngine(pass);
+    } catch (...) {
+        guard.lock();
+        --pool.making;
+        pool.returned.notify_all();
+        throw;
+    }
+    guard.lock();
+    --pool.making;
+    if (made) {
+        pool.anyMade = true;
+        ++pool.engines;
+    } else {
+        pool.cannotMake = true;
+    }
+    pool.returned.notify_all();
+    return made;
+}
+
 // An engine of the pass held by one recognition, given back to its pool when
 // the recognition ends; none when the pass cannot run.
 class BorrowedEngine {
@@ -141,26 +171,13 @@ class BorrowedEngine {
                 pool_.returned.wait(guard);
                 continue;
             }
-            ++pool_.making;
-            guard.unlock();
-            TessPtr made;
-            try {
-                made = makeEngine(pass);
-            } catch (...) {
-                guard.lock();
-                --pool_.making;
-                pool_.returned.notify_all();
-                throw;
+            // Each engine takes a second of a core and tens of megabytes:
+            // a batch asks for as many as keep its cores busy.
+            if (pool_.engines + pool_.making >= pool_.wanted && pool_.wanted > 0) {
+                pool_.returned.wait(guard);
+                continue;
             }
-            guard.lock();
-            --pool_.making;
-            if (made) {
-                pool_.anyMade = true;
-                api_ = std::move(made);
-            } else {
-                pool_.cannotMake = true;
-            }
-            pool_.returned.notify_all();
+            api_ = madeFor(pool_, pass, guard);
             if (api_)
                 return;
         }
@@ -184,6 +201,18 @@ class BorrowedEngine {
     EnginePool &pool_;
     TessPtr api_;
 };
+
+void makeEngineAhead(TextPass pass, int count) {
+    EnginePool &engines = pool(pass);
+    std::unique_lock guard(engines.lock);
+    engines.wanted = std::max(engines.wanted, count);
+    if (engines.cannotMake || engines.engines + engines.making >= count)
+        return;
+    if (TessPtr made = madeFor(engines, pass, guard)) {
+        engines.idle.push_back(std::move(made));
+        engines.returned.notify_one();
+    }
+}
 
 bool isAvailable(TextPass pass) {
     {
@@ -214,8 +243,10 @@ void releaseSpareEngines() {
     for (TextPass pass : {TextPass::cyrillic, TextPass::latin}) {
         EnginePool &engines = pool(pass);
         std::lock_guard guard(engines.lock);
+        engines.wanted = 0;
         if (engines.idle.size() <= 1)
             continue;
+        engines.engines -= int(engines.idle.size()) - 1;
         spare.insert(spare.end(), std::make_move_iterator(engines.idle.begin() + 1),
                      std::make_move_iterator(engines.idle.end()));
         engines.idle.resize(1);
