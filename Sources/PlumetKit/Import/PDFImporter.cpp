@@ -98,8 +98,8 @@ static void placeText(Book &book, const fs::path &into,
     }
 }
 
-Report importPDF(const fs::path &pdf, const fs::path &into,
-                 const std::optional<std::string> &title) {
+Report importPDF(const fs::path &pdf, const fs::path &into, const std::optional<std::string> &title,
+                 const std::function<void(const std::vector<std::string> &)> &whileAnalysing) {
     auto document = PDFDocument::open(pdf);
     auto text = PDFTextDocument::open(pdf);
     if ((!document || !text) && PDFDocument::needsPassword(pdf))
@@ -131,6 +131,12 @@ Report importPDF(const fs::path &pdf, const fs::path &into,
     std::optional<ImageAnalyzer::EnginesAhead> engines;
     std::vector<Page> pages =
         readPages(*document, *text, into, index, boxes, lines, pageNotes, engines);
+    if (engines && whileAnalysing) {
+        std::vector<std::string> written;
+        for (const auto &[key, name] : index)
+            written.push_back(name);
+        whileAnalysing(written);
+    }
 
     std::string lang = recogniseLanguage(lines);
     setLanguageAndTitle(book, lang, title, pdf);
