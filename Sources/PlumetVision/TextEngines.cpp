@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace plumet::VisionModule {
 
@@ -41,17 +43,20 @@ constexpr double minimumLineHeight = 0.02;
 
 // The engines of one pass. An engine is not safe for concurrent use, so each
 // recognition borrows one for itself: an idle one when there is one, else a
-// new one. An engine is made only while all those made before are busy, so a
-// process keeps as many as it ran recognitions of the pass at once (one for
-// each worker of a parallel analysis, one for analyses one at a time), each
-// made once and used again for the next picture.
+// new one, unless the pass has as many as were asked for ahead (made or being
+// made): then it waits for one of them. So a process keeps as many as it ran
+// recognitions of the pass at once (one for analyses one at a time), or as
+// many as a batch of analyses asked for, each made once and used again for
+// the next picture.
 struct EnginePool {
     std::mutex lock;
     std::condition_variable returned;
     std::vector<TessPtr> idle;
     bool anyMade = false;    // the pass can run
     bool cannotMake = false; // making one more engine failed
-    int making = 0;          // engines being made now
+    int engines = 0;         // made and not ended, idle or busy
+    int making = 0;          // being made now
+    int wanted = 0;          // asked for ahead: no recognition makes more
 };
 
 } // namespace
@@ -103,9 +108,12 @@ static TessPtr makeEngine(TextPass pass) {
     if (langs.empty())
         return nullptr;
     TessPtr api(new tesseract::TessBaseAPI());
-    // Dictionaries can only be turned off while the engine is made.
-    std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg"};
-    std::vector<std::string> values = {"0", "0"};
+    // Dictionaries can only be turned off while the engine is made, and so
+    // can the adaptive classifier, which the LSTM recogniser never consults:
+    // building its empty templates was a sixteenth of making an engine.
+    std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg",
+                                      "classify_enable_adaptive_matcher"};
+    std::vector<std::string> values = {"0", "0", "0"};
     std::string path = folder.string();
     if (api->Init(path.c_str(), langs.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                   &values, false) != 0)
@@ -118,6 +126,33 @@ static TessPtr makeEngine(TextPass pass) {
 static EnginePool &pool(TextPass pass) {
     static EnginePool pools[2];
     return pools[pass == TextPass::cyrillic ? 0 : 1];
+}
+
+// Makes an engine of the pass with the pool's count of engines in making
+// raised meanwhile; the engine, or null when none can be made (and then no
+// other is tried).
+static TessPtr madeFor(EnginePool &pool, TextPass pass, std::unique_lock<std::mutex> &guard) {
+    ++pool.making;
+    guard.unlock();
+    TessPtr made;
+    try {
+        made = makeEngine(pass);
+    } catch (...) {
+        guard.lock();
+        --pool.making;
+        pool.returned.notify_all();
+        throw;
+    }
+    guard.lock();
+    --pool.making;
+    if (made) {
+        pool.anyMade = true;
+        ++pool.engines;
+    } else {
+        pool.cannotMake = true;
+    }
+    pool.returned.notify_all();
+    return made;
 }
 
 // An engine of the pass held by one recognition, given back to its pool when
@@ -136,26 +171,13 @@ class BorrowedEngine {
                 pool_.returned.wait(guard);
                 continue;
             }
-            ++pool_.making;
-            guard.unlock();
-            TessPtr made;
-            try {
-                made = makeEngine(pass);
-            } catch (...) {
-                guard.lock();
-                --pool_.making;
-                pool_.returned.notify_all();
-                throw;
+            // Each engine takes a second of a core and tens of megabytes:
+            // a batch asks for as many as keep its cores busy.
+            if (pool_.engines + pool_.making >= pool_.wanted && pool_.wanted > 0) {
+                pool_.returned.wait(guard);
+                continue;
             }
-            guard.lock();
-            --pool_.making;
-            if (made) {
-                pool_.anyMade = true;
-                api_ = std::move(made);
-            } else {
-                pool_.cannotMake = true;
-            }
-            pool_.returned.notify_all();
+            api_ = madeFor(pool_, pass, guard);
             if (api_)
                 return;
         }
@@ -180,6 +202,18 @@ class BorrowedEngine {
     TessPtr api_;
 };
 
+void makeEngineAhead(TextPass pass, int count) {
+    EnginePool &engines = pool(pass);
+    std::unique_lock guard(engines.lock);
+    engines.wanted = std::max(engines.wanted, count);
+    if (engines.cannotMake || engines.engines + engines.making >= count)
+        return;
+    if (TessPtr made = madeFor(engines, pass, guard)) {
+        engines.idle.push_back(std::move(made));
+        engines.returned.notify_one();
+    }
+}
+
 bool isAvailable(TextPass pass) {
     {
         std::lock_guard guard(pool(pass).lock);
@@ -189,17 +223,35 @@ bool isAvailable(TextPass pass) {
     return BorrowedEngine(pass).get() != nullptr;
 }
 
+// Ending an engine takes a while (tens of milliseconds for one of many
+// languages), and they end one a thread, all at once.
+static void endTogether(std::vector<TessPtr> engines) {
+    std::vector<std::thread> enders;
+    for (TessPtr &engine : engines) {
+        // An engine whose thread cannot start ends here, with its task.
+        try {
+            enders.emplace_back([ending = std::move(engine)]() mutable { ending.reset(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    for (std::thread &ender : enders)
+        ender.join();
+}
+
 void releaseSpareEngines() {
+    std::vector<TessPtr> spare; // ended outside the locks
     for (TextPass pass : {TextPass::cyrillic, TextPass::latin}) {
         EnginePool &engines = pool(pass);
-        std::vector<TessPtr> spare; // ended outside the lock, which takes a while
         std::lock_guard guard(engines.lock);
+        engines.wanted = 0;
         if (engines.idle.size() <= 1)
             continue;
-        spare.assign(std::make_move_iterator(engines.idle.begin() + 1),
+        engines.engines -= int(engines.idle.size()) - 1;
+        spare.insert(spare.end(), std::make_move_iterator(engines.idle.begin() + 1),
                      std::make_move_iterator(engines.idle.end()));
         engines.idle.resize(1);
     }
+    endTogether(std::move(spare));
 }
 
 // The picture as 8-bit RGB for Tesseract (premultiplied: transparent is black,
@@ -241,23 +293,26 @@ static float lineConfidence(const tesseract::ResultIterator &line) {
     return least;
 }
 
-// Tesseract's recogniser asks OpenMP for a fixed team of threads, and
-// OpenMP's waiting threads spin: on a machine that is busy already, a pass
-// then takes minutes instead of a second. With dynamic teams OpenMP gives a
-// region no more threads than there are idle processors. The setting belongs
-// to the calling thread, so it is made before every recognition; OpenMP is
-// found at run time because only Tesseract links it.
-static void letOpenMPAdaptToLoad() {
-    using SetDynamic = void (*)(int);
-    static auto setDynamic = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
-    if (setDynamic)
-        setDynamic(1);
+// Tesseract's recogniser runs parts of every line on a team of OpenMP
+// threads, which meet many times a line; our recognitions already run several
+// at once (two passes a picture, several pictures a batch), and on cores busy
+// with them a team's meeting costs more than it brings: a first import took a
+// third more processor time and longer with teams. So a recognition's parallel
+// regions run on its own thread alone, no region being active. The setting
+// belongs to the calling thread, so it is made before every recognition;
+// OpenMP is found at run time because only Tesseract links it.
+static void keepOpenMPToThisThread() {
+    using SetLevels = void (*)(int);
+    static auto setLevels =
+        reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (setLevels)
+        setLevels(0);
 }
 
 static std::vector<RecognizedLine>
 readLinesWith(tesseract::TessBaseAPI &api, const RGBAImage &image, tesseract::PageSegMode mode) {
     std::vector<RecognizedLine> lines;
-    letOpenMPAdaptToLoad();
+    keepOpenMPToThisThread();
     api.SetPageSegMode(mode);
     if (api.Recognize(nullptr) != 0)
         return lines;

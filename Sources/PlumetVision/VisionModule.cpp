@@ -11,6 +11,7 @@ plumet_vision_table() {
         t.isAvailable = &m::isAvailable;
         t.readLines = &m::readLines;
         t.boxConfidence = &m::boxConfidence;
+        t.makeEngineAhead = &m::makeEngineAhead;
         t.releaseSpareEngines = &m::releaseSpareEngines;
         t.resize = &m::resize;
         t.blur = &m::blur;

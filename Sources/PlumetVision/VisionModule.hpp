@@ -12,6 +12,7 @@ bool isAvailable(Vision::TextPass pass);
 std::vector<Vision::RecognizedLine> readLines(const RGBAImage &image, Vision::TextPass pass);
 float boxConfidence(const RGBAImage &image, Vision::TextPass pass,
                     const Vision::RecognizedLine &box);
+void makeEngineAhead(Vision::TextPass pass, int count);
 void releaseSpareEngines();
 void resize(const RGBAImage &source, RGBAImage &target, bool averageAreas);
 bool blur(const float *plane, int width, int height, double sigma, float *out);

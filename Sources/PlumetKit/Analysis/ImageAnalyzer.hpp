@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace plumet {
@@ -41,6 +42,23 @@ Analysis analysis(const std::filesystem::path &picture,
 // made is not computed again). For a whole book whose author waits for it.
 std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &pictures,
                                const std::optional<std::filesystem::path> &cacheDir);
+
+// The text recognition engines that `analyses` computes `pictures` new
+// pictures with, made from now on, on threads of their own: making them is
+// the longest single step of a book's first analyses, and so it overlaps what
+// the caller does before asking for them (reading the pictures out of a PDF).
+// Until the batch is over, a recognition waits for one of them rather than
+// make another. Going, it waits for those still being made.
+class EnginesAhead {
+  public:
+    explicit EnginesAhead(int pictures);
+    ~EnginesAhead();
+    EnginesAhead(const EnginesAhead &) = delete;
+    EnginesAhead &operator=(const EnginesAhead &) = delete;
+
+  private:
+    std::vector<std::thread> makers_;
+};
 
 // Whether asking for the analysis would not have to compute it. True for a
 // file that cannot be read: there is nothing to wait for.

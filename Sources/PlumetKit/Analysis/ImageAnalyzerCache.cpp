@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -130,11 +131,15 @@ Analysis analysis(const std::filesystem::path &picture,
 // The cores a batch works on, at most eight.
 static int batchCores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
-// Workers of a batch that compute, each one picture at a time. A picture's
-// words are read by two passes at once, on two threads, each with a
-// recognition engine of its own (tens of megabytes, and a second to make):
-// half as many workers as cores keeps the cores busy, and the engines few.
-static int computingThreads() { return std::max(1, batchCores() / 2); }
+// Workers of a batch that compute, each one picture at a time (its two text
+// passes on two threads), and the recognition engines they share. An engine
+// takes about a second of a core to make (the latin pass's; the cyrillic
+// one's a tenth of that) and tens of megabytes, and a picture's text passes
+// are well under half of its analysis: half as many engines of each pass as
+// workers keep the cores busy. While the engines are made, the workers get on
+// with their pictures' other steps.
+static int computingThreads() { return std::max(1, batchCores() * 3 / 4); }
+static int enginesPerPass() { return std::max(1, computingThreads() / 2); }
 
 std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &pictures,
                                const std::optional<std::filesystem::path> &cacheDir) {
@@ -175,6 +180,9 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
         return computeAndKeep(pictures[std::size_t(i)], *lookups[std::size_t(i)].key, cacheDir);
     };
     std::lock_guard computing(memory().computeLock);
+    // Made ahead (unless the caller has them made already), the engines are
+    // the batch's: a worker waits for one of them rather than make its own.
+    EnginesAhead engines(int(first.size()));
     runOrdered(
         int(first.size()), computingThreads(), [&](int j) { return first[std::size_t(j)]; },
         computeOne,
@@ -185,6 +193,31 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
         result[std::size_t(i)] = computeOne(i);
     Vision::TextRecognizer::releaseSpareEngines();
     return result;
+}
+
+EnginesAhead::EnginesAhead(int pictures) {
+    // The slow pass first, each engine on a thread of its own. A failure (no
+    // analysis module, no memory) is met again, and reported, by the analysis
+    // that needs the engine; a thread that cannot start leaves its engine to
+    // be made when needed.
+    try {
+        for (auto pass : {Vision::TextPass::latin, Vision::TextPass::cyrillic}) {
+            int each = std::min(pictures, enginesPerPass());
+            for (int i = 0; i < each; ++i)
+                makers_.emplace_back([pass, each] {
+                    try {
+                        Vision::TextRecognizer::makeEngineAhead(pass, each);
+                    } catch (...) {
+                    }
+                });
+        }
+    } catch (const std::system_error &) {
+    }
+}
+
+EnginesAhead::~EnginesAhead() {
+    for (std::thread &maker : makers_)
+        maker.join();
 }
 
 bool isReady(const std::filesystem::path &picture,

@@ -42,6 +42,14 @@ class BookHistory {
         return commit(message);
     }
 
+    // Stores what recording these files (paths relative to the folder) takes
+    // where the next version finds it, so that making the version takes less
+    // time: a caller that knows the files while it works on something else
+    // stores them meanwhile. Nothing is staged or recorded by it, and what it
+    // cannot store is left to the version. For a history that stores nothing
+    // ahead, nothing.
+    virtual void storeAhead(const std::vector<std::string> & /*files*/) const {}
+
     // Throws CommandError, before anything is changed, when the history
     // cannot take a new version now (git's lock file left in place). A
     // writer asks first so that a change is never saved without its version.

@@ -599,6 +599,17 @@ std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) con
     return std::make_unique<GitSource>(*this, versionID);
 }
 
+void GitHistory::storeAhead(const std::vector<std::string> &files) const {
+    if (files.empty())
+        return;
+    std::vector<std::string> args = {"hash-object", "-w", "--"};
+    args.insert(args.end(), files.begin(), files.end());
+    try {
+        run({"core.looseCompression=0"}, args, true);
+    } catch (const std::exception &) {
+    }
+}
+
 void GitHistory::unstage() const {
     try {
         run({"read-tree", "HEAD"}, true);

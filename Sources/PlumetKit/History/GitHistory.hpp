@@ -72,6 +72,9 @@ class GitHistory : public BookHistory {
     // ".git/plumet-writing": git never records anything inside ".git".
     std::filesystem::path privateFolder() const override;
     std::filesystem::path makePrivateFolder() const override;
+    // The files' objects, written as "add" would write them ("hash-object
+    // -w"): "add" then finds each one stored and only hashes its file.
+    void storeAhead(const std::vector<std::string> &files) const override;
     // The index goes back to the newest version ("read-tree", which leaves
     // the folder's files and every other file of the repository alone).
     void unstage() const override;

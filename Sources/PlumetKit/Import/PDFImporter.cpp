@@ -13,17 +13,28 @@ namespace plumet::PDFImporter {
 
 namespace fs = std::filesystem;
 
+// Whether the book's pictures are yet to be analysed, as the first one is:
+// unless the folder's cache knows them (an earlier import into it), they all
+// are.
+static bool needsAnalyses(const std::string &picture, const fs::path &into) {
+    auto file = BookPaths::pictureFile(into, picture);
+    return file && !ImageAnalyzer::isReady(*file, BookPaths::cacheFolder(into));
+}
+
 // The pages with pictures: each page's largest picture written once under
 // "images", the pages in PDF order. Beside them, each page's shown box (absent
 // for a page the PDF cannot supply) and text lines. The notes of the pages are
 // kept apart because they follow the language note, which needs every page's
-// text.
+// text. From the first picture on, when it is yet to be analysed, `engines`
+// makes what the analyses need while the other pages are read.
 static std::vector<Page> readPages(const PDFDocument &document, const PDFTextDocument &text,
                                    const fs::path &into, PictureIndex &index,
                                    std::vector<std::optional<PDFRect>> &boxes,
                                    std::vector<std::vector<TextLine>> &lines,
-                                   std::vector<std::string> &pageNotes) {
+                                   std::vector<std::string> &pageNotes,
+                                   std::optional<ImageAnalyzer::EnginesAhead> &engines) {
     std::vector<Page> pages;
+    bool firstPicture = true;
     for (int k = 1; k <= document.pageCount(); ++k) {
         std::optional<PDFRect> box;
         std::vector<TextLine> pageLines;
@@ -36,6 +47,11 @@ static std::vector<Page> readPages(const PDFDocument &document, const PDFTextDoc
         }
         // Written at once, so that only one page's pictures are held at a time.
         pages.push_back(picturePage(k, found, box.value_or(PDFRect{}), into, index, pageNotes));
+        if (firstPicture && pages.back().image) {
+            firstPicture = false;
+            if (needsAnalyses(*pages.back().image, into))
+                engines.emplace(document.pageCount() - k + 1);
+        }
         boxes.push_back(box);
         lines.push_back(std::move(pageLines));
     }
@@ -82,8 +98,8 @@ static void placeText(Book &book, const fs::path &into,
     }
 }
 
-Report importPDF(const fs::path &pdf, const fs::path &into,
-                 const std::optional<std::string> &title) {
+Report importPDF(const fs::path &pdf, const fs::path &into, const std::optional<std::string> &title,
+                 const std::function<void(const std::vector<std::string> &)> &whileAnalysing) {
     auto document = PDFDocument::open(pdf);
     auto text = PDFTextDocument::open(pdf);
     if ((!document || !text) && PDFDocument::needsPassword(pdf))
@@ -112,7 +128,15 @@ Report importPDF(const fs::path &pdf, const fs::path &into,
     std::vector<std::optional<PDFRect>> boxes;
     std::vector<std::vector<TextLine>> lines;
     std::vector<std::string> pageNotes;
-    std::vector<Page> pages = readPages(*document, *text, into, index, boxes, lines, pageNotes);
+    std::optional<ImageAnalyzer::EnginesAhead> engines;
+    std::vector<Page> pages =
+        readPages(*document, *text, into, index, boxes, lines, pageNotes, engines);
+    if (engines && whileAnalysing) {
+        std::vector<std::string> written;
+        for (const auto &[key, name] : index)
+            written.push_back(name);
+        whileAnalysing(written);
+    }
 
     std::string lang = recogniseLanguage(lines);
     setLanguageAndTitle(book, lang, title, pdf);

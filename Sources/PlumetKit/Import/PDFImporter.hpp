@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -117,9 +118,13 @@ using PictureIndex = std::map<std::string, std::string>;
 // without its extension. Throws
 // CommandError "Cannot open <file name> as a PDF." or "The PDF has no
 // pages.", and the file system's error when a folder or picture cannot be
-// written (pictures written before stay).
+// written (pictures written before stay). When the pictures are yet to be
+// analysed, which takes seconds, `whileAnalysing` (when given) is told their
+// files (book-relative) once they are all written, before the analyses
+// begin: work it starts then overlaps them.
 Report importPDF(const std::filesystem::path &pdf, const std::filesystem::path &into,
-                 const std::optional<std::string> &title = std::nullopt);
+                 const std::optional<std::string> &title = std::nullopt,
+                 const std::function<void(const std::vector<std::string> &)> &whileAnalysing = {});
 
 // The trim of a page of the given size (points).
 TrimDetection detectTrim(Size pageSize);

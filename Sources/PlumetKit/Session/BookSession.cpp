@@ -14,6 +14,7 @@
 #include "Storage/BookPaths.hpp"
 
 #include <exception>
+#include <future>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -119,6 +120,18 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
     return BookSession(at);
 }
 
+// The pictures of an import stored for its first version on a thread of their
+// own while they are analysed, which takes far longer; left to the version
+// when no thread can start.
+static std::future<void> storedAhead(const BookHistory &history, std::vector<std::string> files) {
+    try {
+        return std::async(std::launch::async,
+                          [&history, files = std::move(files)] { history.storeAhead(files); });
+    } catch (const std::system_error &) {
+        return {};
+    }
+}
+
 ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
                                     const std::optional<std::string> &title) {
     // The import also writes pictures under "images" before the save.
@@ -131,7 +144,12 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
         refuseExistingBook(to);
         BookPaths::refuseLinkOut(to, "images");
         history = HistoryFactory::open(standardized(to), true);
-        report = PDFImporter::importPDF(pdf, to, title);
+        std::future<void> storing;
+        report = PDFImporter::importPDF(pdf, to, title, [&](const std::vector<std::string> &files) {
+            storing = storedAhead(*history, files);
+        });
+        if (storing.valid())
+            storing.wait();
         // Every file is new: the book's files, its pictures, their analyses
         // and its first version reach the disk together, in one flush.
         BookIO::save(report.book, to, history->makePrivateFolder(), BookIO::Flush::byCaller);

@@ -73,6 +73,34 @@ TEST(ParallelAnalysis, ABatchGivesTheAnalysesAndCacheFilesOfOnePictureAtATime) {
     EXPECT_FALSE(batch[0]->words.empty()) << "the painted title was read";
 }
 
+// Engines made ahead read as those a recognition makes for itself, and a
+// batch that starts while they are being made waits for them: the analyses
+// are those of one picture at a time. Engines made ahead for nothing go
+// quietly with their maker.
+TEST(ParallelAnalysis, EnginesMadeAheadLeaveTheAnalysesAsOnePictureAtATime) {
+    TempDir dir;
+    std::vector<fs::path> pictures;
+    std::vector<std::vector<std::uint8_t>> contents;
+    for (const char *sample : {samples[0], samples[1], samples[3]}) {
+        contents.push_back(unseenCopy(sample, 6));
+        pictures.push_back(dir / ("p" + std::to_string(pictures.size()) + ".jpg"));
+        writeBytes(pictures.back(), contents.back());
+    }
+    std::vector<ImageAnalyzer::Analysis> batch;
+    {
+        ImageAnalyzer::EnginesAhead engines(int(pictures.size()));
+        batch = ImageAnalyzer::analyses(pictures, dir / ".cache");
+    }
+    ASSERT_EQ(batch.size(), pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        auto alone = ImageAnalyzer::compute(contents[i]);
+        ASSERT_TRUE(alone && batch[i]) << pictures[i];
+        EXPECT_TRUE(*batch[i] == *alone) << pictures[i] << ": the batch's analysis differs";
+    }
+    EXPECT_FALSE(batch[0]->words.empty()) << "the painted title was read";
+    { ImageAnalyzer::EnginesAhead unused(2); }
+}
+
 // The foreground's colour models start from a random draw: were the drawing
 // to go on from the picture analysed before on the same thread, a picture's
 // subject map would depend on the order of the analyses and on the thread.

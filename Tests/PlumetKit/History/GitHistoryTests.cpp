@@ -96,6 +96,31 @@ TEST_F(GitBackEnd, ChangesStagedByHandCountLikeChangesInTheFolder) {
     EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
 }
 
+// Files stored ahead of a version are neither staged nor recorded by it; the
+// version then records each file as it is when the version is made.
+TEST_F(GitBackEnd, FilesStoredAheadAreRecordedAsTheVersionFindsThem) {
+    ASSERT_TRUE(history.commit("First"));
+    writeFile(root() / "images/kept.jpg", "a picture");
+    writeFile(root() / "images/changed.jpg", "the first drawing");
+    history.storeAhead({"images/kept.jpg", "images/changed.jpg", "images/missing.jpg"});
+    EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}),
+              "?? images/changed.jpg\n?? images/kept.jpg\n")
+        << "nothing is staged";
+    const std::string keptID = gitIn(root(), {"hash-object", "images/kept.jpg"});
+    EXPECT_EQ(gitIn(root(), {"cat-file", "-t", keptID.substr(0, keptID.size() - 1)}), "blob\n")
+        << "the file's object is stored";
+
+    writeFile(root() / "images/changed.jpg", "the second drawing");
+    auto second = history.commitBook("Second", {});
+    ASSERT_TRUE(second);
+    auto source = history.source(second->id);
+    EXPECT_EQ(source->data("images/kept.jpg"), "a picture");
+    EXPECT_EQ(source->data("images/changed.jpg"), "the second drawing");
+    EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
+    // Outside a repository there is nowhere to store them, and nothing fails.
+    GitHistory(folder / "no-repo", testing::gitProgram).storeAhead({"images/kept.jpg"});
+}
+
 TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
     struct Case {
         std::string message;

@@ -19,6 +19,10 @@ float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine 
     return VisionLibrary::functions().boxConfidence(image, pass, box);
 }
 
+void makeEngineAhead(TextPass pass, int count) {
+    VisionLibrary::functions().makeEngineAhead(pass, count);
+}
+
 void releaseSpareEngines() { VisionLibrary::functions().releaseSpareEngines(); }
 
 // A line is the other pass's too when their boxes mostly coincide.

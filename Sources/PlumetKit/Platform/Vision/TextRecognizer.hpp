@@ -48,10 +48,17 @@ std::vector<RecognizedLine> readLines(const RGBAImage &image, TextPass pass);
 // read as a single line; 0 when it reads nothing there.
 float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine &box);
 
+// Asks for `count` engines of the pass for the recognitions to come, and
+// makes one more (about a second of a core for the latin pass) unless the
+// pass has as many, made or being made. Until `releaseSpareEngines`, a
+// recognition that finds none of them idle waits for one rather than make
+// another. Nothing is made when the pass cannot run.
+void makeEngineAhead(TextPass pass, int count);
+
 // Each recognition running at once has engines of its own, made when it
-// starts while all engines made before are busy, and kept for the next: this
-// lets go of those idle but one of each pass, once many recognitions at once
-// are over.
+// starts while all engines made before are busy (or asked for ahead), and
+// kept for the next: this lets go of those idle but one of each pass, once
+// many recognitions at once are over, and of the count asked for ahead.
 void releaseSpareEngines();
 
 // Both passes (on two threads), in the order cyrillic, latin, with each line

@@ -14,7 +14,7 @@ namespace plumet::Vision {
 // library and never calls back into it.
 struct VisionTable {
     // Raised whenever the table changes, so that a stale module is refused.
-    static constexpr int currentVersion = 2;
+    static constexpr int currentVersion = 3;
 
     int version = currentVersion;
     std::size_t size = sizeof(VisionTable);
@@ -26,7 +26,11 @@ struct VisionTable {
     std::vector<RecognizedLine> (*readLines)(const RGBAImage &image, TextPass pass) = nullptr;
     float (*boxConfidence)(const RGBAImage &image, TextPass pass,
                            const RecognizedLine &box) = nullptr;
-    // Lets go of the idle recognition engines but one of each pass.
+    // Asks for `count` engines of the pass and makes one more unless the
+    // pass has as many.
+    void (*makeEngineAhead)(TextPass pass, int count) = nullptr;
+    // Lets go of the idle recognition engines but one of each pass, and of
+    // the counts asked for.
     void (*releaseSpareEngines)() = nullptr;
     // `target` holds its size and room for its pixels; area-averaging or bilinear.
     void (*resize)(const RGBAImage &source, RGBAImage &target, bool averageAreas) = nullptr;
