@@ -3,6 +3,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <leptonica/allheaders.h>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -254,20 +256,30 @@ void releaseSpareEngines() {
     endTogether(std::move(spare));
 }
 
-// The picture as 8-bit RGB for Tesseract (premultiplied: transparent is black,
-// as the analysis sees it).
-static std::vector<std::uint8_t> rgbBytes(const RGBAImage &image) {
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(image.pixels.size() * 3);
-    for (auto p : image.pixels)
-        rgb.insert(rgb.end(), {RGBAImage::red(p), RGBAImage::green(p), RGBAImage::blue(p)});
-    return rgb;
-}
+struct PixDeleter {
+    void operator()(Pix *pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
-static void setPicture(tesseract::TessBaseAPI &api, const std::vector<std::uint8_t> &rgb,
-                       const RGBAImage &image) {
-    api.SetImage(rgb.data(), image.width, image.height, 3, image.width * 3);
+// Gives Tesseract the picture as the 32-bit RGB image it would make of 8-bit
+// RGB bytes (red in the high byte, the lowest byte 0), in one pass over the
+// pixels instead of a byte at a time. Premultiplied: transparent is black, as
+// the analysis sees it. False when there is no memory for it.
+static bool setPicture(tesseract::TessBaseAPI &api, const RGBAImage &image) {
+    PixPtr pix(pixCreateNoInit(image.width, image.height, 32));
+    if (!pix)
+        return false;
+    l_uint32 *data = pixGetData(pix.get());
+    const int wordsPerLine = pixGetWpl(pix.get());
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t *row = image.pixels.data() + std::size_t(y) * image.width;
+        l_uint32 *line = data + std::size_t(y) * wordsPerLine;
+        for (int x = 0; x < image.width; ++x)
+            line[x] = row[x] << 8;
+    }
+    api.SetImage(pix.get());
     api.SetSourceResolution(96);
+    return true;
 }
 
 // A line is as sure as its least sure word. Painted textures (grass, leaves
@@ -341,8 +353,8 @@ std::vector<RecognizedLine> readLines(const RGBAImage &image, TextPass pass) {
     BorrowedEngine engine(pass);
     if (!engine.get())
         return {};
-    auto rgb = rgbBytes(image);
-    setPicture(*engine.get(), rgb, image);
+    if (!setPicture(*engine.get(), image))
+        return {};
     return readLinesWith(*engine.get(), image, tesseract::PSM_AUTO);
 }
 
@@ -365,8 +377,8 @@ float boxConfidence(const RGBAImage &image, TextPass pass, const RecognizedLine 
     BorrowedEngine engine(pass);
     if (!engine.get())
         return 0;
-    auto rgb = rgbBytes(image);
-    setPicture(*engine.get(), rgb, image);
+    if (!setPicture(*engine.get(), image))
+        return 0;
     return boxConfidenceWith(*engine.get(), image, box);
 }
 
