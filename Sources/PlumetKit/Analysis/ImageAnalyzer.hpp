@@ -48,7 +48,8 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
 // the longest single step of a book's first analyses, and so it overlaps what
 // the caller does before asking for them (reading the pictures out of a PDF).
 // Until the batch is over, a recognition waits for one of them rather than
-// make another. Going, it waits for those still being made.
+// make another. Going, it waits for those still being made and lets go of
+// the idle engines but one of each pass.
 class EnginesAhead {
   public:
     explicit EnginesAhead(int pictures);

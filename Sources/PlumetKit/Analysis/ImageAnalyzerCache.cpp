@@ -181,7 +181,8 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
     };
     std::lock_guard computing(memory().computeLock);
     // Made ahead (unless the caller has them made already), the engines are
-    // the batch's: a worker waits for one of them rather than make its own.
+    // the batch's: a worker waits for one of them rather than make its own,
+    // and the spare ones go with the batch.
     EnginesAhead engines(int(first.size()));
     runOrdered(
         int(first.size()), computingThreads(), [&](int j) { return first[std::size_t(j)]; },
@@ -191,7 +192,6 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
     // the first file changed meanwhile: then it is computed now).
     for (int i : again)
         result[std::size_t(i)] = computeOne(i);
-    Vision::TextRecognizer::releaseSpareEngines();
     return result;
 }
 
@@ -218,6 +218,15 @@ EnginesAhead::EnginesAhead(int pictures) {
 EnginesAhead::~EnginesAhead() {
     for (std::thread &maker : makers_)
         maker.join();
+    // Engines made for pictures that needed fewer go with the batch's spare
+    // ones. Nothing was made when no thread started, and no analysis module
+    // may be loaded: then there is nothing to let go of.
+    if (makers_.empty())
+        return;
+    try {
+        Vision::TextRecognizer::releaseSpareEngines();
+    } catch (...) {
+    }
 }
 
 bool isReady(const std::filesystem::path &picture,
