@@ -8,6 +8,7 @@
 #include "Paths.hpp"
 #include "ScriptText.hpp"
 
+#include "Base/ProcessMemory.hpp"
 #include "Check/CheckReport.hpp"
 #include "Model/TrimSize.hpp"
 #include "Session/BookSession.hpp"
@@ -30,6 +31,10 @@ static int newBook(Arguments &args) {
 static int importBook(Arguments &args) {
     auto title = args.opt("--title");
     requirePositionals(args, 2);
+    // The analyses of a new book's pictures take and free large blocks on
+    // every core: the freed memory is kept for them (a first import of 32
+    // pages took a tenth longer giving it back, for 30 MB less at its peak).
+    plumet::ProcessMemory::keepFreedMemory();
     auto imported =
         plumet::BookSession::importPDF(fileAddress(args[0]), fileAddress(args[1]), title);
     for (const auto &note : imported.notes)
