@@ -14,8 +14,10 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <set>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace plumet {
 
@@ -381,9 +383,39 @@ static std::string literalPathspecs(const std::vector<std::string> &paths) {
     return list;
 }
 
+// Whether two sorted collections of files (maps by path, or sets of paths)
+// name the same paths.
+static const std::string &nameOf(const std::string &path) { return path; }
+template <typename Value>
+static const std::string &nameOf(const std::pair<const std::string, Value> &file) {
+    return file.first;
+}
+template <typename Files, typename Others>
+static bool sameNames(const Files &files, const Others &others) {
+    return std::equal(files.begin(), files.end(), others.begin(), others.end(),
+                      [](const auto &a, const auto &b) { return nameOf(a) == nameOf(b); });
+}
+
 std::optional<Version> GitHistory::commitBook(const std::string &message,
                                               const std::vector<std::string> &bookFiles) {
     ensureRepo();
+    std::optional<FolderState> before = folderState();
+    // A folder that held the newest version alone, with no file new since and
+    // the same rules for what git sees, holds only files git tracks (or
+    // ignores): "commit -a" then takes in all that "add -A" would, in one run
+    // of git instead of two.
+    bool onlyTracked =
+        before && clean_ && before->head == clean_->head && before->settings == clean_->settings &&
+        sameNames(before->files, clean_->files) && (bookFiles.empty() || !mayIgnore(bookFiles));
+    if (onlyTracked && before->files == clean_->files)
+        return std::nullopt;
+    clean_.reset();
+    if (onlyTracked) {
+        auto made = makeCommit(message, {"-a"});
+        if (made)
+            rememberClean(before);
+        return made;
+    }
     // Told to, "add" names every path whose staged contents it changed. When
     // it names none, the index may still differ from the newest version (a
     // commit that failed, an "add" by hand): only then is the status asked.
@@ -404,11 +436,22 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
     }
     if (!staged && !mayHaveChanges())
         return std::nullopt;
-    return makeCommit(message, {});
+    auto made = makeCommit(message, {});
+    // Everything "add -A" could see is in the new version.
+    if (made)
+        rememberClean(before);
+    return made;
 }
 
 std::optional<Version> GitHistory::commitRestored(const std::string &message) {
-    return makeCommit(message, {"-a"});
+    std::optional<std::set<std::string>> expected = std::exchange(restoredFiles_, std::nullopt);
+    std::optional<FolderState> before = folderState();
+    auto made = makeCommit(message, {"-a"});
+    // "-a" takes in no file new to git: the folder is clean after it only when
+    // it holds no file but those the restore accounted for.
+    if (made && expected && before && sameNames(before->files, *expected))
+        rememberClean(before);
+    return made;
 }
 
 // A date as git reads it: seconds since 1970 and the local offset from UTC,
@@ -430,9 +473,10 @@ static std::string gitDate(std::time_t seconds) {
 
 std::optional<Version> GitHistory::makeCommit(const std::string &message,
                                               const std::vector<std::string> &options) {
-    std::vector<std::string> settings;
+    // Uncompressed, as "add" stores them: "-a" stores the files it takes in.
+    std::vector<std::string> settings = {"core.looseCompression=0"};
     if (!upkeepMayBeDue(root_))
-        settings = {"gc.auto=0", "maintenance.auto=false"};
+        settings.insert(settings.end(), {"gc.auto=0", "maintenance.auto=false"});
     // An empty message must not fail after the book has been saved.
     std::vector<std::string> args = {"commit", "-q"};
     args.insert(args.end(), options.begin(), options.end());
@@ -538,8 +582,15 @@ std::optional<std::string> GitHistory::headID() const {
 // is empty exactly when "add -A" followed by a commit would record nothing.
 // A status that cannot be had counts as a change: the commit then reports.
 bool GitHistory::mayHaveChanges() const {
+    std::optional<FolderState> before = folderState();
+    if (before && clean_ && *before == *clean_)
+        return false;
+    clean_.reset();
     try {
-        return !run({"status", "--porcelain"}, false).empty();
+        bool changed = !run({"status", "--porcelain"}, false).empty();
+        if (!changed)
+            rememberClean(before);
+        return changed;
     } catch (const std::exception &) {
         return true;
     }
@@ -666,33 +717,96 @@ std::vector<std::string> GitHistory::listAll(const std::string &rev) const {
     }
 }
 
+// Whether a restore that listed `changes` and started from `files` may have
+// changed the rules that decide what git sees: an ignore or attributes file
+// added, removed or written again.
+static bool rulesChanged(const std::map<std::string, std::string> &before,
+                         const std::map<std::string, std::string> &after,
+                         const std::vector<std::pair<char, std::string>> &changes) {
+    auto isRules = [](const std::string &path) {
+        auto name = fs::path(path).filename();
+        return name == ".gitignore" || name == ".gitattributes";
+    };
+    for (const auto &[status, path] : changes) {
+        if (isRules(path))
+            return true;
+    }
+    for (const auto &[path, stamp] : before) {
+        auto now = after.find(path);
+        if (isRules(path) && (now == after.end() || now->second != stamp))
+            return true;
+    }
+    return false;
+}
+
 void GitHistory::restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) {
     if (!isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
-    // Which files go is told by comparing the two versions, which reads
-    // nothing that the checkout writes: git does both at once.
+    std::optional<FolderState> start = folderState();
+    bool startsClean = start && clean_ && *start == *clean_;
+    clean_.reset();
+    restoredFiles_.reset();
+    // Which files go (and which come) is told by comparing the two versions,
+    // which reads nothing that the checkout writes: git does both at once.
     std::string from = base.value_or("HEAD");
-    auto lacking = std::async(std::launch::async, [&]() -> std::vector<std::string> {
+    auto listing = std::async(std::launch::async, [&]() -> std::optional<std::string> {
         if (!isSafeRevision(from))
-            return {};
+            return std::nullopt;
         try {
-            return nameList(run({"diff-tree", "-r", "-z", "--no-renames", "--name-only",
-                                 "--diff-filter=D", from, versionID},
-                                true));
+            return run({"diff-tree", "-r", "-z", "--no-renames", "--name-status",
+                        "--diff-filter=AD", from, versionID},
+                       false);
         } catch (const std::exception &) {
-            return {};
+            return std::nullopt;
         }
     });
     run({"checkout", versionID, "--", "."}, false);
-    for (const auto &path : lacking.get()) {
+    std::optional<std::string> listed = listing.get();
+    // "<A or D>\0<path>\0" for each file added or removed.
+    std::vector<std::pair<char, std::string>> changes;
+    bool whole = listed.has_value();
+    if (listed) {
+        std::vector<std::string> fields = splitAt(*listed, '\0');
+        if (!fields.empty() && fields.back().empty())
+            fields.pop_back();
+        for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+            if (fields[i].size() == 1 && !fields[i + 1].empty() &&
+                Unicode::isValidUTF8(fields[i + 1]))
+                changes.emplace_back(fields[i][0], fields[i + 1]);
+            else
+                whole = false;
+        }
+        whole = whole && fields.size() % 2 == 0;
+    }
+    // A folder that held the newest version alone holds its files after the
+    // restore, without those removed and with those the version adds.
+    std::optional<std::set<std::string>> left;
+    if (startsClean && whole) {
+        left.emplace();
+        for (const auto &[path, stamp] : start->files)
+            left->insert(path);
+    }
+    for (const auto &[status, path] : changes) {
+        if (status == 'A') {
+            if (left)
+                left->insert(path);
+            continue;
+        }
         // Nothing is deleted through a link out of the book.
         if (BookPaths::linkOut(root_, fs::path(path).parent_path()))
             continue;
-        std::error_code ignored;
+        std::error_code error;
         CrashPoint::reached();
-        fs::remove(root_ / path, ignored);
+        fs::remove(root_ / path, error);
+        if (left && !error)
+            left->erase(path);
     }
+    if (!left)
+        return;
+    std::optional<FolderState> restored = folderState();
+    if (restored && !rulesChanged(start->files, restored->files, changes))
+        restoredFiles_ = std::move(left);
 }
 
 GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {

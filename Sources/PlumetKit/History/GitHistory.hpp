@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,43 @@ class GitHistory : public BookHistory {
         bool whole = false;
     };
     mutable std::optional<Listed> listed_;
+
+    // What "status" looks at, as stamps: every file of the folder (".git"
+    // aside), the index, the files git reads ignore rules and settings from
+    // outside the folder's files, and the version HEAD names. Absent when it
+    // cannot be told without git (a folder that cannot be read through, a
+    // repository inside the book, a setting that names an excludes file).
+    // Each stamp is written as text (which file, its size and times).
+    struct FolderState {
+        std::map<std::string, std::string> files;
+        std::map<std::string, std::string> settings;
+        std::string head;
+
+        bool operator==(const FolderState &) const = default;
+    };
+    std::optional<FolderState> folderState() const;
+
+    // The folder and repository as they were when git last found nothing
+    // to record: while they stay so, "status" would say the same again.
+    mutable std::optional<FolderState> clean_;
+
+    // Keeps the state now as one git finds nothing to record in, when the
+    // folder's files are still those of `before`: a file written while git
+    // looked may not be what it saw.
+    void rememberClean(const std::optional<FolderState> &before) const;
+
+    // Whether the folder is as it was when git last found nothing to record.
+    bool isKnownClean() const;
+
+    // The files a restore leaves in a folder that held the newest version
+    // alone: its files, without those the restored version lacks, with those
+    // it adds. Absent when that cannot be told.
+    std::optional<std::set<std::string>> restoredFiles_;
+
+    // Where git reads ignore rules, attributes and settings that could change
+    // what "status" says, outside the folder's own files; absent when a
+    // setting names an excludes or attributes file or includes another file.
+    std::optional<std::vector<std::filesystem::path>> ignoreRuleSources() const;
 
     // The attributes files (in the book, its repository's, the user's) that
     // set git's "working-tree-encoding", named in a sentence; empty when

@@ -107,6 +107,38 @@ std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::pa
     return stampOf(info);
 }
 
+std::optional<FileSystem::FileStamp> FileSystem::stampOfTarget(const std::filesystem::path &path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return stampOf(info);
+}
+
+std::optional<std::map<std::string, FileSystem::FileStamp>>
+FileSystem::stampsBelow(const std::filesystem::path &folder, std::string_view skip) {
+    namespace fs = std::filesystem;
+    std::map<std::string, FileStamp> stamps;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const fs::path &path = it->path();
+        if (path.filename() == skip) {
+            if (it.depth() > 0)
+                return std::nullopt;
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return std::nullopt;
+        if (!S_ISDIR(info.st_mode))
+            stamps.emplace(path.lexically_relative(folder).generic_string(), stampOf(info));
+    }
+    if (error)
+        return std::nullopt;
+    return stamps;
+}
+
 int FileSystem::openRegularFile(const std::filesystem::path &path, struct stat &info,
                                 bool followLinks) {
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,17 @@ struct FileStamp {
 // The stamp of a regular file; absent when there is none (a symbolic link is
 // not followed).
 std::optional<FileStamp> stamp(const std::filesystem::path &path);
+
+// The stamp of whatever the path names, a link followed to its end (a file
+// edited through a link changes it); absent when nothing is there.
+std::optional<FileStamp> stampOfTarget(const std::filesystem::path &path);
+
+// The stamps of everything below `folder` but folders (a link as itself, never
+// followed), by path from it with "/" between names, an entry named `skip` at
+// the top left out. Absent when a folder below cannot be read through, or a
+// folder below holds an entry named `skip`.
+std::optional<std::map<std::string, FileStamp>> stampsBelow(const std::filesystem::path &folder,
+                                                            std::string_view skip);
 
 // Opens a regular file for reading, never waiting on what is not one (opening
 // a FIFO waits for a writer for ever, a device may never end), and fills

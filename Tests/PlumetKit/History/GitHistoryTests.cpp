@@ -6,13 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <ostream>
 #include <regex>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace plumet {
@@ -119,6 +122,98 @@ TEST_F(GitBackEnd, FilesStoredAheadAreRecordedAsTheVersionFindsThem) {
     EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
     // Outside a repository there is nowhere to store them, and nothing fails.
     GitHistory(folder / "no-repo", testing::gitProgram).storeAhead({"images/kept.jpg"});
+}
+
+// Whatever changed since the last step, however little it shows in the
+// files' times, an undo keeps it as a version before it writes the folder
+// (and, when a file was added alone, has nothing left to take back).
+TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path &root)> change;
+        std::string kept; // a file the kept version holds, as "path=text"
+    };
+    const fs::path globalIgnore = fs::path(std::getenv("HOME")) / ".config/git/ignore";
+    const std::vector<Case> cases = {
+        {"a file written again to the same size, its times put back",
+         [](const fs::path &root) {
+             struct stat info {};
+             ASSERT_EQ(::stat((root / "state.txt").c_str(), &info), 0);
+             writeFile(root / "state.txt", "C");
+             const struct timespec times[2] = {info.st_atim, info.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, (root / "state.txt").c_str(), times, 0), 0);
+         },
+         "state.txt=C"},
+        {"a file the global ignore rules no longer hide",
+         [&](const fs::path &) { writeFile(globalIgnore, "\n"); }, "notes.tmp=kept"},
+        {"a picture changed in a folder of its own",
+         [](const fs::path &root) { writeFile(root / "images/p01.png", "drawn again"); },
+         "images/p01.png=drawn again"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = folder / ("case-" + std::to_string(&c - cases.data()));
+        testing::writeSmallBook(root);
+        writeFile(globalIgnore, "*.tmp\n");
+        writeFile(root / "notes.tmp", "kept");
+        GitHistory history(root, testing::gitProgram);
+        writeFile(root / "state.txt", "A");
+        ASSERT_TRUE(history.commit("A"));
+        writeFile(root / "state.txt", "B");
+        ASSERT_TRUE(history.commit("B"));
+
+        c.change(root);
+        history.undo();
+        auto versions = history.log(3);
+        auto kept = std::find_if(versions.begin(), versions.end(), [](const Version &version) {
+            return version.message == "Changes made outside Talewick";
+        });
+        ASSERT_NE(kept, versions.end());
+        auto equals = c.kept.find('=');
+        EXPECT_EQ(history.source(kept->id)->data(c.kept.substr(0, equals)),
+                  c.kept.substr(equals + 1));
+        EXPECT_EQ(readFile(root / "state.txt"), "B");
+        EXPECT_EQ(gitIn(root, {"status", "--porcelain"}), "");
+    }
+}
+
+// What another writer commits in between is the newest step: undo takes it
+// back, not the step before it.
+TEST_F(GitBackEnd, UndoAfterAnotherWritersVersionTakesThatVersionBack) {
+    writeFile(root() / "state.txt", "A");
+    ASSERT_TRUE(history.commit("A"));
+    GitHistory other(root(), testing::gitProgram);
+    writeFile(root() / "state.txt", "B");
+    ASSERT_TRUE(other.commit("By another"));
+    auto undone = history.undo();
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(undone->message, "Undo: By another");
+    EXPECT_EQ(readFile(root() / "state.txt"), "A");
+}
+
+// A restore that brings back other ignore rules can show files they hid,
+// and a file put in by hand after a step is no file git tracks: the next
+// version takes each in.
+TEST_F(GitBackEnd, TheVersionAfterAStepTakesInFilesGitDidNotTrack) {
+    writeFile(root() / "state.txt", "A");
+    ASSERT_TRUE(history.commit("A"));
+    writeFile(root() / ".gitignore", ".cache/\n*.tmp\n");
+    writeFile(root() / "scratch.tmp", "hidden until the undo");
+    writeFile(root() / "state.txt", "B");
+    ASSERT_TRUE(history.commit("B"));
+    ASSERT_TRUE(history.undo());
+    auto next = history.commit("After the undo");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(history.source(next->id)->data("scratch.tmp"), "hidden until the undo");
+
+    writeFile(root() / "state.txt", "C");
+    ASSERT_TRUE(history.commit("C"));
+    ASSERT_TRUE(history.undo());
+    writeFile(root() / "pages/p03.yaml", "template: top\n");
+    next = history.commit("After the second undo");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(history.source(next->id)->data("pages/p03.yaml"), "template: top\n");
+    EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
 }
 
 TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
