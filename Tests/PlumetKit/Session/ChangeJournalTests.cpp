@@ -111,8 +111,9 @@ TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     EXPECT_EQ(readFile(file("book.yaml")), handEditedBook);
     EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
     EXPECT_EQ(messages(next.history()), log);
-    if (git)
+    if (git) {
         EXPECT_EQ(git->run({"diff", "--cached", "--name-only"}, false), "") << "still staged";
+    }
     // The author's edits are recorded with the next change, as ever.
     auto version = next.run("size 30").version;
     ASSERT_TRUE(version);
