@@ -63,8 +63,11 @@ PageStrip::PageStrip(BookStore &store, QWidget *parent)
     viewport()->setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Base);
     thumbnails_ = new PageThumbnails(store_, this);
-    connect(thumbnails_, &PageThumbnails::thumbnailChanged, viewport(),
-            qOverload<>(&QWidget::update));
+    // A new thumbnail repaints its own card alone.
+    connect(thumbnails_, &PageThumbnails::thumbnailChanged, this, [this](const QString &pageID) {
+        if (auto card = cardRect(Desktop::toUTF8(pageID)))
+            viewport()->update(*card);
+    });
     // A draft moves text places and changes texts, never the pages' order.
     using Change = BookStore::Change;
     store_.onChange(Change::book | Change::viewMode, this, &PageStrip::relayout);
@@ -94,11 +97,13 @@ void PageStrip::relayout() {
         cell.number = number;
         if (number >= 1 && number <= count) {
             cell.pageID = shown.order[std::size_t(number - 1)];
-            cell.hasPage = shown.pages.get(*cell.pageID) != nullptr;
+            const Page *page = shown.pages.get(*cell.pageID);
+            cell.hasPage = page != nullptr;
+            cell.twoPage = page && page->spread.has_value();
         }
         return cell;
     };
-    rows_.clear();
+    std::vector<Row> rows;
     double y = 0;
     if (store_.viewMode() == ViewMode::pages) {
         y = listInset;
@@ -108,7 +113,7 @@ void PageStrip::relayout() {
             Cell entry = cell(number);
             double height = entry.hasPage ? card.height(cardWidth) : emptyRowHeight;
             entry.rect = QRectF(listInset + listCardInset, y, cardWidth, height);
-            rows_.push_back(Row{QRectF(listInset, y, width - 2 * listInset, height), {entry}});
+            rows.push_back(Row{QRectF(listInset, y, width - 2 * listInset, height), {entry}});
             y += height + listSpacing;
         }
         y += listInset;
@@ -125,16 +130,22 @@ void PageStrip::relayout() {
                     QRectF(spreadsPadding + i * (cellWidth + pairSpacing), y, cellWidth, height);
                 row.cells.push_back(side);
             }
-            rows_.push_back(row);
+            rows.push_back(row);
             y += height + spreadsSpacing;
         }
-        y += spreadsPadding - (rows_.empty() ? 0 : spreadsSpacing);
+        y += spreadsPadding - (rows.empty() ? 0 : spreadsSpacing);
     }
+    // A change that leaves every card where and as it was (a text typed, a
+    // text place moved) repaints nothing here: a card's new picture comes
+    // with its thumbnail.
+    bool same = rows == rows_ && y == contentHeight_;
+    rows_ = std::move(rows);
     contentHeight_ = y;
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(y)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(20);
-    viewport()->update();
+    if (!same)
+        viewport()->update();
 }
 
 void PageStrip::resizeEvent(QResizeEvent *event) {
@@ -209,7 +220,7 @@ void PageStrip::paintEvent(QPaintEvent *event) {
             PageThumb card{.number = cell.number,
                            .image = thumbnails_->thumbnail(page.id, store_.lang()),
                            .worst = store_.report().worst(page.id, store_.lang()),
-                           .twoPage = page.spread.has_value(),
+                           .twoPage = cell.twoPage,
                            .compact = !pages,
                            .aspect = aspect,
                            .highlighted = selected && pages};

@@ -32,11 +32,16 @@ class PageStrip : public QAbstractScrollArea {
         std::optional<std::string> pageID; // none: an empty side of an opening
         int number = 0;                    // the page's place in the order
         bool hasPage = false;              // the order's id names a page
+        bool twoPage = false;              // the page spans an opening: its card is marked
         QRectF rect;                       // the card, or the empty place
+
+        bool operator==(const Cell &) const = default;
     };
     struct Row {
         QRectF rect;
         std::vector<Cell> cells;
+
+        bool operator==(const Row &) const = default;
     };
     // The rows as laid out now: one per order entry (pages), or one per
     // opening (spreads).

@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -103,6 +104,50 @@ TEST(PageStrip, RowsOfBothViews) {
     strip.store.setViewMode(ViewMode::pages);
     EXPECT_EQ(layout(), (std::vector<std::vector<std::string>>{
                             {order[0]}, {order[1]}, {order[2]}, {order[3]}}));
+}
+
+// The regions the strip's viewport was asked to paint.
+class PaintWatch : public QObject {
+  public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+// The strip repaints what a change shows on its cards: a page made
+// two-page gets its mark at once, and a typed text repaints no card until
+// the page's new thumbnail comes.
+TEST(PageStrip, RepaintsTheCardsAChangeShows) {
+    ExampleBook example(4);
+    Strip strip(example, ViewMode::pages);
+    BookStore &store = strip.store;
+    finishBackgroundWork();
+    QApplication::processEvents();
+    const std::string page = store.book().order[2];
+    const QRect card = *strip.strip.cardRect(page);
+    PaintWatch watch(strip.strip.viewport());
+
+    Book book = store.book();
+    book.pages.get(page)->spread = SpreadSide::left;
+    store.commit(book, "Two pages");
+    QApplication::processEvents();
+    EXPECT_TRUE(watch.painted.contains(card)) << "the two-page mark is painted";
+
+    finishBackgroundWork();
+    QApplication::processEvents();
+    watch.painted = QRegion();
+    book = store.book();
+    book.pages.get(page)->blocks.front().text.insert_or_assign("en", "Typed anew");
+    store.commit(book, "Typed");
+    QApplication::processEvents();
+    EXPECT_TRUE(watch.painted.isEmpty()) << "nothing shown on a card changed yet";
+    finishBackgroundWork();
+    QApplication::processEvents();
+    EXPECT_TRUE(watch.painted.contains(card)) << "the page's new thumbnail";
 }
 
 TEST(PageStrip, AnEmptyBookHasNoRows) {
