@@ -444,13 +444,12 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
 }
 
 std::optional<Version> GitHistory::commitRestored(const std::string &message) {
-    std::optional<std::set<std::string>> expected = std::exchange(restoredFiles_, std::nullopt);
-    std::optional<FolderState> before = folderState();
+    std::optional<Restored> restored = std::exchange(restored_, std::nullopt);
     auto made = makeCommit(message, {"-a"});
     // "-a" takes in no file new to git: the folder is clean after it only when
     // it holds no file but those the restore accounted for.
-    if (made && expected && before && sameNames(before->files, *expected))
-        rememberClean(before);
+    if (made && restored && sameNames(restored->state.files, restored->files))
+        rememberClean(restored->state);
     return made;
 }
 
@@ -746,7 +745,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
     std::optional<FolderState> start = folderState();
     bool startsClean = start && clean_ && *start == *clean_;
     clean_.reset();
-    restoredFiles_.reset();
+    restored_.reset();
     // Which files go (and which come) is told by comparing the two versions,
     // which reads nothing that the checkout writes: git does both at once.
     std::string from = base.value_or("HEAD");
@@ -804,9 +803,9 @@ void GitHistory::restoreFiles(const std::string &versionID,
     }
     if (!left)
         return;
-    std::optional<FolderState> restored = folderState();
-    if (restored && !rulesChanged(start->files, restored->files, changes))
-        restoredFiles_ = std::move(left);
+    std::optional<FolderState> now = folderState();
+    if (now && !rulesChanged(start->files, now->files, changes))
+        restored_ = Restored{std::move(*left), std::move(*now)};
 }
 
 GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {

@@ -204,10 +204,15 @@ class GitHistory : public BookHistory {
     // Whether the folder is as it was when git last found nothing to record.
     bool isKnownClean() const;
 
-    // The files a restore leaves in a folder that held the newest version
-    // alone: its files, without those the restored version lacks, with those
-    // it adds. Absent when that cannot be told.
-    std::optional<std::set<std::string>> restoredFiles_;
+    // What a restore left in a folder that held the newest version alone:
+    // the files it accounts for (the folder's, without those the restored
+    // version lacks, with those it adds) and the folder as it was then.
+    // Absent when that cannot be told.
+    struct Restored {
+        std::set<std::string> files;
+        FolderState state;
+    };
+    std::optional<Restored> restored_;
 
     // Where git reads ignore rules, attributes and settings that could change
     // what "status" says, outside the folder's own files; absent when a

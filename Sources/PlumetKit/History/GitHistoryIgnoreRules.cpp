@@ -117,22 +117,23 @@ bool GitHistory::mayIgnore(const std::vector<std::string> &bookFiles) const {
                        [](const fs::path &file) { return isThere(file); });
 }
 
-// A configuration that sets an attributes file (whose rules can make a file
-// read as changed), or may through another file.
-static bool namesAttributes(const fs::path &file) {
+// A configuration that sets an excludes or attributes file (whose rules can
+// make a file read as changed), or may through another file.
+static bool namesRuleFiles(const fs::path &file) {
     auto text = FileSystem::readRegularFile(file);
     if (!text)
         return isThere(file);
-    return lowercased(*text).find("attributesfile") != std::string::npos;
+    std::string lower = lowercased(*text);
+    return lower.find("excludesfile") != std::string::npos ||
+           lower.find("attributesfile") != std::string::npos ||
+           lower.find("include") != std::string::npos;
 }
 
 std::optional<std::vector<fs::path>> GitHistory::ignoreRuleSources() const {
     std::vector<fs::path> files = outsideConfigurations();
     files.push_back(root_ / ".git/config");
     files.push_back(root_ / ".git/config.worktree");
-    if (std::any_of(files.begin(), files.end(), [](const fs::path &file) {
-            return namesExcludes(file) || namesAttributes(file);
-        }))
+    if (std::any_of(files.begin(), files.end(), namesRuleFiles))
         return std::nullopt;
     files.push_back(root_ / ".git/info/exclude");
     files.push_back(root_ / ".git/info/attributes");

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -114,27 +116,66 @@ std::optional<FileSystem::FileStamp> FileSystem::stampOfTarget(const std::filesy
     return stampOf(info);
 }
 
-std::optional<std::map<std::string, FileSystem::FileStamp>>
-FileSystem::stampsBelow(const std::filesystem::path &folder, std::string_view skip) {
-    namespace fs = std::filesystem;
-    std::map<std::string, FileStamp> stamps;
-    std::error_code error;
-    fs::recursive_directory_iterator it(folder, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        const fs::path &path = it->path();
-        if (path.filename() == skip) {
-            if (it.depth() > 0)
-                return std::nullopt;
-            it.disable_recursion_pending();
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR *directory) const { ::closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
+// Folders nested deeper than this are not walked: no book has them, and a
+// walk must end however a folder was made.
+constexpr int deepestFolder = 64;
+
+// Adds the stamps below the open folder `fd` (whose descriptor it takes),
+// each name after `prefix`. Each entry is looked at from its folder, not
+// from the root again. False when something cannot be read.
+bool stampInto(int fd, const std::string &prefix, std::string_view skip, int depth,
+               std::map<std::string, FileSystem::FileStamp> &stamps) {
+    Directory directory(::fdopendir(fd));
+    if (!directory) {
+        ::close(fd);
+        return false;
+    }
+    const int folder = ::dirfd(directory.get());
+    while (true) {
+        errno = 0;
+        const struct dirent *entry = ::readdir(directory.get());
+        if (!entry)
+            return errno == 0;
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (name == skip) {
+            if (depth > 0)
+                return false;
             continue;
         }
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return std::nullopt;
-        if (!S_ISDIR(info.st_mode))
-            stamps.emplace(path.lexically_relative(folder).generic_string(), stampOf(info));
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        std::string path = prefix;
+        path += name;
+        if (!S_ISDIR(info.st_mode)) {
+            stamps.emplace(std::move(path), stampOf(info));
+            continue;
+        }
+        if (depth + 1 >= deepestFolder)
+            return false;
+        int inner =
+            ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0 || !stampInto(inner, path + '/', skip, depth + 1, stamps))
+            return false;
     }
-    if (error)
+}
+
+} // namespace
+
+std::optional<std::map<std::string, FileSystem::FileStamp>>
+FileSystem::stampsBelow(const std::filesystem::path &folder, std::string_view skip) {
+    std::map<std::string, FileStamp> stamps;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || !stampInto(fd, "", skip, 0, stamps))
         return std::nullopt;
     return stamps;
 }
