@@ -69,8 +69,11 @@ void PageThumbnails::step() {
         [this, edition = edition_, id = page.id, lang = lang_](Rendered rendered) {
             running_ = false;
             if (edition == edition_ && rendered.ready) {
-                if (!rendered.image.isNull()) {
-                    thumbs_[PageInEdition{id, lang}] = std::move(rendered.image);
+                // A page drawn again as it was (every page is, after any
+                // change of the book) repaints nothing.
+                QImage &kept = thumbs_[PageInEdition{id, lang}];
+                if (!rendered.image.isNull() && rendered.image != kept) {
+                    kept = std::move(rendered.image);
                     emit thumbnailChanged(Desktop::toQString(id));
                 }
                 done_.insert(id);
