@@ -1,8 +1,10 @@
 #include "Analysis/ImageAnalyzer.hpp"
+#include "Analysis/ImageAnalyzerStages.hpp"
 
 #include "Analysis/ColorMath.hpp"
 #include "Analysis/GridFilters.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/Vision/TextRecognizer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +33,8 @@ static float saturation(float r, float g, float b) {
     return high == 0 ? 0.0f : (high - low) / high;
 }
 
-std::optional<ImageAnalysis> compute(std::span<const std::uint8_t> data, bool recognizeText) {
+// Everything but the words, and the subject without the text boxes.
+static std::optional<Halfway> computeWithoutText(std::span<const std::uint8_t> data) {
     // The upright size: a rotated photo's grid must have the proportions of
     // the thumbnail it is drawn from, which has its orientation applied.
     auto info = ImageCodec::probe(data);
@@ -41,7 +44,8 @@ std::optional<ImageAnalysis> compute(std::span<const std::uint8_t> data, bool re
     if (!thumbnail)
         return std::nullopt;
 
-    ImageAnalysis a;
+    Halfway halfway;
+    ImageAnalysis &a = halfway.analysis;
     a.pixelWidth = info->orientedWidth();
     a.pixelHeight = info->orientedHeight();
     std::tie(a.cols, a.rows) = gridSize(a.pixelWidth, a.pixelHeight);
@@ -65,21 +69,51 @@ std::optional<ImageAnalysis> compute(std::span<const std::uint8_t> data, bool re
         raw[i] = lum[i] >= lightLuminance && sat[i] <= lightSaturation && busy[i] <= lightBusyness;
     a.light = GridFilters::openThenClose(raw, a.cols, a.rows);
 
-    std::vector<float> subject(n, 0.0f);
-    subjects(*thumbnail, a.cols, a.rows, subject);
-    if (recognizeText) {
-        RecognizedWords found = recognizeWords(*thumbnail);
-        for (const auto &box : found.boxes)
-            markTextBox(box, a.cols, a.rows, subject);
-        a.words = std::move(found.words);
-    }
+    halfway.subject.assign(n, 0.0f);
+    subjects(*thumbnail, a.cols, a.rows, halfway.subject);
     a.r = std::move(r);
     a.g = std::move(g);
     a.b = std::move(b);
     a.lum = std::move(lum);
     a.busy = std::move(busy);
-    a.subject = std::move(subject);
-    return a;
+    halfway.thumbnail = std::move(*thumbnail);
+    return halfway;
+}
+
+// The analysis with the words found and their boxes made subject.
+static ImageAnalysis withText(Halfway halfway, RecognizedWords found) {
+    ImageAnalysis &a = halfway.analysis;
+    for (const auto &box : found.boxes)
+        markTextBox(box, a.cols, a.rows, halfway.subject);
+    a.words = std::move(found.words);
+    a.subject = std::move(halfway.subject);
+    return std::move(a);
+}
+
+std::optional<ImageAnalysis> compute(std::span<const std::uint8_t> data, bool recognizeText) {
+    auto halfway = computeWithoutText(data);
+    if (!halfway)
+        return std::nullopt;
+    RecognizedWords found;
+    if (recognizeText)
+        found = recognizeWords(halfway->thumbnail);
+    return withText(std::move(*halfway), std::move(found));
+}
+
+std::optional<Halfway> computeUntilLatin(std::span<const std::uint8_t> data) {
+    auto halfway = computeWithoutText(data);
+    if (halfway)
+        halfway->cyrillic =
+            Vision::TextRecognizer::readLines(halfway->thumbnail, Vision::TextPass::cyrillic);
+    return halfway;
+}
+
+ImageAnalysis computeRest(Halfway halfway) {
+    const RGBAImage &thumbnail = halfway.thumbnail;
+    RecognizedWords found = acceptRecognized(
+        thumbnail,
+        Vision::TextRecognizer::recognizeAfterCyrillic(thumbnail, std::move(halfway.cyrillic)));
+    return withText(std::move(halfway), std::move(found));
 }
 
 void markTextBox(const NRect &box, int cols, int rows, std::vector<float> &subject) {

@@ -1,5 +1,7 @@
 #include "Analysis/ImageAnalyzer.hpp"
+#include "Analysis/ImageAnalyzerStages.hpp"
 #include "Base/OrderedPipeline.hpp"
+#include "Base/TwoStagePipeline.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
@@ -93,28 +95,45 @@ static Analysis known(const std::string &key,
     return shared;
 }
 
+// A picture's bytes, read again to be kept while its analysis, which takes
+// far longer, is computed, and their key: a file changed since it was looked
+// up is analysed as it is now. Absent when the file cannot be read.
+struct Content {
+    std::string key;
+    std::vector<std::uint8_t> bytes;
+};
+static std::optional<Content> contentOf(const std::filesystem::path &picture) {
+    auto bytes = ImageCodec::readFile(picture);
+    if (!bytes)
+        return std::nullopt;
+    std::string key = cacheKey(*bytes);
+    return Content{std::move(key), std::move(*bytes)};
+}
+
+// Stores and remembers the analysis computed of the content `key`.
+static Analysis keep(const std::string &key, ImageAnalysis computed,
+                     const std::optional<std::filesystem::path> &cacheDir) {
+    if (cacheDir)
+        writeCache(computed, cacheFile(*cacheDir, key));
+    auto shared = std::make_shared<const ImageAnalysis>(std::move(computed));
+    remember(key, shared);
+    return shared;
+}
+
 // Computes, stores and remembers the analysis of `picture`, whose content had
 // the key `key`. The caller holds the compute lock.
-static Analysis computeAndKeep(const std::filesystem::path &picture, std::string key,
+static Analysis computeAndKeep(const std::filesystem::path &picture, const std::string &key,
                                const std::optional<std::filesystem::path> &cacheDir) {
     // Another thread may have computed it while this one waited.
     if (Analysis found = remembered(key))
         return found;
-    // Read again to be kept while the analysis, which takes far longer, is
-    // computed; a file changed since is analysed as it is now.
-    auto bytes = ImageCodec::readFile(picture);
-    if (!bytes)
+    auto content = contentOf(picture);
+    if (!content)
         return nullptr;
-    if (std::string now = cacheKey(*bytes); now != key)
-        key = now;
-    auto computed = compute(*bytes);
+    auto computed = compute(content->bytes);
     if (!computed)
         return nullptr;
-    if (cacheDir)
-        writeCache(*computed, cacheFile(*cacheDir, key));
-    auto shared = std::make_shared<const ImageAnalysis>(std::move(*computed));
-    remember(key, shared);
-    return shared;
+    return keep(content->key, std::move(*computed), cacheDir);
 }
 
 Analysis analysis(const std::filesystem::path &picture,
@@ -131,15 +150,52 @@ Analysis analysis(const std::filesystem::path &picture,
 // The cores a batch works on, at most eight.
 static int batchCores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
-// Workers of a batch that compute, each one picture at a time (its two text
-// passes on two threads), and the recognition engines they share. An engine
-// takes about a second of a core to make (the latin pass's; the cyrillic
-// one's a tenth of that) and tens of megabytes, and a picture's text passes
-// are well under half of its analysis: half as many engines of each pass as
-// workers keep the cores busy. While the engines are made, the workers get on
-// with their pictures' other steps.
-static int computingThreads() { return std::max(1, batchCores() * 3 / 4); }
-static int enginesPerPass() { return std::max(1, computingThreads() / 2); }
+// A batch computes its pictures in two steps (see ImageAnalyzerStages.hpp),
+// each on half of the cores: all but the latin text pass, then the latin
+// pass on as many workers as it has engines. A latin engine takes most of a
+// second of a core to make, and the cores that the first step leaves make
+// them meanwhile; more workers there only slowed the making down. Making a
+// fourth latin engine costs another such second and some 90 MB, and is paid
+// back by the latin pass of a book running on as many cores as the first
+// step. The cyrillic engines, a tenth as long to make, serve the first step's
+// reading and the second's scoring: three of them keep both going. The first
+// step gets ahead of the second by a few pictures a worker, each holding its
+// thumbnail.
+static int firstStepThreads() { return std::max(1, batchCores() / 2); }
+static int latinEngines() { return std::max(1, batchCores() / 2); }
+static int cyrillicEngines() { return std::max(1, batchCores() * 3 / 8); }
+static int mostHalfway() { return 3 * firstStepThreads(); }
+
+// Computes the pictures `todo` (indices into `pictures`) into `result`.
+static void computeBatch(const std::vector<std::filesystem::path> &pictures,
+                         const std::vector<int> &todo, const std::vector<std::string> &keys,
+                         const std::optional<std::filesystem::path> &cacheDir,
+                         std::vector<Analysis> &result) {
+    struct Started {
+        std::string key;
+        Halfway halfway;
+    };
+    auto start = [&](int j) -> std::optional<Started> {
+        const int i = todo[std::size_t(j)];
+        if (Analysis found = remembered(keys[std::size_t(j)])) {
+            result[std::size_t(i)] = std::move(found);
+            return std::nullopt;
+        }
+        auto content = contentOf(pictures[std::size_t(i)]);
+        if (!content)
+            return std::nullopt;
+        auto halfway = computeUntilLatin(content->bytes);
+        if (!halfway)
+            return std::nullopt;
+        return Started{std::move(content->key), std::move(*halfway)};
+    };
+    auto finish = [&](int j, Started started) {
+        result[std::size_t(todo[std::size_t(j)])] =
+            keep(started.key, computeRest(std::move(started.halfway)), cacheDir);
+    };
+    runInTwoStages(int(todo.size()), firstStepThreads(), latinEngines(), mostHalfway(), start,
+                   finish);
+}
 
 std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &pictures,
                                const std::optional<std::filesystem::path> &cacheDir) {
@@ -176,22 +232,22 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
     }
     if (first.empty())
         return result;
-    auto computeOne = [&](int i) {
-        return computeAndKeep(pictures[std::size_t(i)], *lookups[std::size_t(i)].key, cacheDir);
-    };
+    std::vector<std::string> keys;
+    for (int i : first)
+        keys.push_back(*lookups[std::size_t(i)].key);
     std::lock_guard computing(memory().computeLock);
-    // Made ahead (unless the caller has them made already), the engines are
-    // the batch's: a worker waits for one of them rather than make its own,
-    // and the spare ones go with the batch.
-    EnginesAhead engines(int(first.size()));
-    runOrdered(
-        int(first.size()), computingThreads(), [&](int j) { return first[std::size_t(j)]; },
-        computeOne,
-        [&](int i, Analysis &computed) { result[std::size_t(i)] = std::move(computed); });
+    {
+        // Made ahead (unless the caller has them made already), the engines
+        // are the batch's: a worker waits for one of them rather than make its
+        // own, and the spare ones go with the batch.
+        EnginesAhead engines(int(first.size()));
+        computeBatch(pictures, first, keys, cacheDir, result);
+    }
     // A second picture of a content computed above finds it in memory (unless
     // the first file changed meanwhile: then it is computed now).
     for (int i : again)
-        result[std::size_t(i)] = computeOne(i);
+        result[std::size_t(i)] =
+            computeAndKeep(pictures[std::size_t(i)], *lookups[std::size_t(i)].key, cacheDir);
     return result;
 }
 
@@ -202,7 +258,8 @@ EnginesAhead::EnginesAhead(int pictures) {
     // be made when needed.
     try {
         for (auto pass : {Vision::TextPass::latin, Vision::TextPass::cyrillic}) {
-            int each = std::min(pictures, enginesPerPass());
+            int each = std::min(pictures, pass == Vision::TextPass::latin ? latinEngines()
+                                                                          : cyrillicEngines());
             for (int i = 0; i < each; ++i)
                 makers_.emplace_back([pass, each] {
                     try {

@@ -1,5 +1,6 @@
 #include "Analysis/ColorMath.hpp"
 #include "Analysis/ImageAnalyzer.hpp"
+#include "Analysis/ImageAnalyzerStages.hpp"
 #include "Base/Unicode.hpp"
 #include "Platform/UnicodeProperties.hpp"
 #include "Platform/Vision/Foreground.hpp"
@@ -126,14 +127,19 @@ float legibility(const RGBAImage &thumbnail, const Vision::RecognizedLine &box) 
 // line it is the recogniser's (its least sure word, lowered where the other
 // script's pass reads the box more surely) times how far the box stands out
 // from texture.
-RecognizedWords recognizeWords(const RGBAImage &thumbnail) {
-    auto passes = Vision::TextRecognizer::recognize(thumbnail);
-    std::vector<std::vector<Vision::RecognizedLine>> scored(passes.begin(), passes.end());
+RecognizedWords acceptRecognized(const RGBAImage &thumbnail,
+                                 std::array<std::vector<Vision::RecognizedLine>, 2> passes) {
+    std::vector<std::vector<Vision::RecognizedLine>> scored(std::make_move_iterator(passes.begin()),
+                                                            std::make_move_iterator(passes.end()));
     for (auto &pass : scored)
         for (auto &line : pass)
             if (line.confidence >= boxConfidence)
                 line.confidence *= legibility(thumbnail, line);
     return acceptWords(scored);
+}
+
+RecognizedWords recognizeWords(const RGBAImage &thumbnail) {
+    return acceptRecognized(thumbnail, Vision::TextRecognizer::recognize(thumbnail));
 }
 
 // Letters are user-perceived characters whose first scalar is Alphabetic.

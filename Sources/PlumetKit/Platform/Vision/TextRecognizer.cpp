@@ -85,16 +85,27 @@ static std::vector<RecognizedLine> crossScored(const RGBAImage &image,
     return scored;
 }
 
+// Each pass's lines scored against the other's, on two threads.
+static std::array<std::vector<RecognizedLine>, 2>
+scoredAgainstEachOther(const RGBAImage &image, std::vector<RecognizedLine> cyrillic,
+                       std::vector<RecognizedLine> latin) {
+    auto cyrillicScored = std::async(
+        std::launch::async, [&] { return crossScored(image, cyrillic, latin, TextPass::latin); });
+    auto latinScored = crossScored(image, latin, cyrillic, TextPass::cyrillic);
+    return {cyrillicScored.get(), std::move(latinScored)};
+}
+
 std::array<std::vector<RecognizedLine>, 2> recognize(const RGBAImage &image) {
     auto cyrillicLines =
         std::async(std::launch::async, [&] { return readLines(image, TextPass::cyrillic); });
     auto latinLines = readLines(image, TextPass::latin);
-    auto cyrillic = cyrillicLines.get();
-    auto cyrillicScored = std::async(std::launch::async, [&] {
-        return crossScored(image, cyrillic, latinLines, TextPass::latin);
-    });
-    auto latinScored = crossScored(image, latinLines, cyrillic, TextPass::cyrillic);
-    return {cyrillicScored.get(), std::move(latinScored)};
+    return scoredAgainstEachOther(image, cyrillicLines.get(), std::move(latinLines));
+}
+
+std::array<std::vector<RecognizedLine>, 2>
+recognizeAfterCyrillic(const RGBAImage &image, std::vector<RecognizedLine> cyrillic) {
+    auto latinLines = readLines(image, TextPass::latin);
+    return scoredAgainstEachOther(image, std::move(cyrillic), std::move(latinLines));
 }
 
 } // namespace plumet::Vision::TextRecognizer

@@ -67,6 +67,13 @@ void releaseSpareEngines();
 // what makes a word or a text box (see the .cpp for the rule).
 std::array<std::vector<RecognizedLine>, 2> recognize(const RGBAImage &image);
 
+// The same for a picture whose cyrillic lines are read already (by
+// `readLines`): the latin pass reads it, then the lines are scored. A batch
+// reads its pictures' cyrillic lines while the latin engines, ten times as
+// long to make, are still being made.
+std::array<std::vector<RecognizedLine>, 2>
+recognizeAfterCyrillic(const RGBAImage &image, std::vector<RecognizedLine> cyrillic);
+
 // The cross-scoring rule alone: the confidence a line keeps when the other
 // pass reads the same box with `otherConfidence`.
 float crossScore(float ownConfidence, float otherConfidence);
