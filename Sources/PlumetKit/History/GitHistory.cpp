@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <ranges>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -383,19 +384,6 @@ static std::string literalPathspecs(const std::vector<std::string> &paths) {
     return list;
 }
 
-// Whether two sorted collections of files (maps by path, or sets of paths)
-// name the same paths.
-static const std::string &nameOf(const std::string &path) { return path; }
-template <typename Value>
-static const std::string &nameOf(const std::pair<const std::string, Value> &file) {
-    return file.first;
-}
-template <typename Files, typename Others>
-static bool sameNames(const Files &files, const Others &others) {
-    return std::equal(files.begin(), files.end(), others.begin(), others.end(),
-                      [](const auto &a, const auto &b) { return nameOf(a) == nameOf(b); });
-}
-
 std::optional<Version> GitHistory::commitBook(const std::string &message,
                                               const std::vector<std::string> &bookFiles) {
     ensureRepo();
@@ -406,7 +394,8 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
     // of git instead of two.
     bool onlyTracked =
         before && clean_ && before->head == clean_->head && before->settings == clean_->settings &&
-        sameNames(before->files, clean_->files) && (bookFiles.empty() || !mayIgnore(bookFiles));
+        std::ranges::equal(std::views::keys(before->files), std::views::keys(clean_->files)) &&
+        (bookFiles.empty() || !mayIgnore(bookFiles));
     if (onlyTracked && before->files == clean_->files)
         return std::nullopt;
     clean_.reset();
@@ -448,7 +437,8 @@ std::optional<Version> GitHistory::commitRestored(const std::string &message) {
     auto made = makeCommit(message, {"-a"});
     // "-a" takes in no file new to git: the folder is clean after it only when
     // it holds no file but those the restore accounted for.
-    if (made && restored && sameNames(restored->state.files, restored->files))
+    if (made && restored &&
+        std::ranges::equal(std::views::keys(restored->state.files), restored->files))
         rememberClean(restored->state);
     return made;
 }
