@@ -88,7 +88,7 @@ struct Position {
 
 // The lines as libyaml counts them: LF, CR LF, a lone CR, NEL, LS and PS
 // all end a line.
-static std::string sourceLine(std::string_view text, std::size_t wanted) {
+static std::string_view sourceLine(std::string_view text, std::size_t wanted) {
     std::size_t line = 0;
     std::size_t start = 0;
     std::size_t offset = 0;
@@ -101,13 +101,48 @@ static std::string sourceLine(std::string_view text, std::size_t wanted) {
         if (c == U'\r' && offset < text.size() && text[offset] == '\n')
             ++offset;
         if (line == wanted)
-            return std::string(text.substr(start, here - start));
+            return text.substr(start, here - start);
         ++line;
         start = offset;
     }
     if (line == wanted)
-        return std::string(text.substr(start));
-    return "";
+        return text.substr(start);
+    return {};
+}
+
+// The byte offset `count` characters on from `offset`, or the line's end.
+static std::size_t charactersOn(std::string_view line, std::size_t offset, std::size_t count) {
+    for (std::size_t i = 0; i < count && offset < line.size(); ++i)
+        Unicode::decodeUTF8(line, offset);
+    return offset;
+}
+
+// The characters a description quotes on each side of the column. A page
+// file may hold one line of hundreds of kilobytes: quoted whole, it filled a
+// terminal, and a window sized to the message took gigabytes.
+constexpr std::size_t excerptReach = 40;
+
+struct Excerpt {
+    std::string text;
+    std::size_t caret = 0; // the column's place in `text`, in characters
+};
+
+// The line around the column, cut between characters (never inside one),
+// with "…" where something was left out.
+static Excerpt excerptAround(std::string_view line, std::size_t column) {
+    std::size_t first = column > excerptReach ? column - excerptReach : 0;
+    std::size_t start = charactersOn(line, 0, first);
+    std::size_t end = charactersOn(line, start, column - first + 1 + excerptReach);
+    Excerpt excerpt;
+    excerpt.caret = column - first;
+    if (start > 0) {
+        excerpt.text = "…";
+        ++excerpt.caret;
+    }
+    excerpt.text += line.substr(start, end - start);
+    if (end < line.size())
+        excerpt.text += "…";
+    return excerpt;
 }
 
 static Position positionOfOffset(std::string_view text, std::size_t byteOffset) {
@@ -137,8 +172,9 @@ static std::string describe(std::string_view text, Position problem, std::string
                ", column " + std::to_string(context->second.column + 1) + "\n";
     }
     out += std::string(problemText) + ":\n";
-    out += sourceLine(text, problem.line) + "\n";
-    out += std::string(problem.column, ' ') + "^";
+    Excerpt excerpt = excerptAround(sourceLine(text, problem.line), problem.column);
+    out += excerpt.text + "\n";
+    out += std::string(excerpt.caret, ' ') + "^";
     return out;
 }
 

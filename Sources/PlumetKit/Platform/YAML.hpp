@@ -50,7 +50,9 @@ struct YAMLEntry {
 // A document that does not parse. `what()` is the description: the 1-based
 // line and column, ": error: ", the stage ("reader", "scanner", "parser" or
 // "composer"), ": ", the context with its position when there is one, the
-// problem, then the source line and a caret under the column.
+// problem, then the source line and a caret under the column. A long line is
+// quoted as the 40 characters on each side of the column, with "…" where it
+// was cut.
 class YAMLError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

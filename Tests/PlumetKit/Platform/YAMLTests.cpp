@@ -1,5 +1,7 @@
 #include "Platform/YAML.hpp"
 
+#include "Base/Unicode.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -186,6 +188,55 @@ TEST(YAML, ErrorsNameLineColumnStageAndShowACaret) {
             ADD_FAILURE() << "parsed: " << c.text;
         } catch (const YAMLError &error) {
             EXPECT_EQ(std::string(error.what()), c.description);
+        }
+    }
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A refused file with one long line quotes 40 characters on each side of the
+// column, cut between characters, with "…" where the line goes on.
+TEST(YAML, ErrorsQuoteALongLineAroundTheColumn) {
+    const std::size_t n = 300000;
+    const std::string x(n, 'x');
+    const std::string y(n, 'y');
+    const std::string mixed = repeated("é😀文", 50); // 2-, 4- and 3-byte characters
+    const std::string col = std::to_string(n + 3);
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"in the middle", "a: b\n  " + x + ": " + y + "\n",
+         "2:" + col + ": error: scanner: mapping values are not allowed in this context:\n…" +
+             std::string(40, 'x') + ": " + std::string(39, 'y') + "…\n" + std::string(41, ' ') +
+             "^"},
+        {"at the start", "- a\nb: " + y + "\n",
+         "2:1: error: parser: while parsing a block collection in line 1, column 1\n"
+         "did not find expected '-' indicator:\nb: " +
+             std::string(38, 'y') + "…\n^"},
+        {"at the end", "a: " + x + "\x7F\n",
+         "1:" + std::to_string(n + 4) + ": error: reader: control characters are not allowed:\n…" +
+             std::string(40, 'x') + "\x7F\n" + std::string(41, ' ') + "^"},
+        {"multi-byte characters at the cut", "a: b\n  " + mixed + ": " + mixed + "\n",
+         "2:153: error: scanner: mapping values are not allowed in this context:\n…文" +
+             repeated("é😀文", 13) + ": " + repeated("é😀文", 13) + "…\n" + std::string(41, ' ') +
+             "^"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            YAML::load(c.text);
+            ADD_FAILURE() << "parsed";
+        } catch (const YAMLError &error) {
+            EXPECT_EQ(std::string(error.what()), c.description);
+            EXPECT_TRUE(Unicode::isValidUTF8(error.what()));
         }
     }
 }
