@@ -154,9 +154,9 @@ Report importPDF(const fs::path &pdf, const fs::path &into, const std::optional<
     analysePictures(index, into);
     placeText(book, into, boxes, lines, trim);
 
-    if (auto size = estimateTextSize(lines)) {
-        book.style.size = *size;
-        report.notes.push_back(textSizeNote(*size));
+    if (auto mostUsed = mostUsedTextSize(lines)) {
+        book.style.size = textSizeFor(*mostUsed);
+        report.notes.push_back(textSizeNote(*mostUsed));
     }
     auto closing = closingNotes(book, index.size());
     report.notes.insert(report.notes.end(), closing.begin(), closing.end());

@@ -195,14 +195,22 @@ std::string recogniseLanguage(const std::vector<std::vector<TextLine>> &pages);
 // one the PDF's file name without its extension.
 void setLanguageAndTitle(Book &book, const std::string &code,
                          const std::optional<std::string> &title, const std::filesystem::path &pdf);
-// The text size the original mostly used for body text, rounded down to a
-// half point and at least 14; nothing when no line counts as body text.
+// The text size the original mostly used for body text (the median size of
+// its body lines), rounded down to a half point; nothing when no line counts
+// as body text.
+std::optional<double> mostUsedTextSize(const std::vector<std::vector<TextLine>> &pages);
+// The book's text size for the size the original mostly used: that size, or
+// 14 when it is smaller.
+double textSizeFor(double mostUsed);
+// The book's text size for the pages' lines: `textSizeFor` of the size the
+// original mostly used; nothing when no line counts as body text.
 std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>> &pages);
 
-// The note on the recognised language, the note on the text size and the
-// closing notes of a finished import.
+// The note on the recognised language, the note on the text size (given the
+// size the original mostly used; it tells when the book's size was raised
+// above it) and the closing notes of a finished import.
 std::string languageNote(const std::string &code);
-std::string textSizeNote(double size);
+std::string textSizeNote(double mostUsed);
 std::vector<std::string> closingNotes(const Book &book, std::size_t distinctPictures);
 
 } // namespace plumet::PDFImporter

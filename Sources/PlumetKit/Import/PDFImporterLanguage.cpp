@@ -45,7 +45,11 @@ std::string languageNote(const std::string &code) {
     return "Language: " + LanguageNames::name(code) + ".";
 }
 
-std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>> &pages) {
+// The least size a new book's text takes (its style's least size, 14 pt):
+// an imported book's text is never set smaller.
+static const double leastTextSize = BookStyle{}.minSize;
+
+std::optional<double> mostUsedTextSize(const std::vector<std::vector<TextLine>> &pages) {
     // Body text: lines that are not bold and longer than a heading or caption.
     std::vector<double> sizes;
     for (const auto &lines : pages)
@@ -56,12 +60,26 @@ std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>> 
         return std::nullopt;
     std::sort(sizes.begin(), sizes.end());
     double s = sizes[sizes.size() / 2];
-    return std::max(std::floor(2 * s) / 2, 14.0);
+    return std::floor(2 * s) / 2;
 }
 
-std::string textSizeNote(double size) {
-    return "Text size " + Numbers::fixed(size, 1) +
-           " pt for the whole book (the size the original mostly used).";
+double textSizeFor(double mostUsed) { return std::max(mostUsed, leastTextSize); }
+
+std::optional<double> estimateTextSize(const std::vector<std::vector<TextLine>> &pages) {
+    if (auto mostUsed = mostUsedTextSize(pages))
+        return textSizeFor(*mostUsed);
+    return std::nullopt;
+}
+
+std::string textSizeNote(double mostUsed) {
+    double size = textSizeFor(mostUsed);
+    std::string note = "Text size " + Numbers::fixed(size, 1) + " pt for the whole book ";
+    if (size == mostUsed)
+        return note + "(the size the original mostly used).";
+    // A note that called the raised size the original's would tell the author
+    // something the PDF does not say.
+    return note + "(the original mostly used " + Numbers::fixed(mostUsed, 1) + " pt; " +
+           Numbers::fixed(size, 1) + " pt is the least size).";
 }
 
 std::vector<std::string> closingNotes(const Book &book, std::size_t distinctPictures) {

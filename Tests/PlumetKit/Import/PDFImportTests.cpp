@@ -155,6 +155,24 @@ TEST(PDFImport, PicturesWithoutTextKeepTheirPicturePagesAndTheGivenTitle) {
     }
 }
 
+// A PDF set in 13 pt makes a book of 14 pt, the least size, and the note
+// says both.
+TEST(PDFImport, TextSetSmallerThanTheLeastSizeIsRaisedAndTheNoteSaysSo) {
+    TempFolder folder;
+    {
+        CairoBookPDF pdf(folder / "small.pdf", 612, 612);
+        pdf.picture(CairoBookPDF::plain(0xFFFFFF), 0, 612);
+        pdf.text("Once upon a time a little fox lived by", 72, 500, 13);
+        pdf.text("the river and sang to the fish at dawn.", 72, 520, 13);
+        pdf.finish();
+    }
+    auto report = PDFImporter::importPDF(folder / "small.pdf", folder / "book");
+    EXPECT_THAT(report.notes, ::testing::Contains("Text size 14.0 pt for the whole book (the "
+                                                  "original mostly used 13.0 pt; 14.0 pt is the "
+                                                  "least size)."));
+    EXPECT_EQ(report.book.style.size, 14);
+}
+
 // A landscape page stored upright and turned for viewing by /Rotate, its
 // content drawn turned back so that it reads across, as a viewer shows it.
 // `toUser` maps the shown page onto the stored one.

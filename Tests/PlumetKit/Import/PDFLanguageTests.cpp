@@ -89,6 +89,35 @@ TEST(PDFTextSize, MedianBodySizeRoundedDownToAHalfPoint) {
               "Text size 14.5 pt for the whole book (the size the original mostly used).");
 }
 
+// The note gives the size the original mostly used, and says so when the
+// book's size had to be raised above it.
+TEST(PDFTextSize, TheNoteSaysWhenTheSizeWasRaisedToTheLeast) {
+    const std::string body = "a line of body text long enough";
+    struct Case {
+        double lineSize;
+        double mostUsed;
+        double bookSize;
+        const char *note;
+    };
+    const Case cases[] = {
+        {13, 13, 14,
+         "Text size 14.0 pt for the whole book (the original mostly used 13.0 pt; 14.0 pt is the "
+         "least size)."},
+        {13.9, 13.5, 14,
+         "Text size 14.0 pt for the whole book (the original mostly used 13.5 pt; 14.0 pt is the "
+         "least size)."},
+        {14, 14, 14, "Text size 14.0 pt for the whole book (the size the original mostly used)."},
+        {16.2, 16, 16, "Text size 16.0 pt for the whole book (the size the original mostly used)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lineSize);
+        const std::vector<std::vector<TextLine>> pages{{textLine(body, c.lineSize)}};
+        ASSERT_EQ(PDFImporter::mostUsedTextSize(pages), c.mostUsed);
+        EXPECT_EQ(PDFImporter::estimateTextSize(pages), c.bookSize);
+        EXPECT_EQ(PDFImporter::textSizeNote(c.mostUsed), c.note);
+    }
+}
+
 Page pageWith(const std::string &id, const std::vector<std::string> &blockTexts,
               bool spreadSuggested = false) {
     Page page{.id = id, .pageTemplate = Template::picture};
