@@ -4,8 +4,13 @@
 #include "Session/BookSession.hpp"
 #include "Storage/BookIO.hpp"
 
-#include <gmock/gmock.h>
+#include "PlumetKit/TestSupport/CairoBookPDF.hpp"
 
+#include <gmock/gmock.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <map>
 #include <thread>
 
 namespace twik::testing {
@@ -195,6 +200,103 @@ TEST_F(BookCommandTest, ImportTurnsAnExportedPDFIntoANewBook) {
     Outcome missing = twik({"import", "nothing.pdf", "other"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "error: Cannot open nothing.pdf as a PDF.\n");
+}
+
+// Everything below a folder, links as themselves: each path with what it is
+// (a file's bytes, a link's target, or "folder").
+std::map<std::string, std::string> tree(const fs::path &root) {
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string path = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            entries[path] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            entries[path] = "folder";
+        else
+            entries[path] = readFile(it->path());
+    }
+    return entries;
+}
+
+// A PDF whose page tree holds no page.
+std::string pdfWithoutPages() {
+    const char *objects[] = {"<< /Type /Catalog /Pages 2 0 R >>",
+                             "<< /Type /Pages /Kids [] /Count 0 >>"};
+    std::string pdf = "%PDF-1.7\n";
+    std::string offsets;
+    for (int i = 0; i < 2; ++i) {
+        std::string offset = std::to_string(pdf.size());
+        offsets += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    std::string xref = std::to_string(pdf.size());
+    return pdf + "xref\n0 3\n0000000000 65535 f \n" + offsets +
+           "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + xref + "\n%%EOF\n";
+}
+
+// A failed import, early (no PDF) or late (a file of the author's named
+// "pages" where the book's pages go, as a full disk would stop it), leaves
+// what was there as it was and nothing of its own: no ".git", no pictures,
+// not the folders it made.
+TEST_F(BookCommandTest, AFailedImportTakesAwayWhatItMadeAndNothingElse) {
+    writeFile(work() / "notes.pdf", "These are my notes, not a PDF.\n");
+    writeFile(work() / "empty.pdf", pdfWithoutPages());
+    {
+        plumet::testing::CairoBookPDF pdf(work() / "fox.pdf", 612, 612);
+        pdf.picture(plumet::testing::CairoBookPDF::plain(0xF0F0E0), 0, 612);
+        pdf.text("A little fox lived at the edge of the wood.", 60, 520, 16);
+        pdf.finish();
+    }
+    {
+        // Locked with a password.
+        QPDF plain;
+        plain.processFile((work() / "fox.pdf").c_str());
+        QPDFWriter writer(plain, (work() / "locked.pdf").c_str());
+        writer.setR6EncryptionParameters("secret", "owner", true, false, true, false, false, false,
+                                         qpdf_r3p_none, true);
+        writer.write();
+    }
+    // The author's folder: a note, a drawing in "images", a link to a folder
+    // elsewhere and a file named "pages".
+    const fs::path mine = work() / "Mine";
+    writeFile(work() / "elsewhere" / "keep.txt", "elsewhere");
+    fs::create_directories(mine / "images");
+    writeFile(mine / "notes.txt", "my notes");
+    writeFile(mine / "images" / "my-drawing.png", "a drawing");
+    writeFile(mine / "pages", "not a folder");
+    fs::create_directory_symlink(work() / "elsewhere", mine / "link");
+    const auto mineBefore = tree(mine);
+    const auto elsewhereBefore = tree(work() / "elsewhere");
+
+    struct Case {
+        const char *pdf;
+        const char *target;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"notes.pdf", "shelf/New.twik", "error: Cannot open notes.pdf as a PDF.\n"},
+        {"empty.pdf", "shelf/New.twik", "error: The PDF has no pages.\n"},
+        {"locked.pdf", "shelf/New.twik",
+         "error: Cannot open locked.pdf: the PDF needs a password. Import a copy saved without "
+         "one.\n"},
+        {"notes.pdf", "Mine", "error: Cannot open notes.pdf as a PDF.\n"},
+        {"fox.pdf", "Mine", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pdf) + " into " + c.target);
+        Outcome failed = twik({"import", c.pdf, c.target});
+        EXPECT_EQ(failed.status, 1) << failed;
+        EXPECT_EQ(failed.out, "");
+        if (c.error)
+            EXPECT_EQ(failed.err, c.error);
+        else
+            EXPECT_THAT(failed.err, StartsWith("error: "));
+        EXPECT_FALSE(fs::exists(work() / "shelf"));
+        EXPECT_EQ(tree(mine), mineBefore);
+        EXPECT_EQ(tree(work() / "elsewhere"), elsewhereBefore);
+    }
 }
 
 TEST_F(BookCommandTest, CheckWithoutFindingsAndWithAnError) {

@@ -5,10 +5,12 @@
 #include "Commands/CommandRunner.hpp"
 #include "History/ChangeJournal.hpp"
 #include "History/HistoryFactory.hpp"
+#include "History/SnapshotHistory.hpp"
 #include "Import/PDFImporter.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/Template.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Platform/FolderInventory.hpp"
 #include "Platform/Hash.hpp"
 #include "Storage/BookIO.hpp"
 #include "Storage/BookPaths.hpp"
@@ -132,30 +134,70 @@ static std::future<void> storedAhead(const BookHistory &history, std::vector<std
     }
 }
 
+// The folder and those of its parents that are missing, innermost first.
+static std::vector<fs::path> missingFolders(const fs::path &folder) {
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path path = fs::absolute(folder).lexically_normal();
+         !path.empty() && !fs::exists(fs::symlink_status(path, error)); path = path.parent_path()) {
+        missing.push_back(path);
+        if (path == path.root_path())
+            break;
+    }
+    return missing;
+}
+
+// Removes the folders an import made, innermost first, each only when it is
+// empty: what anyone else put in one keeps it.
+static void removeEmptyFolders(const std::vector<fs::path> &folders) {
+    for (const fs::path &folder : folders) {
+        std::error_code ignored;
+        if (fs::is_directory(fs::symlink_status(folder, ignored)))
+            fs::remove(folder, ignored);
+    }
+}
+
 ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
                                     const std::optional<std::string> &title) {
     // The import also writes pictures under "images" before the save.
     refuseExistingBook(to);
-    fs::create_directories(to);
+    // A failed import takes away what it made, and only that: the folders it
+    // made on the way to the book's, and below the book's folder every entry
+    // that was not there when it began. A history that was there keeps
+    // whatever the import added to it: part of a version taken out of it
+    // would leave it damaged.
+    const std::vector<fs::path> made = missingFolders(to);
     PDFImporter::Report report;
     std::unique_ptr<BookHistory> history;
-    {
+    try {
+        fs::create_directories(to);
         FileSystem::FolderLock lock(to);
         refuseExistingBook(to);
-        BookPaths::refuseLinkOut(to, "images");
-        history = HistoryFactory::open(standardized(to), true);
-        std::future<void> storing;
-        report = PDFImporter::importPDF(pdf, to, title, [&](const std::vector<std::string> &files) {
-            storing = storedAhead(*history, files);
-        });
-        if (storing.valid())
-            storing.wait();
-        // Every file is new: the book's files, its pictures, their analyses
-        // and its first version reach the disk together, in one flush.
-        BookIO::save(report.book, to, history->makePrivateFolder(), BookIO::Flush::byCaller);
-        history->commitBook("Imported " + pdf.filename().string(),
-                            BookIO::ownFiles(report.book, to));
+        const auto before = FolderInventory::of(to, {".git", SnapshotHistory::folderName});
+        try {
+            BookPaths::refuseLinkOut(to, "images");
+            history = HistoryFactory::open(standardized(to), true);
+            std::future<void> storing;
+            report =
+                PDFImporter::importPDF(pdf, to, title, [&](const std::vector<std::string> &files) {
+                    storing = storedAhead(*history, files);
+                });
+            if (storing.valid())
+                storing.wait();
+            // Every file is new: the book's files, its pictures, their analyses
+            // and its first version reach the disk together, in one flush.
+            BookIO::save(report.book, to, history->makePrivateFolder(), BookIO::Flush::byCaller);
+            history->commitBook("Imported " + pdf.filename().string(),
+                                BookIO::ownFiles(report.book, to));
+        } catch (...) {
+            history.reset();
+            before.removeAdded();
+            throw;
+        }
         FileSystem::flushFileSystem(to);
+    } catch (...) {
+        removeEmptyFolders(made);
+        throw;
     }
     return ImportedBook{BookSession(to, std::move(history)), std::move(report.notes)};
 }

@@ -56,7 +56,8 @@ class BookSession {
     // missing), saves it, commits it as "Imported <PDF file name>" and opens
     // it, with the import's notes. Refuses, like `create` and before writing
     // anything, a folder that already holds a book. The importer's errors are
-    // thrown unchanged; what it wrote before failing stays in the folder.
+    // thrown unchanged, and a failed import takes away what it made (the
+    // folder itself only when it made it), never what was there before.
     static ImportedBook importPDF(const std::filesystem::path &pdf, const std::filesystem::path &to,
                                   const std::optional<std::string> &title = std::nullopt);
 

@@ -142,9 +142,10 @@ TEST(Router, ImportAsksForThePDFAndReportsFailures) {
     desktop.dialogs.newBooks.push_back(shelf / "broken.twik");
     RecordingRouter recording;
     recording.router.importPDF();
-    ASSERT_EQ(desktop.dialogs.alerts.size(), 1u);
-    EXPECT_FALSE(desktop.dialogs.alerts.front().empty());
+    EXPECT_THAT(desktop.dialogs.alerts, ElementsAre("Cannot open broken.pdf as a PDF."));
     EXPECT_TRUE(recording.opened.empty());
+    // The folder the import made is gone with what it put in it.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(shelf / "broken.twik")));
     EXPECT_EQ(UserSettings::string("twik.openPanel." + (shelf / "broken.twik").string()),
               std::nullopt);
 }
