@@ -63,10 +63,11 @@ class SystemDialogs final : public Dialogs {
     }
 
     std::optional<std::filesystem::path> chooseNewBook(const QString &title,
+                                                       const std::filesystem::path &folder,
                                                        const QString &proposedName) override {
         // A book is a folder: the panel only names it, so it must not ask to
         // replace a file of that name or add a suffix of its own.
-        QFileDialog panel(activeWindow(), title);
+        QFileDialog panel(activeWindow(), title, Desktop::fromPath(folder));
         panel.setAcceptMode(QFileDialog::AcceptSave);
         panel.setFileMode(QFileDialog::AnyFile);
         panel.setNameFilter(QString("Talewick books (*.twik)"));

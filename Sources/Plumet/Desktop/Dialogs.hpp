@@ -32,9 +32,11 @@ class Dialogs {
     virtual std::optional<std::filesystem::path> savePDF(const QString &title,
                                                          const std::filesystem::path &folder,
                                                          const QString &proposedName) = 0;
-    // A save panel for a new book folder, proposing `proposedName`. The path
-    // as the author typed it; the caller adds the book extension.
+    // A save panel for a new book folder, starting in `folder` and proposing
+    // `proposedName`. The path as the author typed it; the caller adds the
+    // book extension.
     virtual std::optional<std::filesystem::path> chooseNewBook(const QString &title,
+                                                               const std::filesystem::path &folder,
                                                                const QString &proposedName) = 0;
     // A modal alert with the message and one OK button.
     virtual void alert(const QString &message) = 0;

@@ -5,6 +5,7 @@
 #include "Desktop/UserSettings.hpp"
 #include "Shell/DocumentTypes.hpp"
 
+#include "Base/HomeFolder.hpp"
 #include "Session/BookSession.hpp"
 #include "Storage/BookIO.hpp"
 
@@ -96,6 +97,14 @@ void Router::remember(const fs::path &url) {
     emit recentChanged();
 }
 
+fs::path Router::booksFolder() const {
+    // Left to itself, a panel opens where the last panel was, which may be
+    // the "exports" folder inside another book.
+    if (recent_.empty())
+        return HomeFolder::current();
+    return standardized(recent_.front()).parent_path();
+}
+
 void Router::importPDF(const std::optional<fs::path> &pdf) {
     Dialogs &dialogs = Desktop::service<Dialogs>();
     std::optional<fs::path> source = pdf;
@@ -105,7 +114,7 @@ void Router::importPDF(const std::optional<fs::path> &pdf) {
         return;
     QString proposed = Desktop::fromPath(source->stem()) + "." +
                        Desktop::toQString(DocumentTypes::taleWick.extension);
-    auto typed = dialogs.chooseNewBook(QString("Save the Imported Book"), proposed);
+    auto typed = dialogs.chooseNewBook(QString("Save the Imported Book"), booksFolder(), proposed);
     if (!typed)
         return;
     fs::path folder = DocumentTypes::bookFolder(fs::absolute(*typed));
@@ -130,7 +139,8 @@ std::string Router::newBookLanguage(const QLocale &locale) {
 void Router::newBook() {
     QString proposed =
         QString("My Book") + "." + Desktop::toQString(DocumentTypes::taleWick.extension);
-    auto typed = Desktop::service<Dialogs>().chooseNewBook(QString("New Book"), proposed);
+    auto typed =
+        Desktop::service<Dialogs>().chooseNewBook(QString("New Book"), booksFolder(), proposed);
     if (!typed)
         return;
     fs::path folder = DocumentTypes::bookFolder(fs::absolute(*typed));

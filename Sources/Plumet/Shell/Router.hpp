@@ -49,6 +49,9 @@ class Router : public QObject {
 
     // The recent books, newest first, at most `recentLimit`.
     const std::vector<std::filesystem::path> &recent() const { return recent_; }
+    // Where the panels for a new or imported book start: the folder of the
+    // book made, imported or opened last, else the home folder.
+    std::filesystem::path booksFolder() const;
     static constexpr std::size_t recentLimit = 10;
 
     // The language of a new book in a locale: its language code ("de"), or

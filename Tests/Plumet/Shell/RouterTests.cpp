@@ -8,6 +8,7 @@
 #include "Plumet/Support/StoreTesting.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include "Base/HomeFolder.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <QPainter>
@@ -148,6 +149,36 @@ TEST(Router, ImportAsksForThePDFAndReportsFailures) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(shelf / "broken.twik")));
     EXPECT_EQ(UserSettings::string("twik.openPanel." + (shelf / "broken.twik").string()),
               std::nullopt);
+}
+
+// The panels for a new or an imported book start where books are kept: in
+// the folder of the book made, imported or opened last (never where another
+// panel was left, such as a book's "exports"), in the home folder before
+// there is one.
+TEST(Router, PanelsForNewBooksStartWhereTheLastBookWas) {
+    UserSettings::setStrings("plumet.recent", {});
+    TemporaryFolder place;
+    StandInDesktop desktop;
+    writePictureBookPDF(place / "Fox.pdf");
+    fs::path moon = makeBook(place / "Shelf" / "Moon.twik");
+    RecordingRouter recording;
+    Router &router = recording.router;
+
+    router.newBook(); // cancelled
+    router.open(moon);
+    router.importPDF(place / "Fox.pdf"); // cancelled
+    desktop.dialogs.newBooks.push_back(place / "Other" / "Sun");
+    router.newBook();
+    desktop.dialogs.newBooks.push_back(place / "Imports" / "Fox");
+    router.importPDF(place / "Fox.pdf");
+    router.newBook(); // cancelled
+
+    ASSERT_TRUE(desktop.dialogs.alerts.empty()) << desktop.dialogs.alerts.front();
+    EXPECT_THAT(recording.opened,
+                ElementsAre(moon, place / "Other" / "Sun.twik", place / "Imports" / "Fox.twik"));
+    EXPECT_THAT(desktop.dialogs.newBookFolders,
+                ElementsAre(HomeFolder::current(), place / "Shelf", place / "Shelf",
+                            place / "Other", place / "Imports"));
 }
 
 TEST(Router, KeepsTenRecentBooksEachOnce) {

@@ -32,8 +32,9 @@ class ScriptedDialogs final : public Dialogs {
 
     std::vector<std::string> panels; // titles, in order
     std::vector<std::string> proposedNames;
-    std::vector<std::string> prompts;                // of the folder panels
-    std::vector<std::filesystem::path> startFolders; // of the PDF save panels
+    std::vector<std::string> prompts;                  // of the folder panels
+    std::vector<std::filesystem::path> startFolders;   // of the PDF save panels
+    std::vector<std::filesystem::path> newBookFolders; // where the new-book panels start
     std::vector<std::string> alerts;
 
     std::optional<std::filesystem::path> chooseBookFolder() override {
@@ -63,8 +64,10 @@ class ScriptedDialogs final : public Dialogs {
         return take(savedPDFs);
     }
     std::optional<std::filesystem::path> chooseNewBook(const QString &title,
+                                                       const std::filesystem::path &folder,
                                                        const QString &proposedName) override {
         panels.push_back(Desktop::toUTF8(title));
+        newBookFolders.push_back(folder);
         proposedNames.push_back(Desktop::toUTF8(proposedName));
         return take(newBooks);
     }
