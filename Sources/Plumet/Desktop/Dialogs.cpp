@@ -1,5 +1,6 @@
 #include "Desktop/Dialogs.hpp"
 
+#include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
 
 #include <QApplication>
@@ -79,8 +80,8 @@ class SystemDialogs final : public Dialogs {
     }
 
     void alert(const QString &message) override {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
-                        QMessageBox::Ok, activeWindow());
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        Desktop::boundedMessage(message), QMessageBox::Ok, activeWindow());
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }

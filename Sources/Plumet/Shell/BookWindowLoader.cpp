@@ -1,5 +1,6 @@
 #include "Shell/BookWindowLoader.hpp"
 
+#include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
 #include "Shell/AppMenus.hpp"
 #include "Shell/PlumetApp.hpp"
@@ -42,13 +43,13 @@ QWidget *openingPage() {
     return page;
 }
 
-// The error's description as it stands, 40 pixels from the edges: the text
-// runs across the whole window between them.
+// The error's description, 40 pixels from the edges: the text runs across
+// the whole window between them. A long one is cut to what a window can show.
 QWidget *errorPage(const std::string &message) {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(statusInset, statusInset, statusInset, statusInset);
-    auto *label = new QLabel(Desktop::toQString(message), page);
+    auto *label = new QLabel(Desktop::boundedMessage(message), page);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,6 +1,6 @@
 #include "Window/BookWindow.hpp"
 
-#include "Desktop/QtText.hpp"
+#include "Desktop/MessageText.hpp"
 #include "Sheets/SheetFactory.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/BookToolbar.hpp"
@@ -159,7 +159,7 @@ void BookWindow::showError() {
         alert->open();
     }
     // The message is the store's text as it stands, never read as markup.
-    alert_->setInformativeText(Qt::convertFromPlainText(Desktop::toQString(*message)));
+    alert_->setInformativeText(Qt::convertFromPlainText(Desktop::boundedMessage(*message)));
 }
 
 } // namespace plumet

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
@@ -143,6 +144,31 @@ TEST(BookWindows, TheLoaderShowsOpeningThenTheBookOrTheError) {
     EXPECT_EQ(error->width(), window->centralWidget()->width() - 80);
     // The recent list keeps the book.
     EXPECT_TRUE(window->isVisible());
+}
+
+// A page file of one line of hundreds of kilobytes that does not parse: the
+// loader shows a short excerpt of it, in a window that stays on the screen.
+TEST(BookWindows, TheLoaderShowsALongLinesErrorShortInAWindowOnTheScreen) {
+    TemporaryFolder shelf;
+    StandInDesktop desktop;
+    fs::path book = makeBook(shelf / "Long.twik", "Long");
+    testing::writeFile(book / "pages" / "p02.yaml",
+                       "template: bottom\nblocks: " + std::string(300000, 'x') + ": y\n");
+    PlumetApp app;
+    app.showWelcome();
+    app.openBookWindow(book);
+    BookWindowLoader *window = app.bookWindow(book);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    ASSERT_TRUE(window->error());
+    EXPECT_THAT(*window->error(), ::testing::StartsWith("pages/p02.yaml: 2:300009: error: "));
+    auto *error = window->findChild<QLabel *>("loadError");
+    ASSERT_TRUE(error);
+    EXPECT_LT(error->text().size(), 400);
+    QCoreApplication::processEvents();
+    QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(window->frameGeometry().width(), screen.width());
+    EXPECT_LE(window->frameGeometry().height(), screen.height());
 }
 
 // Closing the last book window brings the welcome window back; closing the
