@@ -110,9 +110,14 @@ static TessPtr makeEngine(TextPass pass) {
     if (langs.empty())
         return nullptr;
     TessPtr api(new tesseract::TessBaseAPI());
-    // Dictionaries can only be turned off while the engine is made, and so
-    // can the adaptive classifier, which the LSTM recogniser never consults:
-    // building its empty templates was a sixteenth of making an engine.
+    // With Tesseract 5.3 these three settings turn nothing off; they stay so
+    // that the engines, and every analysis, stay exactly as they are. The two
+    // dictionary settings steer only the legacy engine's dictionaries, which
+    // an LSTM-only engine never loads: its recogniser loads its own word,
+    // number and punctuation dictionaries with its own default settings,
+    // whatever these say. And making an engine builds the adaptive
+    // classifier's empty templates whatever the third says (5.3 no longer
+    // asks it there); the LSTM recogniser never consults that classifier.
     std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg",
                                       "classify_enable_adaptive_matcher"};
     std::vector<std::string> values = {"0", "0", "0"};

@@ -24,8 +24,8 @@ struct RecognizedLine {
 // The two passes of text recognition, each with its own languages.
 enum class TextPass { cyrillic, latin };
 
-// Text recognition with Tesseract: LSTM engine, automatic page layout,
-// dictionaries off, engines made once and reused.
+// Text recognition with Tesseract: LSTM engine with its own dictionaries,
+// automatic page layout, engines made once and reused.
 namespace TextRecognizer {
 
 // Tesseract's codes of a pass's languages, in the pass's order.
