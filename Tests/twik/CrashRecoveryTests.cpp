@@ -179,5 +179,57 @@ TEST_F(ExportKills, AnExportReplacesItsFileAndAKilledOneLeavesTheEarlierWhole) {
     }
 }
 
+// Everything in a folder by its path from there, with its bytes.
+static std::map<std::string, std::string> filesIn(const fs::path &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().lexically_relative(folder).string()] =
+            plumet::testing::readFile(entry.path());
+    return files;
+}
+
+// The page pictures replace their folder whole: an export killed at any
+// point where it changes something on the disk leaves the earlier pictures
+// or the whole new set, never a mix, and what it left beside the folder goes
+// with the next export.
+TEST_F(ExportKills, AKilledPagePicturesExportLeavesTheEarlierFolderOrTheNewOne) {
+    auto root = makeBook(picturesScript());
+    ASSERT_EQ(twik({"export", "book", "images"}).status, 0);
+    fs::path exports = root / "exports";
+    fs::path pages = exports / "fox-en-pages";
+    const auto earlier = filesIn(pages);
+    ASSERT_EQ(earlier.size(), 2u);
+    ASSERT_EQ(twik({"run", "book", "-"}, "text p01 <<<\nA new text.\n>>>\n"
+                                         "text p02 <<<\nAnother new text.\n>>>\n")
+                  .status,
+              0);
+    ASSERT_EQ(twik({"export", "book", "images", "--out", "new-pages"}).status, 0);
+    const auto renewed = filesIn(work() / "new-pages");
+    ASSERT_EQ(renewed.size(), 2u);
+    ASSERT_NE(renewed, earlier);
+    fs::copy(pages, work() / "earlier-pages");
+
+    int kills = 0;
+    for (int step = 1; step < 50; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        fs::remove_all(pages);
+        fs::copy(work() / "earlier-pages", pages);
+        Outcome killed = twik({"export", "book", "images"}, std::nullopt,
+                              {{"PLUMET_CRASH_AT_STEP", std::to_string(step)}});
+        auto now = filesIn(pages);
+        EXPECT_TRUE(now == earlier || now == renewed) << "a mix of old and new pages";
+        if (killed.status == 0)
+            break;
+        EXPECT_EQ(killed.status, -1) << killed;
+        ++kills;
+        Outcome next = twik({"export", "book", "images"});
+        ASSERT_EQ(next.status, 0) << next;
+        EXPECT_EQ(filesIn(pages), renewed);
+        for (const auto &entry : fs::directory_iterator(exports))
+            EXPECT_EQ(entry.path(), pages) << "left beside the folder";
+    }
+    EXPECT_GE(kills, 3);
+}
+
 } // namespace
 } // namespace twik::testing

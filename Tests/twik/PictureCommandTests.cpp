@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace twik::testing {
 namespace {
 
@@ -70,6 +73,38 @@ TEST_F(PictureCommandTest, NoExportRenderOrSheetIsWrittenOverTheBook) {
     }
     EXPECT_EQ(plumet::testing::readFile(root / "book.yaml"), bookFile);
     EXPECT_EQ(twik({"check", "book"}).status, 0);
+}
+
+// A received book may hold a FIFO or a device node (a tar unpacked as root
+// keeps one) under its export's name: the export is refused and says why,
+// without opening it, where it once waited for ever on the FIFO and wrote
+// the PDF onto the device.
+TEST_F(PictureCommandTest, ExportRefusesAnythingButARegularFileAtItsTarget) {
+    auto root = makeBook(picturesScript());
+    fs::path target = root / "exports" / "fox-en-home-print.pdf";
+    fs::create_directories(target.parent_path());
+    struct Case {
+        const char *node;
+        int (*make)(const char *path);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const char *path) { return ::mkfifo(path, 0600); }},
+        {"device", [](const char *path) { return ::mknod(path, S_IFCHR | 0600, makedev(1, 3)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.node);
+        if (c.make(target.c_str()) != 0)
+            continue; // a device node needs root
+        Outcome run = twik({"export", "book", "home"}, std::nullopt, {}, std::chrono::seconds(60));
+        EXPECT_EQ(run.status, 1) << run;
+        EXPECT_EQ(run.err,
+                  "error: Cannot write " + target.string() + ": it is not a regular file\n");
+        EXPECT_FALSE(fs::is_regular_file(target));
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()),
+            1);
+        fs::remove(target);
+    }
 }
 
 TEST_F(PictureCommandTest, ExportWithAnUnknownKindShowsTheUsageBeforeLookingAtTheBook) {

@@ -54,6 +54,20 @@ static std::string copyName(const fs::path &fileName, int n) {
            fileName.extension().string();
 }
 
+// Copies the picture to its new name in "images"; a copy that fails says
+// which picture it was and why, in the book's words: the file system's own
+// text puts its reason before the source's path, which reads as if the
+// picture's disk were full rather than the book's.
+static FileCopy::Outcome copyIn(const fs::path &file, const fs::path &root,
+                                const std::string &name) {
+    try {
+        return FileCopy::copyNew(file, root / "images" / name);
+    } catch (const fs::filesystem_error &error) {
+        throw CommandError("Cannot copy the picture " + file.string() + " to images/" + name +
+                           " in the book: " + error.code().message() + ".");
+    }
+}
+
 std::string CommandRunner::importImage(std::string_view written) const {
     std::string path(written);
     auto noFile = [&] { return CommandError("No picture file " + path + "."); };
@@ -78,7 +92,7 @@ std::string CommandRunner::importImage(std::string_view written) const {
         beforeCopyingIn();
     for (int n = 1;; ++n) {
         std::string name = copyName(fileName, n);
-        switch (FileCopy::copyNew(*file, images / name)) {
+        switch (copyIn(*file, root, name)) {
         case FileCopy::Outcome::copied:
             return "images/" + name;
         case FileCopy::Outcome::targetTaken:

@@ -8,7 +8,11 @@ namespace plumet {
 
 // An export that failed: the error domain "Plumet", a code the callers may
 // tell apart, and a sentence to show.
-//   1  the PDF file cannot be created or written
+//   1  the PDF file cannot be created or written, or the folder of page
+//      pictures cannot take its place, because of the reason that follows
+//      the path; "it is not a regular file" (or "a folder") when something
+//      else stands at the target: a received book may hold a device node or
+//      a FIFO under an export's name, which is never opened
 //   2  the cover's bitmap cannot be created
 //   3  the cover's flattened picture cannot be made, JPEG-encoded or decoded
 //   4  a PNG file cannot be created

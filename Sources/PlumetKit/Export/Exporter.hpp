@@ -22,9 +22,13 @@ namespace plumet::Exporter {
 // the folder of page pictures). Pages are laid out by a new layout engine
 // over the book and its folder `root`. `dpi` is the resolution of the
 // flattened backgrounds (interior, cover) or of the page pictures (at most
-// 200); the home print always flattens at 200. Fails with `ExportError`
-// (code 6 for a resolution that is not a positive number) and, for the
-// page pictures' folder, with the file system's error.
+// 200); the home print always flattens at 200. A PDF replaces only a regular
+// file and the page pictures only a folder, whole (a symbolic link at the
+// target is replaced itself, never followed), and only once the export is
+// complete: a failed or killed export leaves what was there as it was. Fails
+// with `ExportError` (code 6 for a resolution that is not a positive number,
+// code 1 for a target that is something else) and, for the page pictures'
+// folder, with the file system's error.
 // (The entry point of every export; `export` itself is a C++ keyword.)
 Result exportBook(const Book &book, const std::filesystem::path &root, std::string_view lang,
                   Kind kind, const std::filesystem::path &to, double dpi);

@@ -1,15 +1,16 @@
 #include "Base/OrderedPipeline.hpp"
 #include "Export/ExportError.hpp"
 #include "Export/ExporterSteps.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Graphics/Bitmap.hpp"
 #include "Platform/Graphics/BitmapPool.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/ImageCodec/PNGFile.hpp"
 #include "Render/PageRenderer.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 namespace plumet::Exporter {
 
@@ -21,10 +22,22 @@ struct PagePicture {
 } // namespace
 
 // One PNG file per page, "page-01.png" on, numbered by the page's position
-// even when an earlier page could not be made.
+// even when an earlier page could not be made. The pages go into a new
+// folder that takes the target's place once they are all written: a failed
+// or killed export leaves the earlier pictures as they were, never a mix of
+// old and new pages.
 Result images(const Book &book, const PageLayouter &layout, std::string_view /*lang*/,
               const std::filesystem::path &folder, double dpi, int threads) {
-    std::filesystem::create_directories(folder); // the file system's own error when it fails
+    // What stands at the target and is no folder is the export's own
+    // refusal; other failures are the file system's, passed on.
+    std::optional<FileSystem::ReplacementFolder> pictures;
+    try {
+        pictures.emplace(folder);
+    } catch (const std::system_error &error) {
+        if (error.code() == FileSystem::errorCode(FileSystem::Refusal::notFolder))
+            throw cannotWrite(folder, error.code());
+        throw;
+    }
     Size trim = book.trim.pointSize();
     std::vector<Page> pages = book.orderedPages();
     int width = int(dpi / 72 * trim.width);
@@ -55,19 +68,19 @@ Result images(const Book &book, const PageLayouter &layout, std::string_view /*l
         char name[32];
         std::snprintf(name, sizeof name, "page-%02d.png", position);
         std::filesystem::path file = folder / name;
-        PNGFile::Outcome outcome =
-            picture.png ? PNGFile::write(*picture.png, file) : PNGFile::Outcome::cannotComplete;
-        switch (outcome) {
-        case PNGFile::Outcome::written:
-            break;
-        case PNGFile::Outcome::cannotCreate:
-            throw pngError(4, file);
-        case PNGFile::Outcome::cannotComplete:
+        if (!picture.png)
             throw pngError(5, file);
+        try {
+            pictures->add(name,
+                          std::string_view(reinterpret_cast<const char *>(picture.png->data()),
+                                           picture.png->size()));
+        } catch (const std::system_error &error) {
+            throw pngError(5, file, error.code());
         }
         result.files.push_back(file);
     };
     runOrdered(int(pages.size()), threads, prepare, work, consume);
+    pictures->commit(FileSystem::Durability::synced);
 
     result.pages = int(result.files.size());
     result.notes.push_back(std::to_string(result.files.size()) + " PNG files at " +

@@ -5,10 +5,12 @@
 
 namespace plumet::Exporter {
 
-ExportError pngError(int code, const std::filesystem::path &file) {
-    if (code == 4)
-        return ExportError(4, "Cannot create the picture file " + file.string());
-    return ExportError(5, "Cannot finish writing the picture file " + file.string());
+ExportError pngError(int code, const std::filesystem::path &file, const std::error_code &reason) {
+    std::string message = code == 4 ? "Cannot create the picture file " + file.string()
+                                    : "Cannot finish writing the picture file " + file.string();
+    if (reason)
+        message += ": " + reason.message();
+    return ExportError(code == 4 ? 4 : 5, std::move(message));
 }
 
 void writePNG(const RGBAImage &image, const std::filesystem::path &file) {

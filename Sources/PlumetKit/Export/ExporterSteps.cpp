@@ -1,6 +1,7 @@
 #include "Export/ExporterSteps.hpp"
 
 #include "Export/ExportError.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Graphics/Bitmap.hpp"
 #include "Platform/Graphics/PDFWriter.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
@@ -12,20 +13,26 @@
 
 namespace plumet::Exporter {
 
+ExportError cannotWrite(const std::filesystem::path &target, const std::error_code &reason) {
+    return ExportError(1, "Cannot write " + target.string() + ": " + reason.message());
+}
+
 PDFWriter pdfContext(const std::filesystem::path &file, Size box, const std::string &title) {
     // A folder that cannot be made shows as a file that cannot be created.
     std::error_code ignored;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ignored);
-    std::optional<PDFWriter> writer = PDFWriter::open(file, box, title, "Talewick");
-    if (!writer)
-        throw ExportError(1, "Cannot write " + file.string());
-    return std::move(*writer);
+    FileSystem::removeLeftoverReplacements(file);
+    try {
+        return PDFWriter::open(file, box, title, "Talewick");
+    } catch (const std::system_error &error) {
+        throw cannotWrite(file, error.code());
+    }
 }
 
 void finishPDF(PDFWriter &writer, const std::filesystem::path &file) {
-    if (!writer.finish())
-        throw ExportError(1, "Cannot write " + file.string());
+    if (std::error_code error = writer.finish())
+        throw cannotWrite(file, error);
 }
 
 std::optional<Flattened> flatten(const Bitmap &bitmap) {

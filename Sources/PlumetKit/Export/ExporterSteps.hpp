@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace plumet {
@@ -39,13 +40,22 @@ Result exportWith(const Book &book, const std::filesystem::path &root, std::stri
                   Kind kind, const std::filesystem::path &to, double dpi,
                   const PageLayouter &layout);
 
-// Opens the PDF, creating its folder first; fails with code 1.
+// Code 1: "Cannot write ", the target's path, ": " and the reason.
+ExportError cannotWrite(const std::filesystem::path &target, const std::error_code &reason);
+
+// Opens the PDF, creating its folder first and removing what killed exports
+// of it left beside it; fails with code 1 and the reason, also when
+// something other than a regular file (or a symbolic link, which is replaced
+// itself) stands at its place.
 PDFWriter pdfContext(const std::filesystem::path &file, Size box, const std::string &title);
-// Finishes the PDF; fails with code 1 when any part of it could not be written.
+// Finishes the PDF and puts it in place; fails with code 1 and the reason
+// when any part of it could not be written.
 void finishPDF(PDFWriter &writer, const std::filesystem::path &file);
 
-// The error of a PNG file that cannot be created (4) or completed (5).
-ExportError pngError(int code, const std::filesystem::path &file);
+// The error of a PNG file that cannot be created (4) or completed (5),
+// followed by the system's reason when there is one.
+ExportError pngError(int code, const std::filesystem::path &file,
+                     const std::error_code &reason = {});
 
 // A bitmap as the PDF carries it: JPEG bytes at the exports' quality, known
 // to decode again.

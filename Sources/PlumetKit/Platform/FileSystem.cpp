@@ -27,20 +27,6 @@ namespace {
     throw std::system_error(code, std::generic_category(), path.string());
 }
 
-// The permissions a new file gets: 0666 less the process's umask, read from
-// /proc so that no other thread sees the umask changed for a moment.
-mode_t newFileMode() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) != 0)
-            continue;
-        mode_t mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-        return 0666 & ~mask;
-    }
-    return 0644;
-}
-
 void writeAll(int fd, std::string_view data, const std::filesystem::path &path) {
     while (!data.empty()) {
         ssize_t written = ::write(fd, data.data(), data.size());
@@ -53,6 +39,43 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path &path) 
 }
 
 } // namespace
+
+// The umask is read from /proc so that no other thread sees it changed for a
+// moment.
+unsigned FileSystem::usualMode(unsigned full) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) != 0)
+            continue;
+        unsigned mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+        return full & ~mask;
+    }
+    return full & ~0022u;
+}
+
+namespace {
+
+class RefusalCategory : public std::error_category {
+  public:
+    const char *name() const noexcept override { return "replacement"; }
+    std::string message(int value) const override {
+        switch (static_cast<FileSystem::Refusal>(value)) {
+        case FileSystem::Refusal::notRegularFile:
+            return "it is not a regular file";
+        case FileSystem::Refusal::notFolder:
+            return "it is not a folder";
+        }
+        return "it cannot be replaced";
+    }
+};
+
+} // namespace
+
+std::error_code FileSystem::errorCode(Refusal refusal) {
+    static const RefusalCategory category;
+    return {static_cast<int>(refusal), category};
+}
 
 static FileSystem::FileStamp stampOf(const struct stat &info) {
     auto nanoseconds = [](const timespec &time) {
@@ -262,9 +285,18 @@ void FileSystem::createNewFile(const std::filesystem::path &path, std::string_vi
 // written directly.
 static std::pair<std::filesystem::path, bool>
 replacedPlace(const std::filesystem::path &path, FileSystem::ReplacementFile::Target target) {
-    if (target == FileSystem::ReplacementFile::Target::asNamed)
+    using Target = FileSystem::ReplacementFile::Target;
+    if (target == Target::asNamed)
         return {path, false};
     struct stat info {};
+    if (target == Target::regularFile) {
+        // Looked at without following or opening: opening a FIFO waits for a
+        // reader, and a device takes whatever is written into it.
+        if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+            throw std::system_error(FileSystem::errorCode(FileSystem::Refusal::notRegularFile),
+                                    path.string());
+        return {path, false};
+    }
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         return {path, true};
     std::error_code error;
@@ -285,7 +317,7 @@ FileSystem::ReplacementFile::ReplacementFile(
             fail(errno, path);
         return;
     }
-    mode_ = newFileMode();
+    mode_ = usualMode(0666);
     struct stat existing {};
     if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode_ = existing.st_mode & 07777;
@@ -299,6 +331,9 @@ FileSystem::ReplacementFile::ReplacementFile(
     }
     if (fd_ < 0)
         fail(EEXIST, path);
+    // Held until the descriptor closes: the file is not a leftover of a
+    // killed writer while this one lives (`removeLeftoverReplacements`).
+    ::flock(fd_, LOCK_EX | LOCK_NB);
 }
 
 FileSystem::ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 struct stat;
@@ -90,6 +91,18 @@ void createNewFile(const std::filesystem::path &path, std::string_view data, uns
 
 enum class Durability { cached, synced };
 
+// The permissions a new file or folder gets: `full` (0666 for a file, 0777
+// for a folder) less the process's umask.
+unsigned usualMode(unsigned full);
+
+// Why a replacement refused what stands at its path: an error code whose
+// message completes "Cannot write <path>: ".
+enum class Refusal {
+    notRegularFile = 1, // a file was to be replaced
+    notFolder,          // a folder was to be replaced
+};
+std::error_code errorCode(Refusal refusal);
+
 // A file written whole before it takes the place of `path`, so that neither
 // a reader, a failure nor a killed process ever finds it half written: the
 // bytes go to an owner-only temporary file, created exclusively, which
@@ -107,6 +120,12 @@ class ReplacementFile {
         // device or FIFO there (/dev/null, /dev/stdout) cannot be replaced
         // and is written directly.
         followed,
+        // Only a regular file is replaced, or a symbolic link as itself
+        // (never what it leads to). Anything else there (a folder, a device,
+        // a FIFO, a socket) is refused with `Refusal::notRegularFile`
+        // without ever being opened: a received folder may hold a device
+        // node or a FIFO under a file's name.
+        regularFile,
     };
 
     // Creates the temporary file beside the target, or in `temporaryFolder`
@@ -133,6 +152,51 @@ class ReplacementFile {
     int fd_ = -1;
     unsigned mode_ = 0;
 };
+
+// A folder filled whole before it takes the place of `path`, so that a
+// reader, a failure or a killed process finds either the folder that was
+// there or the whole new one, never a mix of the two: the files go into an
+// owner-only temporary folder beside `path`, created exclusively, which
+// `commit` exchanges with what stands at `path` in one step. What the old
+// folder holds that the new one does not is carried over first as other
+// names of the same files (hard links, in folders made anew), so that only
+// the files written here change. Only a folder is replaced, or a symbolic
+// link as itself (never what it leads to); anything else at `path` is
+// refused with `Refusal::notFolder` and never opened. Dropped without a
+// commit, the replacement removes its temporary folder.
+class ReplacementFolder {
+  public:
+    // Makes the missing folders above `path`, removes what earlier
+    // replacements of it left (see `removeLeftoverReplacements`), then
+    // creates the temporary folder. Throws std::filesystem::filesystem_error
+    // naming `path`.
+    explicit ReplacementFolder(const std::filesystem::path &path);
+    ~ReplacementFolder();
+    ReplacementFolder(const ReplacementFolder &) = delete;
+    ReplacementFolder &operator=(const ReplacementFolder &) = delete;
+
+    // Writes the new file `name` holding `data` into the new folder, with the
+    // usual permissions. Throws std::system_error.
+    void add(const std::string &name, std::string_view data);
+    // Carries over what only the old folder holds, gives the new folder the
+    // old one's permissions (or the usual ones), flushes it to the disk when
+    // `synced` and exchanges the two; the old folder is then removed. Throws
+    // std::filesystem::filesystem_error; the old folder then stays as it was.
+    void commit(Durability durability);
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_; // the new folder, or after the exchange the old one
+    int fd_ = -1;                     // the new folder, locked while this replacement lives
+};
+
+// Removes what replacements of `path` (a ReplacementFile's temporary file, a
+// ReplacementFolder's temporary folder) left beside it when their process was
+// killed: the entries named after `path` that no live replacement holds. A
+// folder left so holds only files of an unfinished replacement and other
+// names of files that are still in place, so nothing else goes with it. A
+// leftover that cannot be removed stays.
+void removeLeftoverReplacements(const std::filesystem::path &path);
 
 // Replaces the file at `path` with `data` in one step, as a ReplacementFile
 // of the path as named does (the temporary file beside it, or in

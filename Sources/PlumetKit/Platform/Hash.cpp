@@ -97,8 +97,10 @@ std::string Hash::sha256HexOfFile(const std::filesystem::path &path) {
     return hex(sha256OfFile(path));
 }
 
-bool Hash::isSHA256Hex(std::string_view text) {
-    if (text.size() != 64)
+bool Hash::isSHA256Hex(std::string_view text) { return isHex(text, 64); }
+
+bool Hash::isHex(std::string_view text, std::size_t count) {
+    if (text.size() != count)
         return false;
     for (char c : text) {
         bool digit = c >= '0' && c <= '9';

@@ -35,6 +35,10 @@ std::string sha256HexOfFile(const std::filesystem::path &path);
 // Whether a text is exactly 64 lower-case hexadecimal digits.
 bool isSHA256Hex(std::string_view text);
 
+// Whether a text is exactly `count` lower-case hexadecimal digits, as
+// `randomHex` makes them.
+bool isHex(std::string_view text, std::size_t count);
+
 // `count` lower-case hexadecimal digits from the system's secure random source.
 std::string randomHex(std::size_t count);
 

@@ -249,7 +249,8 @@ TEST_F(ExportSheetTest, AFailedExportTellsTheExportersMessage) {
     exportAndWait(sheet);
     EXPECT_EQ(sheet.result(), std::nullopt);
     EXPECT_TRUE(sheet.resultBox()->isHidden());
-    EXPECT_EQ(store.lastError(), "Cannot write " + (blocker / "book.pdf").string());
+    EXPECT_EQ(store.lastError(),
+              "Cannot write " + (blocker / "book.pdf").string() + ": Not a directory");
     EXPECT_TRUE(sheet.exportButton()->isEnabled());
 }
 

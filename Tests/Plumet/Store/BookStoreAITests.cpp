@@ -265,7 +265,7 @@ TEST_F(BookStoreAI, AFailedExportSaysWhatTheExporterSaid) {
         if (kind == Exporter::Kind::images)
             EXPECT_THAT(*store.lastError(), HasSubstr(target.string()));
         else
-            EXPECT_EQ(*store.lastError(), "Cannot write " + target.string());
+            EXPECT_EQ(*store.lastError(), "Cannot write " + target.string() + ": Not a directory");
     }
 
     // A caller that is gone gets nothing; the store still tells the failure.

@@ -1,5 +1,6 @@
 #include "Commands/CommandRunner.hpp"
 #include "Model/CommandError.hpp"
+#include "Support/FullDisk.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,34 @@ TEST_F(ImageImport, RefusesWhatIsNoRegularFile) {
     for (const char *path : paths)
         EXPECT_EQ(import(path), std::string("error: No picture file ") + path + ".") << path;
     EXPECT_EQ(imagesFolder(), std::vector<std::string>{"in place.png"});
+}
+
+// A copy that fails says which picture could not be copied, to where in the
+// book, and the system's reason; nothing of it is left in "images". (The file
+// system's own text put its reason before the picture's path, as if the
+// picture's disk were full rather than the book's.)
+TEST_F(ImageImport, AFailedCopyNamesThePictureAndTheReason) {
+    struct Case {
+        bool fullDisk; // else a limit on the size of files
+        std::string reason;
+    };
+    writeFile(outside / "big.png", std::string(16384, 'x'));
+    for (const Case &c : {Case{false, "File too large"}, Case{true, "No space left on device"}}) {
+        SCOPED_TRACE(c.reason);
+        std::optional<testing::SmallDisk> disk;
+        if (c.fullDisk && !disk.emplace(book / "images", 4096).mounted())
+            continue; // only root may mount the small disk
+        std::string said;
+        {
+            std::optional<testing::FileSizeLimit> limit;
+            if (!c.fullDisk)
+                limit.emplace(16);
+            said = import((outside / "big.png").string());
+        }
+        EXPECT_EQ(said, "error: Cannot copy the picture " + (outside / "big.png").string() +
+                            " to images/big.png in the book: " + c.reason + ".");
+        EXPECT_FALSE(fs::exists(book / "images" / "big.png"));
+    }
 }
 
 // A script from an AI reply may only bring in files that really lie inside

@@ -5,6 +5,7 @@
 // what is drawn where.
 
 #include "Export/Exporter.hpp"
+#include "Export/ExporterSteps.hpp"
 #include "Layout/PageLayout.hpp"
 #include "Model/Book.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
@@ -66,6 +67,18 @@ inline PageLayout layoutWithText(const std::string &pageID, const std::string &t
     layout.blocks.push_back(block);
     return layout;
 }
+
+// Every page gets the line "Page <id>" at (100, 300) unless a test says otherwise.
+struct Layouts {
+    std::map<std::string, PageLayout> special;
+    Exporter::PageLayouter layouter() const {
+        return [this](const Page &page) {
+            if (auto found = special.find(page.id); found != special.end())
+                return found->second;
+            return layoutWithText(page.id, "Page " + page.id, 100, 300);
+        };
+    }
+};
 
 inline constexpr std::uint32_t red = RGBAImage::pack(255, 255, 0, 0);
 inline constexpr std::uint32_t green = RGBAImage::pack(255, 0, 255, 0);

@@ -14,18 +14,6 @@ namespace {
 using namespace plumet::testing;
 namespace fs = std::filesystem;
 
-// Every page gets the line "Page <id>" at (100, 300) unless a test says otherwise.
-struct Layouts {
-    std::map<std::string, PageLayout> special;
-    Exporter::PageLayouter layouter() const {
-        return [this](const Page &page) {
-            if (auto found = special.find(page.id); found != special.end())
-                return found->second;
-            return layoutWithText(page.id, "Page " + page.id, 100, 300);
-        };
-    }
-};
-
 TEST(InteriorExport, AddsBlankPagesUpToTheMinimumAndAnEvenCount) {
     struct Case {
         int pages;
@@ -307,7 +295,7 @@ TEST(ExportErrors, CarryTheirCodes) {
                              folder / "file" / "home.pdf", 72, layouts.layouter());
     } catch (const ExportError &error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot write " + (folder / "file" / "home.pdf").string());
+                  "Cannot write " + (folder / "file" / "home.pdf").string() + ": Not a directory");
         EXPECT_STREQ(ExportError::domain, "Plumet");
     }
     EXPECT_THROW(Exporter::exportWith(bookOf(1), folder.path(), "en", Exporter::Kind::images,

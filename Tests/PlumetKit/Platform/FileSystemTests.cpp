@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -145,6 +147,45 @@ TEST(FileSystem, CreateNewFileIsExclusive) {
     EXPECT_EQ(testing::readFile(folder / "theirs.txt"), "theirs");
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
     EXPECT_EQ(testing::readFile(folder / "script.sh"), "#!/bin/sh\n");
+}
+
+// What killed replacements left beside their target goes with the next one;
+// a live replacement's temporary file or folder, held by its lock, stays, as
+// does anything not named as a leftover, and a FIFO named like one is never
+// opened.
+TEST(FileSystem, LeftoversOfKilledReplacementsGoAndLiveOnesStay) {
+    for (const std::string name : {"book.pdf", "pages"}) {
+        SCOPED_TRACE(name);
+        testing::TemporaryFolder folder;
+        auto names = [&] {
+            std::set<std::string> found;
+            for (const auto &entry : fs::directory_iterator(folder.path()))
+                found.insert(entry.path().filename().string());
+            return found;
+        };
+        testing::writeFile(folder / (name + ".tmp-0123abcd"), "a killed replacement's file");
+        testing::writeFile(folder / (name + ".tmp-4567cdef") / "page-01.png", "a killed folder's");
+        testing::writeFile(folder / (name + ".tmp-notes"), "the author's");
+        testing::writeFile(folder / ("other" + name + ".tmp-89abcdef"), "another target's");
+        ASSERT_EQ(::mkfifo((folder / (name + ".tmp-fedcba98")).c_str(), 0600), 0);
+        const std::set<std::string> made = names();
+
+        std::optional<FileSystem::ReplacementFile> liveFile;
+        std::optional<FileSystem::ReplacementFolder> liveFolder;
+        if (name == "book.pdf")
+            liveFile.emplace(folder / name, FileSystem::ReplacementFile::Target::regularFile);
+        else
+            liveFolder.emplace(folder / name);
+        std::set<std::string> kept{name + ".tmp-notes", "other" + name + ".tmp-89abcdef",
+                                   name + ".tmp-fedcba98"};
+        for (const std::string &entry : names())
+            if (!made.contains(entry))
+                kept.insert(entry); // the live replacement's
+        ASSERT_EQ(kept.size(), 4u);
+
+        FileSystem::removeLeftoverReplacements(folder / name);
+        EXPECT_EQ(names(), kept);
+    }
 }
 
 } // namespace

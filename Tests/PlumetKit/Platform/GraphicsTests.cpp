@@ -1,3 +1,4 @@
+#include "Platform/FileSystem.hpp"
 #include "Platform/Graphics/Bitmap.hpp"
 #include "Platform/Graphics/PDFWriter.hpp"
 #include "Platform/Graphics/SoftMask.hpp"
@@ -7,6 +8,7 @@
 #include "Platform/TextEngine/Typesetter.hpp"
 
 #include "PlumetKit/TestSupport/PDFFixtures.hpp"
+#include "Support/FullDisk.hpp"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -271,14 +273,13 @@ TEST(PDFWriter, WritesPagesOfTheirOwnSizesWithSelectableTextAndMetadata) {
     TempFolder folder;
     auto file = folder / "out.pdf";
     auto writer = PDFWriter::open(file, Size{300, 200}, "Der Bär — cover", "Talewick");
-    ASSERT_TRUE(writer);
     Typesetter setter("Once upon a time", andika(18), TextColor{0, 0, 0, 1});
     auto line = setter.createLine(0, setter.length());
-    Canvas &first = writer->beginPage(Size{300, 200});
+    Canvas &first = writer.beginPage(Size{300, 200});
     first.fill(Rect{0, 0, 300, 200}, white);
     first.drawLine(*line, "Once upon a time", 50, 60);
-    writer->beginPage(Size{621, 630});
-    ASSERT_TRUE(writer->finish());
+    writer.beginPage(Size{621, 630});
+    ASSERT_EQ(writer.finish(), std::error_code());
 
     auto document = PDFTextDocument::open(file);
     ASSERT_TRUE(document);
@@ -312,10 +313,9 @@ TEST(PDFWriter, EmbedsJPEGBytesUnchanged) {
     ASSERT_TRUE(jpeg);
     auto file = folder / "jpeg.pdf";
     auto writer = PDFWriter::open(file, Size{100, 50}, "t", "Talewick");
-    ASSERT_TRUE(writer);
-    EXPECT_TRUE(writer->beginPage(Size{100, 50}).drawJPEG(*jpeg, Rect{0, 0, 100, 50}));
-    EXPECT_FALSE(writer->beginPage(Size{100, 50}).drawJPEG({1, 2, 3}, Rect{0, 0, 100, 50}));
-    ASSERT_TRUE(writer->finish());
+    EXPECT_TRUE(writer.beginPage(Size{100, 50}).drawJPEG(*jpeg, Rect{0, 0, 100, 50}));
+    EXPECT_FALSE(writer.beginPage(Size{100, 50}).drawJPEG({1, 2, 3}, Rect{0, 0, 100, 50}));
+    ASSERT_EQ(writer.finish(), std::error_code());
 
     QPDF pdf;
     pdf.processFile(file.c_str());
@@ -357,16 +357,34 @@ TEST(Bitmap, EncodesItsPixelsAsJPEGThatOtherCanvasesDrawDecoded) {
     EXPECT_NEAR(RGBAImage::blue(image->at(56, 16)), 255, 8);
 }
 
-TEST(PDFWriter, ReportsFilesItCannotCreateOrComplete) {
+// A file that cannot be created, or finished, is told with the system's
+// reason; a device is never written into.
+TEST(PDFWriter, ReportsFilesItCannotCreateOrCompleteWithTheReason) {
     TempFolder folder;
-    EXPECT_FALSE(PDFWriter::open(folder / "missing" / "out.pdf", Size{10, 10}, "t", "Talewick"));
-    // A device that takes no bytes: opening works, the failure shows when finishing.
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    auto writer = PDFWriter::open("/dev/full", Size{10, 10}, "t", "Talewick");
-    ASSERT_TRUE(writer);
-    writer->beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
-    EXPECT_FALSE(writer->finish());
+    auto openError = [](const std::filesystem::path &file) {
+        try {
+            PDFWriter::open(file, Size{10, 10}, "t", "Talewick");
+        } catch (const std::system_error &error) {
+            return error.code();
+        }
+        return std::error_code();
+    };
+    EXPECT_EQ(openError(folder / "missing" / "out.pdf"), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(openError("/dev/full"), FileSystem::errorCode(FileSystem::Refusal::notRegularFile));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+    // A file that may not grow past a few bytes: opening works, the failure
+    // and its reason show when finishing, and nothing takes the file's place.
+    auto file = folder / "out.pdf";
+    auto writer = PDFWriter::open(file, Size{10, 10}, "t", "Talewick");
+    writer.beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
+    std::error_code finished;
+    {
+        testing::FileSizeLimit limit(64);
+        finished = writer.finish();
+    }
+    EXPECT_EQ(finished, std::errc::file_too_large);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 // A PDF takes the place of the earlier file only once it is whole: while it
@@ -382,18 +400,16 @@ TEST(PDFWriter, AnUnfinishedPDFLeavesTheEarlierFileWhole) {
     };
     {
         auto writer = PDFWriter::open(file, Size{10, 10}, "t", "Talewick");
-        ASSERT_TRUE(writer);
-        writer->beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
-        writer->endPage();
+        writer.beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
+        writer.endPage();
         EXPECT_EQ(testing::readFile(file), "the earlier export");
     }
     EXPECT_EQ(testing::readFile(file), "the earlier export");
     EXPECT_EQ(entries(), 1);
 
     auto writer = PDFWriter::open(file, Size{10, 10}, "t", "Talewick");
-    ASSERT_TRUE(writer);
-    writer->beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
-    ASSERT_TRUE(writer->finish());
+    writer.beginPage(Size{10, 10}).fill(Rect{0, 0, 10, 10}, red);
+    ASSERT_EQ(writer.finish(), std::error_code());
     EXPECT_TRUE(testing::readFile(file).starts_with("%PDF"));
     EXPECT_EQ(entries(), 1);
 }

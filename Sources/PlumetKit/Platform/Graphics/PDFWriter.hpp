@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace plumet {
 
@@ -16,10 +17,13 @@ namespace plumet {
 // checked before the file counts as written.
 class PDFWriter {
   public:
-    // Absent when the file cannot be created. `box` is the default page size
-    // in points.
-    static std::optional<PDFWriter> open(const std::filesystem::path &file, Size box,
-                                         const std::string &title, const std::string &creator);
+    // Starts the file, to replace a regular file of that name (or a symbolic
+    // link as itself) once it is whole; anything else there is refused
+    // unopened (`FileSystem::ReplacementFile::Target::regularFile`). `box` is
+    // the default page size in points. Throws std::system_error with the
+    // reason when the file cannot be created.
+    static PDFWriter open(const std::filesystem::path &file, Size box, const std::string &title,
+                          const std::string &creator);
 
     PDFWriter(PDFWriter &&) noexcept;
     PDFWriter &operator=(PDFWriter &&) noexcept;
@@ -30,8 +34,11 @@ class PDFWriter {
     Canvas &beginPage(Size size);
     void endPage();
 
-    // Writes the rest of the file; false when any write failed.
-    bool finish();
+    // Writes the rest of the file and puts it in place. Returns why it could
+    // not (the system's error of the write, flush or rename that failed
+    // first, or cairo's own), or no error when the file is whole; the earlier
+    // file then stays as it was.
+    [[nodiscard]] std::error_code finish();
 
     struct Sink;
 
