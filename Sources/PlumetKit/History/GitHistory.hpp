@@ -188,6 +188,12 @@ class GitHistory : public BookHistory {
         std::map<std::string, std::string> settings;
         std::string head;
 
+        // The stamps of its ignore and attributes files (".gitignore" and
+        // ".gitattributes" in any folder): they decide what git sees of the
+        // other files.
+        std::map<std::string, std::string> rules() const;
+        static bool isRules(const std::string &path);
+
         bool operator==(const FolderState &) const = default;
     };
     std::optional<FolderState> folderState() const;

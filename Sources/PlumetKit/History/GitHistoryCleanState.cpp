@@ -38,6 +38,20 @@ std::optional<GitHistory::FolderState> GitHistory::folderState() const {
     return state;
 }
 
+bool GitHistory::FolderState::isRules(const std::string &path) {
+    auto name = fs::path(path).filename();
+    return name == ".gitignore" || name == ".gitattributes";
+}
+
+std::map<std::string, std::string> GitHistory::FolderState::rules() const {
+    std::map<std::string, std::string> stamps;
+    for (const auto &[path, stamp] : files) {
+        if (isRules(path))
+            stamps.emplace_hint(stamps.end(), path, stamp);
+    }
+    return stamps;
+}
+
 void GitHistory::rememberClean(const std::optional<FolderState> &before) const {
     clean_.reset();
     if (!before)

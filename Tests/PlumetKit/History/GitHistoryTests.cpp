@@ -216,6 +216,47 @@ TEST_F(GitBackEnd, TheVersionAfterAStepTakesInFilesGitDidNotTrack) {
     EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
 }
 
+// An ignore file written again in any folder, with no file added or removed
+// anywhere, can stop hiding a file that was there all along: the next
+// version takes it in, whether or not the book's own files are named.
+TEST_F(GitBackEnd, AnIgnoreFileWrittenAgainLetsTheNextVersionTakeInWhatItHid) {
+    struct Case {
+        std::string rules;   // the ignore file
+        std::string hiding;  // its text while it hides the file
+        std::string hidden;  // the file it hides
+        bool namesBookFiles; // the version is made as a session makes it
+    };
+    const std::vector<Case> cases = {
+        {"images/.gitignore", "*.psd\n", "images/sketch.psd", false},
+        {".gitignore", ".cache/\nexports/\n*.tmp\n", "scratch.tmp", false},
+        {"notes/drafts/.gitignore", "*.txt\n", "notes/drafts/old.txt", true},
+    };
+    const std::vector<std::string> bookFiles = {"book.yaml", "characters.yaml", "images/p01.png",
+                                                "pages/p01.yaml", "pages/p02.yaml"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rules);
+        const fs::path root = folder / ("case-" + std::to_string(&c - cases.data()));
+        testing::writeSmallBook(root);
+        GitHistory history(root, testing::gitProgram);
+        auto record = [&](const std::string &message) {
+            return history.commitBook(message,
+                                      c.namesBookFiles ? bookFiles : std::vector<std::string>{});
+        };
+        ASSERT_TRUE(record("Book"));
+        writeFile(root / c.rules, c.hiding);
+        writeFile(root / c.hidden, "hidden until now");
+        ASSERT_TRUE(record("Hidden"));
+        ASSERT_TRUE(history.source(history.log(1).front().id)->data(c.rules));
+        ASSERT_EQ(history.source(history.log(1).front().id)->data(c.hidden), std::nullopt);
+
+        writeFile(root / c.rules, "# nothing hidden\n");
+        auto shown = record("Shown");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(history.source(shown->id)->data(c.hidden), "hidden until now");
+        EXPECT_EQ(gitIn(root, {"status", "--porcelain"}), "");
+    }
+}
+
 TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
     struct Case {
         std::string message;
