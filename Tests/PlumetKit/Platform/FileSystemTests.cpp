@@ -97,6 +97,22 @@ TEST(FileSystem, StampsEverythingBelowAFolderButOneEntry) {
     EXPECT_EQ(FileSystem::stampsBelow(folder / "missing", ".git"), std::nullopt);
 }
 
+// A stamp is proof of a file only when it is older than the moment it was
+// read: the clock that moment is read by must never be ahead of the dates
+// the file system gives the files written after it.
+TEST(FileSystem, FilesWrittenAfterTheStampClockIsReadAreDatedNoEarlier) {
+    testing::TemporaryFolder folder;
+    const auto file = folder / "page.yaml";
+    for (int round = 0; round < 200; ++round) {
+        long long before = FileSystem::stampClock();
+        testing::writeFile(file, "round " + std::to_string(round % 10) + "\n");
+        auto stamp = FileSystem::stamp(file);
+        ASSERT_TRUE(stamp);
+        ASSERT_GE(stamp->modified, before) << "round " << round;
+        ASSERT_GE(stamp->changed, before) << "round " << round;
+    }
+}
+
 TEST(FileSystem, AFolderLockExcludesOtherThreadsAndProcesses) {
     testing::TemporaryFolder folder;
     auto othersCanLock = [&] {
