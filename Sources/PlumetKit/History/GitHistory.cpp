@@ -388,6 +388,7 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
                                               const std::vector<std::string> &bookFiles) {
     ensureRepo();
     std::optional<FolderState> before = folderState();
+    settle(before);
     // A folder that held the newest version alone, with no file new since and
     // the same rules for what git sees, holds only files git tracks (or
     // ignores): "commit -a" then takes in all that "add -A" would, in one run
@@ -577,6 +578,7 @@ bool GitHistory::mayHaveChanges() const {
     if (before && clean_ && *before == *clean_)
         return false;
     clean_.reset();
+    settle(before);
     try {
         bool changed = !run({"status", "--porcelain"}, false).empty();
         if (!changed)
@@ -778,6 +780,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
     bool rulesChanged = std::ranges::any_of(
         changes, [](const auto &change) { return FolderState::isRules(change.second); });
     std::optional<FolderState> now = folderState();
+    settle(now);
     if (now && !rulesChanged && now->rules() == start->rules())
         restored_ = Restored{std::move(*left), std::move(*now)};
 }
