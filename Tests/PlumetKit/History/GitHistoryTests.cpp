@@ -211,6 +211,11 @@ TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
 // written still leaves the folder known clean: the next step asks git for
 // no status.
 TEST_F(GitBackEnd, AStepRightAfterAWriteLeavesTheNextNoStatusToAsk) {
+    // Elsewhere git is rightly asked again.
+    auto probe = FileSystem::stamp(root() / "book.yaml");
+    ASSERT_TRUE(probe);
+    if (probe->modified % 1'000'000'000 == 0)
+        GTEST_SKIP() << "the test folder's file system keeps times in whole seconds";
     const fs::path calls = folder / "calls";
     makeExecutable(folder / "git", "#!/bin/sh\necho \"$*\" >> '" + calls.string() + "'\nexec " +
                                        testing::gitProgram + " \"$@\"\n");
