@@ -98,8 +98,9 @@ TEST(FileSystem, StampsEverythingBelowAFolderButOneEntry) {
 }
 
 // A stamp is proof of a file only when it is older than the moment it was
-// read: the clock that moment is read by must never be ahead of the dates
-// the file system gives the files written after it.
+// read by more than its file system's time step: the clock that moment is
+// read by must never be ahead of the dates the file system gives the files
+// written after it, but by less than that step.
 TEST(FileSystem, FilesWrittenAfterTheStampClockIsReadAreDatedNoEarlier) {
     testing::TemporaryFolder folder;
     const auto file = folder / "page.yaml";
@@ -108,8 +109,11 @@ TEST(FileSystem, FilesWrittenAfterTheStampClockIsReadAreDatedNoEarlier) {
         testing::writeFile(file, "round " + std::to_string(round % 10) + "\n");
         auto stamp = FileSystem::stamp(file);
         ASSERT_TRUE(stamp);
-        ASSERT_GE(stamp->modified, before) << "round " << round;
-        ASSERT_GE(stamp->changed, before) << "round " << round;
+        // Whole seconds, on a file system that keeps no fractions (FAT's
+        // two at most); otherwise the date itself.
+        long long step = stamp->modified % 1'000'000'000 == 0 ? 2'000'000'000 : 1;
+        ASSERT_GT(stamp->modified + step, before) << "round " << round;
+        ASSERT_GT(stamp->changed + step, before) << "round " << round;
     }
 }
 
