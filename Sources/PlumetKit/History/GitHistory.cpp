@@ -388,12 +388,15 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
                                               const std::vector<std::string> &bookFiles) {
     ensureRepo();
     std::optional<FolderState> before = folderState();
+    settle(before);
     // A folder that held the newest version alone, with no file new since and
     // the same rules for what git sees, holds only files git tracks (or
     // ignores): "commit -a" then takes in all that "add -A" would, in one run
-    // of git instead of two.
+    // of git instead of two. An ignore file of any folder written again may
+    // have stopped hiding a file that was there all along.
     bool onlyTracked =
         before && clean_ && before->head == clean_->head && before->settings == clean_->settings &&
+        before->rules() == clean_->rules() &&
         std::ranges::equal(std::views::keys(before->files), std::views::keys(clean_->files)) &&
         (bookFiles.empty() || !mayIgnore(bookFiles));
     if (onlyTracked && before->files == clean_->files)
@@ -575,6 +578,7 @@ bool GitHistory::mayHaveChanges() const {
     if (before && clean_ && *before == *clean_)
         return false;
     clean_.reset();
+    settle(before);
     try {
         bool changed = !run({"status", "--porcelain"}, false).empty();
         if (!changed)
@@ -706,28 +710,6 @@ std::vector<std::string> GitHistory::listAll(const std::string &rev) const {
     }
 }
 
-// Whether a restore that listed `changes` and started from `files` may have
-// changed the rules that decide what git sees: an ignore or attributes file
-// added, removed or written again.
-static bool rulesChanged(const std::map<std::string, std::string> &before,
-                         const std::map<std::string, std::string> &after,
-                         const std::vector<std::pair<char, std::string>> &changes) {
-    auto isRules = [](const std::string &path) {
-        auto name = fs::path(path).filename();
-        return name == ".gitignore" || name == ".gitattributes";
-    };
-    for (const auto &[status, path] : changes) {
-        if (isRules(path))
-            return true;
-    }
-    for (const auto &[path, stamp] : before) {
-        auto now = after.find(path);
-        if (isRules(path) && (now == after.end() || now->second != stamp))
-            return true;
-    }
-    return false;
-}
-
 void GitHistory::restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) {
     if (!isSafeRevision(versionID))
@@ -793,8 +775,13 @@ void GitHistory::restoreFiles(const std::string &versionID,
     }
     if (!left)
         return;
+    // An ignore or attributes file the restore added, removed or wrote again
+    // may change what git sees of files it did not touch.
+    bool rulesChanged = std::ranges::any_of(
+        changes, [](const auto &change) { return FolderState::isRules(change.second); });
     std::optional<FolderState> now = folderState();
-    if (now && !rulesChanged(start->files, now->files, changes))
+    settle(now);
+    if (now && !rulesChanged && now->rules() == start->rules())
         restored_ = Restored{std::move(*left), std::move(*now)};
 }
 

@@ -178,27 +178,57 @@ class GitHistory : public BookHistory {
     mutable std::optional<Listed> listed_;
 
     // What "status" looks at, as stamps: every file of the folder (".git"
-    // aside), the index, the files git reads ignore rules and settings from
-    // outside the folder's files, and the version HEAD names. Absent when it
-    // cannot be told without git (a folder that cannot be read through, a
-    // repository inside the book, a setting that names an excludes file).
-    // Each stamp is written as text (which file, its size and times).
+    // aside), the files git reads ignore rules and settings from outside the
+    // folder's files, and, by their contents, the index and the version HEAD
+    // names. Absent when it cannot be told without git (a folder that cannot
+    // be read through, a repository inside the book, a setting that names an
+    // excludes file). Each stamp is written as text (which file, its size and
+    // times).
     struct FolderState {
         std::map<std::string, std::string> files;
         std::map<std::string, std::string> settings;
         std::string head;
+        // When the state was read, and from when on a file it stamps would
+        // get a new stamp were it written again (its newest time plus the
+        // time step of its file system), both by the clock the file system
+        // dates changes with.
+        long long readAt = 0;
+        long long settlesAt = 0;
 
-        bool operator==(const FolderState &) const = default;
+        // Whether the stamps prove what the files hold. A file written again
+        // within its file system's time step after it was stamped may keep
+        // the same stamp (git calls such a file "racily clean"), so a stamp
+        // is proof only of a file last written longer ago than that step
+        // before the state was read.
+        bool proves() const { return settlesAt < readAt; }
+
+        // The stamps of its ignore and attributes files (".gitignore" and
+        // ".gitattributes" in any folder): they decide what git sees of the
+        // other files.
+        std::map<std::string, std::string> rules() const;
+        static bool isRules(const std::string &path);
+
+        // The same files and settings; when each state was read is no part
+        // of what it holds.
+        bool operator==(const FolderState &other) const {
+            return files == other.files && settings == other.settings && head == other.head;
+        }
     };
     std::optional<FolderState> folderState() const;
+
+    // Reads the state again once it proves what the files hold, when that
+    // is only a short wait away (a file written a moment ago on a file
+    // system with fine times): a state kept saves the next step a run of
+    // git, which takes longer than the wait.
+    void settle(std::optional<FolderState> &state) const;
 
     // The folder and repository as they were when git last found nothing
     // to record: while they stay so, "status" would say the same again.
     mutable std::optional<FolderState> clean_;
 
     // Keeps the state now as one git finds nothing to record in, when the
-    // folder's files are still those of `before`: a file written while git
-    // looked may not be what it saw.
+    // folder's files are still those of `before` and `before` proves what
+    // they hold: a file written while git looked may not be what it saw.
     void rememberClean(const std::optional<FolderState> &before) const;
 
     // Whether the folder is as it was when git last found nothing to record.

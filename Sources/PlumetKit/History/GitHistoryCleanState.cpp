@@ -4,10 +4,60 @@
 #include "History/GitHistory.hpp"
 
 #include "Platform/FileSystem.hpp"
+#include "Platform/Hash.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace plumet {
 
 namespace fs = std::filesystem;
+
+static constexpr long long nanosecondsPerSecond = 1'000'000'000;
+
+// FAT keeps modification times in steps of two seconds, the coarsest of the
+// file systems a book may lie on.
+static constexpr long long coarsestStep = 2 * nanosecondsPerSecond;
+
+// How finely the file system of each device keeps times, as far as the
+// stamps read from it show. Only modification times are looked at: some
+// file systems keep another date, more finely, as the change time. A file
+// system with steps of 10^k nanoseconds leaves every fraction of a second a
+// multiple of 10^k, so the largest power of ten that divides every fraction
+// seen is never finer than its step; one that keeps fractions gives nearly
+// every file one. A device whose files show no fraction at all keeps whole
+// seconds or coarser, and is taken as the coarsest.
+class TimeSteps {
+  public:
+    void see(const FileSystem::FileStamp &stamp) {
+        long long fraction = stamp.modified % nanosecondsPerSecond;
+        if (fraction < 0)
+            fraction += nanosecondsPerSecond;
+        int &zeros = zeros_.try_emplace(stamp.device, noFraction).first->second;
+        if (fraction == 0)
+            return;
+        int count = 0;
+        for (; fraction % 10 == 0; fraction /= 10)
+            ++count;
+        zeros = std::min(zeros, count);
+    }
+
+    long long of(unsigned long long device) const {
+        auto found = zeros_.find(device);
+        if (found == zeros_.end() || found->second == noFraction)
+            return coarsestStep;
+        long long step = 1;
+        for (int i = 0; i < found->second; ++i)
+            step *= 10;
+        return step;
+    }
+
+  private:
+    static constexpr int noFraction = 9;
+    std::map<unsigned long long, int> zeros_;
+};
 
 static std::string text(const std::optional<FileSystem::FileStamp> &stamp) {
     if (!stamp)
@@ -18,6 +68,9 @@ static std::string text(const std::optional<FileSystem::FileStamp> &stamp) {
 }
 
 std::optional<GitHistory::FolderState> GitHistory::folderState() const {
+    // Taken before any stamp: a file written after it is read gets a newer
+    // time than this.
+    const long long readAt = FileSystem::stampClock();
     std::optional<std::string> head = headID();
     if (!head)
         return std::nullopt;
@@ -27,23 +80,84 @@ std::optional<GitHistory::FolderState> GitHistory::folderState() const {
     auto files = FileSystem::stampsBelow(root_, ".git");
     if (!files)
         return std::nullopt;
-    FolderState state{{}, {}, std::move(*head)};
-    for (const auto &[path, stamp] : *files)
-        state.files.emplace_hint(state.files.end(), path, text(stamp));
+    std::vector<FileSystem::FileStamp> settings;
+    FolderState state{{}, {}, std::move(*head), readAt, 0};
+    for (const fs::path &source : *sources) {
+        std::optional<FileSystem::FileStamp> stamp = FileSystem::stampOfTarget(source);
+        state.settings.insert_or_assign(source.string(), text(stamp));
+        if (stamp)
+            settings.push_back(*stamp);
+    }
     // The index lists what is tracked: a file taken out of it by hand shows
-    // in "status" although no file of the folder changed.
-    sources->push_back(root_ / ".git/index");
-    for (const fs::path &source : *sources)
-        state.settings.insert_or_assign(source.string(), text(FileSystem::stampOfTarget(source)));
+    // in "status" although no file of the folder changed. It is told by its
+    // contents, for git writes it again on nearly every step, a moment
+    // before its stamp would be read.
+    const fs::path indexFile = root_ / ".git/index";
+    std::optional<std::string> index = FileSystem::readRegularFile(indexFile);
+    std::error_code error;
+    if (!index && fs::exists(fs::symlink_status(indexFile, error)))
+        return std::nullopt;
+    state.settings.insert_or_assign("index", index ? Hash::sha256Hex(*index) : "-");
+
+    TimeSteps steps;
+    for (const auto &[path, stamp] : *files)
+        steps.see(stamp);
+    for (const FileSystem::FileStamp &stamp : settings)
+        steps.see(stamp);
+    // A file dated so far ahead that its time and step overflow never settles.
+    auto include = [&](const FileSystem::FileStamp &stamp) {
+        long long newest = std::max(stamp.modified, stamp.changed);
+        long long step = steps.of(stamp.device);
+        long long settles = newest > std::numeric_limits<long long>::max() - step
+                                ? std::numeric_limits<long long>::max()
+                                : newest + step;
+        state.settlesAt = std::max(state.settlesAt, settles);
+    };
+    for (const auto &[path, stamp] : *files) {
+        include(stamp);
+        state.files.emplace_hint(state.files.end(), path, text(stamp));
+    }
+    for (const FileSystem::FileStamp &stamp : settings)
+        include(stamp);
     return state;
+}
+
+// Longer than a tick of the clock files are dated with (1 to 10 ms), which
+// is all a file just written on a file system with fine times needs, and
+// about as long as the run of git that a state not kept costs the next step.
+static constexpr long long longestWait = 15'000'000;
+
+void GitHistory::settle(std::optional<FolderState> &state) const {
+    if (!state || state->proves() || state->settlesAt - state->readAt >= longestWait)
+        return;
+    constexpr long long shortestSleep = 250'000;
+    for (long long now = FileSystem::stampClock(); now <= state->settlesAt;
+         now = FileSystem::stampClock())
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(std::max(state->settlesAt - now + 1, shortestSleep)));
+    state = folderState();
+}
+
+bool GitHistory::FolderState::isRules(const std::string &path) {
+    auto name = fs::path(path).filename();
+    return name == ".gitignore" || name == ".gitattributes";
+}
+
+std::map<std::string, std::string> GitHistory::FolderState::rules() const {
+    std::map<std::string, std::string> stamps;
+    for (const auto &[path, stamp] : files) {
+        if (isRules(path))
+            stamps.emplace_hint(stamps.end(), path, stamp);
+    }
+    return stamps;
 }
 
 void GitHistory::rememberClean(const std::optional<FolderState> &before) const {
     clean_.reset();
-    if (!before)
+    if (!before || !before->proves())
         return;
     std::optional<FolderState> now = folderState();
-    if (now && now->files == before->files)
+    if (now && now->files == before->files && now->proves())
         clean_ = std::move(now);
 }
 

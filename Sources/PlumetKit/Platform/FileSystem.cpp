@@ -5,6 +5,7 @@
 
 #include "Platform/Hash.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace plumet {
@@ -77,9 +79,31 @@ std::error_code FileSystem::errorCode(Refusal refusal) {
     return {static_cast<int>(refusal), category};
 }
 
+static std::atomic<long long> stampResolution{1};
+
+static long long nanosecondsOf(const timespec &time) {
+    return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
+long long FileSystem::stampClock() {
+    // The kernel dates a change by its coarse clock (or, on some file
+    // systems, by a finer one that is never behind it); the precise clock
+    // may already be a tick ahead of a date written after it is read.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanosecondsOf(now);
+}
+
+void FileSystem::setStampResolution(long long nanoseconds) {
+    stampResolution.store(nanoseconds > 0 ? nanoseconds : 1);
+}
+
 static FileSystem::FileStamp stampOf(const struct stat &info) {
-    auto nanoseconds = [](const timespec &time) {
-        return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+    long long resolution = stampResolution.load(std::memory_order_relaxed);
+    auto nanoseconds = [resolution](const timespec &time) {
+        long long exact = nanosecondsOf(time);
+        long long below = exact % resolution;
+        return exact - (below < 0 ? below + resolution : below);
     };
     return FileSystem::FileStamp{
         static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),

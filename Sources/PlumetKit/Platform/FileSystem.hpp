@@ -30,6 +30,19 @@ struct FileStamp {
     bool operator==(const FileStamp &) const = default;
 };
 
+// Now, by the clock the system dates changes to files with, in nanoseconds
+// since 1970: a file of this machine's own file systems written after this
+// call gets times no earlier than it. That clock moves in steps of a few
+// milliseconds, so a file written shortly before the call may get times no
+// earlier than it too.
+long long stampClock();
+
+// Makes every stamp read in this process from now on keep its times only in
+// whole multiples of `nanoseconds`, as a file system that keeps coarser times
+// gives them; 1, the default, keeps them as they are. For tests of what such
+// a file system allows.
+void setStampResolution(long long nanoseconds);
+
 // The stamp of a regular file; absent when there is none (a symbolic link is
 // not followed).
 std::optional<FileStamp> stamp(const std::filesystem::path &path);

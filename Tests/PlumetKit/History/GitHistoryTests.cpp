@@ -1,6 +1,7 @@
 #include "HistoryFixture.hpp"
 
 #include "Model/CommandError.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,6 +126,23 @@ TEST_F(GitBackEnd, FilesStoredAheadAreRecordedAsTheVersionFindsThem) {
     GitHistory(folder / "no-repo", testing::gitProgram).storeAhead({"images/kept.jpg"});
 }
 
+// Stamps read as a file system that keeps times in steps of `step`
+// nanoseconds gives them, while in scope.
+class CoarseFileTimes {
+  public:
+    explicit CoarseFileTimes(long long step) { FileSystem::setStampResolution(step); }
+    ~CoarseFileTimes() { FileSystem::setStampResolution(1); }
+    CoarseFileTimes(const CoarseFileTimes &) = delete;
+    CoarseFileTimes &operator=(const CoarseFileTimes &) = delete;
+};
+
+// Sleeps until a step of `step` nanoseconds since 1970 has just begun.
+void waitForAFreshStep(long long step) {
+    using namespace std::chrono;
+    long long now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    std::this_thread::sleep_for(nanoseconds(step - now % step + 20'000'000));
+}
+
 // Whatever changed since the last step, however little it shows in the
 // files' times, an undo keeps it as a version before it writes the folder
 // (and, when a file was added alone, has nothing left to take back).
@@ -131,8 +150,11 @@ TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
     struct Case {
         std::string name;
         std::function<void(const fs::path &root)> change;
-        std::string kept; // a file the kept version holds, as "path=text"
+        std::string kept;       // a file the kept version holds, as "path=text"
+        long long timeStep = 1; // of the file system, in nanoseconds
     };
+    constexpr long long second = 1'000'000'000;
+    auto writeC = [](const fs::path &root) { writeFile(root / "state.txt", "C"); };
     const fs::path globalIgnore = fs::path(std::getenv("HOME")) / ".config/git/ignore";
     const std::vector<Case> cases = {
         {"a file written again to the same size, its times put back",
@@ -149,6 +171,10 @@ TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
         {"a picture changed in a folder of its own",
          [](const fs::path &root) { writeFile(root / "images/p01.png", "drawn again"); },
          "images/p01.png=drawn again"},
+        {"a file written again to the same size within the second, times in whole seconds", writeC,
+         "state.txt=C", second},
+        {"a file written again to the same size within two seconds, times as FAT keeps them",
+         writeC, "state.txt=C", 2 * second},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,8 +183,12 @@ TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
         writeFile(globalIgnore, "*.tmp\n");
         writeFile(root / "notes.tmp", "kept");
         GitHistory history(root, testing::gitProgram);
+        CoarseFileTimes times(c.timeStep);
         writeFile(root / "state.txt", "A");
         ASSERT_TRUE(history.commit("A"));
+        // The version and the change after it fall in one step of the times.
+        if (c.timeStep > 1)
+            waitForAFreshStep(c.timeStep);
         writeFile(root / "state.txt", "B");
         ASSERT_TRUE(history.commit("B"));
 
@@ -175,6 +205,32 @@ TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
         EXPECT_EQ(readFile(root / "state.txt"), "B");
         EXPECT_EQ(gitIn(root, {"status", "--porcelain"}), "");
     }
+}
+
+// On a file system with fine times, a step taken a moment after a file was
+// written still leaves the folder known clean: the next step asks git for
+// no status.
+TEST_F(GitBackEnd, AStepRightAfterAWriteLeavesTheNextNoStatusToAsk) {
+    // Elsewhere git is rightly asked again.
+    auto probe = FileSystem::stamp(root() / "book.yaml");
+    ASSERT_TRUE(probe);
+    if (probe->modified % 1'000'000'000 == 0)
+        GTEST_SKIP() << "the test folder's file system keeps times in whole seconds";
+    const fs::path calls = folder / "calls";
+    makeExecutable(folder / "git", "#!/bin/sh\necho \"$*\" >> '" + calls.string() + "'\nexec " +
+                                       testing::gitProgram + " \"$@\"\n");
+    GitHistory traced(root(), (folder / "git").string());
+    writeFile(root() / "state.txt", "A");
+    ASSERT_TRUE(traced.commit("A"));
+    for (const char *state : {"B", "C"}) {
+        writeFile(root() / "state.txt", state);
+        ASSERT_TRUE(traced.commit(state));
+    }
+    fs::remove(calls);
+    ASSERT_TRUE(traced.undo());
+    ASSERT_TRUE(traced.redo());
+    EXPECT_EQ(readFile(root() / "state.txt"), "C");
+    EXPECT_THAT(readFile(calls), ::testing::Not(HasSubstr(" status ")));
 }
 
 // What another writer commits in between is the newest step: undo takes it
@@ -214,6 +270,47 @@ TEST_F(GitBackEnd, TheVersionAfterAStepTakesInFilesGitDidNotTrack) {
     ASSERT_TRUE(next);
     EXPECT_EQ(history.source(next->id)->data("pages/p03.yaml"), "template: top\n");
     EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
+}
+
+// An ignore file written again in any folder, with no file added or removed
+// anywhere, can stop hiding a file that was there all along: the next
+// version takes it in, whether or not the book's own files are named.
+TEST_F(GitBackEnd, AnIgnoreFileWrittenAgainLetsTheNextVersionTakeInWhatItHid) {
+    struct Case {
+        std::string rules;   // the ignore file
+        std::string hiding;  // its text while it hides the file
+        std::string hidden;  // the file it hides
+        bool namesBookFiles; // the version is made as a session makes it
+    };
+    const std::vector<Case> cases = {
+        {"images/.gitignore", "*.psd\n", "images/sketch.psd", false},
+        {".gitignore", ".cache/\nexports/\n*.tmp\n", "scratch.tmp", false},
+        {"notes/drafts/.gitignore", "*.txt\n", "notes/drafts/old.txt", true},
+    };
+    const std::vector<std::string> bookFiles = {"book.yaml", "characters.yaml", "images/p01.png",
+                                                "pages/p01.yaml", "pages/p02.yaml"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rules);
+        const fs::path root = folder / ("case-" + std::to_string(&c - cases.data()));
+        testing::writeSmallBook(root);
+        GitHistory history(root, testing::gitProgram);
+        auto record = [&](const std::string &message) {
+            return history.commitBook(message,
+                                      c.namesBookFiles ? bookFiles : std::vector<std::string>{});
+        };
+        ASSERT_TRUE(record("Book"));
+        writeFile(root / c.rules, c.hiding);
+        writeFile(root / c.hidden, "hidden until now");
+        ASSERT_TRUE(record("Hidden"));
+        ASSERT_TRUE(history.source(history.log(1).front().id)->data(c.rules));
+        ASSERT_EQ(history.source(history.log(1).front().id)->data(c.hidden), std::nullopt);
+
+        writeFile(root / c.rules, "# nothing hidden\n");
+        auto shown = record("Shown");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(history.source(shown->id)->data(c.hidden), "hidden until now");
+        EXPECT_EQ(gitIn(root, {"status", "--porcelain"}), "");
+    }
 }
 
 TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {

@@ -99,6 +99,26 @@ TEST(FileSystem, StampsEverythingBelowAFolderButOneEntry) {
     EXPECT_EQ(FileSystem::stampsBelow(folder / "missing", ".git"), std::nullopt);
 }
 
+// A stamp is proof of a file only when it is older than the moment it was
+// read by more than its file system's time step: the clock that moment is
+// read by must never be ahead of the dates the file system gives the files
+// written after it, but by less than that step.
+TEST(FileSystem, FilesWrittenAfterTheStampClockIsReadAreDatedNoEarlier) {
+    testing::TemporaryFolder folder;
+    const auto file = folder / "page.yaml";
+    for (int round = 0; round < 200; ++round) {
+        long long before = FileSystem::stampClock();
+        testing::writeFile(file, "round " + std::to_string(round % 10) + "\n");
+        auto stamp = FileSystem::stamp(file);
+        ASSERT_TRUE(stamp);
+        // Whole seconds, on a file system that keeps no fractions (FAT's
+        // two at most); otherwise the date itself.
+        long long step = stamp->modified % 1'000'000'000 == 0 ? 2'000'000'000 : 1;
+        ASSERT_GT(stamp->modified + step, before) << "round " << round;
+        ASSERT_GT(stamp->changed + step, before) << "round " << round;
+    }
+}
+
 TEST(FileSystem, AFolderLockExcludesOtherThreadsAndProcesses) {
     testing::TemporaryFolder folder;
     auto othersCanLock = [&] {
