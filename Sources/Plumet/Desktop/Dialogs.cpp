@@ -1,10 +1,10 @@
 #include "Desktop/Dialogs.hpp"
 
+#include "Desktop/Alert.hpp"
 #include "Desktop/QtText.hpp"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QMessageBox>
 
 namespace plumet {
 
@@ -78,9 +78,7 @@ class SystemDialogs final : public Dialogs {
     }
 
     void alert(const QString &message) override {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
-                        QMessageBox::Ok, activeWindow());
-        box.setTextFormat(Qt::PlainText);
+        Alert box(QApplication::applicationDisplayName(), QString(), message, activeWindow());
         box.exec();
     }
 };

@@ -36,7 +36,8 @@ class Dialogs {
     // as the author typed it; the caller adds the book extension.
     virtual std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                                const QString &proposedName) = 0;
-    // A modal alert with the message and one OK button.
+    // A modal alert with the message and one OK button (an `Alert`), over
+    // the window the author works in, else centred on the screen.
     virtual void alert(const QString &message) = 0;
 };
 
