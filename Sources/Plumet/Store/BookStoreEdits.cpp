@@ -13,8 +13,19 @@ namespace plumet {
 
 namespace fs = std::filesystem;
 
+// An operation refused because another writer (twik in a terminal) changed
+// the book's files, or one that failed after the session read them again,
+// leaves the session on the book as the folder holds it now: the store takes
+// that book too, as a change that succeeded does, so that the views show it
+// and the next whole-book save is made from it rather than from the book
+// before, which would put the other writer's change back.
 void BookStore::fail(std::exception_ptr error) {
+    ChangeBatch batch(*this);
     publish(lastError_, Background::messageOf(error), Change::lastError);
+    if (session_.book() == book_)
+        return;
+    refreshAfter(std::nullopt);
+    fixSelection();
 }
 
 // ---- Scripts and commands ----
