@@ -1,11 +1,11 @@
 #include "Desktop/Dialogs.hpp"
 
+#include "Desktop/Alert.hpp"
 #include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QMessageBox>
 
 namespace plumet {
 
@@ -80,9 +80,8 @@ class SystemDialogs final : public Dialogs {
     }
 
     void alert(const QString &message) override {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                        Desktop::boundedMessage(message), QMessageBox::Ok, activeWindow());
-        box.setTextFormat(Qt::PlainText);
+        Alert box(QApplication::applicationDisplayName(), QString(),
+                  Desktop::boundedMessage(message), activeWindow());
         box.exec();
     }
 };

@@ -38,7 +38,8 @@ class Dialogs {
     virtual std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                                const std::filesystem::path &folder,
                                                                const QString &proposedName) = 0;
-    // A modal alert with the message and one OK button.
+    // A modal alert with the message and one OK button (an `Alert`), over
+    // the window the author works in, else centred on the screen.
     virtual void alert(const QString &message) = 0;
 };
 

@@ -148,7 +148,12 @@ void BlockEditor::follow() {
         originalText_->setText(Desktop::toQString(originalText));
     }
 
-    if (key() != loadedKey_)
+    // A new state of the book brings its text. So does a draft dropped
+    // without one: typing whose commit failed is gone from the store, and the
+    // editor goes back to the committed text rather than keep words that
+    // are saved nowhere.
+    bool dropped = !store_.draft() && editor_->toPlainText() != loadedText_;
+    if (key() != loadedKey_ || dropped)
         load();
 }
 
@@ -167,6 +172,7 @@ void BlockEditor::load() {
         loading_ = false;
     }
     loadedKey_ = key();
+    loadedText_ = editor_->toPlainText();
 }
 
 // Every change the author makes goes to the draft; a change that is no

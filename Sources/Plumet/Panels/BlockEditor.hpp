@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -62,6 +63,7 @@ class BlockEditor : public QGroupBox {
     std::string pageID_;
     std::string blockID_;
     std::optional<Key> loadedKey_; // of the text in the editor
+    QString loadedText_;           // as the editor took it from the block
     bool loading_ = false;
 
     QComboBox *fitPicker_ = nullptr;

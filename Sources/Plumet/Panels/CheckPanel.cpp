@@ -2,6 +2,7 @@
 
 #include "Desktop/Layouts.hpp"
 #include "Desktop/PanelLook.hpp"
+#include "Desktop/QtText.hpp"
 #include "Panels/Disclosure.hpp"
 #include "Panels/IssueRow.hpp"
 #include "Store/BookStore.hpp"
@@ -80,14 +81,16 @@ CheckPanel::CheckPanel(BookStore &store, QWidget *parent) : QWidget(parent), sto
     column->addWidget(makeList(), 1);
     column->addWidget(makeCheckingState(), 1);
     column->addWidget(makeAllGoodState(), 1);
+    column->addWidget(makeFailedState(), 1);
     column->addWidget(PanelLook::divider(this));
     column->addWidget(makeCatalogue());
 
     connect(allEditions_, &QCheckBox::toggled, this, &CheckPanel::follow);
     connect(fixLayout_, &QPushButton::clicked, this, &CheckPanel::fixLayout);
     using Change = BookStore::Change;
-    store_.onChange(Change::report | Change::lang | Change::book | Change::checking, this,
-                    &CheckPanel::follow);
+    store_.onChange(Change::report | Change::lang | Change::book | Change::checking |
+                        Change::checkError,
+                    this, &CheckPanel::follow);
     follow();
 }
 
@@ -166,6 +169,17 @@ QWidget *CheckPanel::makeAllGoodState() {
     return allGood_;
 }
 
+// Shown when the check could not run: no count or all-good sign may say
+// the book was checked.
+QWidget *CheckPanel::makeFailedState() {
+    auto *sign = new QLabel;
+    int signSize = QFontMetrics(PanelLook::font(PanelLook::Style::largeTitle)).height();
+    sign->setPixmap(PanelLook::sign(PanelLook::Sign::error, signSize, this));
+    failedText_ = PanelLook::label(QString(), PanelLook::Style::body, nullptr);
+    failed_ = emptyState(sign, failedText_, this);
+    return failed_;
+}
+
 // The rules the check applies, folded away.
 Disclosure *CheckPanel::makeCatalogue() {
     catalogue_ = new Disclosure("What the check looks at", this);
@@ -206,15 +220,21 @@ std::vector<IssueRow *> CheckPanel::rows() const {
 
 void CheckPanel::follow() {
     const CheckReport &report = store_.report();
-    counts_->setText(
-        QString("%1 to fix \u00b7 %2 to look at").arg(report.errors()).arg(report.warnings()));
+    const std::optional<std::string> &failure = store_.checkError();
+    counts_->setText(failure ? QString("The check could not run")
+                             : QString("%1 to fix \u00b7 %2 to look at")
+                                   .arg(report.errors())
+                                   .arg(report.warnings()));
     banner_->setVisible(needsLayoutFix(report.issues, store_.lang()));
+    if (failure)
+        failedText_->setText(Desktop::toQString("The book could not be checked: " + *failure));
 
     std::vector<Issue> shown =
         shownIssues(report.issues, store_.book(), store_.lang(), allEditions_->isChecked());
     list_->setVisible(!shown.empty());
     checking_->setVisible(shown.empty() && store_.checking());
-    allGood_->setVisible(shown.empty() && !store_.checking());
+    failed_->setVisible(shown.empty() && !store_.checking() && failure);
+    allGood_->setVisible(shown.empty() && !store_.checking() && !failure);
     if (shown == shown_)
         return;
     // One of the rows may have run the fix that brought this report.

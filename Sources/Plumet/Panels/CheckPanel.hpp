@@ -24,7 +24,8 @@ struct Book;
 // warnings to look at), the issues of the shown edition (or of every
 // edition) with their fixes, most serious first and by page, a one-click
 // repair of the shown edition's layout when texts do not fit, and the rules
-// the check applies.
+// the check applies. A check that could not run is said to have failed,
+// with its reason, in place of the counts and the list.
 class CheckPanel : public QWidget {
     Q_OBJECT
 
@@ -47,6 +48,9 @@ class CheckPanel : public QWidget {
     std::vector<IssueRow *> rows() const;
     QWidget *checkingState() const { return checking_; }
     QWidget *allGoodState() const { return allGood_; }
+    // Shown in the list's place when the last check could not run, with why.
+    QWidget *failedState() const { return failed_; }
+    QLabel *failedText() const { return failedText_; }
     Disclosure *catalogue() const { return catalogue_; }
 
   private:
@@ -56,6 +60,7 @@ class CheckPanel : public QWidget {
     QScrollArea *makeList();
     QWidget *makeCheckingState();
     QWidget *makeAllGoodState();
+    QWidget *makeFailedState();
     Disclosure *makeCatalogue();
 
     void follow();
@@ -71,6 +76,8 @@ class CheckPanel : public QWidget {
     QVBoxLayout *rowsLayout_ = nullptr;
     QWidget *checking_ = nullptr;
     QWidget *allGood_ = nullptr;
+    QWidget *failed_ = nullptr;
+    QLabel *failedText_ = nullptr;
     Disclosure *catalogue_ = nullptr;
     std::vector<Issue> shown_;
     int listing_ = 0; // which list the rows being added belong to

@@ -28,10 +28,10 @@ static QString points(double size) { return Desktop::toQString(Numbers::wholeOrT
 
 BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
     : SheetFrame(QString("Book"), parent), store_(store) {
-    const Book &book = store_.book();
-    style_ = book.style;
-    trim_ = book.trim.id;
-    title_ = book.titleFor(store_.lang());
+    started_ = valuesOf(store_.book());
+    style_ = started_.style;
+    trim_ = started_.trim;
+    title_ = started_.title;
 
     auto *content = new QWidget(this);
     auto *stack = new QVBoxLayout(content);
@@ -69,6 +69,7 @@ BookSettingsSheet::BookSettingsSheet(BookStore &store, QWidget *parent)
 
     setContent(content);
     setFixedSize(sheetSize);
+    store_.onChange(BookStore::Change::book, this, &BookSettingsSheet::followBook);
 }
 
 // The title of the shown edition.
@@ -226,15 +227,75 @@ void BookSettingsSheet::chooseColour() {
     picker->open();
 }
 
+// A value the author changed in the sheet, put over the book's.
+template <class Value>
+static void takeEdit(Value &book, const Value &edited, const Value &started) {
+    if (!(edited == started))
+        book = edited;
+}
+
+// The style as the book has it, with the fields the author changed.
+static BookStyle editedStyle(BookStyle book, const BookStyle &edited, const BookStyle &started) {
+    takeEdit(book.font, edited.font, started.font);
+    takeEdit(book.size, edited.size, started.size);
+    takeEdit(book.minSize, edited.minSize, started.minSize);
+    takeEdit(book.lineHeight, edited.lineHeight, started.lineHeight);
+    takeEdit(book.headingScale, edited.headingScale, started.headingScale);
+    takeEdit(book.color, edited.color, started.color);
+    takeEdit(book.align, edited.align, started.align);
+    takeEdit(book.padding, edited.padding, started.padding);
+    takeEdit(book.paragraphSpacing, edited.paragraphSpacing, started.paragraphSpacing);
+    return book;
+}
+
+BookSettingsSheet::Values BookSettingsSheet::valuesOf(const Book &book) const {
+    return {book.style, book.trim.id, book.titleFor(store_.lang())};
+}
+
+// The store's book is the book as it is now, read again when another writer
+// changed it since the sheet took its values: the author's changes go on it,
+// and the rest stays as it is there.
 void BookSettingsSheet::apply() {
     Book book = store_.book();
-    book.style = style_;
-    book.trim = TrimSize::named(trim_);
-    book.title.insert_or_assign(store_.lang(), title_);
+    book.style = editedStyle(book.style, style_, started_.style);
+    if (trim_ != started_.trim)
+        book.trim = TrimSize::named(trim_);
+    if (title_ != started_.title)
+        book.title.insert_or_assign(store_.lang(), title_);
     // A size fitted for an edition under the old style would no longer fit.
     book.sizes.clear();
-    store_.commit(book,
-                  "Book style: " + style_.font + " " + Numbers::wholeOrTenths(style_.size) + " pt");
+    store_.commit(book, "Book style: " + book.style.font + " " +
+                            Numbers::wholeOrTenths(book.style.size) + " pt");
+}
+
+// A new book while the sheet is open (read again after a change elsewhere,
+// an assistant's answer, the sheet's own apply): what the author has not
+// changed shows the book's values, and the author's changes stay.
+void BookSettingsSheet::followBook() {
+    Values now = valuesOf(store_.book());
+    style_ = editedStyle(now.style, style_, started_.style);
+    if (trim_ == started_.trim)
+        trim_ = now.trim;
+    if (title_ == started_.title)
+        title_ = now.title;
+    started_ = std::move(now);
+    showValues();
+}
+
+void BookSettingsSheet::showValues() {
+    QString title = Desktop::toQString(title_);
+    if (titleField_->text() != title)
+        titleField_->setText(title);
+    trimPicker_->setCurrentIndex(trimPicker_->findData(Desktop::toQString(trim_)));
+    fontPicker_->setCurrentIndex(fontPicker_->findText(Desktop::toQString(style_.font),
+                                                       Qt::MatchExactly | Qt::MatchCaseSensitive));
+    showFontNote();
+    size_->setValue(style_.size);
+    minSize_->setValue(style_.minSize);
+    lineHeight_->setValue(style_.lineHeight);
+    if (QAbstractButton *align = alignment_->button(static_cast<int>(style_.align)))
+        align->setChecked(true);
+    showColour();
 }
 
 } // namespace plumet

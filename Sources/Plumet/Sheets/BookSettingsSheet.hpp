@@ -18,11 +18,15 @@ class QPushButton;
 namespace plumet {
 
 class BookStore;
+struct Book;
 class Stepper;
 
 // The book-wide settings: the shown edition's title, the page size and the
 // type style. The sheet edits its own copies; "Apply to the Whole Book"
-// replaces the book as a whole, as one version.
+// puts the values the author changed into the book as it is now, as one
+// version: a value left as the sheet found it is not written, so that a
+// change made meanwhile elsewhere (twik in a terminal) is kept. While the
+// sheet is open, the values the author has not changed follow the book.
 class BookSettingsSheet : public SheetFrame {
     Q_OBJECT
 
@@ -42,8 +46,9 @@ class BookSettingsSheet : public SheetFrame {
     // hexadecimal digits each; black for a colour that cannot be converted.
     static std::string hex(const QColor &colour);
 
-    // Writes the sheet's values into the book as one version "Book style:
-    // <font> <size> pt"; the per-edition text sizes are emptied.
+    // Writes the values the author changed into the store's book as one
+    // version "Book style: <font> <size> pt"; the per-edition text sizes are
+    // emptied.
     void apply();
 
     // The parts, for the tests.
@@ -71,6 +76,15 @@ class BookSettingsSheet : public SheetFrame {
     void addLineSpacing(QFormLayout *form, QWidget *content);
     void addColour(QFormLayout *form, QWidget *content);
 
+    // What the sheet edits, as a book has it.
+    struct Values {
+        BookStyle style;
+        std::string trim;
+        std::string title;
+    };
+    Values valuesOf(const Book &book) const;
+    void followBook();
+    void showValues();
     void showFontNote();
     void showColour();
     void chooseColour();
@@ -79,6 +93,9 @@ class BookSettingsSheet : public SheetFrame {
     BookStyle style_;
     std::string trim_;
     std::string title_;
+    // The values as the store's book last had them: what the author changed
+    // is what differs from them.
+    Values started_;
 
     QLineEdit *titleField_ = nullptr;
     QLabel *titleName_ = nullptr;

@@ -81,21 +81,41 @@ CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
     setFixedSize(sheetSize);
 
     load();
-    // The name fields follow the book's editions while the sheet is open.
-    store_.onChange(BookStore::Change::book, this, [this] {
-        if (store_.book().languages != languagesShown_)
-            showCharacters();
-    });
+    store_.onChange(BookStore::Change::book, this, &CharactersSheet::followBook);
 }
 
 void CharactersSheet::load() {
     art_ = store_.book().artStyle;
     chars_ = store_.book().characters;
+    startArt_ = art_;
+    startChars_ = chars_;
     {
         QSignalBlocker quiet(artEditor_);
         artEditor_->setPlainText(Desktop::toQString(art_));
     }
     showCharacters();
+}
+
+// A new book while the sheet is open (read again after a change elsewhere,
+// an assistant's answer, the sheet's own save): what the author has not
+// changed shows the book's, the author's changes stay, and the name fields
+// follow the book's editions.
+void CharactersSheet::followBook() {
+    const Book &book = store_.book();
+    if (art_ == startArt_ && art_ != book.artStyle) {
+        art_ = book.artStyle;
+        QSignalBlocker quiet(artEditor_);
+        artEditor_->setPlainText(Desktop::toQString(art_));
+    }
+    startArt_ = book.artStyle;
+    bool redraw = book.languages != languagesShown_;
+    if (chars_ == startChars_ && chars_ != book.characters) {
+        chars_ = book.characters;
+        redraw = true;
+    }
+    startChars_ = book.characters;
+    if (redraw)
+        showCharacters();
 }
 
 std::vector<QGroupBox *> CharactersSheet::characterBoxes() const {
@@ -199,9 +219,14 @@ void CharactersSheet::save() {
                             "”. Remove one of them, then save again.");
         return;
     }
+    // The store's book is the book as it is now, read again when another
+    // writer changed it since the sheet took its copies: only what the author
+    // changed here goes over it.
     Book book = store_.book();
-    book.artStyle = art_;
-    book.characters = chars_;
+    if (art_ != startArt_)
+        book.artStyle = art_;
+    if (chars_ != startChars_)
+        book.characters = chars_;
     store_.commit(book, "Characters and art style");
 }
 

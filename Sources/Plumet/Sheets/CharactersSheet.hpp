@@ -19,8 +19,11 @@ class BookStore;
 
 // The book's art style and its recurring characters, each with a name per
 // edition and a description of its looks: what every picture prompt carries.
-// The sheet edits copies; "Save" commits the whole book as one version. It
-// can also have ChatGPT learn all of it from the pages' pictures.
+// The sheet edits copies; "Save" puts what the author changed of them (the
+// art style, the characters) into the book as it is now, as one version, and
+// leaves the rest as it is there; while the sheet is open, what the author
+// has not changed follows the book. It can also have ChatGPT learn all of it
+// from the pages' pictures.
 class CharactersSheet : public SheetFrame {
     Q_OBJECT
 
@@ -58,6 +61,7 @@ class CharactersSheet : public SheetFrame {
   private:
     // Shows the copies: the art style and one box per character.
     void load();
+    void followBook();
     void showCharacters();
     QGroupBox *characterBox(std::size_t index);
     std::optional<std::string> repeatedID() const;
@@ -65,6 +69,10 @@ class CharactersSheet : public SheetFrame {
     BookStore &store_;
     std::string art_;
     std::vector<CharacterSpec> chars_;
+    // The copies as the store's book last had them: what the author changed
+    // is what differs from them.
+    std::string startArt_;
+    std::vector<CharacterSpec> startChars_;
     // The editions whose name fields are shown.
     std::vector<std::string> languagesShown_;
 

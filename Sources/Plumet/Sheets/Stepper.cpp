@@ -38,6 +38,11 @@ Stepper::Stepper(double value, double least, double most, double step, Caption c
     showValue();
 }
 
+void Stepper::setValue(double value) {
+    value_ = value;
+    showValue();
+}
+
 void Stepper::stepDown() {
     if (value_ > least_)
         moveTo(std::clamp(value_ - step_, least_, most_));

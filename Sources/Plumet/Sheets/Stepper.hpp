@@ -29,6 +29,10 @@ class Stepper : public QWidget {
     QToolButton *downButton() const { return down_; }
     QToolButton *upButton() const { return up_; }
 
+    // Shows a value the book has now, as it is: not a step of the author's,
+    // so nothing is announced.
+    void setValue(double value);
+
     // One step down or up; nothing at the bound.
     void stepDown();
     void stepUp();

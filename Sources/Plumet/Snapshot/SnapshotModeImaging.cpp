@@ -3,6 +3,7 @@
 #include "Snapshot/SnapshotMode.hpp"
 #include "Snapshot/SnapshotWindows.hpp"
 
+#include "Desktop/Alert.hpp"
 #include "Desktop/QtImage.hpp"
 #include "Desktop/WindowFront.hpp"
 
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -95,7 +95,7 @@ QDialog *SnapshotMode::attachedSheet(const QWidget *window) {
         return nullptr;
     for (QWidget *candidate : applicationWindows()) {
         auto *dialog = qobject_cast<QDialog *>(candidate);
-        if (!dialog || qobject_cast<QMessageBox *>(dialog) || !dialog->isVisible() ||
+        if (!dialog || qobject_cast<Alert *>(dialog) || !dialog->isVisible() ||
             dialog->windowModality() != Qt::WindowModal || !dialog->parentWidget())
             continue;
         if (dialog->parentWidget()->window() == window)

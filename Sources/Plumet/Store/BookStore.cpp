@@ -110,6 +110,9 @@ void BookStore::announce(Change what) {
     case Change::checking:
         emit checkingChanged();
         break;
+    case Change::checkError:
+        emit checkErrorChanged();
+        break;
     }
     if (batchDepth_ > 0)
         batched_ |= what;
@@ -298,12 +301,19 @@ void BookStore::recheck() {
             if (generation != checkGeneration_ || book_ != engine->book())
                 return;
             // A check that cannot be made (the picture analysis module
-            // missing) gives no report to show: the author is told why, and
-            // the book is not shown as checked.
+            // missing) gives no report to show: the book is not shown as
+            // checked, the check is over all the same, and the author is told
+            // why, once for as long as every check fails alike.
             if (!result.succeeded()) {
-                publish(lastError_, std::move(result.error), Change::lastError);
+                if (result.error != checkError_)
+                    publish(lastError_, result.error, Change::lastError);
+                publish(checkError_, std::move(result.error), Change::checkError);
+                publish(report_, CheckReport(), Change::report);
+                publish(checking_, false, Change::checking);
                 return;
             }
+            if (checkError_)
+                publish(checkError_, std::nullopt, Change::checkError);
             publish(report_, std::move(*result.value), Change::report);
             publish(checking_, false, Change::checking);
         });

@@ -84,6 +84,7 @@ class BookStore : public QObject {
         sheet = 1u << 14,
         picturesReady = 1u << 15,
         checking = 1u << 16,
+        checkError = 1u << 17,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
@@ -136,6 +137,10 @@ class BookStore : public QObject {
     int picturesReady() const { return picturesReady_; }
     // True from the start of a check until a check result is taken.
     bool checking() const { return checking_; }
+    // Why the newest check of the book could not be made (the picture
+    // analysis module missing); none once a check gives its report. While it
+    // holds, `report` is empty: the book is not shown as checked.
+    const std::optional<std::string> &checkError() const { return checkError_; }
 
     // ---- Fields the views set ----
 
@@ -177,7 +182,9 @@ class BookStore : public QObject {
     void refresh();
     // Starts a check of every edition of the committed book in the
     // background; a check still running is superseded (its result dropped).
-    // A check that fails sets `lastError` and leaves `checking` on.
+    // A check that fails ends `checking` too: its message becomes
+    // `checkError`, and `lastError` when it is news (not the failure of the
+    // check before), so that the author is not alerted after every change.
     void recheck();
     // Selects the first page of the order when the selection names no page
     // of the book.
@@ -245,7 +252,9 @@ class BookStore : public QObject {
 
     // Saves a whole edited book (book settings, characters, new editions)
     // and commits it with the message. Text the author typed meanwhile is
-    // committed first and kept in the book.
+    // committed first and kept in the book. When another writer changed the
+    // book since the store took it, nothing is saved and the store takes the
+    // book as it is now, for the edit to be made on it once more.
     void commit(const Book &book, const std::string &message);
     // Undo and redo through the history, as new versions ("Undo: ...");
     // with nothing to undo or redo they beep, reload and refresh.
@@ -368,6 +377,7 @@ class BookStore : public QObject {
     void sheetChanged();
     void picturesReadyChanged();
     void checkingChanged();
+    void checkErrorChanged();
     // The last long job's result was taken in: `working` became false.
     void workEnded();
 
@@ -434,6 +444,7 @@ class BookStore : public QObject {
     std::optional<BookSheet> sheet_;
     int picturesReady_ = 0;
     bool checking_ = false;
+    std::optional<std::string> checkError_;
     int workUnderWay_ = 0;
     int batchDepth_ = 0;
     Changes batched_;

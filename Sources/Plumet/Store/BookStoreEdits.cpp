@@ -13,8 +13,19 @@ namespace plumet {
 
 namespace fs = std::filesystem;
 
+// An operation refused because another writer (twik in a terminal) changed
+// the book's files, or one that failed after the session read them again,
+// leaves the session on the book as the folder holds it now: the store takes
+// that book too, as a change that succeeded does, so that the views show it
+// and the next whole-book save is made from it rather than from the book
+// before, which would put the other writer's change back.
 void BookStore::fail(std::exception_ptr error) {
+    ChangeBatch batch(*this);
     publish(lastError_, Background::messageOf(error), Change::lastError);
+    if (session_.book() == book_)
+        return;
+    refreshAfter(std::nullopt);
+    fixSelection();
 }
 
 // ---- Scripts and commands ----
@@ -278,6 +289,10 @@ void BookStore::commitPendingText() {
     commitTextIn(pending.pageID, pending.blockID, pending.lang);
 }
 
+// Told to the author under a text that could not be committed: the editor
+// goes back to the committed text.
+static constexpr std::string_view textNotSaved = "The text you typed was not saved.";
+
 void BookStore::commitTextIn(const std::string &pageID, const std::string &blockID,
                              const std::string &lang) {
     if (!draft_)
@@ -297,7 +312,12 @@ void BookStore::commitTextIn(const std::string &pageID, const std::string &block
     // The edition goes to the run, not into the command: there a code that is
     // neither one of the book's editions nor a common one would be read as a
     // block's name.
-    runEdit(AuthorEdits::editText(book_, pageID, blockID, lang, *text), lang);
+    if (runEdit(AuthorEdits::editText(book_, pageID, blockID, lang, *text), lang))
+        return;
+    // The run dropped the draft, and the editor shows the committed text
+    // again: the author is told that the words typed are gone.
+    publish(lastError_, lastError_.value_or(std::string()) + "\n" + std::string(textNotSaved),
+            Change::lastError);
 }
 
 // ---- Pictures ----

@@ -1,6 +1,8 @@
 #include "Window/BookWindow.hpp"
 
+#include "Desktop/Alert.hpp"
 #include "Desktop/MessageText.hpp"
+#include "Desktop/QtText.hpp"
 #include "Sheets/SheetFactory.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/BookToolbar.hpp"
@@ -11,9 +13,7 @@
 #include "Window/WindowFitter.hpp"
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QSplitter>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace plumet {
@@ -84,6 +84,9 @@ void BookWindow::setShowInspector(bool shown) {
 
 void BookWindow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // An error that came while the window was not shown yet (a job of a
+    // window closed before) is shown now, over the window.
+    showError();
     if (fitted_)
         return;
     fitted_ = true;
@@ -129,37 +132,40 @@ void BookWindow::closeSheet() {
 }
 
 // The one alert of the window: "Something went wrong" with the store's
-// message, shown while there is one; closing it clears the message.
+// message, shown while there is one; closing it clears the message. It
+// stands over the sheet when one is open (the error is most likely the
+// sheet's), else over the window; it waits for the window to be shown.
 void BookWindow::showError() {
     const std::optional<std::string> &message = store_.lastError();
     if (!message) {
         if (alert_) {
-            QMessageBox *alert = alert_;
+            Alert *alert = alert_;
             alert_ = nullptr;
             alert->close();
         }
         return;
     }
-    if (!alert_) {
-        auto *alert = new QMessageBox(this);
-        alert->setWindowModality(Qt::WindowModal);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setIcon(QMessageBox::Warning);
-        alert->setTextFormat(Qt::PlainText);
-        alert->setWindowTitle("Something went wrong");
-        alert->setText("Something went wrong");
-        alert->addButton("OK", QMessageBox::AcceptRole);
-        connect(alert, &QMessageBox::finished, this, [this, alert] {
-            if (alert_ != alert)
-                return;
-            alert_ = nullptr;
-            store_.setLastError(std::nullopt);
-        });
-        alert_ = alert;
-        alert->open();
-    }
     // The message is the store's text as it stands, never read as markup.
-    alert_->setInformativeText(Qt::convertFromPlainText(Desktop::boundedMessage(*message)));
+    QString text = Desktop::boundedMessage(*message);
+    if (alert_) {
+        alert_->setOver(sheet_);
+        alert_->setMessage(text);
+        return;
+    }
+    if (!window()->isVisible())
+        return;
+    auto *alert = new Alert("Something went wrong", "Something went wrong", text, this);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setOver(sheet_);
+    connect(alert, &QDialog::finished, this, [this, alert] {
+        if (alert_ != alert)
+            return;
+        alert_ = nullptr;
+        store_.setLastError(std::nullopt);
+    });
+    alert_ = alert;
+    alert->open();
 }
 
 } // namespace plumet

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Desktop/Alert.hpp"
 #include "Store/BookSheet.hpp"
 #include "Store/SidePanel.hpp"
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -66,7 +66,7 @@ class BookWindow : public QWidget {
     QSplitter *columns() const { return columns_; }
     // The sheet and the alert while they are open.
     QDialog *openSheet() const { return sheet_; }
-    QMessageBox *errorAlert() const { return alert_; }
+    Alert *errorAlert() const { return alert_; }
 
   signals:
     void showInspectorChanged(bool shown);
@@ -92,7 +92,7 @@ class BookWindow : public QWidget {
 
     QPointer<QDialog> sheet_;
     std::optional<BookSheet> sheetShown_; // what `sheet_` is
-    QPointer<QMessageBox> alert_;
+    QPointer<Alert> alert_;
 };
 
 } // namespace plumet

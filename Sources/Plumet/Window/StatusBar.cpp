@@ -60,18 +60,23 @@ StatusBar::StatusBar(BookStore &store, QWidget *parent) : QWidget(parent), store
     row->addWidget(page_);
 
     using Change = BookStore::Change;
-    store_.onChange(Change::busy | Change::checking | Change::report | Change::book |
-                        Change::draft | Change::lang | Change::selection,
+    store_.onChange(Change::busy | Change::checking | Change::checkError | Change::report |
+                        Change::book | Change::draft | Change::lang | Change::selection,
                     this, &StatusBar::follow);
     follow();
 }
 
 StatusBar::Activity StatusBar::activity(const std::optional<std::string> &busy, bool checking,
-                                        int errors, int warnings) {
+                                        const std::optional<std::string> &checkError, int errors,
+                                        int warnings) {
     if (busy)
         return {toQString(*busy), Mark::progress};
     if (checking)
         return {"Checking every page…", Mark::progress};
+    // A check that could not run counts nothing: no count may say the book
+    // was checked.
+    if (checkError)
+        return {toQString("The check could not run: " + *checkError), Mark::somethingToFix};
     if (errors == 0 && warnings == 0)
         return {"Every text fits its place.", Mark::nothingToFix};
     return {QString("%1 to fix · %2 to look at").arg(errors).arg(warnings),
@@ -79,8 +84,8 @@ StatusBar::Activity StatusBar::activity(const std::optional<std::string> &busy, 
 }
 
 void StatusBar::follow() {
-    showActivity(activity(store_.busy(), store_.checking(), store_.report().errors(),
-                          store_.report().warnings()));
+    showActivity(activity(store_.busy(), store_.checking(), store_.checkError(),
+                          store_.report().errors(), store_.report().warnings()));
     const Book &shown = store_.shown();
     style_->setText(toQString(shown.style.font + " · " +
                               Numbers::wholeOrTenths(shown.sizeFor(store_.lang())) + " pt · " +

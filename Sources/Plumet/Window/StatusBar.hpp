@@ -23,8 +23,9 @@ class StatusBar : public QWidget {
     explicit StatusBar(BookStore &store, QWidget *parent = nullptr);
 
     // What the left of the bar shows: a turning indicator beside the store's
-    // busy line or "Checking every page…", else the last check's counts
-    // under the red triangle (something to fix) or the green check.
+    // busy line or "Checking every page…", else, under the red triangle,
+    // why the last check could not run, else the last check's counts under
+    // the red triangle (something to fix) or the green check.
     enum class Mark { progress, somethingToFix, nothingToFix };
     struct Activity {
         QString text;
@@ -32,7 +33,8 @@ class StatusBar : public QWidget {
 
         bool operator==(const Activity &) const = default;
     };
-    static Activity activity(const std::optional<std::string> &busy, bool checking, int errors,
+    static Activity activity(const std::optional<std::string> &busy, bool checking,
+                             const std::optional<std::string> &checkError, int errors,
                              int warnings);
 
     // What the bar shows now.

@@ -12,6 +12,7 @@
 
 #include "Base/Unicode.hpp"
 #include "Storage/BookIO.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -111,6 +113,37 @@ TEST_F(BlockEditorTest, TypingAndTakingBackMakesNoVersionAndANewRevisionReloads)
     EXPECT_FALSE(store().draft());
     QTest::qWait(1300);
     EXPECT_EQ(store().versions().front().message, "Undo: Page 2: edited the English text");
+}
+
+// Typing whose commit fails (another page's file was damaged by hand
+// meanwhile) is saved nowhere: the editor goes back to the committed text,
+// as the canvas does, and the alert says that the typed words were not
+// saved. Once the file is repaired, typing is saved again.
+TEST_F(BlockEditorTest, TypingThatCouldNotBeSavedLeavesTheEditor) {
+    std::string before = textOf(store().book(), page2(), "en");
+    std::filesystem::path page3 = example.root() / "pages" / (store().book().order.at(2) + ".yaml");
+    std::string intact = testing::readFile(page3);
+    testing::writeFile(page3, "id: [this is no page\n");
+
+    typeAtEnd(editor()->editor(), " THETA");
+    store().commitPendingText();
+    OpenPanel::settle();
+    ASSERT_TRUE(store().lastError());
+    EXPECT_THAT(*store().lastError(), ::testing::EndsWith("\nThe text you typed was not saved."));
+    EXPECT_EQ(editor()->editor()->toPlainText().toStdString(), before);
+    EXPECT_EQ(textOf(store().shown(), page2(), "en"), before);
+
+    // The author repairs the file and presses OK.
+    testing::writeFile(page3, intact);
+    store().setLastError(std::nullopt);
+    OpenPanel::settle();
+    EXPECT_EQ(editor()->editor()->toPlainText().toStdString(), before);
+    typeAtEnd(editor()->editor(), " Eta");
+    store().commitPendingText();
+    OpenPanel::settle();
+    EXPECT_EQ(store().lastError(), std::nullopt);
+    EXPECT_EQ(textOf(BookIO::load(example.root()), page2(), "en"), before + " Eta");
+    EXPECT_EQ(editor()->editor()->toPlainText().toStdString(), before + " Eta");
 }
 
 TEST_F(BlockEditorTest, FitPickerAndThePicturesCloudRunTheirCommands) {

@@ -221,6 +221,72 @@ TEST_F(BookStoreEdits, AWholeBookIsCommittedAsOneVersion) {
     EXPECT_EQ(store.versions().front().message, "Book settings") << "no change, no version";
 }
 
+std::string titleOf(const Book &book, const std::string &lang) {
+    const std::string *title = book.title.get(lang);
+    return title ? *title : "<none>";
+}
+
+// Another writer (twik in a terminal) changes the French title and page 2's
+// French text while the window is open.
+void changeElsewhere(const ExampleBook &example) {
+    BookSession twik = example.open();
+    twik.run("title fr Une autre graine\ntext 2 text1 fr <<<\nÉcrit ailleurs.\n>>>", "fr",
+             std::string("Changed elsewhere"), CommandOrigin::author);
+}
+
+// An operation refused because the book was changed elsewhere, or one that
+// failed after the session read the book again, leaves the store on the book
+// as it is now: the views show it, and the next save of a whole book made
+// from it keeps the other writer's change.
+TEST(BookStoreElsewhere, ARefusedChangeLeavesTheStoreOnTheBookReadAgain) {
+    struct Case {
+        const char *name;
+        std::function<void(BookStore &)> refused;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"a whole book",
+         [](BookStore &store) {
+             Book book = store.book();
+             book.style.lineHeight = 1.5;
+             store.commit(book, "Line spacing");
+         },
+         "The book was changed elsewhere"},
+        {"a script that fails", [](BookStore &store) { EXPECT_FALSE(store.run("delete-page 9")); },
+         "No page \"9\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleBook example(3);
+        BookStore store(example.open());
+        std::string page2 = store.book().order[1];
+        int revision = store.revision();
+        changeElsewhere(example);
+
+        c.refused(store);
+        ASSERT_TRUE(store.lastError());
+        EXPECT_THAT(*store.lastError(), ::testing::HasSubstr(c.says));
+        EXPECT_EQ(titleOf(store.book(), "fr"), "Une autre graine");
+        EXPECT_EQ(textOf(store.book(), page2, "fr"), "Écrit ailleurs.");
+        EXPECT_EQ(store.book(), BookIO::load(example.root()));
+        EXPECT_GT(store.revision(), revision) << "the views redraw";
+        EXPECT_TRUE(
+            waitUntil([&] { return store.versions().front().message == "Changed elsewhere"; }));
+
+        // The author makes the change once more, from the store's book.
+        store.setLastError(std::nullopt);
+        Book book = store.book();
+        book.style.lineHeight = 1.5;
+        store.commit(book, "Line spacing");
+        EXPECT_EQ(store.lastError(), std::nullopt);
+        Book saved = BookIO::load(example.root());
+        EXPECT_EQ(titleOf(saved, "fr"), "Une autre graine");
+        EXPECT_EQ(textOf(saved, page2, "fr"), "Écrit ailleurs.");
+        EXPECT_EQ(saved.style.lineHeight, 1.5);
+        finishBackgroundWork();
+    }
+}
+
 // Text typed and not yet committed goes into the book, into the edition it
 // was typed in, before anything else the store does, and when it closes.
 TEST(BookStoreTypedText, IsNeverLost) {

@@ -17,12 +17,12 @@
 #include "Window/WindowFitter.hpp"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -167,22 +167,22 @@ TEST(BookWindow, TheStoresErrorIsShownUntilOK) {
     EXPECT_EQ(window.content->errorAlert(), nullptr);
 
     store.setLastError("Unknown command \"bogus\" (line 4). <b>not bold</b>");
-    QMessageBox *alert = window.content->errorAlert();
+    Alert *alert = window.content->errorAlert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(alert->text(), "Something went wrong");
-    EXPECT_EQ(alert->informativeText(),
-              Qt::convertFromPlainText("Unknown command \"bogus\" (line 4). <b>not bold</b>"));
+    EXPECT_EQ(alert->windowTitle(), "Something went wrong");
+    EXPECT_EQ(alert->headline(), "Something went wrong");
+    EXPECT_EQ(alert->message(), "Unknown command \"bogus\" (line 4). <b>not bold</b>");
 
-    ASSERT_EQ(alert->buttons().size(), 1);
-    QAbstractButton *ok = alert->buttons().front();
+    ASSERT_EQ(alert->findChildren<QAbstractButton *>().size(), 1);
+    QAbstractButton *ok = alert->okButton();
     EXPECT_EQ(ok->text(), "OK");
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return window.content->errorAlert() == nullptr; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.main->findChildren<QMessageBox *>().size(), 0);
+    EXPECT_EQ(window.main->findChildren<Alert *>().size(), 0);
 
     // A new error brings it back.
     store.setLastError("Cannot write /x");
@@ -190,6 +190,82 @@ TEST(BookWindow, TheStoresErrorIsShownUntilOK) {
     // Cleared by the store, it closes.
     store.setLastError(std::nullopt);
     EXPECT_EQ(window.content->errorAlert(), nullptr);
+}
+
+// "a long message a long message ...", "line 1\nline 2\n...", one word.
+std::string repeated(const std::string &piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+std::string describe(const QRect &rect) {
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +
+           std::to_string(rect.width()) + "x" + std::to_string(rect.height());
+}
+
+// The alert stands over its window, or over the sheet open there when the
+// error came from it, and the whole of it is on the screen, however long its
+// message: its size is known before it is placed.
+TEST(BookWindow, TheAlertStandsOverItsWindowAndInsideTheScreen) {
+    ExampleBook example(2);
+    OpenWindow window(example);
+    BookStore &store = *window.store;
+    const QRect screen = window.main->screen()->availableGeometry();
+    struct Case {
+        const char *name;
+        std::string message;
+        bool fromASheet = false;
+    };
+    const Case cases[] = {
+        {"a short message", "The book was changed elsewhere.", false},
+        {"a long paragraph", repeated("The book was changed elsewhere. ", 400), false},
+        {"four hundred lines", repeated("A line of a long error.\n", 400), false},
+        {"one word of 3000 letters", std::string(3000, 'x'), false},
+        {"from a sheet", repeated("The book was changed elsewhere. ", 40), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *over = window.main.get();
+        if (c.fromASheet) {
+            store.setSheet(BookSheet::settings);
+            over = window.content->openSheet();
+            ASSERT_TRUE(over);
+            // Not over the middle of the window, so that the two differ.
+            over->move(window.main->frameGeometry().topLeft() + QPoint(30, 30));
+            QCoreApplication::processEvents();
+        }
+        store.setLastError(c.message);
+        QDialog *alert = window.content->errorAlert();
+        ASSERT_TRUE(alert);
+        QCoreApplication::processEvents();
+        QRect frame = alert->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << describe(frame) << " on " << describe(screen);
+        QPoint off = frame.center() - over->frameGeometry().center();
+        EXPECT_LE(std::abs(off.x()), 32)
+            << describe(frame) << " over " << describe(over->frameGeometry());
+        EXPECT_LE(std::abs(off.y()), 32)
+            << describe(frame) << " over " << describe(over->frameGeometry());
+        store.setLastError(std::nullopt);
+        store.setSheet(std::nullopt);
+        QCoreApplication::processEvents();
+    }
+
+    // An error that comes while the window is not shown waits for it.
+    window.main->hide();
+    store.setLastError("ChatGPT gave no answer: " + repeated("nothing ", 200));
+    EXPECT_EQ(window.content->errorAlert(), nullptr);
+    window.main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.main.get()));
+    QDialog *alert = window.content->errorAlert();
+    ASSERT_TRUE(alert);
+    QCoreApplication::processEvents();
+    QRect frame = alert->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << describe(frame);
+    QPoint off = frame.center() - window.main->frameGeometry().center();
+    EXPECT_LE(std::abs(off.x()), 32) << describe(frame);
+    EXPECT_LE(std::abs(off.y()), 32) << describe(frame);
 }
 
 TEST(BookWindow, PresentsTheSheetTheStoreNamesAndClosesItWithNone) {

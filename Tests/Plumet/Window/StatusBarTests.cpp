@@ -18,26 +18,34 @@ using testing::waitUntil;
 
 TEST(StatusBar, ActivityOrTheChecksSummary) {
     using Mark = StatusBar::Mark;
+    const std::optional<std::string> none;
+    const std::optional<std::string> failed = "The picture analysis module is missing.";
     struct Case {
         std::optional<std::string> busy;
         bool checking;
+        std::optional<std::string> checkError;
         int errors;
         int warnings;
         const char *text;
         Mark mark;
     };
     const Case cases[] = {
-        {"ChatGPT is drawing page 2… (about a minute)", true, 3, 1,
+        {"ChatGPT is drawing page 2… (about a minute)", true, none, 3, 1,
          "ChatGPT is drawing page 2… (about a minute)", Mark::progress},
-        {std::nullopt, true, 3, 1, "Checking every page…", Mark::progress},
-        {std::nullopt, false, 0, 0, "Every text fits its place.", Mark::nothingToFix},
-        {std::nullopt, false, 0, 3, "0 to fix · 3 to look at", Mark::nothingToFix},
-        {std::nullopt, false, 1, 0, "1 to fix · 0 to look at", Mark::somethingToFix},
-        {std::nullopt, false, 2, 5, "2 to fix · 5 to look at", Mark::somethingToFix},
+        {std::nullopt, true, none, 3, 1, "Checking every page…", Mark::progress},
+        {std::nullopt, false, none, 0, 0, "Every text fits its place.", Mark::nothingToFix},
+        {std::nullopt, false, none, 0, 3, "0 to fix · 3 to look at", Mark::nothingToFix},
+        {std::nullopt, false, none, 1, 0, "1 to fix · 0 to look at", Mark::somethingToFix},
+        {std::nullopt, false, none, 2, 5, "2 to fix · 5 to look at", Mark::somethingToFix},
+        // A check that could not run counts nothing, and says so.
+        {std::nullopt, false, failed, 0, 0,
+         "The check could not run: The picture analysis module is missing.", Mark::somethingToFix},
+        {std::nullopt, true, failed, 0, 0, "Checking every page…", Mark::progress},
+        {"Claude is working…", false, failed, 0, 0, "Claude is working…", Mark::progress},
     };
     for (const Case &c : cases) {
         StatusBar::Activity activity =
-            StatusBar::activity(c.busy, c.checking, c.errors, c.warnings);
+            StatusBar::activity(c.busy, c.checking, c.checkError, c.errors, c.warnings);
         EXPECT_EQ(activity.text.toStdString(), c.text);
         EXPECT_EQ(activity.mark, c.mark) << c.text;
     }
@@ -54,8 +62,8 @@ TEST(StatusBar, FollowsTheStore) {
         EXPECT_EQ(bar->activity().text, "Checking every page…");
     }
     ASSERT_TRUE(waitUntil([&] { return !store.checking(); }));
-    StatusBar::Activity expected = StatusBar::activity(std::nullopt, false, store.report().errors(),
-                                                       store.report().warnings());
+    StatusBar::Activity expected = StatusBar::activity(
+        std::nullopt, false, std::nullopt, store.report().errors(), store.report().warnings());
     EXPECT_EQ(bar->activity().text, expected.text);
     EXPECT_EQ(bar->activity().mark, expected.mark);
 

@@ -1,0 +1,114 @@
+// The application's alert: where it stands (over what it belongs to, or the
+// middle of the screen), never larger than the screen, its texts plain.
+#include "Desktop/Alert.hpp"
+#include "Desktop/Dialogs.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace plumet {
+namespace {
+
+std::string describe(const QRect &rect) {
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " +
+           std::to_string(rect.width()) + "x" + std::to_string(rect.height());
+}
+
+TEST(Alert, StandsOverItsOwnerInsideTheRoom) {
+    const QRect room(0, 24, 1440, 876);
+    struct Case {
+        const char *name;
+        QSize size;
+        std::optional<QRect> over;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"over a window", {400, 200}, QRect(100, 100, 800, 600), QRect(300, 300, 400, 200)},
+        {"nothing to stand over", {400, 200}, std::nullopt, QRect(520, 362, 400, 200)},
+        {"over a window at the right edge",
+         {934, 300},
+         QRect(1000, 300, 600, 400),
+         QRect(506, 350, 934, 300)},
+        {"over a window above the room",
+         {400, 300},
+         QRect(0, -200, 400, 300),
+         QRect(0, 24, 400, 300)},
+        {"taller than the room", {400, 2000}, QRect(100, 100, 800, 600), QRect(300, 24, 400, 876)},
+        {"wider than the room", {3000, 200}, QRect(100, 100, 800, 600), QRect(0, 300, 1440, 200)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(describe(Alert::placement(c.size, c.over, room)), describe(c.expected)) << c.name;
+    // A room of a second screen to the right.
+    const QRect right(1440, 0, 1280, 1024);
+    EXPECT_EQ(describe(Alert::placement({400, 200}, QRect(100, 100, 800, 600), right)),
+              describe(QRect(1440, 300, 400, 200)));
+}
+
+TEST(Alert, ItsMessageIsPlainAndWrapsInsideALongWord) {
+    QString message = QString("<b>not bold</b> ") + QString("x").repeated(4000);
+    Alert alert("Talewick", "Something went wrong", message);
+    alert.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert));
+    EXPECT_EQ(alert.message(), message);
+    EXPECT_EQ(alert.headline(), "Something went wrong");
+    QRect screen = alert.screen()->availableGeometry();
+    EXPECT_LE(alert.width(), screen.width());
+    EXPECT_LE(alert.height(), screen.height());
+    EXPECT_FALSE(alert.messageView()->horizontalScrollBar()->isVisible());
+
+    // A new message while it is open: sized and placed again.
+    alert.setMessage("Short.");
+    EXPECT_LT(alert.height(), 300);
+    EXPECT_TRUE(screen.contains(alert.frameGeometry())) << describe(alert.frameGeometry());
+
+    QTest::mouseClick(alert.okButton(), Qt::LeftButton);
+    EXPECT_EQ(alert.result(), QDialog::Accepted);
+}
+
+// The system's alert with no window open (a job of a window that closed):
+// in the middle of the screen, whole, however long its message.
+TEST(Alert, WithoutAWindowItStandsInTheMiddleOfTheScreen) {
+    QString message =
+        QString("ChatGPT gave no answer: a long line of what it said.\n").repeated(300);
+    QRect frame;
+    QRect screen;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *alert = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!alert || !alert->isVisible())
+            return;
+        look.stop();
+        frame = alert->frameGeometry();
+        screen = alert->screen()->availableGeometry();
+        alert->reject();
+    });
+    look.start();
+    // Should the alert never come, the test still ends.
+    QTimer::singleShot(20000, [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+                dialog->reject();
+    });
+    Desktop::systemService<Dialogs>().alert(message);
+    ASSERT_TRUE(frame.isValid());
+    EXPECT_TRUE(screen.contains(frame)) << describe(frame) << " on " << describe(screen);
+    QPoint off = frame.center() - screen.center();
+    EXPECT_LE(std::abs(off.x()), 32) << describe(frame);
+    EXPECT_LE(std::abs(off.y()), 32) << describe(frame);
+}
+
+} // namespace
+} // namespace plumet
