@@ -7,8 +7,7 @@
 
 #include "Base/Unicode.hpp"
 
-#include <QMessageBox>
-#include <QTextDocument>
+#include "Desktop/Alert.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +65,10 @@ TEST(MessageText, TheWindowsAlertShowsALongErrorCut) {
     OpenWindow window(example);
     const std::string message = "pages/p01.yaml: " + std::string(300000, 'x');
     window.store->setLastError(message);
-    QMessageBox *alert = window.content->errorAlert();
+    Alert *alert = window.content->errorAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->informativeText(), Qt::convertFromPlainText(Desktop::boundedMessage(message)));
-    EXPECT_LT(alert->informativeText().size(), 1000);
+    EXPECT_EQ(alert->message(), Desktop::boundedMessage(message));
+    EXPECT_LT(alert->message().size(), 1000);
 }
 
 } // namespace
