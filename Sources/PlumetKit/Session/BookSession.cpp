@@ -248,17 +248,19 @@ void BookSession::putBack(const std::set<fs::path> &before, bool noted) {
 std::optional<Version> BookSession::saveAndRecord(const Book &book, const std::string &message,
                                                   const std::set<fs::path> &picturesBefore,
                                                   ChangeNote note) {
-    std::vector<BookIO::FileChange> changes = BookIO::changes(book, root_);
-    for (BookIO::FileChange &change : changes) {
-        std::optional<std::string> after;
-        if (change.text)
-            after = Hash::sha256Hex(*change.text);
-        note.files.push_back({change.path, std::move(change.before), std::move(after)});
-    }
     // A change that writes no file of the book has nothing to put back.
-    bool noted = !note.files.empty() || note.picturesBefore;
+    bool noted = note.picturesBefore.has_value();
     std::optional<Version> version;
     try {
+        // A refused change takes the pictures the run copied in back out.
+        std::vector<BookIO::FileChange> changes = BookIO::changes(book, root_);
+        for (BookIO::FileChange &change : changes) {
+            std::optional<std::string> after;
+            if (change.text)
+                after = Hash::sha256Hex(*change.text);
+            note.files.push_back({change.path, std::move(change.before), std::move(after)});
+        }
+        noted = noted || !note.files.empty();
         if (noted)
             ChangeJournal::write(*history_, note);
         BookIO::apply(changes, root_,

@@ -46,6 +46,15 @@ Book load(const BookSource &source);
 // throws BookIOError, as for `load`.
 std::string fingerprint(const std::filesystem::path &folder);
 
+// The book's own files that are there but cannot be read, as paths relative
+// to the folder: "book.yaml", "characters.yaml", "pages" itself when it
+// cannot be listed, and each page file in it that this user may not read or
+// that is no regular file (a FIFO, a device, a folder). The readers pass
+// over them as if they were not there; the writers refuse to change the book
+// while one is (`changes`), for a save would drop or replace what it holds.
+// Never throws.
+std::vector<std::string> unreadableFiles(const std::filesystem::path &folder);
+
 // When the files a save writes reach the disk: each before it takes the
 // place of the file it replaces, so that a machine that stops leaves the old
 // text or the new one (the rule for a book being changed); or when the caller
@@ -69,7 +78,9 @@ struct FileChange {
 // after the book's other files, so that a new book's folder holds a book
 // only once it holds all of it. Reads the folder and writes nothing. Refuses
 // with BookIOError, like `save`, a "pages" or "images" that leads out of the
-// book through a symbolic link.
+// book through a symbolic link, and with CommandError, naming it, any of the
+// book's files that is there but cannot be read (`unreadableFiles`): a writer
+// never replaces, removes or drops what it could not read.
 std::vector<FileChange> changes(const Book &book, const std::filesystem::path &folder);
 
 // Makes the changes in the folder (created when missing, with "pages" and
