@@ -28,23 +28,58 @@ bool isBook(const fs::path &folder) {
 Book load(const fs::path &folder) {
     if (!isBook(folder))
         throw BookIOError::notABook(folder);
-    return load(FolderSource(folder));
+    return load(readFiles(folder));
 }
 
-std::string fingerprint(const fs::path &folder) {
+FileBytes readFiles(const fs::path &folder) {
     FolderSource source(folder);
-    std::vector<std::string> files{std::string(bookFile), std::string(charactersFile)};
-    std::vector<std::string> pageFiles = source.list("pages");
-    std::sort(pageFiles.begin(), pageFiles.end());
-    for (const std::string &name : pageFiles) {
+    FileBytes files;
+    for (std::string_view file : {bookFile, charactersFile})
+        files.emplace(file, source.data(std::string(file)));
+    for (const std::string &name : source.list("pages")) {
         if (endsWithYAML(name))
-            files.push_back("pages/" + name);
+            files.emplace("pages/" + name, source.data("pages/" + name));
     }
+    return files;
+}
+
+namespace {
+
+// The files of a book as they were read: the pages folder lists the page
+// files that were read, or found unreadable.
+class ReadSource : public BookSource {
+  public:
+    explicit ReadSource(const FileBytes &files) : files_(files) {}
+
+    std::optional<std::string> data(const std::string &path) const override {
+        auto found = files_.find(path);
+        return found == files_.end() ? std::nullopt : found->second;
+    }
+
+    std::vector<std::string> list(const std::string &path) const override {
+        std::vector<std::string> names;
+        std::string prefix = path + "/";
+        for (auto it = files_.lower_bound(prefix);
+             it != files_.end() && it->first.starts_with(prefix); ++it)
+            names.push_back(it->first.substr(prefix.size()));
+        return names;
+    }
+
+  private:
+    const FileBytes &files_;
+};
+
+} // namespace
+
+Book load(const FileBytes &files) { return load(ReadSource(files)); }
+
+std::string fingerprint(const fs::path &folder) { return fingerprint(readFiles(folder)); }
+
+std::string fingerprint(const FileBytes &files) {
     // Each file as its name, whether it is there, its size and its bytes, so
     // that no two different sets of files read alike.
     std::string all;
-    for (const std::string &file : files) {
-        std::optional<std::string> bytes = source.data(file);
+    for (const auto &[file, bytes] : files) {
         all += file;
         all += '\0';
         all += bytes ? std::to_string(bytes->size()) + '\0' + *bytes : std::string("-");
@@ -368,6 +403,14 @@ std::vector<FileChange> changes(const Book &book, const fs::path &folder) {
     return found;
 }
 
+// The file must still hold what `changes` found in it: an editor may have
+// saved it since, or git written it, and replacing or removing it now would
+// lose that without a trace.
+static void refuseChangedSince(const fs::path &folder, const FileChange &change) {
+    if (heldForWriting(folder, change.path) != change.before)
+        throw BookIOError::changed(change.path);
+}
+
 void apply(const std::vector<FileChange> &changes, const fs::path &folder,
            const std::optional<fs::path> &temporaryFolder, Flush flush) {
     fs::create_directories(folder / "pages");
@@ -376,11 +419,18 @@ void apply(const std::vector<FileChange> &changes, const fs::path &folder,
         fs::path file = folder / change.path;
         if (!change.text) {
             CrashPoint::reached();
+            refuseChangedSince(folder, change);
             std::error_code ignored;
             fs::remove(file, ignored);
             continue;
         }
-        FileSystem::writeAtomically(file, *change.text, durability(flush), temporaryFolder);
+        // The last look comes once the new bytes are on the disk, the slow
+        // part, so that little time is left for another program's write to
+        // slip in before the rename.
+        FileSystem::ReplacementFile replacement(file, FileSystem::ReplacementFile::Target::asNamed,
+                                                temporaryFolder);
+        replacement.write(*change.text);
+        replacement.commit(durability(flush), [&] { refuseChangedSince(folder, change); });
     }
 }
 

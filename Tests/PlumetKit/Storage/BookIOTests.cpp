@@ -1,4 +1,5 @@
 #include "Model/CommandError.hpp"
+#include "Platform/CrashPoint.hpp"
 #include "Storage/BookIO.hpp"
 #include "Storage/FolderSource.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -467,6 +468,54 @@ TEST_F(BookIOTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
         EXPECT_EQ(BookIO::unreadableFiles(book), std::vector<std::string>{c.unread});
         std::error_code gone; // a save before the fix removed it
         fs::permissions(book / c.unread, fs::perms::owner_all, fs::perm_options::add, gone);
+    }
+}
+
+// Between finding what a save changes and changing it, another program (an
+// editor, git) may write one of the book's files, down to the moment just
+// before the file is replaced. The save stops at that file, which keeps what
+// the other program wrote, and names it; files done before it stay done,
+// each whole.
+TEST_F(BookIOTest, ApplyStopsAtAFileWrittenSinceItsChangesWereFound) {
+    struct Case {
+        const char *name;
+        const char *edited;
+        bool atItsLastMoment; // written at the point just before its rename
+    };
+    const Case cases[] = {
+        {"a page file it replaces", "pages/p01.yaml", false},
+        {"a page file it replaces, at the last moment", "pages/p01.yaml", true},
+        {"the book file, written while the pages are put in place", "book.yaml", true},
+        {"a stale page file it removes", "pages/old.yaml", false},
+        {"a .gitignore it makes", ".gitignore", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path book = root / c.name;
+        Book edited = richBook();
+        BookIO::save(edited, book);
+        testing::writeFile(book / "pages/old.yaml", "template: top\n");
+        fs::remove(book / ".gitignore");
+        edited.pages.get("p01")->picture = "A new picture";
+        edited.title.insert_or_assign("en", "A new title");
+        auto changes = BookIO::changes(edited, book);
+        ASSERT_EQ(changes.size(), 4u);
+
+        const std::string byHand = "# written by hand meanwhile\n";
+        if (c.atItsLastMoment) {
+            CrashPoint::setHook([&] { testing::writeFile(book / c.edited, byHand); });
+        } else {
+            testing::writeFile(book / c.edited, byHand);
+        }
+        try {
+            BookIO::apply(changes, book);
+            ADD_FAILURE() << "applied over another program's write";
+        } catch (const BookIOError &error) {
+            EXPECT_EQ(error.kind(), BookIOError::Kind::changed);
+            EXPECT_EQ(error.path(), c.edited);
+        }
+        CrashPoint::setHook({});
+        EXPECT_EQ(testing::readFile(book / c.edited), byHand);
     }
 }
 
