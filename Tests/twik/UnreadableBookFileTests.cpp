@@ -26,6 +26,8 @@ class UnreadableBookFile : public TwikTest {
             fs::permissions(file, fs::perms::none);
             return;
         }
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "setpriv (util-linux) runs twik as another user";
         constexpr unsigned other = 54321;
         ASSERT_EQ(::lchown(folder_.path().c_str(), other, other), 0);
         for (const auto &entry : fs::recursive_directory_iterator(folder_.path()))
@@ -57,6 +59,8 @@ TEST_F(UnreadableBookFile, CheckTellsOfItAndNoRunChangesTheBook) {
         fs::path book = work() / c.name;
         fs::copy(original, book, fs::copy_options::recursive);
         makeUnreadable(book / c.unread);
+        if (IsSkipped())
+            return;
         std::string name = c.name;
 
         Outcome checked = twik({"check", name});
