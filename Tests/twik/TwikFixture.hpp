@@ -70,6 +70,12 @@ class TwikTest : public ::testing::Test {
         plumet::ProcessRequest request;
         request.program = TWIK_PROGRAM;
         request.arguments = std::move(arguments);
+        if (!launcher_.empty()) {
+            request.arguments.insert(request.arguments.begin(), request.program);
+            request.arguments.insert(request.arguments.begin(), launcher_.begin() + 1,
+                                     launcher_.end());
+            request.program = launcher_.front();
+        }
         request.workingDirectory = work().string();
         request.environment = {{"HOME", home().string()}, {"TMPDIR", tmp().string()},
                                {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC0"},
@@ -113,6 +119,9 @@ class TwikTest : public ::testing::Test {
     }
 
     plumet::testing::TemporaryFolder folder_;
+    // A program that starts twik, with its own arguments before twik's path
+    // (a test that runs twik as another user); empty: twik starts itself.
+    std::vector<std::string> launcher_;
 };
 
 } // namespace twik::testing

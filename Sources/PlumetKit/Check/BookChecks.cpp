@@ -3,6 +3,7 @@
 #include "Check/Checker.hpp"
 #include "Layout/Print.hpp"
 #include "Model/LanguageNames.hpp"
+#include "Storage/BookIO.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -177,6 +178,18 @@ void editionRules(CheckRun &run) {
                                 " (checked 28.10.2026). Use the home-print PDF or a "
                                 "local printer."});
         }
+    }
+}
+
+void unreadableFiles(CheckRun &run, const std::filesystem::path &root) {
+    for (const std::string &file : BookIO::unreadableFiles(root)) {
+        run.add({.level = Issue::Level::error,
+                 .code = "unreadable",
+                 .message = "The book's " + std::string(file == "pages" ? "folder " : "file ") +
+                            file +
+                            " cannot be read, so what it holds is left out of the book, and no "
+                            "change can be saved until this user can read it (or it is moved "
+                            "out of the book folder)."});
     }
 }
 

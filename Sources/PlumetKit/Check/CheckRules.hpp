@@ -17,7 +17,7 @@ struct Rule {
 extern const std::array<Rule, 15> all;
 
 // The title of the rule with that code, or the code itself for one without a
-// row ("picture-missing", "spread-pair", "title", "small-text").
+// row ("picture-missing", "spread-pair", "title", "small-text", "unreadable").
 std::string title(std::string_view code);
 
 } // namespace plumet::CheckRules

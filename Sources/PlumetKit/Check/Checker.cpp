@@ -20,6 +20,8 @@ std::string Checker::fmt(double value) { return Numbers::wholeOrTenths(value); }
 CheckReport Checker::check(const Book &book, LayoutEngine &engine,
                            const std::optional<std::vector<std::string>> &langs) {
     CheckRun run(book, langs);
+    if (engine.root())
+        BookChecks::unreadableFiles(run, *engine.root());
 
     // The page pass: each page's picture, then each edition's layout and rules.
     std::size_t number = 0;

@@ -377,7 +377,8 @@ void FileSystem::ReplacementFile::write(std::string_view data) {
     writeAll(fd_, data, target_);
 }
 
-void FileSystem::ReplacementFile::commit(Durability durability) {
+void FileSystem::ReplacementFile::commit(Durability durability,
+                                         const std::function<void()> &lastLook) {
     if (fd_ < 0)
         fail(EBADF, target_);
     FileDescriptor file(std::exchange(fd_, -1));
@@ -393,6 +394,8 @@ void FileSystem::ReplacementFile::commit(Durability durability) {
     if (file.close() != 0)
         fail(errno, target_);
     CrashPoint::reached();
+    if (lastLook)
+        lastLook();
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         fail(errno, target_);
     temporary_.clear();

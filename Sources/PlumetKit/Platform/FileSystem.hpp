@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -155,9 +156,12 @@ class ReplacementFile {
     // Appends the bytes. Throws std::system_error.
     void write(std::string_view data);
     // Sets the permissions, flushes the bytes to the disk when `synced` and
-    // puts the file in place. Throws std::system_error; the old file then
-    // stays and the temporary file goes.
-    void commit(Durability durability);
+    // puts the file in place. `lastLook`, when given, runs once the bytes
+    // are whole, just before the file takes its place: a caller that must
+    // not replace what another program wrote meanwhile looks there, as late
+    // as it can, and throws to give the replacement up. Throws
+    // std::system_error; the old file then stays and the temporary file goes.
+    void commit(Durability durability, const std::function<void()> &lastLook = {});
 
   private:
     std::filesystem::path target_;

@@ -221,9 +221,13 @@ void BookSession::reload() {
 }
 
 void BookSession::loadBook() {
-    auto read = BookIO::fingerprint(root_);
-    setBook(BookIO::load(root_));
-    seen_ = std::move(read);
+    if (!BookIO::isBook(root_))
+        throw BookIOError::notABook(root_);
+    // One reading gives the book and what it was made from.
+    BookIO::FileBytes read = BookIO::readFiles(root_);
+    setBook(BookIO::load(read));
+    seen_ = BookIO::fingerprint(read);
+    read_ = std::move(read);
 }
 
 void BookSession::prepareToWrite() {
@@ -287,20 +291,54 @@ void BookSession::putBack(const std::set<fs::path> &before, bool noted) {
     }
 }
 
+// The book was made from the files as the session read them: a file that
+// holds anything else now was changed by another program since (an editor
+// saved it, git wrote it), and saving over it would lose that change.
+static void refuseChangedSinceRead(const BookIO::FileBytes &read,
+                                   const std::vector<BookIO::FileChange> &changes) {
+    for (const BookIO::FileChange &change : changes) {
+        auto found = read.find(change.path);
+        std::optional<std::string> wasRead;
+        if (found != read.end())
+            wasRead = found->second;
+        if (change.before != wasRead)
+            throw BookIOError::changed(change.path);
+    }
+}
+
+// The book's files as the change left them: its texts in place of what it
+// replaced (".gitignore" is none of them).
+static void recordWritten(BookIO::FileBytes &read, const std::vector<BookIO::FileChange> &changes) {
+    for (const BookIO::FileChange &change : changes) {
+        bool ofTheBook = change.path == BookIO::bookFile || change.path == BookIO::charactersFile ||
+                         change.path.starts_with("pages/");
+        if (!ofTheBook)
+            continue;
+        if (change.text)
+            read.insert_or_assign(change.path, *change.text);
+        else
+            read.erase(change.path);
+    }
+}
+
 std::optional<Version> BookSession::saveAndRecord(const Book &book, const std::string &message,
                                                   const std::set<fs::path> &picturesBefore,
                                                   ChangeNote note) {
-    std::vector<BookIO::FileChange> changes = BookIO::changes(book, root_);
-    for (BookIO::FileChange &change : changes) {
-        std::optional<std::string> after;
-        if (change.text)
-            after = Hash::sha256Hex(*change.text);
-        note.files.push_back({change.path, std::move(change.before), std::move(after)});
-    }
     // A change that writes no file of the book has nothing to put back.
-    bool noted = !note.files.empty() || note.picturesBefore;
+    bool noted = note.picturesBefore.has_value();
+    std::vector<BookIO::FileChange> changes;
     std::optional<Version> version;
     try {
+        // A refused change takes the pictures the run copied in back out.
+        changes = BookIO::changes(book, root_);
+        refuseChangedSinceRead(read_, changes);
+        for (const BookIO::FileChange &change : changes) {
+            std::optional<std::string> after;
+            if (change.text)
+                after = Hash::sha256Hex(*change.text);
+            note.files.push_back({change.path, change.before, std::move(after)});
+        }
+        noted = noted || !note.files.empty();
         if (noted)
             ChangeJournal::write(*history_, note);
         BookIO::apply(changes, root_,
@@ -312,8 +350,20 @@ std::optional<Version> BookSession::saveAndRecord(const Book &book, const std::s
     }
     if (noted)
         ChangeJournal::finish(*history_);
+    // What the session wrote, not what the folder holds by now: a change
+    // another program makes from here on is told apart at the next write.
+    recordWritten(read_, changes);
+    seen_ = BookIO::fingerprint(read_);
     return version;
 }
+
+static bool changedMeanwhile(const BookIOError &error) {
+    return error.kind() == BookIOError::Kind::changed;
+}
+
+static const char *changedElsewhere =
+    "The book was changed elsewhere while this change was being made, so it was not saved. The "
+    "book has been read again: make the change once more.";
 
 std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
     FileSystem::FolderLock lock(root_);
@@ -322,13 +372,18 @@ std::optional<Version> BookSession::commit(const Book &book, const std::string &
     // since by another writer would undo them without a trace.
     if (BookIO::fingerprint(root_) != seen_) {
         loadBook();
-        throw CommandError("The book was changed elsewhere while this change was being made, so "
-                           "it was not saved. The book has been read again: make the change "
-                           "once more.");
+        throw CommandError(changedElsewhere);
     }
-    auto version = saveAndRecord(book, message, pictureFiles(root_), ChangeNote{});
+    std::optional<Version> version;
+    try {
+        version = saveAndRecord(book, message, pictureFiles(root_), ChangeNote{});
+    } catch (const BookIOError &error) {
+        if (!changedMeanwhile(error))
+            throw;
+        loadBook();
+        throw CommandError(changedElsewhere);
+    }
     setBook(book);
-    seen_ = BookIO::fingerprint(root_);
     return version;
 }
 
@@ -348,12 +403,35 @@ BookSession::RunResult BookSession::run(std::string_view script,
     return run(CommandParser::parse(script), lang, message, origin);
 }
 
+// How often a run is tried on a book that other programs keep changing.
+static constexpr int runTries = 3;
+
 BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &commands,
                                         const std::optional<std::string> &lang,
                                         const std::optional<std::string> &message,
                                         CommandOrigin origin) {
     FileSystem::FolderLock lock(root_);
     prepareToWrite();
+    // A book file that another program wrote while the run worked stopped
+    // the save, which put back what it had written: the script runs again on
+    // the book as it is now, as the author would run it.
+    for (int tried = 1;; ++tried) {
+        try {
+            return runOnce(commands, lang, message, origin);
+        } catch (const BookIOError &error) {
+            if (!changedMeanwhile(error))
+                throw;
+            loadBook();
+            if (tried == runTries)
+                throw CommandError(changedElsewhere);
+        }
+    }
+}
+
+BookSession::RunResult BookSession::runOnce(const std::vector<ParsedCommand> &commands,
+                                            const std::optional<std::string> &lang,
+                                            const std::optional<std::string> &message,
+                                            CommandOrigin origin) {
     // The runner works on its own copy: a failing command throws before
     // anything is saved, and the copy is simply dropped.
     CommandRunner runner(book_, root_, lang, origin);
@@ -379,7 +457,6 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
     auto name = message ? *message : versionMessage(runner.log);
     auto version = saveAndRecord(runner.book, name, picturesBefore, std::move(note));
     setBook(std::move(runner.book));
-    seen_ = BookIO::fingerprint(root_);
     return RunResult{std::move(runner.log), std::move(version)};
 }
 

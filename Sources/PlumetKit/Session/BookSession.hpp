@@ -8,6 +8,7 @@
 #include "Layout/LayoutEngine.hpp"
 #include "Model/Book.hpp"
 #include "Model/TrimSize.hpp"
+#include "Storage/BookIO.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -110,7 +111,10 @@ class BookSession {
     // another writer changed it), in `lang` (else the book's first language,
     // else "en"); any error, of a command, the save or the commit, is thrown
     // unchanged and leaves the book, the folder and the history as they were
-    // (pictures the script had copied in are removed). The version is named
+    // (pictures the script had copied in are removed). When another program
+    // (an editor, git) changes a book file while the script runs, the script
+    // runs again on the book read anew, a few times at most, and then fails
+    // with CommandError, having saved nothing. The version is named
     // by `message`, else by the log: "Check" for none, its one line, or its
     // first line and " (+N more)". The origin says whose script it is; an AI
     // reply, the default, may bring in only pictures from inside the book
@@ -164,10 +168,16 @@ class BookSession {
     // half done; true when there was one. While git's lock file is in place
     // it refuses (`mustBeReady`) or leaves the change for the next writer.
     bool finishInterruptedChange(bool mustBeReady);
+    // One run of the commands on the session's book, saved and recorded.
+    RunResult runOnce(const std::vector<ParsedCommand> &commands,
+                      const std::optional<std::string> &lang,
+                      const std::optional<std::string> &message, CommandOrigin origin);
     // Saves a book made from the session's book and records it as one
     // version, noted first (`note` holds what the run noted already); a
     // failure puts the change back before it is thrown. `picturesBefore`:
-    // the pictures folder's files before the change.
+    // the pictures folder's files before the change. Every file the save
+    // replaces or removes must hold what the session's book was read from
+    // until its last moment; otherwise BookIOError (changed) is thrown.
     std::optional<Version> saveAndRecord(const Book &book, const std::string &message,
                                          const std::set<std::filesystem::path> &picturesBefore,
                                          ChangeNote note);
@@ -177,8 +187,10 @@ class BookSession {
 
     std::filesystem::path root_;
     Book book_;
-    // The book files' fingerprint (BookIO::fingerprint) when this session
-    // last read or wrote them.
+    // The book files' bytes as this session last read or wrote them: what
+    // `book_` was made from.
+    BookIO::FileBytes read_;
+    // Their fingerprint (BookIO::fingerprint).
     std::string seen_;
     std::unique_ptr<BookHistory> history_;
     mutable std::shared_ptr<LayoutEngine> engine_;

@@ -1,6 +1,7 @@
 #include "Storage/BookIO.hpp"
 
 #include "Base/Unicode.hpp"
+#include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
@@ -27,23 +28,58 @@ bool isBook(const fs::path &folder) {
 Book load(const fs::path &folder) {
     if (!isBook(folder))
         throw BookIOError::notABook(folder);
-    return load(FolderSource(folder));
+    return load(readFiles(folder));
 }
 
-std::string fingerprint(const fs::path &folder) {
+FileBytes readFiles(const fs::path &folder) {
     FolderSource source(folder);
-    std::vector<std::string> files{std::string(bookFile), std::string(charactersFile)};
-    std::vector<std::string> pageFiles = source.list("pages");
-    std::sort(pageFiles.begin(), pageFiles.end());
-    for (const std::string &name : pageFiles) {
+    FileBytes files;
+    for (std::string_view file : {bookFile, charactersFile})
+        files.emplace(file, source.data(std::string(file)));
+    for (const std::string &name : source.list("pages")) {
         if (endsWithYAML(name))
-            files.push_back("pages/" + name);
+            files.emplace("pages/" + name, source.data("pages/" + name));
     }
+    return files;
+}
+
+namespace {
+
+// The files of a book as they were read: the pages folder lists the page
+// files that were read, or found unreadable.
+class ReadSource : public BookSource {
+  public:
+    explicit ReadSource(const FileBytes &files) : files_(files) {}
+
+    std::optional<std::string> data(const std::string &path) const override {
+        auto found = files_.find(path);
+        return found == files_.end() ? std::nullopt : found->second;
+    }
+
+    std::vector<std::string> list(const std::string &path) const override {
+        std::vector<std::string> names;
+        std::string prefix = path + "/";
+        for (auto it = files_.lower_bound(prefix);
+             it != files_.end() && it->first.starts_with(prefix); ++it)
+            names.push_back(it->first.substr(prefix.size()));
+        return names;
+    }
+
+  private:
+    const FileBytes &files_;
+};
+
+} // namespace
+
+Book load(const FileBytes &files) { return load(ReadSource(files)); }
+
+std::string fingerprint(const fs::path &folder) { return fingerprint(readFiles(folder)); }
+
+std::string fingerprint(const FileBytes &files) {
     // Each file as its name, whether it is there, its size and its bytes, so
     // that no two different sets of files read alike.
     std::string all;
-    for (const std::string &file : files) {
-        std::optional<std::string> bytes = source.data(file);
+    for (const auto &[file, bytes] : files) {
         all += file;
         all += '\0';
         all += bytes ? std::to_string(bytes->size()) + '\0' + *bytes : std::string("-");
@@ -220,34 +256,106 @@ static FileSystem::Durability durability(Flush flush) {
                                     : FileSystem::Durability::cached;
 }
 
-// The text a file holds now, when it differs from `text`: a file that is
-// missing, unreadable, not UTF-8 or canonically different needs writing.
-static std::optional<std::optional<std::string>> differs(std::string_view text,
-                                                         const fs::path &file) {
-    std::optional<std::string> current = FileSystem::readRegularFile(file);
-    if (current && Unicode::isValidUTF8(*current) && Unicode::canonicallyEqual(*current, text))
-        return std::nullopt;
-    return current;
+// A file of the book (a text file like `text`) that needs writing: one that
+// is missing, unreadable, not UTF-8 or canonically different.
+static bool needsWriting(const std::optional<std::string> &current, std::string_view text) {
+    return !current || !Unicode::isValidUTF8(*current) ||
+           !Unicode::canonicallyEqual(*current, text);
 }
 
 void writeIfChanged(std::string_view text, const fs::path &file, Flush flush) {
-    if (differs(text, file))
+    if (needsWriting(FileSystem::readRegularFile(file), text))
         FileSystem::writeAtomically(file, text, durability(flush));
 }
 
-// The page files of pages the book no longer has, as names in "pages".
-static std::vector<std::string> stalePageFiles(const Book &book, const fs::path &pagesFolder) {
-    std::vector<std::string> stale;
+// A book file as the readers find it: its bytes (through a link that stays
+// inside the book), or absent; `unread` when something is there all the
+// same (a file this user may not read, a FIFO, a device, a folder, or a
+// place whose folder cannot be looked into).
+struct FoundFile {
+    std::optional<std::string> bytes;
+    bool unread = false;
+};
+
+static FoundFile findFile(const fs::path &folder, const std::string &path) {
+    FoundFile found{FolderSource(folder).data(path)};
+    if (found.bytes)
+        return found;
     std::error_code error;
-    fs::directory_iterator it(pagesFolder, error);
-    if (error)
-        return stale;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error)
-            return {};
+    found.unread = fs::symlink_status(folder / path, error).type() != fs::file_type::not_found;
+    return found;
+}
+
+// The page files in "pages", by name, in ascending order; absent when there
+// is a folder that cannot be listed.
+static std::optional<std::vector<std::string>> pageFileNames(const fs::path &folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator it(folder / "pages", error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (!endsWithYAML(name))
-            continue;
+        if (endsWithYAML(name))
+            names.push_back(std::move(name));
+    }
+    if (error) {
+        // No folder there, or a file in its place (a save then fails to make
+        // the folder before it writes anything): no page files.
+        fs::file_status status = fs::status(folder / "pages", error);
+        if (status.type() == fs::file_type::not_found || (!error && !fs::is_directory(status)))
+            return std::vector<std::string>{};
+        return std::nullopt;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+static std::string refusedUnread(const std::string &path) {
+    return "The book was not changed: its " + std::string(path == "pages" ? "folder " : "file ") +
+           path +
+           " cannot be read, so a save would lose what it holds. Let this user read it (or move "
+           "it out of the book folder) and try again.";
+}
+
+// What a writer finds in one of the book's files before it replaces or
+// removes it. What could not be read is refused: the book was read without
+// it, so a save would drop it, or replace it unseen.
+static std::optional<std::string> heldForWriting(const fs::path &folder, const std::string &path) {
+    FoundFile found = findFile(folder, path);
+    if (found.unread)
+        throw CommandError(refusedUnread(path));
+    return std::move(found.bytes);
+}
+
+std::vector<std::string> unreadableFiles(const fs::path &folder) {
+    std::vector<std::string> unreadable;
+    try {
+        for (std::string_view file : {bookFile, charactersFile}) {
+            if (findFile(folder, std::string(file)).unread)
+                unreadable.emplace_back(file);
+        }
+        if (BookPaths::linkOut(folder, "pages"))
+            return unreadable;
+        std::optional<std::vector<std::string>> names = pageFileNames(folder);
+        if (!names) {
+            unreadable.emplace_back("pages");
+            return unreadable;
+        }
+        for (const std::string &name : *names) {
+            if (findFile(folder, "pages/" + name).unread)
+                unreadable.push_back("pages/" + name);
+        }
+    } catch (const BookIOError &) {
+        // A link out of the book: refused by the readers and writers, with
+        // its own message, and never read here.
+    }
+    return unreadable;
+}
+
+// The page files of pages the book no longer has, as names in "pages".
+static std::vector<std::string> stalePageFiles(const Book &book,
+                                               const std::vector<std::string> &names) {
+    std::vector<std::string> stale;
+    for (const std::string &name : names) {
         std::string id = name.substr(0, name.size() - 5);
         if (book.pages.contains(id))
             continue;
@@ -258,9 +366,8 @@ static std::vector<std::string> stalePageFiles(const Book &book, const fs::path 
                 return Unicode::canonicallyEqual(entry.second.id, id);
             });
         if (!writtenAsID)
-            stale.push_back(std::move(name));
+            stale.push_back(name);
     }
-    std::sort(stale.begin(), stale.end());
     return stale;
 }
 
@@ -269,10 +376,15 @@ std::vector<FileChange> changes(const Book &book, const fs::path &folder) {
     // folders are written into and their stale page files deleted.
     BookPaths::refuseLinkOut(folder, "pages");
     BookPaths::refuseLinkOut(folder, "images");
+    // A page file that cannot be listed cannot be known to be kept.
+    std::optional<std::vector<std::string>> pageNames = pageFileNames(folder);
+    if (!pageNames)
+        throw CommandError(refusedUnread("pages"));
     std::vector<FileChange> found;
     auto write = [&](std::string path, std::string text) {
-        if (auto before = differs(text, folder / path))
-            found.push_back({std::move(path), std::move(text), std::move(*before)});
+        std::optional<std::string> before = heldForWriting(folder, path);
+        if (needsWriting(before, text))
+            found.push_back({std::move(path), std::move(text), std::move(before)});
     };
     for (const auto &[key, page] : book.pages) {
         if (namesPageFile(page.id))
@@ -280,15 +392,23 @@ std::vector<FileChange> changes(const Book &book, const fs::path &folder) {
     }
     write(std::string(charactersFile), charactersYAML(book));
     write(std::string(bookFile), bookYAML(book));
-    for (std::string &name : stalePageFiles(book, folder / "pages")) {
+    for (const std::string &name : stalePageFiles(book, *pageNames)) {
         std::string path = "pages/" + name;
-        auto before = FileSystem::readRegularFile(folder / path);
+        auto before = heldForWriting(folder, path);
         found.push_back({std::move(path), std::nullopt, std::move(before)});
     }
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder / ".gitignore", error)))
         found.push_back({".gitignore", std::string(gitignoreText), std::nullopt});
     return found;
+}
+
+// The file must still hold what `changes` found in it: an editor may have
+// saved it since, or git written it, and replacing or removing it now would
+// lose that without a trace.
+static void refuseChangedSince(const fs::path &folder, const FileChange &change) {
+    if (heldForWriting(folder, change.path) != change.before)
+        throw BookIOError::changed(change.path);
 }
 
 void apply(const std::vector<FileChange> &changes, const fs::path &folder,
@@ -299,11 +419,18 @@ void apply(const std::vector<FileChange> &changes, const fs::path &folder,
         fs::path file = folder / change.path;
         if (!change.text) {
             CrashPoint::reached();
+            refuseChangedSince(folder, change);
             std::error_code ignored;
             fs::remove(file, ignored);
             continue;
         }
-        FileSystem::writeAtomically(file, *change.text, durability(flush), temporaryFolder);
+        // The last look comes once the new bytes are on the disk, the slow
+        // part, so that little time is left for another program's write to
+        // slip in before the rename.
+        FileSystem::ReplacementFile replacement(file, FileSystem::ReplacementFile::Target::asNamed,
+                                                temporaryFolder);
+        replacement.write(*change.text);
+        replacement.commit(durability(flush), [&] { refuseChangedSince(folder, change); });
     }
 }
 

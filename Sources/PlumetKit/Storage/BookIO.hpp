@@ -5,6 +5,7 @@
 #include "Storage/BookSource.hpp"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,22 @@ bool isBook(const std::filesystem::path &folder);
 // The book stored in the folder. Throws BookIOError (notABook, badFile).
 Book load(const std::filesystem::path &folder);
 
+// The bytes of the book's own files as one reading of the folder found them,
+// by path relative to it: "book.yaml", "characters.yaml" and every page file
+// that "pages" listed, each absent when it was not there or could not be
+// read. A writer keeps what its book was read from, so that it can tell a
+// file that another program changed since.
+using FileBytes = std::map<std::string, std::optional<std::string>>;
+
+// Reads them: the files `load` of the folder reads, each once. Throws
+// BookIOError, as `load` does, for a file or "pages" that leads out of the
+// book through a link.
+FileBytes readFiles(const std::filesystem::path &folder);
+
+// The book those bytes hold: what `load` gives for the folder they were
+// read from. Throws BookIOError::badFile as `load` does.
+Book load(const FileBytes &files);
+
 // The book of one version of a folder: the folder itself or a past version.
 // Throws BookIOError::badFile naming the file: "book.yaml: missing", a file
 // that does not parse or is not a map, or a page or characters file that is
@@ -45,6 +62,18 @@ Book load(const BookSource &source);
 // absent; a book file or "pages" that leads out of the book through a link
 // throws BookIOError, as for `load`.
 std::string fingerprint(const std::filesystem::path &folder);
+// The same for bytes read before: the fingerprint of the folder they were
+// read from.
+std::string fingerprint(const FileBytes &files);
+
+// The book's own files that are there but cannot be read, as paths relative
+// to the folder: "book.yaml", "characters.yaml", "pages" itself when it
+// cannot be listed, and each page file in it that this user may not read or
+// that is no regular file (a FIFO, a device, a folder). The readers pass
+// over them as if they were not there; the writers refuse to change the book
+// while one is (`changes`), for a save would drop or replace what it holds.
+// Never throws.
+std::vector<std::string> unreadableFiles(const std::filesystem::path &folder);
 
 // When the files a save writes reach the disk: each before it takes the
 // place of the file it replaces, so that a machine that stops leaves the old
@@ -69,15 +98,21 @@ struct FileChange {
 // after the book's other files, so that a new book's folder holds a book
 // only once it holds all of it. Reads the folder and writes nothing. Refuses
 // with BookIOError, like `save`, a "pages" or "images" that leads out of the
-// book through a symbolic link.
+// book through a symbolic link, and with CommandError, naming it, any of the
+// book's files that is there but cannot be read (`unreadableFiles`): a writer
+// never replaces, removes or drops what it could not read.
 std::vector<FileChange> changes(const Book &book, const std::filesystem::path &folder);
 
 // Makes the changes in the folder (created when missing, with "pages" and
 // "images"), each file replaced in one step with its temporary file made in
-// `temporaryFolder` (on the same file system), else beside it. Throws the file
-// system's error as a std::system_error (std::filesystem::filesystem_error
-// when a folder cannot be made); changes made before a failure stay made,
-// each file whole. A page file that cannot be removed stays.
+// `temporaryFolder` (on the same file system), else beside it. Just before a
+// file is replaced or removed it must still hold what `changes` found in it
+// (`before`): another program may have written it since, and its text would
+// be lost. Otherwise BookIOError (changed) names it, and nothing more is
+// changed. Throws the file system's error as a std::system_error
+// (std::filesystem::filesystem_error when a folder cannot be made); changes
+// made before a failure stay made, each file whole. A page file that cannot
+// be removed stays.
 void apply(const std::vector<FileChange> &changes, const std::filesystem::path &folder,
            const std::optional<std::filesystem::path> &temporaryFolder = std::nullopt,
            Flush flush = Flush::eachFile);

@@ -15,4 +15,10 @@ BookIOError BookIOError::badFile(std::string file, std::string message) {
     return BookIOError(Kind::badFile, std::move(file), std::move(message), description);
 }
 
+BookIOError BookIOError::changed(std::string file) {
+    std::string message = "changed by another program while the book was being saved";
+    std::string description = file + ": " + message;
+    return BookIOError(Kind::changed, std::move(file), std::move(message), description);
+}
+
 } // namespace plumet

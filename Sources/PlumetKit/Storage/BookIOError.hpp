@@ -13,17 +13,22 @@ namespace plumet {
 // - badFile: "<file relative to the book folder>: <message>", where the
 //   message is "missing", "not a map", "not UTF-8" or the YAML loader's
 //   description of a parse error.
+// - changed: "<file relative to the book folder>: changed by another program
+//   while the book was being saved", when a writer finds that a file it is
+//   about to replace or remove no longer holds what it read.
 class BookIOError : public MessageError {
   public:
-    enum class Kind { notABook, badFile };
+    enum class Kind { notABook, badFile, changed };
 
     static BookIOError notABook(const std::filesystem::path &folder);
     static BookIOError badFile(std::string file, std::string message);
+    static BookIOError changed(std::string file);
 
     Kind kind() const noexcept { return kind_; }
-    // notABook: the folder's path; badFile: the file name relative to the book folder.
+    // notABook: the folder's path; badFile, changed: the file name relative
+    // to the book folder.
     const std::string &path() const noexcept { return path_; }
-    // badFile: the message after the file name; empty for notABook.
+    // badFile, changed: the message after the file name; empty for notABook.
     const std::string &detail() const noexcept { return detail_; }
 
   private:

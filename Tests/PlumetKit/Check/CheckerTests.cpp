@@ -48,6 +48,33 @@ std::vector<std::string> codesOf(const CheckReport &report, std::string_view pag
     return codes;
 }
 
+// A book file the readers passed over because it cannot be read (here a
+// FIFO in a page file's place, which even the superuser cannot read) is an
+// error of the whole book, named in the report: the page is missing from
+// the book, and no change can be saved until it can be read.
+TEST(Checker, TellsOfABookFileThatCannotBeRead) {
+    testing::TemporaryFolder folder;
+    Book book = bookWith({Page{.id = "p01", .pageTemplate = Template::cloud}});
+    testing::writeFile(folder / "book.yaml", "pages: [p01]\n");
+    testing::writeFile(folder / "pages/p01.yaml", "template: cloud\n");
+    LayoutEngine readable(book, folder.path());
+    auto unreadable = [](const CheckReport &report) {
+        return std::count_if(report.issues.begin(), report.issues.end(),
+                             [](const Issue &issue) { return issue.code == "unreadable"; });
+    };
+    EXPECT_EQ(unreadable(Checker::check(book, readable)), 0);
+
+    ASSERT_EQ(::mkfifo((folder / "pages/p02.yaml").c_str(), 0644), 0);
+    LayoutEngine engine(book, folder.path());
+    CheckReport report = Checker::check(book, engine);
+    ASSERT_EQ(unreadable(report), 1);
+    const Issue &issue = report.issues.front();
+    EXPECT_EQ(issue.level, Level::error);
+    EXPECT_FALSE(issue.page);
+    EXPECT_NE(issue.message.find("pages/p02.yaml cannot be read"), std::string::npos)
+        << issue.message;
+}
+
 TEST(Checker, MissingAndAbsentPictures) {
     testing::TemporaryFolder folder;
     testing::writeFile(folder / "images/there.jpg", "not decodable, but there");

@@ -10,9 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace plumet {
@@ -220,24 +223,57 @@ TEST_P(BookSessionTest, AFailingScriptLeavesBookFilesAndHistoryUntouched) {
     }
 }
 
+// A save that stops before it writes, or half way, leaves the book, its
+// pictures and its history as they were.
 TEST_P(BookSessionTest, ASaveThatFailsHalfWayPutsTheBookBack) {
-    auto session = makeBook();
-    session.run("title en <<< Fox >>>");
-    TemporaryFolder elsewhere;
-    writeFile(elsewhere / "fox.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
-    // The new page's file cannot be written: a folder holds its name. By then
-    // book.yaml already carries the new title.
-    writeFile(folder_ / "pages/p03.yaml/keep", "in the way");
-    Book book = session.book();
-    auto files = everyFile(folder_.path());
-    auto log = messages(session.history());
-    std::string script = "image 1 " + (elsewhere / "fox.png").string() +
-                         "\ntitle en <<< Wolf >>>\ninsert-page after 2\n";
-    EXPECT_ANY_THROW(session.run(script, std::nullopt, std::nullopt, CommandOrigin::author));
-    EXPECT_EQ(session.book(), book);
-    EXPECT_EQ(everyFile(folder_.path()), files);
-    EXPECT_EQ(messages(session.history()), log);
-    EXPECT_EQ(BookIO::load(folder_.path()), book);
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &root)> obstacle;
+        // Run at every writing point of the change until it fails once.
+        std::function<void(const fs::path &root)> atWritingPoint;
+    };
+    const Case cases[] = {
+        {"a folder in the new page file's place, refused before anything is written",
+         [](const fs::path &root) { writeFile(root / "pages/p03.yaml/keep", "in the way"); },
+         [](const fs::path &) {}},
+        {"the disk full once the page files are in place, before book.yaml",
+         [](const fs::path &) {},
+         [](const fs::path &root) {
+             if (fs::exists(root / "pages/p03.yaml"))
+                 throw std::system_error(ENOSPC, std::generic_category(), "book.yaml");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.path());
+        fs::create_directories(folder_.path());
+        auto session = makeBook();
+        session.run("title en <<< Fox >>>");
+        TemporaryFolder elsewhere;
+        writeFile(elsewhere / "fox.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
+        c.obstacle(folder_.path());
+        Book book = session.book();
+        auto files = everyFile(folder_.path());
+        auto log = messages(session.history());
+        std::string script = "image 1 " + (elsewhere / "fox.png").string() +
+                             "\ntitle en <<< Wolf >>>\ninsert-page after 2\n";
+        {
+            bool failed = false;
+            testing::AtEveryWritingPoint failing([&] {
+                if (failed)
+                    return;
+                failed = true;
+                c.atWritingPoint(folder_.path());
+                failed = false;
+            });
+            EXPECT_ANY_THROW(
+                session.run(script, std::nullopt, std::nullopt, CommandOrigin::author));
+        }
+        EXPECT_EQ(session.book(), book);
+        EXPECT_EQ(everyFile(folder_.path()), files);
+        EXPECT_EQ(messages(session.history()), log);
+        EXPECT_EQ(BookIO::load(folder_.path()), book);
+    }
 }
 
 TEST_P(BookSessionTest, RunWorksInTheGivenOrFirstLanguageElseEnglish) {

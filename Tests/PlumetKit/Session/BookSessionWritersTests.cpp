@@ -1,6 +1,7 @@
 #include "Session/BookSession.hpp"
 
 #include "Model/CommandError.hpp"
+#include "Platform/Process.hpp"
 #include "Storage/BookIO.hpp"
 
 #include "PlumetKit/Session/SessionFixture.hpp"
@@ -135,6 +136,132 @@ TEST_P(BookWriters, AChangeWhoseVersionCannotBeRecordedIsTakenBack) {
         EXPECT_ANY_THROW(change());
         EXPECT_EQ(everyFile(folder_.path(), false), files);
         EXPECT_EQ(session.book(), book);
+    }
+}
+
+// The author's own commit of every edited file, as "git commit -a" by hand.
+static void commitByHand(const fs::path &root, const std::string &message) {
+    ProcessRequest request{.program = testing::gitProgram,
+                           .arguments = {"-C", root.string(), "-c", "user.name=Author", "-c",
+                                         "user.email=author@example.org", "commit", "-q", "-a",
+                                         "-m", message},
+                           .environment = Process::currentEnvironment()};
+    auto result = Process::run(request);
+    ASSERT_TRUE(result.succeeded()) << result.errorOutput;
+}
+
+// An editor saves the page file that a run changes while the run works, at
+// the first point where the run writes to the disk: before the run has found
+// what it changes (a run that brings a picture in notes that first) or after
+// (a run of text alone notes its files first), also together with the
+// author's own commit. The run is made again on the book as the editor left
+// it: the edit is on the disk and in the run's version, and a commit by hand
+// stays where it is, below the run's version, never taken back by it.
+TEST_P(BookWriters, AHandEditSavedWhileARunWorksIsKept) {
+    struct Case {
+        const char *name;
+        bool bringsPicture;
+        bool commitsByHand;
+    };
+    const Case cases[] = {
+        {"edited before the run found its changes", true, false},
+        {"edited after the run found its changes", false, false},
+        {"edited and committed before the run found its changes", true, true},
+        {"edited and committed after the run found its changes", false, true},
+    };
+    const std::string picture =
+        (fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed" / "images" / "01.jpg").string();
+    for (const Case &c : cases) {
+        if (c.commitsByHand && GetParam() != "git")
+            continue;
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.path());
+        fs::create_directories(folder_.path());
+        auto session = makeBook();
+        session.run("text 2 <<<\nOld text.\n>>>");
+        const fs::path page = folder_ / "pages/p02.yaml";
+        std::string byHand = testing::readFile(page);
+        ASSERT_EQ(byHand.rfind("template: bottom\n", 0), 0u);
+        byHand.replace(0, 16, "template: cloud");
+        bool edited = false;
+        testing::AtEveryWritingPoint editor([&] {
+            if (edited)
+                return;
+            edited = true;
+            writeFile(page, byHand);
+            if (c.commitsByHand)
+                commitByHand(folder_.path(), "By hand");
+        });
+        std::string script = "text 2 <<<\nNew text.\n>>>\n";
+        if (c.bringsPicture)
+            script = "image 2 " + picture + "\n" + script;
+        auto result =
+            session.run(script, std::nullopt, std::string("The run"), CommandOrigin::author);
+        ASSERT_TRUE(edited) << "the run reached no writing point";
+        ASSERT_TRUE(result.version);
+
+        Book onDisk = BookIO::load(folder_.path());
+        EXPECT_EQ(onDisk.pages.get("p02")->pageTemplate, Template::cloud) << "the edit was lost";
+        EXPECT_EQ(onDisk.pages.get("p02")->blocks.at(0).text.at("en"), "New text.");
+        EXPECT_EQ(onDisk.pages.get("p02")->image.has_value(), c.bringsPicture);
+        EXPECT_EQ(session.book(), onDisk);
+        EXPECT_EQ(session.bookAt(result.version->id), onDisk) << "the version lacks the edit";
+        auto log = messages(session.history());
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[0], "The run");
+        if (c.commitsByHand) {
+            EXPECT_EQ(log[1], "By hand");
+        }
+        EXPECT_FALSE(session.history().commit("left over"))
+            << "the folder holds more than its newest version";
+    }
+}
+
+// A book file that another program writes again and again while a run
+// changes it makes each try of the run give up, and after a few the run
+// fails, having saved nothing and left no picture behind. A whole edited book
+// meets such a write at its first try: it is refused with the message for a
+// book changed elsewhere, and the session reads the book again.
+TEST_P(BookWriters, AChangeThatMeetsAnotherProgramsWritesSavesNothing) {
+    auto session = makeBook();
+    session.run("text 2 <<<\nOld text.\n>>>");
+    const std::string picture =
+        (fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed" / "images" / "01.jpg").string();
+    Book edited = session.book();
+    edited.artStyle = "soft watercolour";
+    struct Change {
+        const char *name;
+        const char *file; // the file it changes, which the other program writes
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"run", "pages/p02.yaml",
+         [&] {
+             session.run("image 2 " + picture + "\ntext 2 <<<\nNew text.\n>>>", std::nullopt,
+                         std::nullopt, CommandOrigin::author);
+         }},
+        {"commit", "characters.yaml", [&] { session.commit(edited, "Style"); }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        const fs::path file = folder_ / change.file;
+        auto files = everyFile(folder_.path(), false);
+        auto log = messages(session.history());
+        int writes = 0;
+        try {
+            testing::AtEveryWritingPoint everyTime([&] {
+                writeFile(file, "template: cloud\n# save " + std::to_string(++writes) + "\n");
+            });
+            change.make();
+            ADD_FAILURE() << "saved over another program's writes";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), HasSubstr("changed elsewhere"));
+        }
+        EXPECT_GT(writes, 0);
+        files[change.file] = testing::readFile(file);
+        EXPECT_EQ(everyFile(folder_.path(), false), files);
+        EXPECT_EQ(messages(session.history()), log);
+        EXPECT_EQ(session.book(), BookIO::load(folder_.path())) << "the book was read again";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "History/BookHistory.hpp"
 #include "History/SnapshotHistory.hpp"
 #include "Model/TrimSize.hpp"
+#include "Platform/CrashPoint.hpp"
 #include "Session/BookSession.hpp"
 
 #include "PlumetKit/History/HistoryFixture.hpp"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,12 +23,14 @@ namespace plumet::testing {
 // comparison sees any change to the book, its pictures or its versions. Git's
 // index is left out: git refreshes the file times cached there whenever it
 // looks at the folder, which changes no version. Without `stores`, the
-// history stores (".git", ".plumet-history") are left out altogether.
+// history stores (".git", ".plumet-history") are left out altogether, and
+// so are folders this user may not read.
 inline std::map<std::string, std::string> everyFile(const std::filesystem::path &root,
                                                     bool stores = true) {
     namespace fs = std::filesystem;
     std::map<std::string, std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+    for (const auto &entry :
+         fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
         auto relative = fs::relative(entry.path(), root);
         auto top = relative.begin()->string();
         if (!stores && (top == ".git" || top == SnapshotHistory::folderName))
@@ -58,6 +62,18 @@ class SessionOnEitherHistory : public ::testing::TestWithParam<std::string> {
 
     GitIsolation isolation_;
     TemporaryFolder folder_;
+};
+
+// A test's step at the points where a writer changes the disk
+// (CrashPoint), for as long as it lives.
+class AtEveryWritingPoint {
+  public:
+    explicit AtEveryWritingPoint(std::function<void()> step) {
+        CrashPoint::setHook(std::move(step));
+    }
+    ~AtEveryWritingPoint() { CrashPoint::setHook({}); }
+    AtEveryWritingPoint(const AtEveryWritingPoint &) = delete;
+    AtEveryWritingPoint &operator=(const AtEveryWritingPoint &) = delete;
 };
 
 inline std::string historyName(const ::testing::TestParamInfo<std::string> &info) {

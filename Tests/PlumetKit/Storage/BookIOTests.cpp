@@ -1,13 +1,20 @@
+#include "Model/CommandError.hpp"
+#include "Platform/CrashPoint.hpp"
 #include "Storage/BookIO.hpp"
 #include "Storage/FolderSource.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plumet {
 namespace {
@@ -372,6 +379,144 @@ TEST_F(BookIOTest, WritingAHandMadeBookReachesAFixedPoint) {
     std::vector<std::string> second = writeAndRead();
     EXPECT_NE(first[2], second[2]);
     EXPECT_EQ(writeAndRead(), second);
+}
+
+// Every entry below the folder as what it is, a regular file with its bytes
+// (or "<unreadable>"), so that a comparison sees any file written, removed or
+// put in another's place.
+std::map<std::string, std::string> entries(const fs::path &root) {
+    std::map<std::string, std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator
+             it(root, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        auto relative = fs::relative(it->path(), root).string();
+        auto status = it->symlink_status();
+        if (fs::is_regular_file(status)) {
+            std::ifstream in(it->path(), std::ios::binary);
+            found[relative] = in ? std::string(std::istreambuf_iterator<char>(in), {})
+                                 : std::string("<unreadable>");
+        } else {
+            found[relative] = fs::is_directory(status) ? "<folder>" : "<other>";
+        }
+    }
+    return found;
+}
+
+// A book file that is there but cannot be read was passed over by the
+// reading, so a save would drop it (a page leaves the order and its file is
+// deleted) or replace it unseen: the save refuses, naming it, before it
+// writes anything, and the check's list has it. A FIFO or a folder in a
+// file's place cannot be read even by the superuser, who reads every file,
+// so those cases hold wherever the tests run; files and folders that this
+// user may not read are tried when the tests run as an ordinary user.
+TEST_F(BookIOTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
+    struct Case {
+        const char *name;
+        std::string unread;                         // what the refusal names
+        std::function<void(const fs::path &)> make; // makes it unreadable
+        bool afterLoading = false;                  // made unreadable after the book was read
+        bool ordinaryUserOnly = false;
+    };
+    auto fifo = [](const char *path) {
+        return [path](const fs::path &root) {
+            fs::remove(root / path);
+            ASSERT_EQ(::mkfifo((root / path).c_str(), 0644), 0);
+        };
+    };
+    auto locked = [](const char *path) {
+        return [path](const fs::path &root) { fs::permissions(root / path, fs::perms::none); };
+    };
+    const Case cases[] = {
+        {"a FIFO as a page file", "pages/p03.yaml", fifo("pages/p03.yaml")},
+        {"a folder as a page file", "pages/p03.yaml",
+         [](const fs::path &root) {
+             fs::remove(root / "pages/p03.yaml");
+             fs::create_directory(root / "pages/p03.yaml");
+         }},
+        {"a FIFO as the characters file", "characters.yaml", fifo("characters.yaml")},
+        {"a page file of a page the book has", "pages/p02.yaml", fifo("pages/p02.yaml"), true},
+        {"a page file this user may not read", "pages/p03.yaml", locked("pages/p03.yaml"), false,
+         true},
+        {"the characters file this user may not read", "characters.yaml", locked("characters.yaml"),
+         false, true},
+        {"a pages folder this user may not list", "pages", locked("pages"), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ordinaryUserOnly && ::geteuid() == 0)
+            continue; // permissions do not bind the superuser
+        fs::path book = root / c.name;
+        BookIO::save(richBook(), book);
+        testing::writeFile(book / "pages/p03.yaml", "template: top\n");
+        ASSERT_TRUE(BookIO::unreadableFiles(book).empty());
+        if (!c.afterLoading)
+            c.make(book);
+        Book loaded = BookIO::load(book);
+        if (c.afterLoading)
+            c.make(book);
+        loaded.artStyle = "changed, so that the save writes";
+        auto before = entries(book);
+        try {
+            BookIO::save(loaded, book);
+            ADD_FAILURE() << "saved over what could not be read";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), ::testing::HasSubstr(" " + c.unread + " cannot be read"));
+        }
+        EXPECT_EQ(entries(book), before);
+        EXPECT_EQ(BookIO::unreadableFiles(book), std::vector<std::string>{c.unread});
+        std::error_code gone; // a save before the fix removed it
+        fs::permissions(book / c.unread, fs::perms::owner_all, fs::perm_options::add, gone);
+    }
+}
+
+// Between finding what a save changes and changing it, another program (an
+// editor, git) may write one of the book's files, down to the moment just
+// before the file is replaced. The save stops at that file, which keeps what
+// the other program wrote, and names it; files done before it stay done,
+// each whole.
+TEST_F(BookIOTest, ApplyStopsAtAFileWrittenSinceItsChangesWereFound) {
+    struct Case {
+        const char *name;
+        const char *edited;
+        bool atItsLastMoment; // written at the point just before its rename
+    };
+    const Case cases[] = {
+        {"a page file it replaces", "pages/p01.yaml", false},
+        {"a page file it replaces, at the last moment", "pages/p01.yaml", true},
+        {"the book file, written while the pages are put in place", "book.yaml", true},
+        {"a stale page file it removes", "pages/old.yaml", false},
+        {"a .gitignore it makes", ".gitignore", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path book = root / c.name;
+        Book edited = richBook();
+        BookIO::save(edited, book);
+        testing::writeFile(book / "pages/old.yaml", "template: top\n");
+        fs::remove(book / ".gitignore");
+        edited.pages.get("p01")->picture = "A new picture";
+        edited.title.insert_or_assign("en", "A new title");
+        auto changes = BookIO::changes(edited, book);
+        ASSERT_EQ(changes.size(), 4u);
+
+        const std::string byHand = "# written by hand meanwhile\n";
+        if (c.atItsLastMoment) {
+            CrashPoint::setHook([&] { testing::writeFile(book / c.edited, byHand); });
+        } else {
+            testing::writeFile(book / c.edited, byHand);
+        }
+        try {
+            BookIO::apply(changes, book);
+            ADD_FAILURE() << "applied over another program's write";
+        } catch (const BookIOError &error) {
+            EXPECT_EQ(error.kind(), BookIOError::Kind::changed);
+            EXPECT_EQ(error.path(), c.edited);
+        }
+        CrashPoint::setHook({});
+        EXPECT_EQ(testing::readFile(book / c.edited), byHand);
+    }
 }
 
 TEST_F(BookIOTest, ExampleBookFoldersAreNotBooks) {
