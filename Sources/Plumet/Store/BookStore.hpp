@@ -6,6 +6,7 @@
 #include "Store/SidePanel.hpp"
 #include "Store/ViewMode.hpp"
 
+#include "AI/AIEditor.hpp"
 #include "AI/AIProvider.hpp"
 #include "AI/EditionQueue.hpp"
 #include "AI/PictureJob.hpp"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -279,11 +281,14 @@ class BookStore : public QObject {
     // result still to take in (an assistant answer, a picture, an edition,
     // what was learnt from the pictures), and whoever keeps the store keeps
     // it until then. The job's continuation carries it and lets it go on the
-    // GUI thread once the result is committed. Moving leaves nothing behind.
+    // GUI thread once the result is committed. `job` says what would be lost
+    // without it, for the author ("ChatGPT is still making a picture for
+    // page 3"). Moving leaves nothing behind.
     class Work {
       public:
-        explicit Work(BookStore &store);
-        Work(Work &&other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
+        Work(BookStore &store, std::string job);
+        Work(Work &&other) noexcept
+            : store_(std::exchange(other.store_, nullptr)), id_(other.id_) {}
         Work &operator=(Work &&) = delete;
         Work(const Work &) = delete;
         Work &operator=(const Work &) = delete;
@@ -291,10 +296,13 @@ class BookStore : public QObject {
 
       private:
         QPointer<BookStore> store_;
+        int id_ = 0;
     };
 
     // True while a long job's `Work` lives.
-    bool working() const { return workUnderWay_ > 0; }
+    bool working() const { return !work_.empty(); }
+    // What each long job under way does, oldest first.
+    std::vector<std::string> workUnderWay() const;
 
     // ---- AI work and export ----
     // Each starts on the GUI thread and returns at once; the work runs in
@@ -414,6 +422,11 @@ class BookStore : public QObject {
     // Hands the AI editor's progress lines to `busy`, from any thread.
     std::function<void(const std::string &)> busyReporter();
     void makeNextEdition();
+    void keepEdition(const Book &sent, const EditionQueue::Edition &edition,
+                     const AIEditor::Outcome &outcome);
+    std::optional<Book> madeInBookNow(const Book &sent, const AIEditor::Outcome &outcome,
+                                      const std::string &lang, std::optional<std::string> &refusal);
+    void selectFirstTouched(const AIPrompts::PageSet &touched);
 
     BookSession session_;
 
@@ -434,7 +447,9 @@ class BookStore : public QObject {
     std::optional<BookSheet> sheet_;
     int picturesReady_ = 0;
     bool checking_ = false;
-    int workUnderWay_ = 0;
+    // The long jobs under way, by the number each `Work` took.
+    std::map<int, std::string> work_;
+    int lastWork_ = 0;
     int batchDepth_ = 0;
     Changes batched_;
 
