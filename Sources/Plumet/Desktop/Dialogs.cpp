@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace plumet {
 
@@ -82,6 +83,18 @@ class SystemDialogs final : public Dialogs {
                         QMessageBox::Ok, activeWindow());
         box.setTextFormat(Qt::PlainText);
         box.exec();
+    }
+
+    bool confirm(const QString &message, const QString &keep, const QString &proceed) override {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
+                        QMessageBox::NoButton, activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *kept = box.addButton(keep, QMessageBox::RejectRole);
+        QPushButton *lost = box.addButton(proceed, QMessageBox::DestructiveRole);
+        box.setDefaultButton(kept);
+        box.setEscapeButton(kept);
+        box.exec();
+        return box.clickedButton() == lost;
     }
 };
 
