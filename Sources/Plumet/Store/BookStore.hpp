@@ -314,15 +314,18 @@ class BookStore : public QObject {
     // Asks the chosen AI for a change in plain words, for the shown edition
     // with the selected page in focus and the last seven chat items as the
     // conversation. The request and the answer (or the failure) become chat
-    // items; a changed book is saved as one version "<provider>: <request>".
-    // A request of only blanks does nothing.
+    // items; the answer's change is made on the book as it is when the
+    // answer comes, keeping what the author changed meanwhile, as one version
+    // "<provider>: <request>", or, when it no longer applies there, not saved
+    // and a chat note says why. A request of only blanks does nothing.
     void ask(std::string request);
     // Has ChatGPT draw, clean or edit the picture of a page, for every
     // edition or the shown one only; the picture becomes one version and a
     // chat note. Nothing happens for a page the book does not have.
     void makePicture(PictureJob job, std::string pageID, bool perLanguage);
     // Makes the editions one after another with the chosen AI, each from
-    // the book the one before left, each as one version and a chat note.
+    // the book the one before left, each as one version and a chat note,
+    // made on the book as it is when it is done, like an assistant answer.
     // Editions asked for while others are made join the same queue; a
     // language already waiting or translating is passed over, so that it is
     // translated and committed once.

@@ -253,6 +253,16 @@ struct SlowAnswer {
     }
     void release() { testing::writeFile(go(), "go"); }
 
+    // The book's window, loaded, with a request that `claude` holds until
+    // `release`; null when it did not load.
+    BookWindowLoader *windowAsking() {
+        hold();
+        BookWindowLoader *window = openWindow();
+        if (window)
+            window->store()->ask("Shorten page 2.");
+        return window;
+    }
+
     // The application ends once the answer is the book's version, and no
     // store is left waiting.
     void expectQuitOnceTheAnswerIsSaved(const QSignalSpy &quits) {
@@ -329,11 +339,8 @@ TEST(BookWindows, AWindowOpenedMeanwhileTakesTheWorkOver) {
 // a second Quit meanwhile asks again; quitting anyway ends it at once.
 TEST(BookWindows, QuitDuringARequestAsksAndWaitsForTheAnswer) {
     SlowAnswer slow;
-    slow.hold();
     QSignalSpy quits(&slow.app, &PlumetApp::quitRequested);
-    BookWindowLoader *window = slow.openWindow();
-    ASSERT_TRUE(window);
-    window->store()->ask("Shorten page 2.");
+    ASSERT_TRUE(slow.windowAsking());
     slow.app.quit();
     const std::string question =
         "Claude is still working on \u201cShorten page 2.\u201d in \u201cA Tiny Seed\u201d.\n\n"
@@ -357,11 +364,8 @@ TEST(BookWindows, QuitDuringARequestAsksAndWaitsForTheAnswer) {
 
 TEST(BookWindows, QuitAnywayDuringARequestQuitsAtOnce) {
     SlowAnswer slow;
-    slow.hold();
     QSignalSpy quits(&slow.app, &PlumetApp::quitRequested);
-    BookWindowLoader *window = slow.openWindow();
-    ASSERT_TRUE(window);
-    window->store()->ask("Shorten page 2.");
+    ASSERT_TRUE(slow.windowAsking());
     slow.desktop.dialogs.confirmations = {true};
     slow.app.quit();
     EXPECT_EQ(slow.desktop.dialogs.questions.size(), 1u);

@@ -7,7 +7,6 @@
 #include "AIEditFixtures.hpp"
 #include "Support/ScriptedAITool.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EditorSetup;
-using ::testing::HasSubstr;
 using testing::ScriptedAITool;
 using testing::textBook;
 using testing::tooLong;
