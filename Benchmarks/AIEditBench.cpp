@@ -7,10 +7,15 @@
 // - the whole `twik ai` round trip, process included, with a fake `claude`
 //   that answers at once with one text command, so every run also applies,
 //   checks, saves and commits a version.
+// - an answer made again on the book as the author changed it while the AI
+//   worked (the GUI thread waits for it when the answer comes): an edit of one
+//   page, and a new German edition of every page with its size fitted.
 // The tool is the one built beside this program (Sources/twik/twik).
 
 #include "AI/AIEditor.hpp"
 #include "Check/Checker.hpp"
+#include "Commands/CommandParser.hpp"
+#include "Commands/CommandRunner.hpp"
 #include "Layout/Fonts.hpp"
 #include "Platform/Process.hpp"
 #include "Storage/BookIO.hpp"
@@ -74,6 +79,48 @@ void BM_EditPrompt32Pages2Editions(benchmark::State &state) {
     state.counters["bytes"] = static_cast<double>(length);
 }
 BENCHMARK(BM_EditPrompt32Pages2Editions)->Unit(benchmark::kMillisecond);
+
+// What a task whose reply was `script` gives, in the edition `lang`.
+AIEditor::Outcome outcomeOf(const Book &book, const std::string &script, const std::string &lang) {
+    AIEditor::Outcome outcome;
+    outcome.commands = CommandParser::parse(script);
+    CommandRunner runner(book, sample().root(), lang, CommandOrigin::ai);
+    for (const ParsedCommand &command : outcome.commands)
+        runner.apply(command);
+    outcome.book = runner.book;
+    return outcome;
+}
+
+// The book as the author left it: text typed on page 5 meanwhile.
+Book typedMeanwhile(const Book &book) {
+    Book current = book;
+    current.pages.at("q5").blocks.at(0).text["en"] = "Typed while the AI worked.";
+    return current;
+}
+
+void BM_AnswerMadeAgain32Pages(benchmark::State &state) {
+    const Book &book = book32();
+    AIEditor::Outcome outcome = outcomeOf(book, "text q3 <<<\nA shorter page.\n>>>", "en");
+    Book current = typedMeanwhile(book);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            AIEditor::applyOutcome(current, book, outcome, "en", sample().root()));
+}
+BENCHMARK(BM_AnswerMadeAgain32Pages)->Unit(benchmark::kMillisecond);
+
+void BM_EditionMadeAgain32Pages(benchmark::State &state) {
+    const Book &book = book32();
+    std::string script = "language add de\n";
+    for (const std::string &id : book.order)
+        script += "text " + id + " de <<<\nEin kleiner Samen wartet in der Erde.\n>>>\n";
+    script += "fit-sizes de\n";
+    AIEditor::Outcome outcome = outcomeOf(book, script, "de");
+    Book current = typedMeanwhile(book);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            AIEditor::applyOutcome(current, book, outcome, "de", sample().root()));
+}
+BENCHMARK(BM_EditionMadeAgain32Pages)->Unit(benchmark::kMillisecond);
 
 // The 32-page book saved as a book folder, a home and a temporary folder, and
 // a fake `claude` on PATH; removed at the end.

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace plumet {
 
@@ -83,6 +85,18 @@ class SystemDialogs final : public Dialogs {
         Alert box(QApplication::applicationDisplayName(), QString(),
                   Desktop::boundedMessage(message), activeWindow());
         box.exec();
+    }
+
+    bool confirm(const QString &message, const QString &keep, const QString &proceed) override {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
+                        QMessageBox::NoButton, activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        QPushButton *kept = box.addButton(keep, QMessageBox::RejectRole);
+        QPushButton *lost = box.addButton(proceed, QMessageBox::DestructiveRole);
+        box.setDefaultButton(kept);
+        box.setEscapeButton(kept);
+        box.exec();
+        return box.clickedButton() == lost;
     }
 };
 

@@ -41,6 +41,10 @@ class Dialogs {
     // A modal alert with the message and one OK button (an `Alert`), over
     // the window the author works in, else centred on the screen.
     virtual void alert(const QString &message) = 0;
+    // A modal alert with the message and two buttons: `keep`, the default
+    // (also Escape), which keeps what would be lost, and `proceed`, which
+    // goes on at that loss. True when the author chose `proceed`.
+    virtual bool confirm(const QString &message, const QString &keep, const QString &proceed) = 0;
 };
 
 template <> Dialogs &Desktop::systemService<Dialogs>();

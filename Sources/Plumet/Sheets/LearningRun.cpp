@@ -27,7 +27,8 @@ void LearningRun::start(BookStore &store, const QObject *receiver, std::function
             return Background::attempt(learn);
         },
         [&store, before, caller, done = std::move(done),
-         work = BookStore::Work(store)](Background::Attempt<AIEditor::Outcome> result) {
+         work = BookStore::Work(store, "ChatGPT is still learning from the pictures")](
+            Background::Attempt<AIEditor::Outcome> result) {
             store.setBusy(std::nullopt);
             if (!result.succeeded()) {
                 store.setLastError(result.error);

@@ -1,6 +1,8 @@
 #include "Shell/PlumetApp.hpp"
 
+#include "Desktop/Dialogs.hpp"
 #include "Desktop/Icons.hpp"
+#include "Desktop/QtText.hpp"
 #include "Desktop/WindowFront.hpp"
 #include "Shell/AppMenus.hpp"
 #include "Shell/BookWindowLoader.hpp"
@@ -69,6 +71,8 @@ void PlumetApp::openFromRouter(const fs::path &folder) {
 }
 
 void PlumetApp::openBookWindow(const fs::path &folder) {
+    // A window the author opens again is work going on: no quit waits.
+    quitWhenDone_ = false;
     if (BookWindowLoader *open = bookWindow(folder)) {
         Desktop::bringToFront(open);
         return;
@@ -79,8 +83,18 @@ void PlumetApp::openBookWindow(const fs::path &folder) {
     connect(window, &BookWindowLoader::closed, this, [this, key, window] {
         if (auto found = books_.find(key); found != books_.end() && found->second == window)
             books_.erase(found);
+        closing_.push_back(window);
         windowClosed(true);
     });
+    // A closed window hands its store over to the keeper as it goes: only
+    // then is it known whether work is left to wait for.
+    connect(
+        window, &QObject::destroyed, this,
+        [this] {
+            if (quitWhenDone_)
+                quitWhenNothingIsLeft();
+        },
+        Qt::QueuedConnection);
     connect(window, &BookWindowLoader::loaded, this, &PlumetApp::followFocus);
     window->show();
     Desktop::bringToFront(window);
@@ -109,6 +123,7 @@ std::unique_ptr<BookStore> PlumetApp::takeKeptStore(const fs::path &folder) {
 }
 
 void PlumetApp::showWelcome() {
+    quitWhenDone_ = false;
     if (!welcome_) {
         welcome_ = new WelcomeWindow(*this);
         connect(welcome_, &WelcomeWindow::closed, this, [this] { windowClosed(false); });
@@ -174,7 +189,7 @@ void PlumetApp::windowClosed(bool bookWindow) {
     QTimer::singleShot(0, this, [this, bookWindow] {
         if (quitting_ || windowRulesHeld_)
             return;
-        if (bookWindow && bookWindows().empty()) {
+        if (bookWindow && bookWindows().empty() && !quitWhenDone_) {
             showWelcome();
             return;
         }
@@ -183,7 +198,8 @@ void PlumetApp::windowClosed(bool bookWindow) {
 }
 
 void PlumetApp::quitWhenNothingIsLeft() {
-    if (quitting_ || windowRulesHeld_ || anyWindowShown() || !keeper_->empty())
+    std::erase_if(closing_, [](const QPointer<BookWindowLoader> &window) { return !window; });
+    if (quitting_ || windowRulesHeld_ || anyWindowShown() || !closing_.empty() || !keeper_->empty())
         return;
     emit quitRequested();
 }
@@ -228,7 +244,46 @@ void PlumetApp::quitAfterFirstPaint() {
         welcome_->installEventFilter(new FirstPaint(*this, welcome_));
 }
 
+std::vector<std::string> PlumetApp::workUnderWay() const {
+    std::vector<const BookStore *> stores = keeper_->stores();
+    for (BookWindowLoader *window : bookWindows()) {
+        if (window->store())
+            stores.push_back(window->store());
+    }
+    std::vector<std::string> jobs;
+    for (const BookStore *store : stores) {
+        std::string book = store->book().titleFor(store->lang());
+        for (const std::string &job : store->workUnderWay())
+            jobs.push_back(job + " in \u201c" + book + "\u201d.");
+    }
+    return jobs;
+}
+
+// The author is asked before a job's result is lost: quitting would end the
+// AI tools and drop what they give.
+static QString quitQuestion(const std::vector<std::string> &jobs) {
+    std::string text;
+    for (const std::string &job : jobs)
+        text += job + "\n";
+    text += jobs.size() == 1 ? "\nQuit anyway and lose it? If you wait, the windows close and "
+                               "Talewick quits once it is saved."
+                             : "\nQuit anyway and lose them? If you wait, the windows close and "
+                               "Talewick quits once they are saved.";
+    return Desktop::toQString(text);
+}
+
 void PlumetApp::quit() {
+    if (askingToQuit_)
+        return;
+    if (std::vector<std::string> jobs = workUnderWay(); !jobs.empty()) {
+        QScopedValueRollback<bool> asking(askingToQuit_, true);
+        bool lose = Desktop::service<Dialogs>().confirm(quitQuestion(jobs), QString("Wait"),
+                                                        QString("Quit Anyway"));
+        if (!lose) {
+            quitWhenJobsAreDone();
+            return;
+        }
+    }
     quitting_ = true;
     QApplication::closeAllWindows();
     if (anyWindowShown()) {
@@ -236,6 +291,20 @@ void PlumetApp::quit() {
         return;
     }
     emit quitRequested();
+}
+
+// The windows close as the author closes them one by one: each book's store
+// is kept until its results are committed, and the application ends once
+// nothing is left (`quitWhenNothingIsLeft`), unless a window comes back.
+void PlumetApp::quitWhenJobsAreDone() {
+    quitWhenDone_ = true;
+    QApplication::closeAllWindows();
+    if (anyWindowShown()) {
+        quitWhenDone_ = false; // a window refused to close
+        return;
+    }
+    // After the closed windows have handed their stores over.
+    QTimer::singleShot(0, this, &PlumetApp::quitWhenNothingIsLeft);
 }
 
 } // namespace plumet

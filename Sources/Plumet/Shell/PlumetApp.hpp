@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QMainWindow;
@@ -71,7 +72,14 @@ class PlumetApp : public QObject {
     BookStore *focusedStore() const;
 
     // The Quit command: closes every window and asks to end the event loop.
+    // While a book's long job has its result still to commit (an assistant
+    // answer, a picture, an edition), the author is asked first, the jobs
+    // named: to wait, and the windows close as they do one by one and the
+    // application ends once the last result is committed; or to quit
+    // anyway and lose them.
     void quit();
+    // What each long job of every book under way does, and in which book.
+    std::vector<std::string> workUnderWay() const;
 
     // Brings the application's front window forward (a second launch
     // without books): the welcome window, else a book window.
@@ -97,6 +105,7 @@ class PlumetApp : public QObject {
     // Quits once no window is shown, and no closed window's store still
     // waits for its work.
     void quitWhenNothingIsLeft();
+    void quitWhenJobsAreDone();
     void followFocus();
     static std::filesystem::path identity(const std::filesystem::path &folder);
 
@@ -104,10 +113,15 @@ class PlumetApp : public QObject {
     std::unique_ptr<AppMenus> menus_;
     std::unique_ptr<StoreKeeper> keeper_;
     std::map<std::filesystem::path, QPointer<BookWindowLoader>> books_;
+    // Book windows closed and not yet gone, with their stores.
+    std::vector<QPointer<BookWindowLoader>> closing_;
     QPointer<WelcomeWindow> welcome_;
     QPointer<QMainWindow> settings_;
     QPointer<BookStore> focusedStore_;
     bool quitting_ = false;
+    // The author chose to wait for the jobs before the application ends.
+    bool quitWhenDone_ = false;
+    bool askingToQuit_ = false;
     bool welcomeStays_ = false; // while the books of the launch open
     bool windowRulesHeld_ = false;
 };

@@ -29,6 +29,13 @@ std::unique_ptr<BookStore> StoreKeeper::take(const fs::path &book) {
     return store;
 }
 
+std::vector<const BookStore *> StoreKeeper::stores() const {
+    std::vector<const BookStore *> stores;
+    for (const auto &[book, store] : kept_)
+        stores.push_back(store.get());
+    return stores;
+}
+
 void StoreKeeper::release(const fs::path &book) {
     std::unique_ptr<BookStore> store = take(book);
     if (!store)

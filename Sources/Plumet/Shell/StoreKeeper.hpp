@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace plumet {
 
@@ -30,6 +31,8 @@ class StoreKeeper : public QObject {
     std::unique_ptr<BookStore> take(const std::filesystem::path &book);
 
     bool empty() const { return kept_.empty(); }
+    // The stores kept now.
+    std::vector<const BookStore *> stores() const;
 
   signals:
     // The last kept store went.

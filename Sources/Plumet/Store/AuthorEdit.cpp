@@ -31,11 +31,7 @@ AuthorEdit one(ParsedCommand made, std::string message) {
 
 ParsedCommand command(std::string verb, std::vector<std::string> args,
                       std::optional<std::string> body) {
-    ParsedCommand made{.verb = std::move(verb), .args = std::move(args), .body = std::move(body)};
-    made.source = made.verb;
-    for (const std::string &arg : made.args)
-        made.source += " " + arg;
-    return made;
+    return ParsedCommand::make(std::move(verb), std::move(args), std::move(body));
 }
 
 // ---- The page menus ----

@@ -128,14 +128,24 @@ BookStore::ChangeBatch::~ChangeBatch() {
 
 // ---- Work under way ----
 
-BookStore::Work::Work(BookStore &store) : store_(&store) { ++store.workUnderWay_; }
+BookStore::Work::Work(BookStore &store, std::string job) : store_(&store), id_(++store.lastWork_) {
+    store.work_.emplace(id_, std::move(job));
+}
 
 BookStore::Work::~Work() {
     if (!store_)
         return;
     BookStore &store = *store_;
-    if (--store.workUnderWay_ == 0)
+    store.work_.erase(id_);
+    if (store.work_.empty())
         emit store.workEnded();
+}
+
+std::vector<std::string> BookStore::workUnderWay() const {
+    std::vector<std::string> jobs;
+    for (const auto &[id, job] : work_)
+        jobs.push_back(job);
+    return jobs;
 }
 
 std::string BookStore::bookKey(std::string_view prefix) const {

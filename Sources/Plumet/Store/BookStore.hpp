@@ -6,6 +6,7 @@
 #include "Store/SidePanel.hpp"
 #include "Store/ViewMode.hpp"
 
+#include "AI/AIEditor.hpp"
 #include "AI/AIProvider.hpp"
 #include "AI/EditionQueue.hpp"
 #include "AI/PictureJob.hpp"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -288,11 +290,14 @@ class BookStore : public QObject {
     // result still to take in (an assistant answer, a picture, an edition,
     // what was learnt from the pictures), and whoever keeps the store keeps
     // it until then. The job's continuation carries it and lets it go on the
-    // GUI thread once the result is committed. Moving leaves nothing behind.
+    // GUI thread once the result is committed. `job` says what would be lost
+    // without it, for the author ("ChatGPT is still making a picture for
+    // page 3"). Moving leaves nothing behind.
     class Work {
       public:
-        explicit Work(BookStore &store);
-        Work(Work &&other) noexcept : store_(std::exchange(other.store_, nullptr)) {}
+        Work(BookStore &store, std::string job);
+        Work(Work &&other) noexcept
+            : store_(std::exchange(other.store_, nullptr)), id_(other.id_) {}
         Work &operator=(Work &&) = delete;
         Work(const Work &) = delete;
         Work &operator=(const Work &) = delete;
@@ -300,10 +305,13 @@ class BookStore : public QObject {
 
       private:
         QPointer<BookStore> store_;
+        int id_ = 0;
     };
 
     // True while a long job's `Work` lives.
-    bool working() const { return workUnderWay_ > 0; }
+    bool working() const { return !work_.empty(); }
+    // What each long job under way does, oldest first.
+    std::vector<std::string> workUnderWay() const;
 
     // ---- AI work and export ----
     // Each starts on the GUI thread and returns at once; the work runs in
@@ -315,15 +323,18 @@ class BookStore : public QObject {
     // Asks the chosen AI for a change in plain words, for the shown edition
     // with the selected page in focus and the last seven chat items as the
     // conversation. The request and the answer (or the failure) become chat
-    // items; a changed book is saved as one version "<provider>: <request>".
-    // A request of only blanks does nothing.
+    // items; the answer's change is made on the book as it is when the
+    // answer comes, keeping what the author changed meanwhile, as one version
+    // "<provider>: <request>", or, when it no longer applies there, not saved
+    // and a chat note says why. A request of only blanks does nothing.
     void ask(std::string request);
     // Has ChatGPT draw, clean or edit the picture of a page, for every
     // edition or the shown one only; the picture becomes one version and a
     // chat note. Nothing happens for a page the book does not have.
     void makePicture(PictureJob job, std::string pageID, bool perLanguage);
     // Makes the editions one after another with the chosen AI, each from
-    // the book the one before left, each as one version and a chat note.
+    // the book the one before left, each as one version and a chat note,
+    // made on the book as it is when it is done, like an assistant answer.
     // Editions asked for while others are made join the same queue; a
     // language already waiting or translating is passed over, so that it is
     // translated and committed once.
@@ -424,6 +435,11 @@ class BookStore : public QObject {
     // Hands the AI editor's progress lines to `busy`, from any thread.
     std::function<void(const std::string &)> busyReporter();
     void makeNextEdition();
+    void keepEdition(const Book &sent, const EditionQueue::Edition &edition,
+                     const AIEditor::Outcome &outcome);
+    std::optional<Book> madeInBookNow(const Book &sent, const AIEditor::Outcome &outcome,
+                                      const std::string &lang, std::optional<std::string> &refusal);
+    void selectFirstTouched(const AIPrompts::PageSet &touched);
 
     BookSession session_;
 
@@ -445,7 +461,9 @@ class BookStore : public QObject {
     int picturesReady_ = 0;
     bool checking_ = false;
     std::optional<std::string> checkError_;
-    int workUnderWay_ = 0;
+    // The long jobs under way, by the number each `Work` took.
+    std::map<int, std::string> work_;
+    int lastWork_ = 0;
     int batchDepth_ = 0;
     Changes batched_;
 

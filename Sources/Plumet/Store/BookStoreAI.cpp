@@ -10,6 +10,7 @@
 #include "AI/PictureMaking.hpp"
 #include "Base/Unicode.hpp"
 #include "Export/Exporter.hpp"
+#include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
 
 namespace plumet {
@@ -73,8 +74,10 @@ void BookStore::ask(std::string request) {
             };
             return Background::attempt(edit);
         },
-        [this, sent, provider, trimmed,
-         work = Work(*this)](Background::Attempt<AIEditor::Outcome> result) {
+        [this, sent, provider, trimmed, lang = lang_,
+         work = Work(*this, std::string(title(provider)) + " is still working on \u201c" +
+                                std::string(Unicode::firstGraphemes(trimmed, 70)) +
+                                "\u201d")](Background::Attempt<AIEditor::Outcome> result) {
             ChangeBatch batch(*this);
             setBusy(std::nullopt);
             if (!result.succeeded()) {
@@ -90,29 +93,63 @@ void BookStore::ask(std::string request) {
                 answer.text += (answer.text.empty() ? "" : "\n\n") + said;
             if (answer.text.empty())
                 answer.text = outcome.applied.empty() ? "No changes." : "Done.";
+            std::optional<std::string> refusal;
             if (outcome.book != *sent) {
                 std::string message = std::string(title(provider)) + ": " +
                                       std::string(Unicode::firstGraphemes(trimmed, 70));
                 try {
-                    std::optional<Version> version = session_.commit(outcome.book, message);
-                    if (version)
-                        answer.version = version->id;
-                    refreshAfter(version);
-                    // The first page the answer touched, in reading order.
-                    std::optional<std::size_t> nearest;
-                    for (const std::string &touched : outcome.touched) {
-                        auto number = book_.number(touched);
-                        if (number && (!nearest || *number < *nearest))
-                            nearest = number;
+                    if (std::optional<Book> made = madeInBookNow(*sent, outcome, lang, refusal)) {
+                        std::optional<Version> version = session_.commit(*made, message);
+                        if (version)
+                            answer.version = version->id;
+                        refreshAfter(version);
+                        selectFirstTouched(outcome.touched);
                     }
-                    if (nearest)
-                        publish(selection_, book_.order[*nearest - 1], Change::selection);
                 } catch (...) {
                     fail(std::current_exception());
                 }
             }
             appendChat(std::move(answer));
+            if (refusal) {
+                appendChat(ChatItem{.who = ChatItem::Who::app,
+                                    .text = "This answer was not saved. " + *refusal +
+                                            " Ask again to make the change in the book as it "
+                                            "is now."});
+            }
         });
+}
+
+// The first page an answer touched, in reading order, is shown.
+void BookStore::selectFirstTouched(const AIPrompts::PageSet &touched) {
+    std::optional<std::size_t> nearest;
+    for (const std::string &id : touched) {
+        auto number = book_.number(id);
+        if (number && (!nearest || *number < *nearest))
+            nearest = number;
+    }
+    if (nearest)
+        publish(selection_, book_.order[*nearest - 1], Change::selection);
+}
+
+// An AI task works on the book as it was when it started, and the author may
+// go on editing meanwhile, in this window, in another or with twik: its
+// change is made again on the book as the folder holds it now, with the
+// typed text still waiting for its pause in it, so that the author's work is
+// kept; when it no longer applies there, nothing is made and `refusal` says
+// why. The book read again is shown either way.
+std::optional<Book> BookStore::madeInBookNow(const Book &sent, const AIEditor::Outcome &outcome,
+                                             const std::string &lang,
+                                             std::optional<std::string> &refusal) {
+    commitPendingText();
+    session_.reload();
+    try {
+        return AIEditor::applyOutcome(session_.book(), sent, outcome, lang, session_.root());
+    } catch (const CommandError &error) {
+        refusal = error.what();
+    }
+    if (session_.book() != book_)
+        refresh();
+    return std::nullopt;
 }
 
 // ---- Pictures ----
@@ -137,7 +174,9 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
             return Background::attempt(make);
         },
         [this, book, page, lang = lang_, job, perLanguage,
-         work = Work(*this)](Background::Attempt<PictureMaking::MadePicture> made) {
+         work = Work(*this, "ChatGPT is still making a picture for page " +
+                                std::to_string(book->number(pageID).value_or(0)))](
+            Background::Attempt<PictureMaking::MadePicture> made) {
             ChangeBatch batch(*this);
             setBusy(std::nullopt);
             if (!made.succeeded()) {
@@ -177,12 +216,16 @@ void BookStore::makeNextEdition() {
         setBusy(std::nullopt);
         return;
     }
+    auto sent = std::make_shared<const Book>(book_);
     Background::run(
         Background::QoS::userInitiated, this,
-        [book = book_, root = session_.root(), edition = *edition, progress = busyReporter()] {
-            return EditionQueue::make(edition, book, root, progress);
+        [sent, root = session_.root(), edition = *edition, progress = busyReporter()] {
+            return EditionQueue::make(edition, *sent, root, progress);
         },
-        [this, work = Work(*this)](EditionQueue::Made made) {
+        [this, sent,
+         work = Work(*this, std::string(title(edition->provider)) + " is still making the " +
+                                LanguageNames::name(edition->lang) +
+                                " edition")](EditionQueue::Made made) {
             ChangeBatch batch(*this);
             const EditionQueue::Edition &edition = made.edition;
             std::string name = LanguageNames::name(edition.lang);
@@ -190,19 +233,38 @@ void BookStore::makeNextEdition() {
                 appendChat(ChatItem{.who = ChatItem::Who::app,
                                     .text = name + ": " + Background::messageOf(made.error)});
             } else {
-                commit(made.outcome->book,
-                       name + " edition by " + std::string(title(edition.provider)));
-                ChatItem ready{.who = ChatItem::Who::app,
-                               .text = name + " edition is ready.",
-                               .log = made.outcome->log,
-                               .remaining = messagesOf(made.outcome->remaining)};
-                if (!versions_.empty())
-                    ready.version = versions_.front().id;
-                appendChat(std::move(ready));
+                keepEdition(*sent, edition, *made.outcome);
             }
             editions_.finish();
             makeNextEdition();
         });
+}
+
+void BookStore::keepEdition(const Book &sent, const EditionQueue::Edition &edition,
+                            const AIEditor::Outcome &outcome) {
+    std::string name = LanguageNames::name(edition.lang);
+    std::optional<std::string> refusal;
+    std::optional<Book> made;
+    try {
+        made = madeInBookNow(sent, outcome, edition.lang, refusal);
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    if (refusal) {
+        appendChat(ChatItem{.who = ChatItem::Who::app,
+                            .text = name + " edition was not saved. " + *refusal +
+                                    " Make it again to translate the book as it is now."});
+        return;
+    }
+    if (made)
+        commit(*made, name + " edition by " + std::string(title(edition.provider)));
+    ChatItem ready{.who = ChatItem::Who::app,
+                   .text = name + " edition is ready.",
+                   .log = outcome.log,
+                   .remaining = messagesOf(outcome.remaining)};
+    if (!versions_.empty())
+        ready.version = versions_.front().id;
+    appendChat(std::move(ready));
 }
 
 // ---- Export ----

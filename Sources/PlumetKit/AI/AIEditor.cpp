@@ -14,8 +14,31 @@ namespace plumet {
 AIEditor::AIEditor(AIProvider provider, std::filesystem::path root)
     : provider_(provider), root_(std::move(root)) {}
 
+// The command as it ran on `before`, the book its reply started from, making
+// `after`: each argument that named a page of `before` names it by its id,
+// and each that named a picture file names the picture's place in the book.
+// A page made by the reply's own commands keeps the reference as written:
+// in a later book it may be made under another id.
+static ParsedCommand asItRan(const ParsedCommand &command, const Book &before, const Book &after,
+                             const std::vector<std::pair<std::string_view, std::string>> &met) {
+    ParsedCommand ran = command;
+    for (std::size_t i = 0; i < command.args.size(); ++i) {
+        const std::string &argument = command.args[i];
+        for (const auto &[written, meant] : met) {
+            // The runner tells the argument itself, not a copy of its text.
+            if (written.data() != argument.data() || written.size() != argument.size())
+                continue;
+            bool madeByTheReply = !before.pages.get(meant) && after.pages.get(meant);
+            if (!madeByTheReply)
+                ran.args[i] = meant;
+            break;
+        }
+    }
+    return ran;
+}
+
 CommandRunner AIEditor::applyReply(const Book &book, std::string_view commands,
-                                   std::string_view lang, std::vector<std::string> &applied,
+                                   std::string_view lang, Outcome &outcome,
                                    std::vector<std::string> *failed) const {
     CommandRunner runner(book, root_, std::string(lang), CommandOrigin::ai);
     std::vector<ParsedCommand> parsed;
@@ -24,15 +47,22 @@ CommandRunner AIEditor::applyReply(const Book &book, std::string_view commands,
     } catch (const CommandError &) {
         // A block the command language cannot read counts as no commands.
     }
+    std::vector<std::pair<std::string_view, std::string>> met;
+    runner.resolved = [&met](std::string_view written, const std::string &meant) {
+        met.emplace_back(written, meant);
+    };
     for (const ParsedCommand &command : parsed) {
+        met.clear();
         try {
             runner.apply(command);
-            applied.push_back(command.source);
+            outcome.applied.push_back(command.source);
+            outcome.commands.push_back(asItRan(command, book, runner.book, met));
         } catch (const std::exception &error) {
             if (failed)
                 failed->push_back(command.source + ": " + error.what());
         }
     }
+    runner.resolved = nullptr;
     return runner;
 }
 
@@ -113,8 +143,7 @@ AIEditor::Outcome AIEditor::edit(const Book &book, const std::string &request,
             return outcome;
 
         std::vector<std::string> failed;
-        CommandRunner runner =
-            applyReply(outcome.book, reply.commands, lang, outcome.applied, &failed);
+        CommandRunner runner = applyReply(outcome.book, reply.commands, lang, outcome, &failed);
         outcome.book = std::move(runner.book);
         outcome.log.insert(outcome.log.end(), runner.log.begin(), runner.log.end());
         outcome.touched.insert(runner.touched.begin(), runner.touched.end());

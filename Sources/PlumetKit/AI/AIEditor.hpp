@@ -3,6 +3,7 @@
 #include "AI/AIPrompts.hpp"
 #include "AI/AIProvider.hpp"
 #include "Check/Issue.hpp"
+#include "Commands/ParsedCommand.hpp"
 #include "Model/Book.hpp"
 
 #include <filesystem>
@@ -33,6 +34,13 @@ class AIEditor {
         std::vector<std::string> log;     // the log lines of the applied commands
         AIPrompts::PageSet touched;       // the pages the applied commands changed
         std::vector<Issue> remaining;     // the problems the task leaves open
+        // Every change from the task's book to `book` as commands of the
+        // language, in the order they were applied, in the task's edition:
+        // the pages that were in the book before a reply are named by their
+        // ids, and each picture a command brought in by its place in the
+        // book, so that the commands mean the same in a book whose pages
+        // have moved since. Run on the task's book they make `book`.
+        std::vector<ParsedCommand> commands;
 
         bool operator==(const Outcome &) const = default;
     };
@@ -71,12 +79,12 @@ class AIEditor {
     // of the edition. Throws the AI tool's error.
     Outcome translate(const Book &book, std::string_view lang);
 
-    // Fits the edition's text size into `book.sizes` and, while pages still
-    // overflow at the smallest size, asks the AI (at most twice) to shorten
-    // them. Adds its messages to `log`, the commands it applied to `applied`
+    // Fits the edition's text size into the outcome's `book.sizes` and,
+    // while pages still overflow at the smallest size, asks the AI (at most
+    // twice) to shorten them. Adds its messages to `log`, the commands it
+    // applied to `applied` and `commands` (the fitting last, as "fit-sizes")
     // and their pages to `touched`. Throws the AI tool's error.
-    void fitAndShorten(Book &book, std::string_view lang, std::vector<std::string> &log,
-                       std::vector<std::string> &applied, AIPrompts::PageSet &touched);
+    void fitAndShorten(Outcome &outcome, std::string_view lang);
 
     // Shows ChatGPT (whatever this editor's provider) the rendered images of
     // `pages` (one file per page, same order) with a listing of the book, and
@@ -93,15 +101,28 @@ class AIEditor {
     // `current`, changed meanwhile or not, stays as it is.
     static Book applyLearnt(Book current, const Book &before, const Book &learnt);
 
+    // The change a task made from `before` to the outcome's book, made in
+    // `current`, the book as it is when the outcome comes (the author may
+    // have gone on editing meanwhile): the outcome's commands run in order
+    // on `current` in the task's edition `lang`, over the book folder `root`.
+    // When nothing changed meanwhile, the outcome's book itself. Throws
+    // CommandError, saying why for the author, when the change no longer
+    // applies: a command fails on `current`, the change would write over a
+    // part of the book that was changed meanwhile, or the commands would now
+    // change a part the task left alone (the pages they name moved). Writes
+    // no file.
+    static Book applyOutcome(const Book &current, const Book &before, const Outcome &outcome,
+                             std::string_view lang, const std::filesystem::path &root);
+
   private:
     // A reply's commands applied in order by a runner over a copy of `book`
     // in `lang`, which is returned. Each command that succeeds adds its source
-    // to `applied`; one that fails is skipped, and noted in `failed` (its
+    // to the outcome's `applied` and itself, naming what it met, to its
+    // `commands`; one that fails is skipped, and noted in `failed` (its
     // source, ": " and its message) when that is given. Commands that do not
     // parse count as none.
     CommandRunner applyReply(const Book &book, std::string_view commands, std::string_view lang,
-                             std::vector<std::string> &applied,
-                             std::vector<std::string> *failed = nullptr) const;
+                             Outcome &outcome, std::vector<std::string> *failed = nullptr) const;
 
     AIProvider provider_;
     std::filesystem::path root_;

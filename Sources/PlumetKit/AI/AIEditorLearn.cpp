@@ -43,7 +43,7 @@ AIEditor::Outcome AIEditor::learnFromPictures(const Book &book, const std::vecto
     AIReply reply =
         AIReply::parse(AITools::ask(AIProvider::chatgpt, prompt, renders, AITools::textTimeout));
     Outcome outcome;
-    CommandRunner runner = applyReply(book, reply.commands, book.mainLanguage(), outcome.applied);
+    CommandRunner runner = applyReply(book, reply.commands, book.mainLanguage(), outcome);
     outcome.book = std::move(runner.book);
     outcome.log = std::move(runner.log);
     outcome.touched = std::move(runner.touched);

@@ -80,8 +80,10 @@ AIEditor::Outcome AIEditor::translate(const Book &book, std::string_view lang) {
     Book &working = outcome.book;
     std::string code(lang);
     if (std::find(working.languages.begin(), working.languages.end(), code) ==
-        working.languages.end())
+        working.languages.end()) {
         working.languages.push_back(code);
+        outcome.commands.push_back(ParsedCommand::make("language", {"add", code}));
+    }
     std::string main = working.mainLanguage();
     std::string name = LanguageNames::name(lang);
     LayoutEngine engine(working, root_);
@@ -111,7 +113,7 @@ AIEditor::Outcome AIEditor::translate(const Book &book, std::string_view lang) {
             }
         }
         AIReply reply = AIReply::parse(AITools::ask(provider_, prompt, {}, AITools::textTimeout));
-        CommandRunner runner = applyReply(working, reply.commands, lang, outcome.applied);
+        CommandRunner runner = applyReply(working, reply.commands, lang, outcome);
         working = std::move(runner.book);
         outcome.touched.insert(runner.touched.begin(), runner.touched.end());
     };
@@ -142,7 +144,7 @@ AIEditor::Outcome AIEditor::translate(const Book &book, std::string_view lang) {
     outcome.log.push_back("Translated " + std::to_string(outcome.touched.size()) + " pages into " +
                           name + ".");
 
-    fitAndShorten(working, lang, outcome.log, outcome.applied, outcome.touched);
+    fitAndShorten(outcome, lang);
 
     LayoutEngine checking(working, root_);
     CheckReport report = Checker::check(working, checking, std::vector<std::string>{code});
@@ -153,13 +155,13 @@ AIEditor::Outcome AIEditor::translate(const Book &book, std::string_view lang) {
     return outcome;
 }
 
-void AIEditor::fitAndShorten(Book &book, std::string_view lang, std::vector<std::string> &log,
-                             std::vector<std::string> &applied, AIPrompts::PageSet &touched) {
+void AIEditor::fitAndShorten(Outcome &outcome, std::string_view lang) {
+    Book &book = outcome.book;
     std::string name = LanguageNames::name(lang);
     progress("Fitting the " + name + " edition…");
     Fitter::Result fitted = Fitter::fit(book, root_, lang);
     book.sizes[std::string(lang)] = fitted.size;
-    log.push_back(name + " edition: " + AIPrompts::fmt(fitted.size) + " pt on every page.");
+    outcome.log.push_back(name + " edition: " + AIPrompts::fmt(fitted.size) + " pt on every page.");
 
     for (int attempt = 0; attempt < 2 && !fitted.stillOverflowing.empty(); ++attempt) {
         LayoutEngine engine(book, root_);
@@ -180,14 +182,18 @@ void AIEditor::fitAndShorten(Book &book, std::string_view lang, std::vector<std:
         }
         progress("Shortening " + std::to_string(fitted.stillOverflowing.size()) + " page(s)…");
         AIReply reply = AIReply::parse(AITools::ask(provider_, prompt, {}, AITools::textTimeout));
-        CommandRunner runner = applyReply(book, reply.commands, lang, applied);
+        CommandRunner runner = applyReply(book, reply.commands, lang, outcome);
         book = std::move(runner.book);
-        touched.insert(runner.touched.begin(), runner.touched.end());
+        outcome.touched.insert(runner.touched.begin(), runner.touched.end());
 
         fitted = Fitter::fit(book, root_, lang);
         book.sizes[std::string(lang)] = fitted.size;
-        log.push_back("Shortened; " + name + " edition: " + AIPrompts::fmt(fitted.size) + " pt.");
+        outcome.log.push_back("Shortened; " + name + " edition: " + AIPrompts::fmt(fitted.size) +
+                              " pt.");
     }
+    // The last fit was made on the texts as they end: fitting again makes the
+    // same size, in whatever book the commands are run again.
+    outcome.commands.push_back(ParsedCommand::make("fit-sizes", {std::string(lang)}));
 }
 
 } // namespace plumet

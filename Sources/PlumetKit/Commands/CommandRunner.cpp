@@ -32,8 +32,11 @@ void CommandRunner::apply(const ParsedCommand &command) {
 Page CommandRunner::page(std::optional<std::string_view> reference) const {
     if (reference) {
         if (std::optional<std::string> id = book.pageID(*reference)) {
-            if (const Page *found = book.pages.get(*id))
+            if (const Page *found = book.pages.get(*id)) {
+                if (resolved)
+                    resolved(*reference, found->id);
                 return *found;
+            }
         }
     }
     throw CommandError("No page \"" + std::string(reference.value_or("")) + "\".");

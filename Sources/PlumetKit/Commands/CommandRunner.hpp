@@ -48,6 +48,14 @@ struct CommandRunner {
     // holder that writes the book can note the change first; may throw, and
     // the picture is then not copied.
     std::function<void()> beforeCopyingIn;
+    // Told, while a command runs, what each of its arguments that names a
+    // page or a picture file turned out to mean: the argument itself (a view
+    // of the command's own argument, so that a holder can tell which one it
+    // was) and the id of the page it names, or the place in the book of the
+    // picture it brought in ("images/…"). A holder can write the command
+    // again naming what it met, so that it means the same in a book whose
+    // pages have moved since.
+    std::function<void(std::string_view argument, const std::string &meant)> resolved;
 
     // Parses the whole script first (a parse error changes nothing), then
     // applies its commands in order. The first command that fails stops the

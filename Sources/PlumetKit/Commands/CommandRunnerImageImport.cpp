@@ -83,8 +83,13 @@ std::string CommandRunner::importImage(std::string_view written) const {
 
     fs::path images = root / "images";
     fs::path fileName = found->filename();
+    auto placed = [&](std::string place) {
+        if (resolved)
+            resolved(written, place);
+        return place;
+    };
     if (standardized(found->parent_path()) == standardized(images))
-        return "images/" + fileName.string();
+        return placed("images/" + fileName.string());
 
     BookPaths::refuseLinkOut(root, "images");
     fs::create_directories(images);
@@ -94,7 +99,7 @@ std::string CommandRunner::importImage(std::string_view written) const {
         std::string name = copyName(fileName, n);
         switch (copyIn(*file, root, name)) {
         case FileCopy::Outcome::copied:
-            return "images/" + name;
+            return placed("images/" + name);
         case FileCopy::Outcome::targetTaken:
             continue;
         case FileCopy::Outcome::notRegular:

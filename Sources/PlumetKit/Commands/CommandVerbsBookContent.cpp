@@ -67,8 +67,11 @@ void backText(CommandRunner &runner, const ParsedCommand &command) {
 static std::string coverPicture(CommandRunner &runner, const std::string &argument) {
     if (std::optional<std::string> id = runner.book.pageID(argument)) {
         const Page *page = runner.book.pages.get(*id);
-        if (page && page->image)
+        if (page && page->image) {
+            if (runner.resolved)
+                runner.resolved(argument, *page->image);
             return *page->image;
+        }
     }
     return runner.importImage(argument);
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plumet {
@@ -20,6 +21,20 @@ struct ParsedCommand {
     int line = 0;
     // The command line as written, trimmed, without "<<<" and what follows it.
     std::string source;
+
+    // A command made from values rather than read from a script: the verb,
+    // the arguments and the body each taken as it stands (whatever
+    // characters they hold), the source the verb and the arguments, each
+    // after one blank.
+    static ParsedCommand make(std::string verb, std::vector<std::string> args,
+                              std::optional<std::string> body = std::nullopt) {
+        ParsedCommand made{
+            .verb = std::move(verb), .args = std::move(args), .body = std::move(body)};
+        made.source = made.verb;
+        for (const std::string &arg : made.args)
+            made.source += " " + arg;
+        return made;
+    }
 
     bool operator==(const ParsedCommand &) const = default;
 };

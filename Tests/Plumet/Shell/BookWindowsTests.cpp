@@ -271,6 +271,35 @@ struct SlowAnswer {
     }
     ~SlowAnswer() { testing::finishBackgroundWork(); }
 
+    // From now on `claude` answers only once `release` is called.
+    void hold() {
+        world.writeTool("claude", "cat > /dev/null\nwhile [ ! -f '" + go().string() +
+                                      "' ]; do sleep 0.05; done\ncat '" +
+                                      (world.records() / "canned-slow-answer").string() + "'");
+    }
+    void release() { testing::writeFile(go(), "go"); }
+
+    // The book's window, loaded, with a request that `claude` holds until
+    // `release`; null when it did not load.
+    BookWindowLoader *windowAsking() {
+        hold();
+        BookWindowLoader *window = openWindow();
+        if (window)
+            window->store()->ask("Shorten page 2.");
+        return window;
+    }
+
+    // The application ends once the answer is the book's version, and no
+    // store is left waiting.
+    void expectQuitOnceTheAnswerIsSaved(const QSignalSpy &quits) {
+        ASSERT_TRUE(waitUntil([&] { return quits.count() == 1; }, 60s));
+        EXPECT_EQ(englishText(BookIO::load(example.root()), 2), late);
+        EXPECT_THAT(testing::messages(example.open().history().log(10)),
+                    ElementsAre("Claude: Shorten page 2.", "Start of history"));
+        EXPECT_TRUE(app.storeKeeper().empty());
+    }
+    fs::path go() const { return world.records() / "go"; }
+
     // The book's window, loaded; null when it did not load.
     BookWindowLoader *openWindow() {
         app.openBookWindow(example.root());
@@ -295,11 +324,7 @@ TEST(BookWindows, AnAnswerThatComesAfterItsWindowClosedIsCommitted) {
     EXPECT_EQ(quits.count(), 0) << "the answer is still to come";
     EXPECT_FALSE(slow.app.storeKeeper().empty());
 
-    ASSERT_TRUE(waitUntil([&] { return quits.count() == 1; }, 60s));
-    EXPECT_EQ(englishText(BookIO::load(slow.example.root()), 2), slow.late);
-    EXPECT_THAT(testing::messages(slow.example.open().history().log(10)),
-                ElementsAre("Claude: Shorten page 2.", "Start of history"));
-    EXPECT_TRUE(slow.app.storeKeeper().empty());
+    slow.expectQuitOnceTheAnswerIsSaved(quits);
 }
 
 // A window of the same book opened while the closed one's answer is still
@@ -335,6 +360,45 @@ TEST(BookWindows, AWindowOpenedMeanwhileTakesTheWorkOver) {
                             "Start of history"));
 }
 
+// Quit while the AI works: the author is asked, the job named. Waiting
+// closes the windows and the application ends once the answer is a version;
+// a second Quit meanwhile asks again; quitting anyway ends it at once.
+TEST(BookWindows, QuitDuringARequestAsksAndWaitsForTheAnswer) {
+    SlowAnswer slow;
+    QSignalSpy quits(&slow.app, &PlumetApp::quitRequested);
+    ASSERT_TRUE(slow.windowAsking());
+    slow.app.quit();
+    const std::string question =
+        "Claude is still working on \u201cShorten page 2.\u201d in \u201cA Tiny Seed\u201d.\n\n"
+        "Quit anyway and lose it? If you wait, the windows close and Talewick quits once it is "
+        "saved. [Wait] [Quit Anyway]";
+    EXPECT_THAT(slow.desktop.dialogs.questions, ElementsAre(question));
+    QTest::qWait(100);
+    EXPECT_EQ(quits.count(), 0) << "the answer is still to come";
+    EXPECT_TRUE(testing::shownWindowTitles().empty());
+
+    // Quit once more (the welcome window brought back): asked again.
+    slow.app.bringForward();
+    slow.app.quit();
+    EXPECT_EQ(slow.desktop.dialogs.questions.size(), 2u);
+    QTest::qWait(100);
+    EXPECT_EQ(quits.count(), 0);
+
+    slow.release();
+    slow.expectQuitOnceTheAnswerIsSaved(quits);
+}
+
+TEST(BookWindows, QuitAnywayDuringARequestQuitsAtOnce) {
+    SlowAnswer slow;
+    QSignalSpy quits(&slow.app, &PlumetApp::quitRequested);
+    ASSERT_TRUE(slow.windowAsking());
+    slow.desktop.dialogs.confirmations = {true};
+    slow.app.quit();
+    EXPECT_EQ(slow.desktop.dialogs.questions.size(), 1u);
+    EXPECT_EQ(quits.count(), 1);
+    slow.release();
+}
+
 TEST(BookWindows, QuitClosesEveryWindowWithoutBringingTheWelcomeWindowBack) {
     TemporaryFolder shelf;
     StandInDesktop desktop;
@@ -346,6 +410,7 @@ TEST(BookWindows, QuitClosesEveryWindowWithoutBringingTheWelcomeWindowBack) {
     ASSERT_TRUE(waitUntil([&] { return loaded(app.bookWindow(moon)); }));
     app.quit();
     EXPECT_EQ(quits.count(), 1);
+    EXPECT_TRUE(desktop.dialogs.questions.empty()) << "nothing to lose: nothing asked";
     QTest::qWait(50);
     EXPECT_TRUE(testing::shownWindowTitles().empty());
     EXPECT_FALSE(app.welcomeWindow());

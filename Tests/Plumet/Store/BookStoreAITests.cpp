@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,6 +307,144 @@ TEST_F(BookStoreAI, TypedTextIsCommittedBeforeALongJobStarts) {
     }
 }
 
+// A `claude` that answers `reply` only once the test lets it, so that the
+// author can go on editing while it works.
+class HeldAnswer {
+  public:
+    HeldAnswer(FakeAIWorld &world, const std::string &reply) : go_(world.records() / "go") {
+        fs::path canned = world.cannedFile("held", claudeJSON(reply));
+        world.writeTool("claude", "cat > /dev/null\nwhile [ ! -f '" + go_.string() +
+                                      "' ]; do sleep 0.05; done\ncat '" + canned.string() + "'");
+    }
+    void release() const { testing::writeFile(go_, "go"); }
+
+  private:
+    fs::path go_;
+};
+
+const std::string shortened = "Shortened.\n```plumet\ntext 2 text1 en <<<\nA seed.\n>>>\n```";
+
+// Text typed while the AI works, committed after its pause or still waiting
+// for it when the answer comes, stays in the book with the answer's change.
+TEST_F(BookStoreAI, TextTypedDuringARequestIsKeptWithTheAnswer) {
+    for (bool paused : {true, false}) {
+        HeldAnswer claude(world, shortened);
+        std::string page3 = store.book().order.at(2);
+        std::string typed = textOf(store.book(), page3, "en") + (paused ? " EPSILON" : " ZETA");
+        store.ask("Make page 2 shorter.");
+        store.draftText(page3, "text1", typed);
+        if (paused)
+            store.commitPendingText();
+        claude.release();
+        ASSERT_TRUE(
+            waitUntil([&] { return jobsDone() && store.chat().back().who == ChatItem::Who::ai; }));
+        for (const Book &book : {store.book(), BookIO::load(example.root())}) {
+            EXPECT_EQ(textOf(book, page2, "en"), "A seed.") << paused;
+            EXPECT_EQ(textOf(book, page3, "en"), typed) << paused;
+        }
+        std::vector<std::string> versions = testing::messages(store.versions());
+        ASSERT_GE(versions.size(), 2u);
+        EXPECT_EQ(versions[0], "Claude: Make page 2 shorter.") << paused;
+        EXPECT_EQ(versions[1], "Page 3: edited the English text") << paused;
+        EXPECT_EQ(store.chat().back().version, store.versions().front().id) << paused;
+        EXPECT_EQ(store.lastError(), std::nullopt);
+        fs::remove(world.records() / "go");
+        finishBackgroundWork();
+        store.run(std::vector<ParsedCommand>{BookStore::command("text", {page2, "text1", "en"},
+                                                                "Back again.")},
+                  "Page 2 back");
+    }
+}
+
+// The author changed the book so that the answer no longer fits it: nothing
+// of the answer is saved, the chat keeps the answer and says why.
+TEST_F(BookStoreAI, AnAnswerThatNoLongerAppliesIsNotSaved) {
+    struct Case {
+        std::string name;
+        std::string reply;
+        std::function<void()> meanwhile;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"its page deleted", "Done.\n```plumet\ntext 3 text1 en <<<\nLate.\n>>>\n```",
+         [&] { store.deletePage(store.book().order.at(2)); },
+         "The book changed meanwhile, and \"text 3 text1 en\" no longer applies to it: No page "
+         "\""},
+        {"its text typed in", shortened,
+         [&] {
+             store.draftText(page2, "text1", "Mine, all mine.");
+             store.commitPendingText();
+         },
+         "It changes page 2's English text, which was changed meanwhile."},
+    };
+    for (const Case &c : cases) {
+        HeldAnswer claude(world, c.reply);
+        store.ask("Change it.");
+        c.meanwhile();
+        Book edited = store.book();
+        std::size_t versions = store.versions().size();
+        claude.release();
+        ASSERT_TRUE(waitUntil([&] {
+            return jobsDone() && store.chat().back().who == ChatItem::Who::app;
+        })) << c.name;
+        EXPECT_EQ(store.book(), edited) << c.name;
+        EXPECT_EQ(BookIO::load(example.root()), edited) << c.name;
+        EXPECT_EQ(store.versions().size(), versions) << c.name;
+        const std::vector<ChatItem> &chat = store.chat();
+        ASSERT_GE(chat.size(), 3u);
+        EXPECT_EQ(chat[chat.size() - 2].who, ChatItem::Who::ai) << c.name;
+        EXPECT_FALSE(chat[chat.size() - 2].commands.empty()) << "the answer stays in the chat";
+        EXPECT_EQ(chat[chat.size() - 2].version, std::nullopt) << c.name;
+        EXPECT_THAT(chat.back().text, ::testing::StartsWith("This answer was not saved. " + c.why))
+            << c.name;
+        EXPECT_THAT(chat.back().text,
+                    ::testing::EndsWith(" Ask again to make the change in the book as it is now."));
+        EXPECT_EQ(store.lastError(), std::nullopt) << c.name;
+        fs::remove(world.records() / "go");
+        finishBackgroundWork();
+    }
+}
+
+// A new edition made while the author edits: the edition goes on top of the
+// edits; where an edit took a page it translated, it is not saved.
+TEST_F(BookStoreAI, AnEditionMadeDuringEditsKeepsThem) {
+    const std::string spanish = "```plumet\ntitle es <<<Una semilla>>>\ntext 1 text1 es "
+                                "<<<Uno.>>>\ntext 2 text1 es <<<Dos.>>>\ntext 3 text1 es "
+                                "<<<Tres.>>>\n```";
+    HeldAnswer claude(world, spanish);
+    store.makeEditions({"es"});
+    store.draftText(page2, "text1", "Typed while Spanish was made.");
+    store.commitPendingText();
+    claude.release();
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    for (const Book &book : {store.book(), BookIO::load(example.root())}) {
+        EXPECT_EQ(textOf(book, page2, "en"), "Typed while Spanish was made.");
+        EXPECT_EQ(textOf(book, page2, "es"), "Dos.");
+        EXPECT_EQ(book.languages, (std::vector<std::string>{"en", "fr", "es"}));
+    }
+    EXPECT_THAT(testing::messages(store.versions()),
+                ElementsAre("Spanish edition by Claude", "Page 2: edited the English text",
+                            "Start of history"));
+    EXPECT_EQ(store.chat().back().text, "Spanish edition is ready.");
+
+    // German, while the author deletes a page it translates.
+    finishBackgroundWork();
+    fs::remove(world.records() / "go");
+    HeldAnswer german(world, "```plumet\ntext 1 text1 de <<<Eins.>>>\ntext 2 text1 de "
+                             "<<<Zwei.>>>\ntext 3 text1 de <<<Drei.>>>\n```");
+    store.makeEditions({"de"});
+    store.deletePage(store.book().order.at(2));
+    Book edited = store.book();
+    german.release();
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    EXPECT_EQ(store.book(), edited);
+    EXPECT_EQ(BookIO::load(example.root()), edited);
+    EXPECT_EQ(store.versions().front().message, "Deleted page 3");
+    EXPECT_THAT(store.chat().back().text,
+                ::testing::StartsWith("German edition was not saved. The book changed meanwhile, "
+                                      "and \"text 3 text1 de\" no longer applies to it: "));
+}
+
 // A window closed while its store's work runs: the answer, the check and
 // the pictures' analyses end in the background and change nothing after.
 TEST(BookStoreClosed, WorkThatEndsAfterTheStoreChangesNothing) {
@@ -325,6 +464,33 @@ TEST(BookStoreClosed, WorkThatEndsAfterTheStoreChangesNothing) {
     EXPECT_EQ(BookIO::load(example.root()), before);
     BookSession reopened = example.open();
     EXPECT_EQ(reopened.history().log(10).size(), 1u) << "no version after the store went";
+}
+
+// Two stores on one book folder (two windows of the book, twik in a
+// terminal): the answer that comes to one is made on top of what the other
+// saved meanwhile.
+TEST(BookStoreTwoStores, AnAnswerKeepsWhatAnotherStoreSavedMeanwhile) {
+    FakeAIWorld world;
+    HeldAnswer claude(world, shortened);
+    ExampleBook example(3);
+    BookStore asking(example.open());
+    BookStore typing(example.open());
+    std::string page2 = asking.book().order.at(1);
+    std::string page3 = asking.book().order.at(2);
+    asking.ask("Make page 2 shorter.");
+    typing.draftText(page3, "text1", "Typed in the other window.");
+    typing.commitPendingText();
+    claude.release();
+    ASSERT_TRUE(waitUntil([&] { return !asking.busy(); }));
+    Book saved = BookIO::load(example.root());
+    EXPECT_EQ(textOf(saved, page2, "en"), "A seed.");
+    EXPECT_EQ(textOf(saved, page3, "en"), "Typed in the other window.");
+    EXPECT_EQ(asking.book(), saved);
+    EXPECT_EQ(asking.lastError(), std::nullopt);
+    EXPECT_THAT(testing::messages(example.open().history().log(10)),
+                ElementsAre("Claude: Make page 2 shorter.", "Page 3: edited the English text",
+                            "Start of history"));
+    finishBackgroundWork();
 }
 
 // The application quits with an AI tool still working: the tool and what it

@@ -73,6 +73,20 @@ class ScriptedDialogs final : public Dialogs {
     }
     void alert(const QString &message) override { alerts.push_back(Desktop::toUTF8(message)); }
 
+    // The answers to the questions that offer a loss: true goes on at the
+    // loss; none left, the author keeps what would be lost.
+    std::deque<bool> confirmations;
+    std::vector<std::string> questions; // each message, then its two buttons
+    bool confirm(const QString &message, const QString &keep, const QString &proceed) override {
+        questions.push_back(Desktop::toUTF8(message) + " [" + Desktop::toUTF8(keep) + "] [" +
+                            Desktop::toUTF8(proceed) + "]");
+        if (confirmations.empty())
+            return false;
+        bool answer = confirmations.front();
+        confirmations.pop_front();
+        return answer;
+    }
+
   private:
     static std::optional<std::filesystem::path>
     take(std::deque<std::optional<std::filesystem::path>> &queue) {
