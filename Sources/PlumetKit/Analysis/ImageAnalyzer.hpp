@@ -78,8 +78,9 @@ std::string cacheKey(std::span<const std::uint8_t> bytes);
 
 // Cache files: a binary property list of the analysis. Reading checks every
 // size (1 to 256 columns and rows, arrays of exactly that many cells) and gives
-// nothing for a file that fails any check; writing replaces the file whole or
-// leaves it, and reports nothing.
+// nothing for a file that fails any check or changes while it is read; the
+// analysis read owns its bytes, whatever happens to the file later. Writing
+// replaces the file whole or leaves it, and reports nothing.
 std::optional<ImageAnalysis> readCache(const std::filesystem::path &file);
 void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file);
 

@@ -2,10 +2,10 @@
 #include "Analysis/ImageAnalyzerStages.hpp"
 #include "Base/OrderedPipeline.hpp"
 #include "Base/TwoStagePipeline.hpp"
+#include "Platform/FileBytes.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/MappedFile.hpp"
 #include "Platform/Plist/Plist.hpp"
 #include "Platform/Plist/PlistView.hpp"
 #include "Platform/Vision/TextRecognizer.hpp"
@@ -446,16 +446,16 @@ static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t>
 }
 
 std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
-    // Mapped, the grids are the file's own pages: a book's analyses take no
-    // fresh memory to read, which is most of what reading them cost. Cache
-    // files are only ever replaced whole, so a mapped one never changes.
-    if (auto mapped = MappedFile::open(file, maxCacheFileBytes))
-        return fromCacheBytes(mapped->bytes(), mapped);
-    std::optional<ImageAnalysis> analysis;
-    ImageCodec::withFile(file, maxCacheFileBytes, [&](std::span<const std::uint8_t> bytes) {
-        analysis = fromCacheBytes(bytes, nullptr);
-    });
-    return analysis;
+    // Read, never mapped: a cache file is outside input, and another program
+    // may write it in place (`cp` over it, `rsync --inplace`). A mapping of a
+    // file cut short meanwhile ends the process on reading its lost end, and
+    // the grids of a mapped file would change under their analysis. A file
+    // that changes while it is read is damaged, like any other whose list
+    // does not hold together.
+    auto read = FileBytes::read(file, maxCacheFileBytes);
+    if (!read)
+        return std::nullopt;
+    return fromCacheBytes(read->bytes(), read);
 }
 
 static PlistValue cacheDictionary(const ImageAnalysis &a) {

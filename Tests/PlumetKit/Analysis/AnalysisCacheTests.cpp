@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <thread>
 
@@ -50,6 +56,12 @@ void set(PlistValue::Dict &dict, const std::string &key, std::optional<PlistValu
     std::erase_if(dict, [&](const auto &entry) { return entry.first == key; });
     if (value)
         dict.emplace_back(key, std::move(*value));
+}
+
+std::uint64_t inodeOf(const fs::path &file) {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    return info.st_ino;
 }
 
 } // namespace
@@ -105,6 +117,83 @@ TEST(AnalysisCache, AnAnalysisReadOutlivesItsFileReplacedOrRemoved) {
     fs::remove(file);
     read.reset();
     EXPECT_EQ(copy, *first) << "after the file and the analysis read were gone";
+}
+
+// Another program may write a cache file in place (`cp` over it, `rsync
+// --inplace`): an analysis read before keeps its grids as they were read, and
+// the process goes on, however the file was cut short or what it holds now.
+TEST(AnalysisCache, AnAnalysisReadKeepsItsGridsWhenItsFileIsWrittenInPlace) {
+    TempDir dir;
+    auto first = ImageAnalyzer::compute(pictureBytes(10));
+    auto second = ImageAnalyzer::compute(pictureBytes(11));
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->subject, second->subject);
+    ImageAnalyzer::writeCache(*second, dir / "second.plist");
+    const auto secondBytes = *ImageCodec::readFile(dir / "second.plist");
+
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+    };
+    const Case cases[] = {
+        {"written over with another analysis",
+         [&](const fs::path &file) { writeBytes(file, secondBytes); }},
+        {"cut in half",
+         [](const fs::path &file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"cut to nothing", [](const fs::path &file) { fs::resize_file(file, 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = dir / "page.plist";
+        ImageAnalyzer::writeCache(*first, file);
+        auto read = ImageAnalyzer::readCache(file);
+        ASSERT_TRUE(read);
+        const auto inode = inodeOf(file);
+        c.change(file);
+        ASSERT_EQ(inodeOf(file), inode) << "the file was changed in place";
+        EXPECT_EQ(*read, *first);
+        fs::remove(file);
+    }
+}
+
+// A reader meets a file written in place at any moment of its writing: it
+// reads the analysis whole, or nothing, and is never ended by a signal.
+TEST(AnalysisCache, ReadingAFileWhileItIsWrittenInPlaceGivesItWholeOrNothing) {
+    TempDir dir;
+    auto analysis = ImageAnalyzer::compute(pictureBytes(12), false);
+    ASSERT_TRUE(analysis);
+    fs::path file = dir / "page.plist";
+    ImageAnalyzer::writeCache(*analysis, file);
+    const auto bytes = *ImageCodec::readFile(file);
+
+    // Cuts the file to nothing and writes it back in two steps, over and over,
+    // as `cp` over it does.
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        const std::size_t half = bytes.size() / 2;
+        while (!done) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(half));
+            out.flush();
+            std::this_thread::yield();
+            out.write(reinterpret_cast<const char *>(bytes.data() + half),
+                      std::streamsize(bytes.size() - half));
+            out.close();
+            // A moment whole, for some reads to find it so.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    int whole = 0;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        auto read = ImageAnalyzer::readCache(file);
+        if (!read)
+            continue;
+        ++whole;
+        EXPECT_EQ(*read, *analysis);
+    }
+    done = true;
+    writer.join();
+    RecordProperty("whole", whole);
 }
 
 TEST(AnalysisCache, ContentNotNameIsTheKey) {
@@ -198,18 +287,24 @@ TEST(AnalysisCache, ReadingChecksEverySize) {
 }
 
 TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
-    for (const char *spoilt : {"busy", "cols"}) {
-        SCOPED_TRACE(spoilt);
+    struct Case {
+        const char *name;
+        int seed;
+        std::function<void(PlistValue::Dict &)> spoil;
+    };
+    const Case cases[] = {
+        {"busy", 4, [](auto &d) { set(d, "busy", PlistValue::Data(3)); }},
+        {"cols", 5, [](auto &d) { set(d, "cols", 0), set(d, "rows", 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        auto bytes = pictureBytes(spoilt[0] == 'b' ? 4 : 5);
+        auto bytes = pictureBytes(c.seed);
         writeBytes(dir / "page.jpg", bytes);
         auto reference = ImageAnalyzer::compute(bytes);
         ASSERT_TRUE(reference);
         PlistValue::Dict dict = validDictionary(*reference, dir / "valid.plist");
-        if (std::string(spoilt) == "busy")
-            set(dict, "busy", PlistValue::Data(3));
-        else
-            set(dict, "cols", 0), set(dict, "rows", 0);
+        c.spoil(dict);
         fs::path file = dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(bytes) + ".plist");
         fs::create_directories(file.parent_path());
         writeBytes(file, Plist::writeBinary(dict));
@@ -251,6 +346,28 @@ TEST(AnalysisCache, ACacheFileNoAnalysisCouldMakeIsComputedAgain) {
     TempDir dir;
     writeBytes(dir / "small.plist", asXML(1000));
     ASSERT_TRUE(ImageAnalyzer::readCache(dir / "small.plist")) << "the sound form reads";
+    // A sound binary file, to be cut short or made to point past its end.
+    auto sound = ImageAnalyzer::compute(pictureBytes(19), false);
+    ASSERT_TRUE(sound);
+    ImageAnalyzer::writeCache(*sound, dir / "sound.plist");
+    const auto soundBytes = *ImageCodec::readFile(dir / "sound.plist");
+    ASSERT_TRUE(ImageAnalyzer::readCache(dir / "sound.plist")) << "the sound file reads";
+    auto cut = [&](std::size_t from, std::size_t to) {
+        return std::vector<std::uint8_t>(soundBytes.begin() + std::ptrdiff_t(from),
+                                         soundBytes.begin() + std::ptrdiff_t(to));
+    };
+    const std::size_t end = soundBytes.size();
+    // The first grid: a data marker with a four-byte length of its cells.
+    const std::uint32_t gridBytes = std::uint32_t(sound->cols * sound->rows * 4);
+    const std::uint8_t gridHead[] = {0x4F,
+                                     0x12,
+                                     std::uint8_t(gridBytes >> 24),
+                                     std::uint8_t(gridBytes >> 16),
+                                     std::uint8_t(gridBytes >> 8),
+                                     std::uint8_t(gridBytes)};
+    auto gridAt =
+        std::search(soundBytes.begin(), soundBytes.end(), std::begin(gridHead), std::end(gridHead));
+    ASSERT_NE(gridAt, soundBytes.end());
 
     struct Case {
         const char *name;
@@ -263,6 +380,23 @@ TEST(AnalysisCache, ACacheFileNoAnalysisCouldMakeIsComputedAgain) {
          [](const fs::path &at) { writeBytes(at, referenceBomb(26)); }},
         {"a reference bomb of 2^60 values",
          [](const fs::path &at) { writeBytes(at, referenceBomb(60)); }},
+        {"cut after its header", [&](const fs::path &at) { writeBytes(at, cut(0, 8)); }},
+        {"cut in half", [&](const fs::path &at) { writeBytes(at, cut(0, end / 2)); }},
+        {"cut before its last byte", [&](const fs::path &at) { writeBytes(at, cut(0, end - 1)); }},
+        {"shorter than its trailer says",
+         [&](const fs::path &at) {
+             auto bytes = cut(0, end / 2);
+             auto trailer = cut(end - 32, end);
+             bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+             writeBytes(at, bytes);
+         }},
+        {"a grid whose length points past the end",
+         [&](const fs::path &at) {
+             auto bytes = soundBytes;
+             auto length = bytes.begin() + (gridAt - soundBytes.begin()) + 2;
+             std::fill(length, length + 4, std::uint8_t(0x7F));
+             writeBytes(at, bytes);
+         }},
     };
     int seed = 20;
     for (const auto &c : cases) {
