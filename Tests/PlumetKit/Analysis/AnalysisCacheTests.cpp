@@ -58,6 +58,23 @@ void set(PlistValue::Dict &dict, const std::string &key, std::optional<PlistValu
         dict.emplace_back(key, std::move(*value));
 }
 
+// Sets one cell of a grid of reals, stored as the files store them.
+void setCell(PlistValue::Dict &dict, const std::string &key, std::size_t cell, float value) {
+    for (auto &[name, entry] : dict) {
+        if (name != key)
+            continue;
+        auto &data = std::get<PlistValue::Data>(entry.value);
+        auto bits = std::bit_cast<std::uint32_t>(value);
+        for (std::size_t i = 0; i < 4; ++i)
+            data.at(cell * 4 + i) = std::uint8_t(bits >> (8 * i));
+    }
+}
+
+// The words entry with one word whose box is `box`.
+PlistValue wordWithBox(const PlistValue::Array &box) {
+    return PlistValue::Array{PlistValue::Dict{{"t", "Graine"}, {"box", box}}};
+}
+
 std::uint64_t inodeOf(const fs::path &file) {
     struct stat info {};
     ::stat(file.c_str(), &info);
@@ -286,6 +303,103 @@ TEST(AnalysisCache, ReadingChecksEverySize) {
     EXPECT_FALSE(ImageAnalyzer::readCache(dir / "array.plist"));
 }
 
+// Every real of a cache file is a fraction and every light cell 0 or 1: a
+// value that is no number, infinite or out of its range makes the file
+// damaged, wherever it stands. The bounds themselves are sound.
+TEST(AnalysisCache, ReadingChecksEveryValue) {
+    TempDir dir;
+    auto analysis = ImageAnalyzer::compute(pictureBytes(14), false);
+    ASSERT_TRUE(analysis);
+    const PlistValue::Dict valid = validDictionary(*analysis, dir / "valid.plist");
+    const std::size_t cells = std::size_t(analysis->cols) * analysis->rows;
+    auto accepts = [&](const PlistValue::Dict &dict) {
+        writeBytes(dir / "spoilt.plist", Plist::writeBinary(dict));
+        return ImageAnalyzer::readCache(dir / "spoilt.plist").has_value();
+    };
+    ASSERT_TRUE(accepts(valid));
+
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const float refused[] = {nan, -nan, infinity, -infinity, -0.5f, 1.5f, 1e30f, -1e-30f};
+    const float accepted[] = {0.0f, -0.0f, 1.0f, 0.5f};
+    for (const char *grid : {"lum", "busy", "subject", "r", "g", "b"}) {
+        for (std::size_t cell : {std::size_t(0), cells / 2 + 3, cells - 1}) {
+            for (float value : refused) {
+                SCOPED_TRACE(std::string(grid) + " cell " + std::to_string(cell) + " " +
+                             std::to_string(value));
+                PlistValue::Dict dict = valid;
+                setCell(dict, grid, cell, value);
+                EXPECT_FALSE(accepts(dict));
+            }
+            for (float value : accepted) {
+                SCOPED_TRACE(std::string(grid) + " cell " + std::to_string(cell) + " " +
+                             std::to_string(value));
+                PlistValue::Dict dict = valid;
+                setCell(dict, grid, cell, value);
+                EXPECT_TRUE(accepts(dict));
+            }
+        }
+    }
+
+    struct Case {
+        const char *name;
+        std::function<void(PlistValue::Dict &)> spoil;
+        bool accepted;
+    };
+    const double nanD = std::numeric_limits<double>::quiet_NaN();
+    const double infinityD = std::numeric_limits<double>::infinity();
+    auto lightWith = [&](std::uint8_t value) {
+        PlistValue::Data light = analysis->light.values();
+        light[cells - 1] = value;
+        return PlistValue(light);
+    };
+    const Case cases[] = {
+        {"a light cell 2", [&](auto &d) { set(d, "light", lightWith(2)); }, false},
+        {"a light cell 255", [&](auto &d) { set(d, "light", lightWith(255)); }, false},
+        {"every light cell 1", [&](auto &d) { set(d, "light", PlistValue::Data(cells, 1)); }, true},
+        {"a word's x NaN",
+         [&](auto &d) {
+             set(d, "words", wordWithBox({nanD, 0.5, 0.25, 0.25}));
+         },
+         false},
+        {"a word's y infinite",
+         [&](auto &d) {
+             set(d, "words", wordWithBox({0.5, infinityD, 0.25, 0.25}));
+         },
+         false},
+        {"a word's width huge",
+         [&](auto &d) {
+             set(d, "words", wordWithBox({0.5, 0.5, 1e300, 0.25}));
+         },
+         false},
+        {"a word's height negative",
+         [&](auto &d) {
+             set(d, "words", wordWithBox({0.5, 0.5, 0.25, -0.25}));
+         },
+         false},
+        {"a word's x beyond the picture",
+         [&](auto &d) {
+             set(d, "words", wordWithBox({1.5, 0.5, 0.25, 0.25}));
+         },
+         false},
+        {"a word over the whole picture",
+         [&](auto &d) {
+             set(d, "words", wordWithBox({0, 0.0, 1, 1.0}));
+         },
+         true},
+        {"pw negative", [](auto &d) { set(d, "pw", -1); }, false},
+        {"ph negative", [](auto &d) { set(d, "ph", -480); }, false},
+        {"pw beyond a 32-bit integer", [](auto &d) { set(d, "pw", std::int64_t(1) << 31); }, false},
+        {"pw 0", [](auto &d) { set(d, "pw", 0); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlistValue::Dict dict = valid;
+        c.spoil(dict);
+        EXPECT_EQ(accepts(dict), c.accepted);
+    }
+}
+
 TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
     struct Case {
         const char *name;
@@ -295,6 +409,8 @@ TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
     const Case cases[] = {
         {"busy", 4, [](auto &d) { set(d, "busy", PlistValue::Data(3)); }},
         {"cols", 5, [](auto &d) { set(d, "cols", 0), set(d, "rows", 0); }},
+        {"a subject cell NaN", 13,
+         [](auto &d) { setCell(d, "subject", 100, std::numeric_limits<float>::quiet_NaN()); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
