@@ -142,9 +142,10 @@ TEST(AnalysisCache, AnAnalysisReadOutlivesItsFileReplacedOrRemoved) {
 TEST(AnalysisCache, AnAnalysisReadKeepsItsGridsWhenItsFileIsWrittenInPlace) {
     TempDir dir;
     auto first = ImageAnalyzer::compute(pictureBytes(10));
+    ASSERT_TRUE(first);
+    // Another picture's cache file, to be written over the first's.
     auto second = ImageAnalyzer::compute(pictureBytes(11));
-    ASSERT_TRUE(first && second);
-    ASSERT_NE(first->subject, second->subject);
+    ASSERT_TRUE(second && second->subject != first->subject);
     ImageAnalyzer::writeCache(*second, dir / "second.plist");
     const auto secondBytes = *ImageCodec::readFile(dir / "second.plist");
 
@@ -353,40 +354,19 @@ TEST(AnalysisCache, ReadingChecksEveryValue) {
         light[cells - 1] = value;
         return PlistValue(light);
     };
+    auto wordBox = [](const PlistValue::Array &box) {
+        return [box](PlistValue::Dict &d) { set(d, "words", wordWithBox(box)); };
+    };
     const Case cases[] = {
         {"a light cell 2", [&](auto &d) { set(d, "light", lightWith(2)); }, false},
         {"a light cell 255", [&](auto &d) { set(d, "light", lightWith(255)); }, false},
         {"every light cell 1", [&](auto &d) { set(d, "light", PlistValue::Data(cells, 1)); }, true},
-        {"a word's x NaN",
-         [&](auto &d) {
-             set(d, "words", wordWithBox({nanD, 0.5, 0.25, 0.25}));
-         },
-         false},
-        {"a word's y infinite",
-         [&](auto &d) {
-             set(d, "words", wordWithBox({0.5, infinityD, 0.25, 0.25}));
-         },
-         false},
-        {"a word's width huge",
-         [&](auto &d) {
-             set(d, "words", wordWithBox({0.5, 0.5, 1e300, 0.25}));
-         },
-         false},
-        {"a word's height negative",
-         [&](auto &d) {
-             set(d, "words", wordWithBox({0.5, 0.5, 0.25, -0.25}));
-         },
-         false},
-        {"a word's x beyond the picture",
-         [&](auto &d) {
-             set(d, "words", wordWithBox({1.5, 0.5, 0.25, 0.25}));
-         },
-         false},
-        {"a word over the whole picture",
-         [&](auto &d) {
-             set(d, "words", wordWithBox({0, 0.0, 1, 1.0}));
-         },
-         true},
+        {"a word's x NaN", wordBox({nanD, 0.5, 0.25, 0.25}), false},
+        {"a word's y infinite", wordBox({0.5, infinityD, 0.25, 0.25}), false},
+        {"a word's width huge", wordBox({0.5, 0.5, 1e300, 0.25}), false},
+        {"a word's height negative", wordBox({0.5, 0.5, 0.25, -0.25}), false},
+        {"a word's x beyond the picture", wordBox({1.5, 0.5, 0.25, 0.25}), false},
+        {"a word over the whole picture", wordBox({0, 0.0, 1, 1.0}), true},
         {"pw negative", [](auto &d) { set(d, "pw", -1); }, false},
         {"ph negative", [](auto &d) { set(d, "ph", -480); }, false},
         {"pw beyond a 32-bit integer", [](auto &d) { set(d, "pw", std::int64_t(1) << 31); }, false},
