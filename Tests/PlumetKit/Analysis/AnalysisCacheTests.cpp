@@ -16,6 +16,7 @@
 #include <limits>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -321,23 +322,19 @@ TEST(AnalysisCache, ReadingChecksEveryValue) {
 
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float infinity = std::numeric_limits<float>::infinity();
-    const float refused[] = {nan, -nan, infinity, -infinity, -0.5f, 1.5f, 1e30f, -1e-30f};
-    const float accepted[] = {0.0f, -0.0f, 1.0f, 0.5f};
+    const std::pair<float, bool> values[] = {
+        {nan, false},   {-nan, false}, {infinity, false}, {-infinity, false},
+        {-0.5f, false}, {1.5f, false}, {1e30f, false},    {-1e-30f, false},
+        {0.0f, true},   {-0.0f, true}, {1.0f, true},      {0.5f, true},
+    };
     for (const char *grid : {"lum", "busy", "subject", "r", "g", "b"}) {
         for (std::size_t cell : {std::size_t(0), cells / 2 + 3, cells - 1}) {
-            for (float value : refused) {
+            for (auto [value, accepted] : values) {
                 SCOPED_TRACE(std::string(grid) + " cell " + std::to_string(cell) + " " +
                              std::to_string(value));
                 PlistValue::Dict dict = valid;
                 setCell(dict, grid, cell, value);
-                EXPECT_FALSE(accepts(dict));
-            }
-            for (float value : accepted) {
-                SCOPED_TRACE(std::string(grid) + " cell " + std::to_string(cell) + " " +
-                             std::to_string(value));
-                PlistValue::Dict dict = valid;
-                setCell(dict, grid, cell, value);
-                EXPECT_TRUE(accepts(dict));
+                EXPECT_EQ(accepts(dict), accepted);
             }
         }
     }
