@@ -157,6 +157,37 @@ void BM_WarmAnalysisFromCacheFile(benchmark::State &state) {
     setLabel(state);
 }
 
+// Reading a book's cache files as a check does: every analysis read is kept
+// until the last one is, so that no file is read into memory another freed.
+// The analyses are made without their words, which take long to make and are
+// a small part of a file. The time reported is for all of them.
+void BM_CacheFilesOfABook(benchmark::State &state) {
+    std::string folder = (fs::temp_directory_path() / "plumet-bench-cache-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        std::abort();
+    std::vector<fs::path> files;
+    for (const auto &p : examplePictures()) {
+        auto bytes = ImageCodec::readFile(p);
+        auto analysis = ImageAnalyzer::compute(*bytes, false);
+        files.push_back(fs::path(folder) / "analysis" /
+                        (ImageAnalyzer::cacheKey(*bytes) + ".plist"));
+        ImageAnalyzer::writeCache(*analysis, files.back());
+    }
+    std::vector<std::optional<ImageAnalysis>> book;
+    book.reserve(files.size());
+    for (auto _ : state) {
+        for (const auto &file : files)
+            book.push_back(ImageAnalyzer::readCache(file));
+        benchmark::DoNotOptimize(book.data());
+        state.PauseTiming();
+        book.clear();
+        state.ResumeTiming();
+    }
+    fs::remove_all(folder);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(files.size()));
+    state.SetLabel("every sample picture's cache file");
+}
+
 // Reading and hashing the whole file, which every call above pays.
 void BM_ReadAndHashPicture(benchmark::State &state) {
     auto pictures = picturesFor(state);
@@ -239,6 +270,7 @@ BENCHMARK(BM_TextRecognitionBothPasses)
 BENCHMARK(BM_TextRecognitionFrenchCover)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WarmAnalysisFromMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WarmAnalysisFromCacheFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheFilesOfABook)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndHashPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbnailDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

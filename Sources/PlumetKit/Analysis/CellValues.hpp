@@ -13,8 +13,8 @@ namespace plumet {
 
 // The values of a grid's cells, row by row: immutable, and shared by every
 // copy. They are an array of their own, or bytes that something else holds
-// (a cache file mapped into memory), read in place at any alignment: a grid
-// read from a file then costs neither a copy nor fresh memory.
+// (the bytes a cache file was read into), read in place at any alignment: a
+// grid read from a file then costs no copy of its own.
 template <class T> class CellValues {
     static_assert(std::is_arithmetic_v<T>);
 

@@ -14,7 +14,7 @@ namespace plumet {
 // A picture reduced to a grid: for every cell how light, calm, colourful and
 // important the picture is there, and the words painted in it. Cells run row by
 // row, row 0 at the top; cell (c, r) is entry r × cols + c of every array. The
-// arrays are shared by copies, and read in place from a cache file.
+// arrays are shared by copies, and read in place from a cache file's bytes.
 struct ImageAnalysis {
     // One piece of text found in the picture.
     struct PictureWord {

@@ -2,10 +2,10 @@
 #include "Analysis/ImageAnalyzerStages.hpp"
 #include "Base/OrderedPipeline.hpp"
 #include "Base/TwoStagePipeline.hpp"
+#include "Platform/FileBytes.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
-#include "Platform/MappedFile.hpp"
 #include "Platform/Plist/Plist.hpp"
 #include "Platform/Plist/PlistView.hpp"
 #include "Platform/Vision/TextRecognizer.hpp"
@@ -44,6 +44,12 @@ constexpr std::int64_t maxGridSide = ImageAnalysis::side;
 // structure, in any list format. A larger file is damaged and never read.
 constexpr std::size_t maxCacheFileBytes =
     std::size_t(maxGridSide * maxGridSide) * 25 * 2 + (std::size_t(4) << 20);
+// Every real an analysis holds is a fraction, 0 to 1: a colour component, a
+// luminance, a subject's weight, the spread of luminances around a cell, a
+// word's place in the picture. A weighted sum of fractions may come out a
+// rounding step above 1 on another processor, and a file that holds what an
+// analysis made there is sound.
+constexpr float mostFraction = 1.0f + 1.0f / 4096;
 
 } // namespace
 
@@ -358,6 +364,20 @@ static std::optional<CellValues<T>> gridFrom(const PlistView *value, std::size_t
     return CellValues<T>(std::move(values));
 }
 
+// Whether every value lies from `low` to `high`; false for a value that is no
+// number (NaN). A cache file is outside input, and one such value spoils
+// every sum over its grid (a place's share of the subject, its contrast), so
+// that the layout and the check pass over what they should see.
+template <class T> static bool allWithin(const CellValues<T> &values, T low, T high) {
+    // No early exit: the loop stays one the compiler can run a vector at a time.
+    bool within = true;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        T value = values[i];
+        within &= (value >= low) & (value <= high);
+    }
+    return within;
+}
+
 static std::optional<std::int64_t> integer(const PlistView *value) {
     if (!value)
         return std::nullopt;
@@ -374,14 +394,18 @@ static std::optional<double> number(const PlistView &value) {
     return std::nullopt;
 }
 
-static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistView *value) {
+static bool isFraction(double value) { return value >= 0 && value <= double(mostFraction); }
+
+// The words of the list; absent when a word's box is not within the picture
+// (a number that is no fraction damages the file, as in a grid).
+static std::optional<std::vector<ImageAnalysis::PictureWord>> wordsFrom(const PlistView *value) {
     std::vector<ImageAnalysis::PictureWord> words;
     const auto *array = value ? value->get<PlistView::Array>() : nullptr;
     if (!array)
         return words;
     for (const auto &element : *array)
         if (!element.get<PlistView::Dict>())
-            return {};
+            return words; // none at all
     for (const auto &element : *array) {
         const PlistView *text = element.find("t");
         const PlistView *box = element.find("box");
@@ -392,6 +416,8 @@ static std::vector<ImageAnalysis::PictureWord> wordsFrom(const PlistView *value)
                               w = number((*numbers)[2]), h = number((*numbers)[3]);
         if (!x || !y || !w || !h)
             continue;
+        if (!isFraction(*x) || !isFraction(*y) || !isFraction(*w) || !isFraction(*h))
+            return std::nullopt;
         words.push_back({*text->get<std::string>(), NRect{*x, *y, *w, *h}});
     }
     return words;
@@ -429,33 +455,39 @@ static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t>
         {"r", &a.r},     {"g", &a.g},       {"b", &a.b}};
     for (auto &[key, target] : floatFields) {
         auto values = gridFrom<float>(root->find(key), n, keeper);
-        if (!values)
+        if (!values || !allWithin(*values, 0.0f, mostFraction))
             return std::nullopt;
         *target = std::move(*values);
     }
     auto light = gridFrom<std::uint8_t>(root->find("light"), n, keeper);
-    if (!light)
+    if (!light || !allWithin<std::uint8_t>(*light, 0, 1))
         return std::nullopt;
     a.light = std::move(*light);
-    a.words = wordsFrom(root->find("words"));
-    a.pixelWidth =
-        int(std::clamp<std::int64_t>(integer(root->find("pw")).value_or(0), INT32_MIN, INT32_MAX));
-    a.pixelHeight =
-        int(std::clamp<std::int64_t>(integer(root->find("ph")).value_or(0), INT32_MIN, INT32_MAX));
+    auto words = wordsFrom(root->find("words"));
+    if (!words)
+        return std::nullopt;
+    a.words = std::move(*words);
+    // The picture's size, 0 when the file does not say it; never negative.
+    for (auto [key, target] : {std::pair("pw", &a.pixelWidth), std::pair("ph", &a.pixelHeight)}) {
+        std::int64_t size = integer(root->find(key)).value_or(0);
+        if (size < 0 || size > INT32_MAX)
+            return std::nullopt;
+        *target = int(size);
+    }
     return a;
 }
 
 std::optional<ImageAnalysis> readCache(const std::filesystem::path &file) {
-    // Mapped, the grids are the file's own pages: a book's analyses take no
-    // fresh memory to read, which is most of what reading them cost. Cache
-    // files are only ever replaced whole, so a mapped one never changes.
-    if (auto mapped = MappedFile::open(file, maxCacheFileBytes))
-        return fromCacheBytes(mapped->bytes(), mapped);
-    std::optional<ImageAnalysis> analysis;
-    ImageCodec::withFile(file, maxCacheFileBytes, [&](std::span<const std::uint8_t> bytes) {
-        analysis = fromCacheBytes(bytes, nullptr);
-    });
-    return analysis;
+    // Read, never mapped: a cache file is outside input, and another program
+    // may write it in place (`cp` over it, `rsync --inplace`). A mapping of a
+    // file cut short meanwhile ends the process on reading its lost end, and
+    // the grids of a mapped file would change under their analysis. A file
+    // that changes while it is read is damaged, like any other whose list
+    // does not hold together.
+    auto read = FileBytes::read(file, maxCacheFileBytes);
+    if (!read)
+        return std::nullopt;
+    return fromCacheBytes(read->bytes(), read);
 }
 
 static PlistValue cacheDictionary(const ImageAnalysis &a) {

@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -50,6 +57,29 @@ void set(PlistValue::Dict &dict, const std::string &key, std::optional<PlistValu
     std::erase_if(dict, [&](const auto &entry) { return entry.first == key; });
     if (value)
         dict.emplace_back(key, std::move(*value));
+}
+
+// Sets one cell of a grid of reals, stored as the files store them.
+void setCell(PlistValue::Dict &dict, const std::string &key, std::size_t cell, float value) {
+    for (auto &[name, entry] : dict) {
+        if (name != key)
+            continue;
+        auto &data = std::get<PlistValue::Data>(entry.value);
+        auto bits = std::bit_cast<std::uint32_t>(value);
+        for (std::size_t i = 0; i < 4; ++i)
+            data.at(cell * 4 + i) = std::uint8_t(bits >> (8 * i));
+    }
+}
+
+// The words entry with one word whose box is `box`.
+PlistValue wordWithBox(const PlistValue::Array &box) {
+    return PlistValue::Array{PlistValue::Dict{{"t", "Graine"}, {"box", box}}};
+}
+
+std::uint64_t inodeOf(const fs::path &file) {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    return info.st_ino;
 }
 
 } // namespace
@@ -105,6 +135,84 @@ TEST(AnalysisCache, AnAnalysisReadOutlivesItsFileReplacedOrRemoved) {
     fs::remove(file);
     read.reset();
     EXPECT_EQ(copy, *first) << "after the file and the analysis read were gone";
+}
+
+// Another program may write a cache file in place (`cp` over it, `rsync
+// --inplace`): an analysis read before keeps its grids as they were read, and
+// the process goes on, however the file was cut short or what it holds now.
+TEST(AnalysisCache, AnAnalysisReadKeepsItsGridsWhenItsFileIsWrittenInPlace) {
+    TempDir dir;
+    auto first = ImageAnalyzer::compute(pictureBytes(10));
+    ASSERT_TRUE(first);
+    // Another picture's cache file, to be written over the first's.
+    auto second = ImageAnalyzer::compute(pictureBytes(11));
+    ASSERT_TRUE(second && second->subject != first->subject);
+    ImageAnalyzer::writeCache(*second, dir / "second.plist");
+    const auto secondBytes = *ImageCodec::readFile(dir / "second.plist");
+
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> change;
+    };
+    const Case cases[] = {
+        {"written over with another analysis",
+         [&](const fs::path &file) { writeBytes(file, secondBytes); }},
+        {"cut in half",
+         [](const fs::path &file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"cut to nothing", [](const fs::path &file) { fs::resize_file(file, 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = dir / "page.plist";
+        ImageAnalyzer::writeCache(*first, file);
+        auto read = ImageAnalyzer::readCache(file);
+        ASSERT_TRUE(read);
+        const auto inode = inodeOf(file);
+        c.change(file);
+        ASSERT_EQ(inodeOf(file), inode) << "the file was changed in place";
+        EXPECT_EQ(*read, *first);
+        fs::remove(file);
+    }
+}
+
+// A reader meets a file written in place at any moment of its writing: it
+// reads the analysis whole, or nothing, and is never ended by a signal.
+TEST(AnalysisCache, ReadingAFileWhileItIsWrittenInPlaceGivesItWholeOrNothing) {
+    TempDir dir;
+    auto analysis = ImageAnalyzer::compute(pictureBytes(12), false);
+    ASSERT_TRUE(analysis);
+    fs::path file = dir / "page.plist";
+    ImageAnalyzer::writeCache(*analysis, file);
+    const auto bytes = *ImageCodec::readFile(file);
+
+    // Cuts the file to nothing and writes it back in two steps, over and over,
+    // as `cp` over it does.
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        const std::size_t half = bytes.size() / 2;
+        while (!done) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(half));
+            out.flush();
+            std::this_thread::yield();
+            out.write(reinterpret_cast<const char *>(bytes.data() + half),
+                      std::streamsize(bytes.size() - half));
+            out.close();
+            // A moment whole, for some reads to find it so.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    int whole = 0;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        auto read = ImageAnalyzer::readCache(file);
+        if (!read)
+            continue;
+        ++whole;
+        EXPECT_EQ(*read, *analysis);
+    }
+    done = true;
+    writer.join();
+    RecordProperty("whole", whole);
 }
 
 TEST(AnalysisCache, ContentNotNameIsTheKey) {
@@ -197,19 +305,99 @@ TEST(AnalysisCache, ReadingChecksEverySize) {
     EXPECT_FALSE(ImageAnalyzer::readCache(dir / "array.plist"));
 }
 
+// Every real of a cache file is a fraction and every light cell 0 or 1: a
+// value that is no number, infinite or out of its range makes the file
+// damaged, wherever it stands. The bounds themselves are sound.
+TEST(AnalysisCache, ReadingChecksEveryValue) {
+    TempDir dir;
+    auto analysis = ImageAnalyzer::compute(pictureBytes(14), false);
+    ASSERT_TRUE(analysis);
+    const PlistValue::Dict valid = validDictionary(*analysis, dir / "valid.plist");
+    const std::size_t cells = std::size_t(analysis->cols) * analysis->rows;
+    auto accepts = [&](const PlistValue::Dict &dict) {
+        writeBytes(dir / "spoilt.plist", Plist::writeBinary(dict));
+        return ImageAnalyzer::readCache(dir / "spoilt.plist").has_value();
+    };
+    ASSERT_TRUE(accepts(valid));
+
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const std::pair<float, bool> values[] = {
+        {nan, false},   {-nan, false}, {infinity, false}, {-infinity, false},
+        {-0.5f, false}, {1.5f, false}, {1e30f, false},    {-1e-30f, false},
+        {0.0f, true},   {-0.0f, true}, {1.0f, true},      {0.5f, true},
+    };
+    for (const char *grid : {"lum", "busy", "subject", "r", "g", "b"}) {
+        for (std::size_t cell : {std::size_t(0), cells / 2 + 3, cells - 1}) {
+            for (auto [value, accepted] : values) {
+                SCOPED_TRACE(std::string(grid) + " cell " + std::to_string(cell) + " " +
+                             std::to_string(value));
+                PlistValue::Dict dict = valid;
+                setCell(dict, grid, cell, value);
+                EXPECT_EQ(accepts(dict), accepted);
+            }
+        }
+    }
+
+    struct Case {
+        const char *name;
+        std::function<void(PlistValue::Dict &)> spoil;
+        bool accepted;
+    };
+    const double nanD = std::numeric_limits<double>::quiet_NaN();
+    const double infinityD = std::numeric_limits<double>::infinity();
+    auto lightWith = [&](std::uint8_t value) {
+        PlistValue::Data light = analysis->light.values();
+        light[cells - 1] = value;
+        return PlistValue(light);
+    };
+    auto wordBox = [](const PlistValue::Array &box) {
+        return [box](PlistValue::Dict &d) { set(d, "words", wordWithBox(box)); };
+    };
+    const Case cases[] = {
+        {"a light cell 2", [&](auto &d) { set(d, "light", lightWith(2)); }, false},
+        {"a light cell 255", [&](auto &d) { set(d, "light", lightWith(255)); }, false},
+        {"every light cell 1", [&](auto &d) { set(d, "light", PlistValue::Data(cells, 1)); }, true},
+        {"a word's x NaN", wordBox({nanD, 0.5, 0.25, 0.25}), false},
+        {"a word's y infinite", wordBox({0.5, infinityD, 0.25, 0.25}), false},
+        {"a word's width huge", wordBox({0.5, 0.5, 1e300, 0.25}), false},
+        {"a word's height negative", wordBox({0.5, 0.5, 0.25, -0.25}), false},
+        {"a word's x beyond the picture", wordBox({1.5, 0.5, 0.25, 0.25}), false},
+        {"a word over the whole picture", wordBox({0, 0.0, 1, 1.0}), true},
+        {"pw negative", [](auto &d) { set(d, "pw", -1); }, false},
+        {"ph negative", [](auto &d) { set(d, "ph", -480); }, false},
+        {"pw beyond a 32-bit integer", [](auto &d) { set(d, "pw", std::int64_t(1) << 31); }, false},
+        {"pw 0", [](auto &d) { set(d, "pw", 0); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlistValue::Dict dict = valid;
+        c.spoil(dict);
+        EXPECT_EQ(accepts(dict), c.accepted);
+    }
+}
+
 TEST(AnalysisCache, ABadCacheFileIsComputedAgainAndReplaced) {
-    for (const char *spoilt : {"busy", "cols"}) {
-        SCOPED_TRACE(spoilt);
+    struct Case {
+        const char *name;
+        int seed;
+        std::function<void(PlistValue::Dict &)> spoil;
+    };
+    const Case cases[] = {
+        {"busy", 4, [](auto &d) { set(d, "busy", PlistValue::Data(3)); }},
+        {"cols", 5, [](auto &d) { set(d, "cols", 0), set(d, "rows", 0); }},
+        {"a subject cell NaN", 13,
+         [](auto &d) { setCell(d, "subject", 100, std::numeric_limits<float>::quiet_NaN()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        auto bytes = pictureBytes(spoilt[0] == 'b' ? 4 : 5);
+        auto bytes = pictureBytes(c.seed);
         writeBytes(dir / "page.jpg", bytes);
         auto reference = ImageAnalyzer::compute(bytes);
         ASSERT_TRUE(reference);
         PlistValue::Dict dict = validDictionary(*reference, dir / "valid.plist");
-        if (std::string(spoilt) == "busy")
-            set(dict, "busy", PlistValue::Data(3));
-        else
-            set(dict, "cols", 0), set(dict, "rows", 0);
+        c.spoil(dict);
         fs::path file = dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(bytes) + ".plist");
         fs::create_directories(file.parent_path());
         writeBytes(file, Plist::writeBinary(dict));
@@ -251,6 +439,28 @@ TEST(AnalysisCache, ACacheFileNoAnalysisCouldMakeIsComputedAgain) {
     TempDir dir;
     writeBytes(dir / "small.plist", asXML(1000));
     ASSERT_TRUE(ImageAnalyzer::readCache(dir / "small.plist")) << "the sound form reads";
+    // A sound binary file, to be cut short or made to point past its end.
+    auto sound = ImageAnalyzer::compute(pictureBytes(19), false);
+    ASSERT_TRUE(sound);
+    ImageAnalyzer::writeCache(*sound, dir / "sound.plist");
+    const auto soundBytes = *ImageCodec::readFile(dir / "sound.plist");
+    ASSERT_TRUE(ImageAnalyzer::readCache(dir / "sound.plist")) << "the sound file reads";
+    auto cut = [&](std::size_t from, std::size_t to) {
+        return std::vector<std::uint8_t>(soundBytes.begin() + std::ptrdiff_t(from),
+                                         soundBytes.begin() + std::ptrdiff_t(to));
+    };
+    const std::size_t end = soundBytes.size();
+    // The first grid: a data marker with a four-byte length of its cells.
+    const std::uint32_t gridBytes = std::uint32_t(sound->cols * sound->rows * 4);
+    const std::uint8_t gridHead[] = {0x4F,
+                                     0x12,
+                                     std::uint8_t(gridBytes >> 24),
+                                     std::uint8_t(gridBytes >> 16),
+                                     std::uint8_t(gridBytes >> 8),
+                                     std::uint8_t(gridBytes)};
+    auto gridAt =
+        std::search(soundBytes.begin(), soundBytes.end(), std::begin(gridHead), std::end(gridHead));
+    ASSERT_NE(gridAt, soundBytes.end());
 
     struct Case {
         const char *name;
@@ -263,6 +473,23 @@ TEST(AnalysisCache, ACacheFileNoAnalysisCouldMakeIsComputedAgain) {
          [](const fs::path &at) { writeBytes(at, referenceBomb(26)); }},
         {"a reference bomb of 2^60 values",
          [](const fs::path &at) { writeBytes(at, referenceBomb(60)); }},
+        {"cut after its header", [&](const fs::path &at) { writeBytes(at, cut(0, 8)); }},
+        {"cut in half", [&](const fs::path &at) { writeBytes(at, cut(0, end / 2)); }},
+        {"cut before its last byte", [&](const fs::path &at) { writeBytes(at, cut(0, end - 1)); }},
+        {"shorter than its trailer says",
+         [&](const fs::path &at) {
+             auto bytes = cut(0, end / 2);
+             auto trailer = cut(end - 32, end);
+             bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+             writeBytes(at, bytes);
+         }},
+        {"a grid whose length points past the end",
+         [&](const fs::path &at) {
+             auto bytes = soundBytes;
+             auto length = bytes.begin() + (gridAt - soundBytes.begin()) + 2;
+             std::fill(length, length + 4, std::uint8_t(0x7F));
+             writeBytes(at, bytes);
+         }},
     };
     int seed = 20;
     for (const auto &c : cases) {
