@@ -74,11 +74,16 @@ std::string CommandRunner::importImage(std::string_view written) const {
 
     BookPaths::refuseLinkOut(root, "images");
     fs::create_directories(images);
-    if (beforeCopyingIn)
-        beforeCopyingIn();
     for (int n = 1;; ++n) {
         std::string name = copyName(fileName, n);
-        switch (FileCopy::copyNew(*file, images / name)) {
+        // Only a name that nothing has is offered to the holder: what it
+        // notes as a copy must never be a file that was there before.
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(images / name, error)))
+            continue;
+        if (beforeCopyingIn)
+            beforeCopyingIn("images/" + name, *file);
+        switch (FileCopy::copyNew(*file, images / name, copyTemporaries)) {
         case FileCopy::Outcome::copied:
             return "images/" + name;
         case FileCopy::Outcome::targetTaken:

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +143,13 @@ class BookSession {
     // not know or whose files cannot be read. Never throws.
     std::optional<Book> bookAt(const std::string &versionID) const;
 
+    // When this session found the note of a writer's unfinished change that
+    // no writer of this book could have left (or that cannot be read) and
+    // set it aside unused, what to tell the author: why, and where the note
+    // was kept. Absent otherwise. The front ends show it once the book is
+    // open, as they show a damaged log (`BookHistory::damagedLogKept`).
+    const std::optional<std::string> &noteSetAside() const noexcept { return noteSetAside_; }
+
     static constexpr const char *startOfHistory = "Start of history";
 
   private:
@@ -161,21 +167,21 @@ class BookSession {
     void prepareToWrite();
     // Under the writer lock: puts back or finishes a change a writer left
     // half done; true when there was one. While git's lock file is in place
-    // it refuses (`mustBeReady`) or leaves the change for the next writer.
+    // it refuses (`mustBeReady`) or leaves the change for the next writer. A
+    // note set aside unused is kept for `noteSetAside`.
     bool finishInterruptedChange(bool mustBeReady);
     // Saves a book made from the session's book and records it as one
-    // version, noted first (`note` holds what the run noted already); a
-    // failure puts the change back before it is thrown. `picturesBefore`:
-    // the pictures folder's files before the change.
+    // version, noted first (`note` holds what the run noted already: its
+    // pictures' copies); a failure puts the change back before it is thrown.
     std::optional<Version> saveAndRecord(const Book &book, const std::string &message,
-                                         const std::set<std::filesystem::path> &picturesBefore,
                                          ChangeNote note);
-    // Puts a failed change back out of the folder: as its note says when it
-    // was `noted`, else only the pictures copied in since `before` go.
-    void putBack(const std::set<std::filesystem::path> &before, bool noted);
+    // Puts a failed change back out of the folder as its note says, when it
+    // was `noted`; a change that noted nothing wrote nothing.
+    void putBack(bool noted);
 
     std::filesystem::path root_;
     Book book_;
+    std::optional<std::string> noteSetAside_;
     // The book files' fingerprint (BookIO::fingerprint) when this session
     // last read or wrote them.
     std::string seen_;
