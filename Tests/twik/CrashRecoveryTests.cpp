@@ -204,6 +204,74 @@ TEST_P(CrashRecovery, AKilledRunTakesOutOnlyItsOwnCopyAndNeverARecordedChange) {
     EXPECT_GE(recordedKills, 1) << "no kill fell between the version and the note's removal";
 }
 
+// git's lock file left by a run killed while git worked: until the lock is
+// gone no change can be put back, and the half change the folder holds is no
+// book to check or export. A stale lock without a waiting change stops no
+// reader.
+class StaleLock : public TwikTest {
+  protected:
+    plumet::testing::GitIsolation isolation_;
+};
+
+TEST_F(StaleLock, AHalfChangeBehindGitsLockIsNeitherCheckedNorExported) {
+    fs::path original = makeBook(picturesScript());
+    const plumet::Book before = plumet::BookIO::load(original);
+    Outcome checked = twik({"check", "book"});
+    const std::string change = "text p02 <<<\nThe seed grew.\n>>>\nsize 24\n";
+
+    // A run killed once it wrote the book's files, before git recorded them.
+    fs::path half;
+    for (int step = 1; step < 200 && half.empty(); ++step) {
+        std::string name = "step-" + std::to_string(step);
+        fs::path book = copyOf(original, name);
+        Outcome killed =
+            twik({"run", name, "-"}, change, {{"PLUMET_CRASH_AT_STEP", std::to_string(step)}});
+        ASSERT_EQ(killed.status, -1) << "the run was never killed half way: " << killed;
+        bool noted = fs::exists(book / ".git/plumet-writing/change");
+        if (noted && !(plumet::BookIO::load(book) == before))
+            half = book;
+    }
+    ASSERT_FALSE(half.empty());
+    plumet::testing::writeFile(half / ".git/index.lock", "");
+    fs::path lockless = copyOf(original, "lockless");
+    plumet::testing::writeFile(lockless / ".git/index.lock", "");
+
+    struct Case {
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {{{"check", "BOOK"}}, {{"export", "BOOK", "home"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        auto with = [&](const fs::path &book) {
+            std::vector<std::string> named = c.arguments;
+            std::replace(named.begin(), named.end(), std::string("BOOK"), book.filename().string());
+            return named;
+        };
+        auto halfFiles = plumet::testing::everyFile(half);
+        Outcome refused = twik(with(half));
+        EXPECT_EQ(refused.status, 1) << refused;
+        EXPECT_THAT(refused.err, ::testing::HasSubstr("git's lock file"));
+        EXPECT_EQ(refused.out, "");
+        EXPECT_FALSE(fs::exists(half / "exports"));
+        EXPECT_EQ(plumet::testing::everyFile(half), halfFiles) << "the half change was touched";
+
+        Outcome read = twik(with(lockless));
+        EXPECT_THAT(read.err, ::testing::Not(::testing::HasSubstr("git's lock file")));
+        if (c.arguments.front() == "check") {
+            EXPECT_EQ(read.status, checked.status) << read;
+            EXPECT_EQ(read.out, checked.out);
+        } else {
+            ASSERT_EQ(read.status, 0) << read;
+            EXPECT_TRUE(fs::exists(read.lines().front()));
+        }
+    }
+
+    // With the lock gone, the next command puts the half change back.
+    fs::remove(half / ".git/index.lock");
+    EXPECT_EQ(twik({"check", half.filename().string()}).status, checked.status);
+    EXPECT_TRUE(plumet::BookIO::load(half) == before);
+}
+
 // A received book whose private folder holds a note no writer of it left:
 // every command that opens it sets the note aside, says so, and writes
 // nothing outside the book.

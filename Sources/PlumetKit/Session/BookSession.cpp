@@ -70,8 +70,10 @@ bool BookSession::finishInterruptedChange(bool mustBeReady) {
         history_->checkReady();
     } catch (const CommandError &) {
         // git's lock file may belong to a git still finishing the change:
-        // nothing is put back while it is there.
-        if (mustBeReady)
+        // nothing is put back while it is there. A change noted and not yet
+        // put back may have left half of itself in the folder, which must
+        // not be read as the book either.
+        if (mustBeReady || ChangeJournal::isPending(*history_))
             throw;
         return false;
     }

@@ -167,8 +167,10 @@ class BookSession {
     void prepareToWrite();
     // Under the writer lock: puts back or finishes a change a writer left
     // half done; true when there was one. While git's lock file is in place
-    // it refuses (`mustBeReady`) or leaves the change for the next writer. A
-    // note set aside unused is kept for `noteSetAside`.
+    // nothing is put back: it refuses, with the lock's message, when
+    // `mustBeReady` or when a change is noted and waits (the folder may hold
+    // half of it), and otherwise goes on with the folder as it is. A note
+    // set aside unused is kept for `noteSetAside`.
     bool finishInterruptedChange(bool mustBeReady);
     // Saves a book made from the session's book and records it as one
     // version, noted first (`note` holds what the run noted already: its
