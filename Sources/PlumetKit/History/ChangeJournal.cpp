@@ -406,8 +406,14 @@ void ChangeJournal::write(const BookHistory &history, const ChangeNote &note) {
                            std::to_string(text.size() >> 20) +
                            " MB of the book's files at once, and a change may replace at most " +
                            std::to_string(largestNote >> 20) + " MB. Nothing was changed.");
-    fs::path folder = history.makePrivateFolder();
-    FileSystem::writeAtomically(folder / noteName, text, FileSystem::Durability::synced, folder);
+    try {
+        fs::path folder = history.makePrivateFolder();
+        FileSystem::writeAtomically(folder / noteName, text, FileSystem::Durability::synced,
+                                    folder);
+    } catch (const std::system_error &error) {
+        // The note is the book's first write: its failure is the book's.
+        throw std::system_error(error.code(), "Cannot write the book " + history.root().string());
+    }
 }
 
 void ChangeJournal::finish(const BookHistory &history) {

@@ -111,8 +111,8 @@ std::optional<ChangeNote> decode(std::string_view text);
 // earlier note, and flushes it to the disk. Before anything of the change
 // is written, throws CommandError for a change that no recovery would
 // follow (a file reached through a link, a note larger than `largestNote`),
-// std::system_error when the note cannot be written, or the history's
-// error.
+// std::system_error naming the book ("Cannot write the book <folder>: ...")
+// when the note cannot be written, or the history's error.
 void write(const BookHistory &history, const ChangeNote &note);
 
 // Removes the note of a change that is recorded or put back, with whatever

@@ -301,5 +301,59 @@ TEST_P(ReceivedChangeNote, AWriterNotesNothingARecoveryWouldRefuse) {
     EXPECT_FALSE(ChangeJournal::isPending(session.history()));
 }
 
+// A note that cannot be written is the book's first write failing: the
+// error names the book, not the history's private folder.
+TEST_P(ReceivedChangeNote, ANoteThatCannotBeWrittenNamesTheBook) {
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &root, const fs::path &privateFolder)> block;
+        std::function<void(const fs::path &root)> unblock;
+    };
+    auto everything = [](const fs::path &root, fs::perms perms) {
+        for (const auto &entry : fs::recursive_directory_iterator(root))
+            if (entry.is_directory() && !entry.is_symlink())
+                fs::permissions(entry.path(), perms, fs::perm_options::remove);
+        fs::permissions(root, perms, fs::perm_options::remove);
+    };
+    const Case cases[] = {
+        {"a file in the note's folder's place",
+         [](const fs::path &, const fs::path &privateFolder) {
+             fs::remove_all(privateFolder);
+             testing::writeFile(privateFolder, "in the way");
+         },
+         [](const fs::path &) {}},
+        {"a read-only book",
+         [&](const fs::path &root, const fs::path &) {
+             everything(root,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+         },
+         [](const fs::path &root) {
+             fs::permissions(root, fs::perms::owner_write, fs::perm_options::add);
+             for (const auto &entry : fs::recursive_directory_iterator(root))
+                 if (entry.is_directory() && !entry.is_symlink())
+                     fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "a read-only book" && ::geteuid() == 0)
+            continue; // permissions do not bind the superuser
+        testing::TemporaryFolder folder;
+        fs::path root = folder / "book";
+        if (!onGit())
+            fs::create_directories(root / SnapshotHistory::folderName);
+        auto session = BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5"));
+        c.block(root, session.history().privateFolder());
+        try {
+            session.run("text p02 <<<\nThe seed.\n>>>\n");
+            ADD_FAILURE() << "the change was made";
+        } catch (const std::system_error &error) {
+            EXPECT_THAT(error.what(), HasSubstr("Cannot write the book " + root.string() + ": "));
+            EXPECT_THAT(error.what(), ::testing::Not(HasSubstr("writing")));
+        }
+        c.unblock(root);
+    }
+}
+
 } // namespace
 } // namespace plumet
