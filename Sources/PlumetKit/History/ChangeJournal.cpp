@@ -440,15 +440,19 @@ ChangeJournal::Recovery ChangeJournal::recover(const BookHistory &history, const
         removeTemporaries(folder);
         return {};
     }
-    // Read no further than the largest note: a larger one is no writer's.
+    // A note larger than the largest is no writer's: it is not read at all,
+    // and one that grows while it is read is read no further.
+    const std::string tooLarge =
+        "it is larger than any change (" + std::to_string(largestNote >> 20) + " MB)";
+    std::optional<FileSystem::FileStamp> found = FileSystem::stamp(folder / noteName);
+    if (found && found->size > static_cast<long long>(largestNote))
+        return setAside(folder, "unreadable", tooLarge);
     std::optional<std::string> text =
         FileSystem::readRegularFileStart(folder / noteName, largestNote + 1);
     if (!text)
         return setAside(folder, "unreadable", "it cannot be read");
     if (text->size() > largestNote)
-        return setAside(folder, "unreadable",
-                        "it is larger than any change (" + std::to_string(largestNote >> 20) +
-                            " MB)");
+        return setAside(folder, "unreadable", tooLarge);
     std::optional<ChangeNote> note = decode(*text);
     if (!note)
         return setAside(folder, "unreadable", "it cannot be read");
