@@ -131,20 +131,45 @@ TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     EXPECT_EQ(next.history().commit("left over"), std::nullopt);
 }
 
-// Stopped after its version was recorded: the change is the book now.
+// Stopped after its version was recorded: the change is the book now, also
+// when the author edited one of its files and recorded that by hand before
+// the next writer came (the newest version then no longer holds every file
+// as the change wrote it, and putting the others back would undo part of a
+// recorded version under the next change's name).
 TEST_P(ChangeRecovery, AChangeWhoseVersionWasRecordedIsKept) {
-    auto session = makeBook();
-    std::string text = "template: top\n";
-    noteChange(session.history(), {{"pages/p02.yaml", text}}, {{"images/copied.png", "a picture"}});
-    writeFile(file("pages/p02.yaml"), text);
-    writeFile(file("images/copied.png"), "a picture");
-    ASSERT_TRUE(session.history().commit("Page 2: layout"));
+    struct Case {
+        const char *name;
+        std::optional<std::string> committedByHand; // pages/p02.yaml, edited and committed
+    };
+    const Case cases[] = {{"as the change wrote it", std::nullopt},
+                          {"then edited and committed by hand", "template: bottom\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = makeBook();
+        std::string text = "template: top\n";
+        std::string style = "style: ink\n";
+        noteChange(session.history(), {{"pages/p02.yaml", text}, {"characters.yaml", style}},
+                   {{"images/copied.png", "a picture"}});
+        writeFile(file("pages/p02.yaml"), text);
+        writeFile(file("characters.yaml"), style);
+        writeFile(file("images/copied.png"), "a picture");
+        ASSERT_TRUE(session.history().commit("Page 2: layout"));
+        if (c.committedByHand) {
+            text = *c.committedByHand;
+            writeFile(file("pages/p02.yaml"), text);
+            ASSERT_TRUE(session.history().commit("By hand"));
+        }
+        auto log = messages(session.history());
 
-    BookSession next(folder_.path());
-    EXPECT_EQ(readFile(file("pages/p02.yaml")), text);
-    EXPECT_TRUE(fs::exists(file("images/copied.png")));
-    EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
-    EXPECT_EQ(messages(next.history()).front(), "Page 2: layout");
+        BookSession next(folder_.path());
+        EXPECT_EQ(readFile(file("pages/p02.yaml")), text);
+        EXPECT_EQ(readFile(file("characters.yaml")), style) << "a recorded change was taken back";
+        EXPECT_TRUE(fs::exists(file("images/copied.png")));
+        EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
+        EXPECT_EQ(messages(next.history()), log);
+        EXPECT_EQ(next.history().commit("left over"), std::nullopt);
+        fs::remove_all(folder_.path());
+    }
 }
 
 // Undo stopped half way: each file that holds the undone-to version's bytes
