@@ -21,6 +21,10 @@ plumet::BookSession openBook(std::string_view typed) {
     try {
         plumet::BookSession session(fileAddress(typed));
         tellOfDamagedLog(session);
+        // A received book may hold a note of a change that no writer of it
+        // left: it was set aside unused, and the author hears where.
+        if (auto setAside = session.noteSetAside())
+            printError("warning: " + *setAside);
         return session;
     } catch (const std::exception &error) {
         fail(std::string(typed) + ": " + describe(error));

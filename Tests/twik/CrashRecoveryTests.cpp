@@ -5,7 +5,11 @@
 #include "TwikFixture.hpp"
 
 #include "History/BookHistory.hpp"
+#include "History/HistoryFactory.hpp"
+#include "Platform/Hash.hpp"
 #include "PlumetKit/History/HistoryFixture.hpp"
+#include "PlumetKit/History/NoteText.hpp"
+#include "PlumetKit/Session/SessionFixture.hpp"
 #include "Session/BookSession.hpp"
 #include "Storage/BookIO.hpp"
 
@@ -19,6 +23,13 @@
 namespace twik::testing {
 namespace {
 
+// A copy of a book folder beside it, named `name`.
+fs::path copyOf(const fs::path &book, const std::string &name) {
+    fs::path copy = book.parent_path() / name;
+    fs::copy(book, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    return copy;
+}
+
 class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std::string> {
   protected:
     // The book every step starts from, on the history under test.
@@ -28,16 +39,23 @@ class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std:
         return makeBook(picturesScript());
     }
 
-    fs::path copyOf(const fs::path &book, const std::string &name) {
-        fs::path copy = work() / name;
-        fs::copy(book, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        return copy;
-    }
-
     static std::map<std::string, std::string> newestFiles(const plumet::BookHistory &history) {
         auto newest = history.log(1);
         return newest.empty() ? std::map<std::string, std::string>{}
                               : history.contents(newest.front().id);
+    }
+
+    // The files that differ between two versions' files.
+    static std::set<std::string> changedFiles(const std::map<std::string, std::string> &before,
+                                              const std::map<std::string, std::string> &after) {
+        std::set<std::string> changed;
+        for (const auto &[path, id] : after)
+            if (!before.contains(path) || before.at(path) != id)
+                changed.insert(path);
+        for (const auto &[path, id] : before)
+            if (!after.contains(path))
+                changed.insert(path);
+        return changed;
     }
 
     // Opens the book as the next command does, which finishes what the
@@ -95,14 +113,8 @@ class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std:
             EXPECT_EQ(next.status, 0) << next;
             plumet::BookSession session(book);
             auto versionAfter = newestFiles(session.history());
-            std::set<std::string> changed;
-            for (const auto &[path, id] : versionAfter)
-                if (!versionBefore.contains(path) || versionBefore[path] != id)
-                    changed.insert(path);
-            for (const auto &[path, id] : versionBefore)
-                if (!versionAfter.contains(path))
-                    changed.insert(path);
-            EXPECT_THAT(changed, ::testing::ElementsAre("book.yaml"));
+            EXPECT_THAT(changedFiles(versionBefore, versionAfter),
+                        ::testing::ElementsAre("book.yaml"));
             fs::remove_all(book);
         }
         ADD_FAILURE() << "the command never ran to its end";
@@ -137,6 +149,159 @@ TEST_P(CrashRecovery, AKilledUndoIsPutBackOrWhole) {
     plumet::Book changed = plumet::BookIO::load(original);
     int kills = killAtEveryStep(original, {"undo", "BOOK"}, std::nullopt, changed, before);
     EXPECT_GE(kills, 4);
+}
+
+// A run that brings a picture in, killed at every step; the author then puts
+// a picture of their own into "images" before the next command. Recovery
+// takes out the run's own copy alone, and a run killed once its version was
+// recorded is never taken back: the next run records only its own change and
+// the author's picture.
+TEST_P(CrashRecovery, AKilledRunTakesOutOnlyItsOwnCopyAndNeverARecordedChange) {
+    fs::path original = makeOriginal();
+    fs::copy_file(samplePicture("03.jpg"), work() / "cover.jpg");
+    const std::string cover = "image p01 cover.jpg\ntext p02 <<<\nThe seed grew.\n>>>\n";
+    const std::string message = "The cover";
+    fs::path whole = copyOf(original, "whole");
+    ASSERT_EQ(twik({"run", "whole", "-", "-m", message}, cover).status, 0);
+    const plumet::Book before = plumet::BookIO::load(original);
+    const plumet::Book after = plumet::BookIO::load(whole);
+    const std::string drawing = "images/my-new-drawing.jpg";
+
+    int recordedKills = 0;
+    for (int step = 1; step < 200; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        std::string name = "step-" + std::to_string(step);
+        fs::path book = copyOf(original, name);
+        Outcome killed = twik({"run", name, "-", "-m", message}, cover,
+                              {{"PLUMET_CRASH_AT_STEP", std::to_string(step)}});
+        if (killed.status == 0)
+            break;
+        ASSERT_EQ(killed.status, -1) << killed;
+        // What the killed run left, read without recovering anything.
+        auto newest = plumet::HistoryFactory::open(book, true)->log(1);
+        bool recorded = !newest.empty() && newest.front().message == message;
+        recordedKills += recorded;
+        fs::copy_file(samplePicture("05.jpg"), book / drawing);
+
+        std::map<std::string, std::string> versionBefore;
+        {
+            plumet::BookSession session(book);
+            EXPECT_TRUE(session.book() == before || session.book() == after);
+            if (recorded) {
+                EXPECT_TRUE(session.book() == after) << "a recorded change was taken back";
+            }
+            versionBefore = newestFiles(session.history());
+        }
+        EXPECT_TRUE(fs::exists(book / drawing)) << "the author's picture was removed";
+        Outcome next = twik({"run", name, "-"}, "size 30\n");
+        EXPECT_EQ(next.status, 0) << next;
+        plumet::BookSession session(book);
+        auto versionAfter = newestFiles(session.history());
+        EXPECT_THAT(changedFiles(versionBefore, versionAfter),
+                    ::testing::ElementsAre("book.yaml", drawing));
+        fs::remove_all(book);
+    }
+    EXPECT_GE(recordedKills, 1) << "no kill fell between the version and the note's removal";
+}
+
+// git's lock file left by a run killed while git worked: until the lock is
+// gone no change can be put back, and the half change the folder holds is no
+// book to check or export. A stale lock without a waiting change stops no
+// reader.
+class StaleLock : public TwikTest {
+  protected:
+    plumet::testing::GitIsolation isolation_;
+};
+
+TEST_F(StaleLock, AHalfChangeBehindGitsLockIsNeitherCheckedNorExported) {
+    fs::path original = makeBook(picturesScript());
+    const plumet::Book before = plumet::BookIO::load(original);
+    Outcome checked = twik({"check", "book"});
+    const std::string change = "text p02 <<<\nThe seed grew.\n>>>\nsize 24\n";
+
+    // A run killed once it wrote the book's files, before git recorded them.
+    fs::path half;
+    for (int step = 1; step < 200 && half.empty(); ++step) {
+        std::string name = "step-" + std::to_string(step);
+        fs::path book = copyOf(original, name);
+        Outcome killed =
+            twik({"run", name, "-"}, change, {{"PLUMET_CRASH_AT_STEP", std::to_string(step)}});
+        ASSERT_EQ(killed.status, -1) << "the run was never killed half way: " << killed;
+        bool noted = fs::exists(book / ".git/plumet-writing/change");
+        if (noted && !(plumet::BookIO::load(book) == before))
+            half = book;
+    }
+    ASSERT_FALSE(half.empty());
+    plumet::testing::writeFile(half / ".git/index.lock", "");
+    fs::path lockless = copyOf(original, "lockless");
+    plumet::testing::writeFile(lockless / ".git/index.lock", "");
+
+    struct Case {
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {{{"check", "BOOK"}}, {{"export", "BOOK", "home"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        auto with = [&](const fs::path &book) {
+            std::vector<std::string> named = c.arguments;
+            std::replace(named.begin(), named.end(), std::string("BOOK"), book.filename().string());
+            return named;
+        };
+        auto halfFiles = plumet::testing::everyFile(half);
+        Outcome refused = twik(with(half));
+        EXPECT_EQ(refused.status, 1) << refused;
+        EXPECT_THAT(refused.err, ::testing::HasSubstr("git's lock file"));
+        EXPECT_EQ(refused.out, "");
+        EXPECT_FALSE(fs::exists(half / "exports"));
+        EXPECT_EQ(plumet::testing::everyFile(half), halfFiles) << "the half change was touched";
+
+        Outcome read = twik(with(lockless));
+        EXPECT_THAT(read.err, ::testing::Not(::testing::HasSubstr("git's lock file")));
+        if (c.arguments.front() == "check") {
+            EXPECT_EQ(read.status, checked.status) << read;
+            EXPECT_EQ(read.out, checked.out);
+        } else {
+            ASSERT_EQ(read.status, 0) << read;
+            EXPECT_TRUE(fs::exists(read.lines().front()));
+        }
+    }
+
+    // With the lock gone, the next command puts the half change back.
+    fs::remove(half / ".git/index.lock");
+    EXPECT_EQ(twik({"check", half.filename().string()}).status, checked.status);
+    EXPECT_TRUE(plumet::BookIO::load(half) == before);
+}
+
+// A received book whose private folder holds a note no writer of it left:
+// every command that opens it sets the note aside, says so, and writes
+// nothing outside the book.
+class ReceivedNote : public TwikTest {
+  protected:
+    plumet::testing::GitIsolation isolation_;
+};
+
+TEST_F(ReceivedNote, AForeignNoteIsSetAsideWithAWarningAndNothingOutsideIsTouched) {
+    fs::path original = makeBook(picturesScript());
+    fs::path outside = work() / "outside";
+    plumet::testing::writeFile(outside / "x", "original\n");
+    plumet::testing::writeFile(
+        original / ".git/plumet-writing/change",
+        plumet::testing::noteText({{"file", "../outside/x"},
+                                   {"before", "evil\n"},
+                                   {"after", plumet::Hash::sha256Hex("original\n")}}));
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", "BOOK"}, {"run", "BOOK", "-"}, {"export", "BOOK", "home"}};
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.front());
+        fs::path book = copyOf(original, "received-" + command.front());
+        std::vector<std::string> named = command;
+        std::replace(named.begin(), named.end(), std::string("BOOK"), book.filename().string());
+        Outcome opened = twik(named, "size 30\n");
+        EXPECT_THAT(opened.err, ::testing::HasSubstr("warning: The book held a note"));
+        EXPECT_THAT(opened.err, ::testing::HasSubstr("../outside/x"));
+        EXPECT_EQ(plumet::testing::readFile(outside / "x"), "original\n");
+        EXPECT_FALSE(fs::exists(book / ".git/plumet-writing/change"));
+    }
 }
 
 class ExportKills : public TwikTest {

@@ -123,6 +123,19 @@ class RightClickKeepsChoice final : public QObject {
     }
 };
 
+// A warning about the history under the panel's header, in orange, with a
+// divider below it.
+QLabel *addWarning(QVBoxLayout *column, const std::string &text) {
+    QWidget *panel = column->parentWidget();
+    QLabel *warning = PanelLook::label(text, PanelLook::Style::caption, panel);
+    warning->setWordWrap(true);
+    warning->setContentsMargins(10, 8, 10, 8);
+    PanelLook::tint(warning, PanelLook::orange());
+    column->addWidget(warning);
+    column->addWidget(PanelLook::divider(panel));
+    return warning;
+}
+
 } // namespace
 
 QString HistoryPanel::dateText(std::chrono::system_clock::time_point date, const QLocale &locale) {
@@ -159,16 +172,14 @@ HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent),
     // again: the versions before are not listed, and the author hears where
     // they went.
     if (auto kept = store_.session().history().damagedLogKept()) {
-        damagedLog_ = PanelLook::label(
-            "The history's log was damaged and could not be read. It was kept as " +
-                kept->string() + ", and the versions listed here begin after it.",
-            PanelLook::Style::caption, this);
-        damagedLog_->setWordWrap(true);
-        damagedLog_->setContentsMargins(10, 8, 10, 8);
-        PanelLook::tint(damagedLog_, PanelLook::orange());
-        column->addWidget(damagedLog_);
-        column->addWidget(PanelLook::divider(this));
+        damagedLog_ = addWarning(
+            column, "The history's log was damaged and could not be read. It was kept as " +
+                        kept->string() + ", and the versions listed here begin after it.");
     }
+    // A received book's note of an unfinished change that no writer of it
+    // left was set aside unused when the book opened: why, and where it is.
+    if (const auto &setAside = store_.session().noteSetAside())
+        setAsideNote_ = addWarning(column, *setAside);
 
     list_ = new QListWidget(this);
     list_->setFrameShape(QFrame::NoFrame);

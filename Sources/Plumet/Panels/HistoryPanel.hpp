@@ -39,6 +39,9 @@ class HistoryPanel : public QWidget {
     QLabel *kind() const { return kind_; }
     // The note that the history's damaged log was set aside; null when it was not.
     QLabel *damagedLogNote() const { return damagedLog_; }
+    // The note that a change's note no writer of the book left was set
+    // aside unused; null when none was.
+    QLabel *setAsideNote() const { return setAsideNote_; }
     QPushButton *compareButton() const { return compare_; }
     QListWidget *list() const { return list_; }
     QWidget *goBackBar() const { return bar_; }
@@ -57,6 +60,7 @@ class HistoryPanel : public QWidget {
 
     QLabel *kind_ = nullptr;
     QLabel *damagedLog_ = nullptr;
+    QLabel *setAsideNote_ = nullptr;
     QPushButton *compare_ = nullptr;
     QListWidget *list_ = nullptr;
     QWidget *bar_ = nullptr;

@@ -44,10 +44,18 @@ struct CommandRunner {
     // The pages that commands changed, created, moved or deleted. Holders only
     // read it.
     std::set<std::string, Unicode::CanonicalLess> touched;
-    // Called before each picture is copied into the book folder, so that a
-    // holder that writes the book can note the change first; may throw, and
-    // the picture is then not copied.
-    std::function<void()> beforeCopyingIn;
+    // Called before each picture is copied into the book folder, with the
+    // name its copy is about to get (relative to the book folder, a name in
+    // "images" that nothing has yet) and the file it is copied from, so
+    // that a holder that writes the book can note the copy first; may throw,
+    // and the picture is then not copied.
+    std::function<void(const std::string &copy, const std::filesystem::path &source)>
+        beforeCopyingIn;
+    // Where a picture's copy is written before it takes its name whole (a
+    // folder on the book's file system, there when the copy is made), so
+    // that a run killed half way leaves no part of a copy in the book;
+    // absent: written in place.
+    std::optional<std::filesystem::path> copyTemporaries;
     // Told, while a command runs, what each of its arguments that names a
     // page or a picture file turned out to mean: the argument itself (a view
     // of the command's own argument, so that a holder can tell which one it

@@ -59,9 +59,10 @@ static std::string copyName(const fs::path &fileName, int n) {
 // text puts its reason before the source's path, which reads as if the
 // picture's disk were full rather than the book's.
 static FileCopy::Outcome copyIn(const fs::path &file, const fs::path &root,
-                                const std::string &name) {
+                                const std::string &name,
+                                const std::optional<fs::path> &temporaries) {
     try {
-        return FileCopy::copyNew(file, root / "images" / name);
+        return FileCopy::copyNew(file, root / "images" / name, temporaries);
     } catch (const fs::filesystem_error &error) {
         throw CommandError("Cannot copy the picture " + file.string() + " to images/" + name +
                            " in the book: " + error.code().message() + ".");
@@ -93,11 +94,16 @@ std::string CommandRunner::importImage(std::string_view written) const {
 
     BookPaths::refuseLinkOut(root, "images");
     fs::create_directories(images);
-    if (beforeCopyingIn)
-        beforeCopyingIn();
     for (int n = 1;; ++n) {
         std::string name = copyName(fileName, n);
-        switch (copyIn(*file, root, name)) {
+        // Only a name that nothing has is offered to the holder: what it
+        // notes as a copy must never be a file that was there before.
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(images / name, error)))
+            continue;
+        if (beforeCopyingIn)
+            beforeCopyingIn("images/" + name, *file);
+        switch (copyIn(*file, root, name, copyTemporaries)) {
         case FileCopy::Outcome::copied:
             return placed("images/" + name);
         case FileCopy::Outcome::targetTaken:

@@ -55,6 +55,13 @@ class BookHistory {
     // writer asks first so that a change is never saved without its version.
     virtual void checkReady() const {}
 
+    // Refuses, with the history's error, a store of versions that would make
+    // the history run a program or work outside the book folder on its own
+    // say (GitHistory::checkRepository). Checked when the history is opened,
+    // and again after a writer's recovery wrote into the folder, before the
+    // history runs once more. Nothing for a store that cannot do either.
+    virtual void checkRepository() const {}
+
     // Where this history kept a log of its versions that it found damaged,
     // when it set one aside and began a new log; absent when it did not. The
     // versions of that log are no longer listed, so the front ends tell the

@@ -1,5 +1,6 @@
 #include "History/ChangeJournal.hpp"
 
+#include "Base/Unicode.hpp"
 #include "History/BookHistory.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
@@ -68,21 +69,116 @@ void removeTemporaries(const fs::path &folder) {
         fs::remove(file, error);
 }
 
+// ---- What a writer of this book could have noted ----
+
+// Why a note, or a version it brings back, is none that a writer of this
+// book could have left; absent when it could be.
+using Refusal = std::optional<std::string>;
+
+// A version id as both histories write them: lower-case hexadecimal.
+bool isVersionID(std::string_view id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+// The files a save replaces or removes (BookIO::changes): the book's two
+// files, its ignore file and the page files directly in "pages".
+bool isSavedFile(std::string_view path) {
+    auto names = BookPaths::plainNames(path);
+    if (!names)
+        return false;
+    if (names->size() == 1)
+        return path == "book.yaml" || path == "characters.yaml" || path == ".gitignore";
+    return names->size() == 2 && names->front() == "pages" && names->back().ends_with(".yaml");
+}
+
+// A picture's copy: a name directly in "images".
+bool isCopy(std::string_view path) {
+    auto names = BookPaths::plainNames(path);
+    return names && names->size() == 2 && names->front() == "images";
+}
+
+// A file a version may hold: a plain path in the book, nowhere in a
+// history's store (in any letter case, as a folder that ignores case would
+// read it).
+bool isVersionFile(std::string_view path) {
+    auto names = BookPaths::plainNames(path);
+    return names && std::none_of(names->begin(), names->end(), [](std::string_view name) {
+               std::string lower = Unicode::lowercased(name);
+               return lower == ".git" || lower == ".plumet-history";
+           });
+}
+
+Refusal notAFileOfTheBook(std::string_view path) {
+    return "it names " + std::string(path) + ", which is no file a change of this book writes";
+}
+
+// A path whose folders include a link: what lies behind it may be anywhere.
+Refusal throughALink(const fs::path &root, const std::string &path) {
+    if (auto link = BookPaths::linkOnTheWay(root, path))
+        return "it reaches " + path + " through the link " + link->string();
+    return std::nullopt;
+}
+
+Refusal refusal(const ChangeNote &note, const fs::path &root) {
+    if (note.from && !note.from->empty() && !isVersionID(*note.from))
+        return "it names no version of this book";
+    if (note.bringsBack) {
+        if (!isVersionID(*note.bringsBack))
+            return "it names no version of this book";
+        if (!note.files.empty() || !note.copies.empty())
+            return "it mixes a version brought back with files written";
+        return std::nullopt;
+    }
+    for (const ChangeNote::File &file : note.files) {
+        if (!isSavedFile(file.path))
+            return notAFileOfTheBook(file.path);
+        if (file.after && !Hash::isSHA256Hex(*file.after))
+            return "its entry for " + file.path + " is damaged";
+    }
+    for (const ChangeNote::Copy &copy : note.copies) {
+        if (!isCopy(copy.path))
+            return notAFileOfTheBook(copy.path);
+        if (!Hash::isSHA256Hex(copy.digest))
+            return "its entry for " + copy.path + " is damaged";
+    }
+    for (const ChangeNote::File &file : note.files) {
+        if (auto link = throughALink(root, file.path))
+            return link;
+    }
+    for (const ChangeNote::Copy &copy : note.copies) {
+        if (auto link = throughALink(root, copy.path))
+            return link;
+    }
+    return std::nullopt;
+}
+
+// ---- Putting a change back ----
+
+// One file of the book as recovery leaves it: with these bytes, or gone.
+struct PutBack {
+    std::string path;
+    std::optional<std::string> bytes;
+};
+
+// What recovery does to the folder, or why it does nothing.
+struct Plan {
+    std::vector<PutBack> steps;
+    Refusal refused;
+};
+
 // A file of the book gets the bytes it had, or goes when it had none.
-void putBack(const fs::path &root, const std::string &path, const std::optional<std::string> &bytes,
-             const fs::path &temporaries) {
-    fs::path file = root / path;
-    // Nothing is written or deleted through a link out of the book.
-    if (BookPaths::linkOut(root, fs::path(path).parent_path()))
-        return;
-    if (!bytes) {
+void putBack(const fs::path &root, const PutBack &step, const fs::path &temporaries) {
+    fs::path file = root / step.path;
+    if (!step.bytes) {
         CrashPoint::reached();
         std::error_code ignored;
         fs::remove(file, ignored);
         return;
     }
     fs::create_directories(file.parent_path());
-    FileSystem::writeAtomically(file, *bytes, FileSystem::Durability::synced, temporaries);
+    FileSystem::writeAtomically(file, *step.bytes, FileSystem::Durability::synced, temporaries);
 }
 
 std::optional<std::string> current(const fs::path &root, const std::string &path) {
@@ -97,81 +193,90 @@ bool isSomethingElse(const fs::path &root, const std::string &path) {
     return fs::exists(status) && !fs::is_regular_file(status);
 }
 
-// The pictures in "images" that a change brought in: every regular file that
-// was not there before it.
-std::vector<std::string> broughtInPictures(const fs::path &root,
-                                           const std::vector<std::string> &before) {
-    std::vector<std::string> pictures;
-    if (BookPaths::linkOut(root, "images"))
-        return pictures;
-    std::set<std::string> known(before.begin(), before.end());
-    std::error_code error;
-    for (fs::directory_iterator it(root / "images", error), end; !error && it != end;
-         it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (!known.contains(name) && it->is_regular_file(error) && !it->is_symlink(error))
-            pictures.push_back("images/" + name);
-    }
-    return pictures;
-}
-
 std::optional<std::string> digestOf(const std::optional<std::string> &bytes) {
     if (!bytes)
         return std::nullopt;
     return Hash::sha256Hex(*bytes);
 }
 
-// A change that saves a book: recorded when the newest version holds every
-// file as the change wrote it and every picture it brought in.
-void putBackSave(const BookHistory &history, const fs::path &root, const ChangeNote &note) {
-    std::vector<std::string> pictures;
-    if (note.picturesBefore)
-        pictures = broughtInPictures(root, *note.picturesBefore);
+std::optional<std::string> digestOfFile(const fs::path &file) {
+    try {
+        return Hash::sha256HexOfFile(file);
+    } catch (const std::system_error &) {
+        return std::nullopt;
+    }
+}
+
+// Whether the newest version is no longer the one the note was written on:
+// then the change was recorded, by its writer or by whoever committed since,
+// and taking it back would undo a version. A history that reads as empty
+// tells nothing.
+bool recordedSince(const ChangeNote &note, const std::vector<Version> &newest) {
+    return note.from && !newest.empty() && *note.from != newest.front().id;
+}
+
+// A change that saves a book: recorded when a version was made since the
+// note. An earlier writer's note, which does not name its version, counts as
+// recorded when the newest version holds every file as the change wrote it.
+Plan planSave(const BookHistory &history, const fs::path &root, const ChangeNote &note) {
     std::vector<Version> newest = history.log(1);
-    if (!newest.empty()) {
+    if (recordedSince(note, newest))
+        return {};
+    if (!note.from && !newest.empty()) {
         auto recorded = history.source(newest.front().id);
-        auto inVersion = history.contents(newest.front().id);
         bool whole = std::all_of(note.files.begin(), note.files.end(), [&](const auto &file) {
             return digestOf(recorded->data(file.path)) == file.after;
         });
-        whole = whole && std::all_of(pictures.begin(), pictures.end(), [&](const auto &picture) {
-                    return inVersion.contains(picture);
-                });
         if (whole)
-            return;
+            return {};
     }
-    fs::path temporaries = history.privateFolder();
+    Plan plan;
     for (const ChangeNote::File &file : note.files) {
         if (isSomethingElse(root, file.path))
             continue;
         std::optional<std::string> now = current(root, file.path);
         bool written = file.after ? digestOf(now) == file.after : !now;
         if (written)
-            putBack(root, file.path, file.before, temporaries);
+            plan.steps.push_back({file.path, file.before});
     }
-    for (const std::string &picture : pictures)
-        putBack(root, picture, std::nullopt, temporaries);
+    if (note.copies.empty())
+        return plan;
+    // A copy goes only while it is the change's alone: still what was
+    // copied, and in no version that a name reused by hand may have made.
+    std::map<std::string, std::string> inVersion;
+    if (!newest.empty())
+        inVersion = history.contents(newest.front().id);
+    for (const ChangeNote::Copy &copy : note.copies) {
+        if (isSomethingElse(root, copy.path) || inVersion.contains(copy.path))
+            continue;
+        if (digestOfFile(root / copy.path) == copy.digest)
+            plan.steps.push_back({copy.path, std::nullopt});
+    }
+    return plan;
 }
 
-// Undo, redo or going back: recorded when the newest version holds the files
-// of the version brought back; otherwise every file that holds the brought
-// back bytes gets the newest version's again.
-void putBackVersion(const BookHistory &history, const fs::path &root, const std::string &target) {
+// Undo, redo or going back: recorded when a version was made since the note
+// or the newest version holds the files of the version brought back;
+// otherwise every file that holds the brought back bytes gets the newest
+// version's again. The versions' paths come from the history, which came
+// with the book: each is checked before the folder is read there.
+Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeNote &note) {
+    const std::string &target = *note.bringsBack;
     std::vector<Version> newest = history.log(1);
-    if (newest.empty())
-        return;
+    if (newest.empty() || recordedSince(note, newest))
+        return {};
     const std::string &newestID = newest.front().id;
     auto brought = history.contents(target);
     // A version the history cannot read was never written into the folder:
     // its restore fails before the first file.
     if (brought.empty())
-        return;
+        return {};
     auto now = history.contents(newestID);
     if (now.empty())
         throw CommandError("The book's last change was stopped half way and cannot be put back: "
                            "its history cannot be read.");
     if (now == brought)
-        return;
+        return {};
     auto nowSource = history.source(newestID);
     auto broughtSource = history.source(target);
     std::set<std::string> paths;
@@ -179,13 +284,19 @@ void putBackVersion(const BookHistory &history, const fs::path &root, const std:
         paths.insert(path);
     for (const auto &[path, id] : brought)
         paths.insert(path);
-    fs::path temporaries = history.privateFolder();
+    Plan plan;
     for (const std::string &path : paths) {
         auto inNow = now.find(path);
         auto inBrought = brought.find(path);
         bool same =
             inNow != now.end() && inBrought != brought.end() && inNow->second == inBrought->second;
-        if (same || isSomethingElse(root, path))
+        if (same)
+            continue;
+        if (!isVersionFile(path))
+            return {{}, "the version it brings back names " + path + ", which is no file of it"};
+        if (auto link = throughALink(root, path))
+            return {{}, link};
+        if (isSomethingElse(root, path))
             continue;
         std::optional<std::string> was;
         if (inNow != now.end()) {
@@ -202,14 +313,31 @@ void putBackVersion(const BookHistory &history, const fs::path &root, const std:
         if (inBrought != brought.end())
             other = broughtSource->data(path);
         if (here == other)
-            putBack(root, path, was, temporaries);
+            plan.steps.push_back({path, was});
     }
+    return plan;
+}
+
+// Keeps a note that is not followed beside, under a name of its own, and
+// says so to the author.
+ChangeJournal::Recovery setAside(const fs::path &folder, std::string_view kind,
+                                 const std::string &why) {
+    fs::path kept = folder / ("change." + std::string(kind) + "-" + Hash::randomHex(8));
+    std::error_code error;
+    fs::rename(folder / noteName, kept, error);
+    removeTemporaries(folder);
+    std::string where = error ? "it was left as " + (folder / noteName).string()
+                              : "it was kept as " + kept.string();
+    return {false, "The book held a note of an unfinished change that cannot be trusted: " + why +
+                       ". Nothing was put back or removed for it; " + where + "."};
 }
 
 } // namespace
 
 std::string ChangeJournal::encode(const ChangeNote &note) {
     std::string out(header);
+    if (note.from)
+        field(out, "from", *note.from);
     if (note.bringsBack)
         field(out, "brings-back", *note.bringsBack);
     for (const ChangeNote::File &file : note.files) {
@@ -219,10 +347,9 @@ std::string ChangeJournal::encode(const ChangeNote &note) {
         if (file.after)
             field(out, "after", *file.after);
     }
-    if (note.picturesBefore) {
-        field(out, "pictures", "");
-        for (const std::string &name : *note.picturesBefore)
-            field(out, "picture", name);
+    for (const ChangeNote::Copy &copy : note.copies) {
+        field(out, "copy", copy.path);
+        field(out, "copied", copy.digest);
     }
     return out;
 }
@@ -232,12 +359,17 @@ std::optional<ChangeNote> ChangeJournal::decode(std::string_view text) {
         return std::nullopt;
     text.remove_prefix(header.size());
     ChangeNote note;
+    // An earlier writer's list of the pictures folder before its change:
+    // read, and never used to remove a file.
+    bool pictures = false;
     while (!text.empty()) {
         std::optional<Field> next = nextField(text);
         if (!next)
             return std::nullopt;
         std::string bytes(next->bytes);
-        if (next->tag == "brings-back" && !note.bringsBack) {
+        if (next->tag == "from" && !note.from) {
+            note.from = std::move(bytes);
+        } else if (next->tag == "brings-back" && !note.bringsBack) {
             note.bringsBack = std::move(bytes);
         } else if (next->tag == "file") {
             note.files.push_back({std::move(bytes), std::nullopt, std::nullopt});
@@ -245,11 +377,14 @@ std::optional<ChangeNote> ChangeJournal::decode(std::string_view text) {
             note.files.back().before = std::move(bytes);
         } else if (next->tag == "after" && !note.files.empty() && !note.files.back().after) {
             note.files.back().after = std::move(bytes);
-        } else if (next->tag == "pictures" && !note.picturesBefore) {
-            note.picturesBefore.emplace();
-        } else if (next->tag == "picture" && note.picturesBefore) {
-            note.picturesBefore->push_back(std::move(bytes));
-        } else {
+        } else if (next->tag == "copy") {
+            note.copies.push_back({std::move(bytes), {}});
+        } else if (next->tag == "copied" && !note.copies.empty() &&
+                   note.copies.back().digest.empty()) {
+            note.copies.back().digest = std::move(bytes);
+        } else if (next->tag == "pictures" && !pictures) {
+            pictures = true;
+        } else if (next->tag != "picture" || !pictures) {
             return std::nullopt;
         }
     }
@@ -257,43 +392,87 @@ std::optional<ChangeNote> ChangeJournal::decode(std::string_view text) {
 }
 
 void ChangeJournal::write(const BookHistory &history, const ChangeNote &note) {
-    fs::path folder = history.makePrivateFolder();
-    FileSystem::writeAtomically(folder / noteName, encode(note), FileSystem::Durability::synced,
-                                folder);
+    ChangeNote noted = note;
+    std::vector<Version> newest = history.log(1);
+    noted.from = newest.empty() ? std::string() : newest.front().id;
+    // What recovery would not follow is never written: the change is
+    // refused before its first file.
+    if (Refusal refused = refusal(noted, history.root()))
+        throw CommandError("This change cannot be made safely (" + *refused +
+                           "), so nothing was changed.");
+    std::string text = encode(noted);
+    if (text.size() > largestNote)
+        throw CommandError("This change is too large to be made safely: it replaces " +
+                           std::to_string(text.size() >> 20) +
+                           " MB of the book's files at once, and a change may replace at most " +
+                           std::to_string(largestNote >> 20) + " MB. Nothing was changed.");
+    try {
+        fs::path folder = history.makePrivateFolder();
+        FileSystem::writeAtomically(folder / noteName, text, FileSystem::Durability::synced,
+                                    folder);
+    } catch (const std::system_error &error) {
+        // The note is the book's first write: its failure is the book's.
+        throw std::system_error(error.code(), "Cannot write the book " + history.root().string());
+    }
 }
 
 void ChangeJournal::finish(const BookHistory &history) {
     fs::path folder = history.privateFolder();
     std::error_code ignored;
+    CrashPoint::reached();
     fs::remove(folder / noteName, ignored);
     removeTemporaries(folder);
 }
 
-bool ChangeJournal::recover(const BookHistory &history, const fs::path &root) {
+bool ChangeJournal::isPending(const BookHistory &history) {
+    std::error_code error;
+    fs::path folder = history.privateFolder();
+    return fs::is_directory(fs::symlink_status(folder, error)) &&
+           fs::exists(fs::symlink_status(folder / noteName, error));
+}
+
+ChangeJournal::Recovery ChangeJournal::recover(const BookHistory &history, const fs::path &root) {
     fs::path folder = history.privateFolder();
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(folder, error)))
-        return false;
-    std::optional<std::string> text = FileSystem::readRegularFile(folder / noteName);
-    if (!text) {
+        return {};
+    if (!fs::exists(fs::symlink_status(folder / noteName, error))) {
         removeTemporaries(folder);
-        return false;
+        return {};
     }
+    // A note larger than the largest is no writer's: it is not read at all,
+    // and one that grows while it is read is read no further.
+    const std::string tooLarge =
+        "it is larger than any change (" + std::to_string(largestNote >> 20) + " MB)";
+    std::optional<FileSystem::FileStamp> found = FileSystem::stamp(folder / noteName);
+    if (found && found->size > static_cast<long long>(largestNote))
+        return setAside(folder, "unreadable", tooLarge);
+    std::optional<std::string> text =
+        FileSystem::readRegularFileStart(folder / noteName, largestNote + 1);
+    if (!text)
+        return setAside(folder, "unreadable", "it cannot be read");
+    if (text->size() > largestNote)
+        return setAside(folder, "unreadable", tooLarge);
     std::optional<ChangeNote> note = decode(*text);
-    if (!note) {
-        // Not ours to judge: kept for whoever can read it.
-        fs::rename(folder / noteName, folder / ("change.unreadable-" + Hash::randomHex(8)), error);
-        removeTemporaries(folder);
-        return false;
-    }
-    if (note->bringsBack)
-        putBackVersion(history, root, *note->bringsBack);
-    else
-        putBackSave(history, root, *note);
+    if (!note)
+        return setAside(folder, "unreadable", "it cannot be read");
+    if (Refusal refused = refusal(*note, root))
+        return setAside(folder, "refused", *refused);
+    Plan plan =
+        note->bringsBack ? planVersion(history, root, *note) : planSave(history, root, *note);
+    if (plan.refused)
+        return setAside(folder, "refused", *plan.refused);
+    fs::path temporaries = history.privateFolder();
+    for (const PutBack &step : plan.steps)
+        putBack(root, step, temporaries);
+    // What was written did not pass through the history: its store is
+    // checked again before git runs in it.
+    if (!plan.steps.empty())
+        history.checkRepository();
     // A killed git may have staged the change it never recorded.
     history.unstage();
     finish(history);
-    return true;
+    return {true, std::nullopt};
 }
 
 } // namespace plumet

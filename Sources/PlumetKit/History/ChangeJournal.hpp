@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,31 +19,46 @@
 //   into place, so a write that is stopped leaves nothing in the book.
 // - What. For a change that saves a book (a run, a whole book, an AI edit,
 //   a fit): every file it replaces or removes, with the bytes the file held
-//   and the digest of what the change writes, and, when it brings pictures
-//   in, the names the pictures' folder held before. For undo, redo and going
-//   back: the version whose files are written. Nothing more: the note is one
-//   small file, written and flushed once before the first file of the change
-//   (once more when a run copies its first picture in, before that copy), and
-//   removed once the version is recorded. A change that writes no file
-//   leaves no note.
+//   and the digest of what the change writes, and each picture it copies in,
+//   by the name of its copy and the digest of what it copies, noted before
+//   the copy is made. For undo, redo and going back: the version whose files
+//   are written. Every note also names the newest version when it was
+//   written. Nothing more: the note is one small file, written and flushed
+//   once before the first file of the change (once more before each picture
+//   a run copies in), and removed once the version is recorded. A change
+//   that writes no file leaves no note.
 // - Recovery. Every writer first looks for a note, under the folder's writer
 //   lock, so that the writer that left it has ended. The change was recorded
-//   whole when the newest version holds what it wrote (for undo, redo and
-//   going back, the files of the version it brought back): then only the
-//   note goes. Otherwise the change is put back: each noted file that holds
-//   what the change wrote gets its old bytes again (or goes, when it is new),
-//   the pictures it brought in go, and for undo, redo and going back each
-//   file that holds the brought-back version's bytes gets the newest
-//   version's. What a killed git staged goes back to the newest version
-//   (`BookHistory::unstage`), so that no commit, ours or one by hand, takes
-//   it in; the built-in history writes its log in one step, after its
-//   objects.
+//   when the newest version is no longer the one the note names (whoever
+//   recorded it, the change is then part of a version and never taken back),
+//   and, for undo, redo and going back, when the newest version holds the
+//   files of the version brought back (an earlier writer's note, which names
+//   no version, when the newest holds every file as the change wrote it):
+//   then only the note goes.
+//   Otherwise the change is put back: each noted file that holds what the
+//   change wrote gets its old bytes again (or goes, when it is new), each
+//   copied picture that still holds what was copied and is in no version
+//   goes, and for undo, redo and going back each file that holds the
+//   brought-back version's bytes gets the newest version's. What a killed
+//   git staged goes back to the newest version (`BookHistory::unstage`), so
+//   that no commit, ours or one by hand, takes it in; the built-in history
+//   writes its log in one step, after its objects.
+// - Trust. A book folder, its history's private folder included, comes from
+//   whoever sent the book: a note is followed only when a writer of this
+//   book could have written it. Its files are the book's own (book.yaml,
+//   characters.yaml, .gitignore, pages/<name>.yaml), its copies names in
+//   "images", none reached through a link, and the note is no larger than
+//   any change (`largestNote`, which a writer never exceeds). A note that
+//   breaks a rule, or cannot be read, is set aside unused and the author is
+//   told; nothing is written or removed for it. A recovery that wrote into
+//   the folder has the history check its store again before it runs.
 // - Hand edits. The author may edit the book's plain files at any time. An
 //   edit made before the change is in the old bytes the note keeps, so
 //   putting the change back keeps it, and the next version records it as
 //   edits are recorded today. A file that holds neither what the change
 //   wrote nor what it held before was edited after the change stopped: it
-//   is left as the author made it.
+//   is left as the author made it. A picture the author puts in "images" is
+//   never one the change noted, and stays.
 namespace plumet {
 
 class BookHistory;
@@ -58,39 +74,74 @@ struct ChangeNote {
         bool operator==(const File &) const = default;
     };
 
+    // A picture the change copies into the book.
+    struct Copy {
+        std::string path;   // "images/<name>", a name that nothing had before the copy
+        std::string digest; // SHA-256 of the bytes copied
+
+        bool operator==(const Copy &) const = default;
+    };
+
     std::vector<File> files;
-    // The names of the files in "images" before the change, when the change
-    // brings pictures in: any other file found there is one of its copies.
-    std::optional<std::vector<std::string>> picturesBefore;
+    std::vector<Copy> copies;
     // Undo, redo, going back: the version whose files the change writes.
     std::optional<std::string> bringsBack;
+    // The newest version when the note was written ("" when there was none),
+    // set by `write`; absent in a note of an earlier writer, which did not
+    // keep it.
+    std::optional<std::string> from;
 
     bool operator==(const ChangeNote &) const = default;
 };
 
 namespace ChangeJournal {
 
+// The largest note a writer writes and recovery reads, in bytes: far more
+// than every file of a picture book together. A change that would need a
+// larger note is refused before anything is written.
+inline constexpr std::size_t largestNote = std::size_t(64) << 20;
+
 // The note as stored, and read back; absent for a text that is not a note.
+// The picture lists of an earlier writer's notes are read and left out.
 std::string encode(const ChangeNote &note);
 std::optional<ChangeNote> decode(std::string_view text);
 
-// Writes the note into the history's private folder (made when missing),
-// replacing the change's earlier note, and flushes it to the disk. Throws
-// std::system_error (or the history's error) before anything of the change
-// is written.
+// Writes the note, with the history's newest version as its `from`, into
+// the history's private folder (made when missing), replacing the change's
+// earlier note, and flushes it to the disk. Before anything of the change
+// is written, throws CommandError for a change that no recovery would
+// follow (a file reached through a link, a note larger than `largestNote`),
+// std::system_error naming the book ("Cannot write the book <folder>: ...")
+// when the note cannot be written, or the history's error.
 void write(const BookHistory &history, const ChangeNote &note);
 
 // Removes the note of a change that is recorded or put back, with whatever
 // temporary files are left in the private folder. Never fails.
 void finish(const BookHistory &history);
 
-// Finishes what a writer left half done, as described above; false, doing
-// nothing but removing stray temporary files, when there is no note. Run by
-// every writer under the folder's writer lock before it reads the book, and
-// by a writer whose own change failed. A note that cannot be read is kept
-// beside, as "change.unreadable-…". Throws when a change cannot be put back
-// (a history that cannot be read); the note then stays for the next writer.
-bool recover(const BookHistory &history, const std::filesystem::path &root);
+// Whether a writer left a note in the history's private folder that no
+// recovery has dealt with yet: until one has, the folder may hold half a
+// change.
+bool isPending(const BookHistory &history);
+
+// What `recover` found.
+struct Recovery {
+    // A note was followed: its change put back, or found recorded.
+    bool followed = false;
+    // A note set aside unused instead, for the author: why, and where it was
+    // kept.
+    std::optional<std::string> setAside;
+};
+
+// Finishes what a writer left half done, as described above; does nothing
+// but remove stray temporary files when there is no note. Run by every
+// writer under the folder's writer lock before it reads the book, and by a
+// writer whose own change failed. A note that cannot be read or breaks a
+// rule is kept beside, as "change.unreadable-…" or "change.refused-…".
+// Throws when a change cannot be put back (a history that cannot be read),
+// or the history's error when its store no longer passes its check after
+// the recovery; the note then stays for the next writer.
+Recovery recover(const BookHistory &history, const std::filesystem::path &root);
 
 } // namespace ChangeJournal
 

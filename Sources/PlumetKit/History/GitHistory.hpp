@@ -103,7 +103,7 @@ class GitHistory : public BookHistory {
     // ssh, credential helpers...), include other files or move the working
     // folder. Hooks and fsmonitor are turned off on every call instead. Does
     // nothing when the folder has no ".git". Run before any other git call.
-    void checkRepository() const;
+    void checkRepository() const override;
 
     // Runs git in the book folder with the fixed settings and returns its
     // standard output. Unless `allowFail`, a non-zero exit throws

@@ -47,25 +47,10 @@ static Clock::time_point nowToTheMicrosecond() {
 // anything else (a path out of the folder, into ".git/hooks" or into the store
 // itself) is refused before a single file is written.
 static bool isTrackablePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos)
-        return false;
     if (!Unicode::isValidUTF8(path) || endsWith(path, finderLitter))
         return false;
-    std::size_t start = 0;
-    bool first = true;
-    while (start <= path.size()) {
-        auto end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        auto part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        if (first && isUntrackedTopName(part))
-            return false;
-        first = false;
-        start = end + 1;
-    }
-    return true;
+    auto names = BookPaths::plainNames(path);
+    return names && !isUntrackedTopName(names->front());
 }
 
 // Walks one folder of the book, adding its regular files. Links are not

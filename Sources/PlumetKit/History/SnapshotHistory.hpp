@@ -45,6 +45,8 @@ class SnapshotHistory : public BookHistory {
     std::optional<Version> commit(const std::string &message) override;
     std::vector<Version> log(std::size_t limit) const override;
     std::optional<std::filesystem::path> damagedLogKept() const override { return damagedLog_; }
+    // The store's places as links out of the book (`refuseStoreLinkOut`).
+    void checkRepository() const override { refuseStoreLinkOut(root_); }
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;
     std::map<std::string, std::string> contents(const std::string &versionID) const override;
     // "writing" in the store, which the walk of tracked files never enters.

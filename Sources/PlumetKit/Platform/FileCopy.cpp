@@ -3,8 +3,10 @@
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Platform/Hash.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include <fcntl.h>
@@ -52,6 +54,37 @@ int copyBytes(int in, int out) {
     }
 }
 
+// Copies the bytes into a new file of `folder`, flushes them, and gives the
+// copy the name `to` unless something has it; absent when the file system
+// cannot name a file without replacing what has the name.
+std::optional<Outcome> copyIntoPlace(int in, const std::filesystem::path &from,
+                                     const std::filesystem::path &to,
+                                     const std::filesystem::path &folder) {
+    std::filesystem::path temporary = folder / to.filename();
+    temporary += ".tmp-" + Hash::randomHex(8);
+    FileDescriptor out(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.get() < 0)
+        fail("cannot create", from, to, errno);
+    int error = copyBytes(in, out.get());
+    if (error == 0 && ::fsync(out.get()) != 0)
+        error = errno;
+    if (out.close() != 0 && error == 0)
+        error = errno;
+    if (error == 0) {
+        CrashPoint::reached();
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return Outcome::copied;
+        error = errno;
+    }
+    ::unlink(temporary.c_str());
+    if (error == EEXIST)
+        return Outcome::targetTaken;
+    if (error == EINVAL || error == ENOSYS || error == EXDEV || error == ENOTSUP)
+        return std::nullopt;
+    fail("cannot copy", from, to, error);
+}
+
 } // namespace
 
 bool isRegularFile(const std::filesystem::path &path) {
@@ -59,13 +92,20 @@ bool isRegularFile(const std::filesystem::path &path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &to) {
+Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &to,
+                const std::optional<std::filesystem::path> &temporaryFolder) {
     struct stat info {};
     FileDescriptor in(FileSystem::openRegularFile(from, info));
     if (in.get() < 0) {
         if (info.st_mode != 0 || errno == ENOENT || errno == ENOTDIR)
             return Outcome::notRegular;
         fail("cannot open", from, to, errno);
+    }
+    if (temporaryFolder) {
+        if (auto placed = copyIntoPlace(in.get(), from, to, *temporaryFolder))
+            return *placed;
+        if (::lseek(in.get(), 0, SEEK_SET) != 0)
+            fail("cannot copy", from, to, errno);
     }
 
     FileDescriptor out(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 // Copying a file into a folder without ever replacing what is there, and only
 // when it is a regular file: a FIFO would block the copy forever and a device
@@ -21,7 +22,13 @@ bool isRegularFile(const std::filesystem::path &path);
 // The source is checked on the opened file itself, so swapping a FIFO in after
 // a look at the path changes nothing. Other failures (no folder, no space, no
 // permission) throw std::filesystem::filesystem_error and leave no partial
-// target behind.
-Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &to);
+// target behind. With `temporaryFolder` (on the target's file system), the
+// bytes go to a file there first, flushed to the disk, and the whole copy
+// takes its name in one step that never replaces anything: a process killed
+// half way leaves no part of a copy at `to`, only a temporary file (its name
+// holds ".tmp-") in that folder. Where the file system cannot take that
+// step, the copy is written at `to` directly.
+Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &to,
+                const std::optional<std::filesystem::path> &temporaryFolder = std::nullopt);
 
 } // namespace plumet::FileCopy

@@ -5,10 +5,12 @@
 
 #include "Platform/Hash.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -240,15 +242,17 @@ int FileSystem::openRegularFile(const std::filesystem::path &path, struct stat &
     return fd.release();
 }
 
-// Everything from the descriptor's place to its end; `expected` bytes to
-// begin with.
-static std::optional<std::string> readToEnd(int fd, std::size_t expected) {
+// Everything from the descriptor's place to its end, or to `limit` bytes;
+// `expected` bytes to begin with.
+static std::optional<std::string>
+readToEnd(int fd, std::size_t expected,
+          std::size_t limit = std::numeric_limits<std::size_t>::max()) {
     std::string data;
-    data.resize(expected);
+    data.resize(std::min(expected, limit));
     size_t filled = 0;
-    while (true) {
+    while (filled < limit) {
         if (filled == data.size())
-            data.resize(data.size() + 65536);
+            data.resize(std::min(data.size() + 65536, limit));
         ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
@@ -262,15 +266,26 @@ static std::optional<std::string> readToEnd(int fd, std::size_t expected) {
     return data;
 }
 
-std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path &path,
-                                                       FileStamp *stamp) {
+// A regular file from its start, to its end or to `limit` bytes.
+static std::optional<std::string> readStart(const std::filesystem::path &path, std::size_t limit,
+                                            FileSystem::FileStamp *stamp) {
     struct stat info {};
-    FileDescriptor fd(openRegularFile(path, info, false));
+    FileDescriptor fd(FileSystem::openRegularFile(path, info, false));
     if (fd.get() < 0)
         return std::nullopt;
     if (stamp)
         *stamp = stampOf(info);
-    return readToEnd(fd.get(), static_cast<size_t>(info.st_size));
+    return readToEnd(fd.get(), static_cast<size_t>(info.st_size), limit);
+}
+
+std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::path &path,
+                                                       FileStamp *stamp) {
+    return readStart(path, std::numeric_limits<std::size_t>::max(), stamp);
+}
+
+std::optional<std::string> FileSystem::readRegularFileStart(const std::filesystem::path &path,
+                                                            std::size_t limit) {
+    return readStart(path, limit, nullptr);
 }
 
 std::optional<std::string> FileSystem::readRegularFileEnd(const std::filesystem::path &path,

@@ -78,6 +78,12 @@ std::optional<std::string> readRegularFile(const std::filesystem::path &path,
 // grows by appending, such as a log.
 std::optional<std::string> readRegularFileEnd(const std::filesystem::path &path, std::size_t limit);
 
+// The same, its first `limit` bytes at most: a file longer than its reader
+// can take (a note larger than any change, say) is never read whole, however
+// large it claims to be.
+std::optional<std::string> readRegularFileStart(const std::filesystem::path &path,
+                                                std::size_t limit);
+
 // True for a regular file (after symbolic links) that this user may execute,
 // at an absolute path: a relative one would depend on the current folder,
 // where anything may lie.

@@ -17,7 +17,6 @@
 
 #include <exception>
 #include <future>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -73,12 +72,17 @@ bool BookSession::finishInterruptedChange(bool mustBeReady) {
         history_->checkReady();
     } catch (const CommandError &) {
         // git's lock file may belong to a git still finishing the change:
-        // nothing is put back while it is there.
-        if (mustBeReady)
+        // nothing is put back while it is there. A change noted and not yet
+        // put back may have left half of itself in the folder, which must
+        // not be read as the book either.
+        if (mustBeReady || ChangeJournal::isPending(*history_))
             throw;
         return false;
     }
-    return ChangeJournal::recover(*history_, root_);
+    ChangeJournal::Recovery recovery = ChangeJournal::recover(*history_, root_);
+    if (recovery.setAside)
+        noteSetAside_ = std::move(recovery.setAside);
+    return recovery.followed;
 }
 
 // The new book's second page: the bottom template with its one empty block.
@@ -242,48 +246,13 @@ void BookSession::setBook(Book book) {
     book_ = std::move(book);
 }
 
-// The files directly in the book's "images" folder.
-static std::set<fs::path> pictureFiles(const fs::path &root) {
-    std::set<fs::path> files;
-    // Pictures are never copied in through a link out of the book, and
-    // nothing is deleted through one.
-    if (BookPaths::linkOut(root, "images"))
-        return files;
-    std::error_code error;
-    for (fs::directory_iterator it(root / "images", error), end; !error && it != end;
-         it.increment(error))
-        files.insert(it->path());
-    return files;
-}
-
-// Commands copy pictures into the book as they run. When a later command of
-// the script fails, those copies belong to no version and would slip into the
-// next one unasked: remove the files that appeared during the run.
-static void removeNewPictures(const fs::path &root, const std::set<fs::path> &before) {
-    for (const auto &file : pictureFiles(root)) {
-        std::error_code ignored;
-        if (before.count(file) == 0 && fs::is_regular_file(fs::symlink_status(file, ignored)))
-            fs::remove(file, ignored);
-    }
-}
-
-// The names of the files in the book's "images" folder.
-static std::vector<std::string> pictureNames(const std::set<fs::path> &files) {
-    std::vector<std::string> names;
-    for (const fs::path &file : files)
-        names.push_back(file.filename().string());
-    return names;
-}
-
 // A change that does not make its version would ride along unseen into the
-// next one: what the change wrote goes back out of the folder, as its note
-// says, or, when it wrote nothing but pictures, the pictures copied in since
-// `before` are taken out again.
-void BookSession::putBack(const std::set<fs::path> &before, bool noted) {
-    if (!noted) {
-        removeNewPictures(root_, before);
+// next one: what the change wrote, the pictures it copied in included, goes
+// back out of the folder as its note says. A change that noted nothing
+// wrote nothing, and whatever else is in the folder is the author's.
+void BookSession::putBack(bool noted) {
+    if (!noted)
         return;
-    }
     try {
         ChangeJournal::recover(*history_, root_);
     } catch (...) {
@@ -322,10 +291,9 @@ static void recordWritten(BookIO::FileBytes &read, const std::vector<BookIO::Fil
 }
 
 std::optional<Version> BookSession::saveAndRecord(const Book &book, const std::string &message,
-                                                  const std::set<fs::path> &picturesBefore,
                                                   ChangeNote note) {
     // A change that writes no file of the book has nothing to put back.
-    bool noted = note.picturesBefore.has_value();
+    bool noted = !note.files.empty() || !note.copies.empty();
     std::vector<BookIO::FileChange> changes;
     std::optional<Version> version;
     try {
@@ -345,7 +313,7 @@ std::optional<Version> BookSession::saveAndRecord(const Book &book, const std::s
                       noted ? std::optional(history_->privateFolder()) : std::nullopt);
         version = history_->commitBook(message, BookIO::ownFiles(book, root_));
     } catch (...) {
-        putBack(picturesBefore, noted);
+        putBack(noted);
         throw;
     }
     if (noted)
@@ -376,7 +344,7 @@ std::optional<Version> BookSession::commit(const Book &book, const std::string &
     }
     std::optional<Version> version;
     try {
-        version = saveAndRecord(book, message, pictureFiles(root_), ChangeNote{});
+        version = saveAndRecord(book, message, ChangeNote{});
     } catch (const BookIOError &error) {
         if (!changedMeanwhile(error))
             throw;
@@ -435,27 +403,26 @@ BookSession::RunResult BookSession::runOnce(const std::vector<ParsedCommand> &co
     // The runner works on its own copy: a failing command throws before
     // anything is saved, and the copy is simply dropped.
     CommandRunner runner(book_, root_, lang, origin);
-    auto picturesBefore = pictureFiles(root_);
     // Pictures are copied in as the commands run, before the book is saved:
-    // the note says which were there before the first copy.
+    // each copy is noted by its name before it is made, so that only the
+    // run's own copies are ever taken out again.
     ChangeNote note;
-    runner.beforeCopyingIn = [&] {
-        if (note.picturesBefore)
-            return;
-        note.picturesBefore = pictureNames(picturesBefore);
+    runner.beforeCopyingIn = [&](const std::string &copy, const fs::path &source) {
+        note.copies.push_back({copy, Hash::sha256HexOfFile(source)});
         ChangeJournal::write(*history_, note);
     };
+    // A copy killed half way would hold part of the picture, which is no
+    // longer what the note says was copied, and would stay.
+    runner.copyTemporaries = history_->privateFolder();
     try {
         for (const ParsedCommand &command : commands)
             runner.apply(command);
     } catch (...) {
-        removeNewPictures(root_, picturesBefore);
-        if (note.picturesBefore)
-            ChangeJournal::finish(*history_);
+        putBack(!note.copies.empty());
         throw;
     }
     auto name = message ? *message : versionMessage(runner.log);
-    auto version = saveAndRecord(runner.book, name, picturesBefore, std::move(note));
+    auto version = saveAndRecord(runner.book, name, std::move(note));
     setBook(std::move(runner.book));
     return RunResult{std::move(runner.log), std::move(version)};
 }

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +148,13 @@ class BookSession {
     // not know or whose files cannot be read. Never throws.
     std::optional<Book> bookAt(const std::string &versionID) const;
 
+    // When this session found the note of a writer's unfinished change that
+    // no writer of this book could have left (or that cannot be read) and
+    // set it aside unused, what to tell the author: why, and where the note
+    // was kept. Absent otherwise. The front ends show it once the book is
+    // open, as they show a damaged log (`BookHistory::damagedLogKept`).
+    const std::optional<std::string> &noteSetAside() const noexcept { return noteSetAside_; }
+
     static constexpr const char *startOfHistory = "Start of history";
 
   private:
@@ -166,27 +172,30 @@ class BookSession {
     void prepareToWrite();
     // Under the writer lock: puts back or finishes a change a writer left
     // half done; true when there was one. While git's lock file is in place
-    // it refuses (`mustBeReady`) or leaves the change for the next writer.
+    // nothing is put back: it refuses, with the lock's message, when
+    // `mustBeReady` or when a change is noted and waits (the folder may hold
+    // half of it), and otherwise goes on with the folder as it is. A note
+    // set aside unused is kept for `noteSetAside`.
     bool finishInterruptedChange(bool mustBeReady);
     // One run of the commands on the session's book, saved and recorded.
     RunResult runOnce(const std::vector<ParsedCommand> &commands,
                       const std::optional<std::string> &lang,
                       const std::optional<std::string> &message, CommandOrigin origin);
     // Saves a book made from the session's book and records it as one
-    // version, noted first (`note` holds what the run noted already); a
-    // failure puts the change back before it is thrown. `picturesBefore`:
-    // the pictures folder's files before the change. Every file the save
-    // replaces or removes must hold what the session's book was read from
-    // until its last moment; otherwise BookIOError (changed) is thrown.
+    // version, noted first (`note` holds what the run noted already: its
+    // pictures' copies); a failure puts the change back before it is thrown.
+    // Every file the save replaces or removes must hold what the session's
+    // book was read from until its last moment; otherwise BookIOError
+    // (changed) is thrown.
     std::optional<Version> saveAndRecord(const Book &book, const std::string &message,
-                                         const std::set<std::filesystem::path> &picturesBefore,
                                          ChangeNote note);
-    // Puts a failed change back out of the folder: as its note says when it
-    // was `noted`, else only the pictures copied in since `before` go.
-    void putBack(const std::set<std::filesystem::path> &before, bool noted);
+    // Puts a failed change back out of the folder as its note says, when it
+    // was `noted`; a change that noted nothing wrote nothing.
+    void putBack(bool noted);
 
     std::filesystem::path root_;
     Book book_;
+    std::optional<std::string> noteSetAside_;
     // The book files' bytes as this session last read or wrote them: what
     // `book_` was made from.
     BookIO::FileBytes read_;

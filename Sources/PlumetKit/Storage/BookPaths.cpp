@@ -50,7 +50,10 @@ std::optional<fs::path> pictureFile(const fs::path &root, const std::string &rel
     return file;
 }
 
-std::optional<fs::path> linkOut(const fs::path &root, const fs::path &relative) {
+// The first entry on the way from `root` through `relative` that is a
+// symbolic link and, when `outOnly`, leads out of the book.
+static std::optional<fs::path> firstLink(const fs::path &root, const fs::path &relative,
+                                         bool outOnly) {
     std::error_code error;
     if (!fs::is_directory(root, error))
         return std::nullopt; // no book folder: nothing of it to leave
@@ -64,10 +67,35 @@ std::optional<fs::path> linkOut(const fs::path &root, const fs::path &relative) 
             return std::nullopt;
         if (!fs::is_symlink(status))
             continue;
-        if (!realPlaceInside(root, at))
+        if (!outOnly || !realPlaceInside(root, at))
             return walked;
     }
     return std::nullopt;
+}
+
+std::optional<fs::path> linkOut(const fs::path &root, const fs::path &relative) {
+    return firstLink(root, relative, true);
+}
+
+std::optional<fs::path> linkOnTheWay(const fs::path &root, const fs::path &relative) {
+    return firstLink(root, relative.parent_path(), false);
+}
+
+std::optional<std::vector<std::string_view>> plainNames(std::string_view relative) {
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        std::string_view name = relative.substr(start, end - start);
+        if (name.empty() || name == "." || name == ".." ||
+            name.find('\0') != std::string_view::npos)
+            return std::nullopt;
+        names.push_back(name);
+        start = end + 1;
+    }
+    return names;
 }
 
 std::optional<fs::path> cacheFolder(const fs::path &root) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace plumet::BookPaths {
 
@@ -27,6 +29,18 @@ std::optional<std::filesystem::path> realPlaceInside(const std::filesystem::path
 // not there yet (it will then be made inside).
 std::optional<std::filesystem::path> linkOut(const std::filesystem::path &root,
                                              const std::filesystem::path &relative);
+
+// The names of a path relative to the book folder, written with "/" between
+// them, when every one is an ordinary name: not empty, not "." or ".." and
+// without a NUL. Absent for anything else (an absolute path too), so that a
+// path read from a file never climbs out of the folder or means two places.
+std::optional<std::vector<std::string_view>> plainNames(std::string_view relative);
+
+// The first entry on the way from `root` to `relative`, itself left out,
+// that is a symbolic link, wherever it leads; relative to `root`. Absent
+// when none is (or the way ends before).
+std::optional<std::filesystem::path> linkOnTheWay(const std::filesystem::path &root,
+                                                  const std::filesystem::path &relative);
 
 // The book's cache folder (".cache" in `root`), absent when it or its
 // analyses' folder leads out of the book through a link: nothing is written

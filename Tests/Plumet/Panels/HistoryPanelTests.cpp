@@ -4,6 +4,7 @@
 
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ToolTipText.hpp"
+#include "PlumetKit/History/NoteText.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QApplication>
@@ -121,6 +122,29 @@ TEST(HistoryPanelKind, ADamagedLogSetAsideIsToldWithWhereItWasKept) {
     fs::create_directory(sound.root() / ".plumet-history");
     OpenPanel soundOpen(sound);
     EXPECT_FALSE(soundOpen.show<HistoryPanel>(SidePanel::history)->damagedLogNote());
+}
+
+// A received book's note of an unfinished change that names a file outside
+// the book is set aside unused when the book opens; the panel says why and
+// where it was kept.
+TEST(HistoryPanelKind, AChangeNoteSetAsideIsToldWithWhyAndWhereItWasKept) {
+    ExampleBook example(2);
+    fs::path writing = example.root() / ".plumet-history/writing";
+    std::string path = "../outside/x";
+    testing::writeFile(writing / "change", testing::noteText({{"file", path}, {"before", "evil"}}));
+    OpenPanel open(example);
+    auto *panel = open.show<HistoryPanel>(SidePanel::history);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->setAsideNote());
+    std::string note = panel->setAsideNote()->text().toStdString();
+    EXPECT_THAT(note, ::testing::HasSubstr(path));
+    std::vector<fs::path> kept;
+    for (const auto &entry : fs::directory_iterator(writing))
+        kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_THAT(note, ::testing::HasSubstr(kept.front().string()));
+    EXPECT_TRUE(panel->setAsideNote()->isVisible());
+    EXPECT_FALSE(fs::exists(example.root().parent_path() / "outside"));
 }
 
 TEST_F(HistoryPanelTest, GoBackBarAsksForAnOlderVersionAndMakesANewOne) {

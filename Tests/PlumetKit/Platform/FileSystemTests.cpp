@@ -70,6 +70,26 @@ TEST(FileSystem, ReadsTheEndOfARegularFile) {
     EXPECT_EQ(FileSystem::readRegularFileEnd(folder / "missing", 12), std::nullopt);
 }
 
+// A reader with a limit reads no further, however large the file says it is
+// (a sparse file of gigabytes takes no room and no time to make).
+TEST(FileSystem, ReadsTheStartOfARegularFileUpToALimit) {
+    testing::TemporaryFolder folder;
+    fs::path note = folder / "note";
+    testing::writeFile(note, "first line\nsecond line\n");
+    const std::pair<std::size_t, std::optional<std::string>> limits[] = {
+        {11, "first line\n"}, {1000, "first line\nsecond line\n"}, {0, ""}};
+    for (const auto &[limit, start] : limits)
+        EXPECT_EQ(FileSystem::readRegularFileStart(note, limit), start) << limit;
+    fs::create_symlink(note, folder / "link");
+    for (const char *none : {"link", "missing"})
+        EXPECT_EQ(FileSystem::readRegularFileStart(folder / none, 12), std::nullopt) << none;
+    fs::resize_file(note, std::uintmax_t(3) << 30);
+    auto start = FileSystem::readRegularFileStart(note, 70000);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->size(), 70000u);
+    EXPECT_TRUE(start->starts_with("first line\n"));
+}
+
 // The writers of a book hold its folder's lock: a lock taken in another
 // thread of this process, or by another process, waits until it is let go,
 // and nothing is written into the folder.

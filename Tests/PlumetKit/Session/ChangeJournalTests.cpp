@@ -31,9 +31,12 @@ TEST(ChangeJournal, ANoteReadsBackWhateverBytesItHolds) {
     note.files = {{"pages/p 01.yaml", std::string("a\nb\0c\xff", 6), Hash::sha256Hex("x")},
                   {"book.yaml", std::string(), std::nullopt},
                   {"pages/new.yaml", std::nullopt, Hash::sha256Hex("")}};
-    note.picturesBefore = std::vector<std::string>{"01.jpg", "two words.png"};
+    note.copies = {{"images/01.jpg", Hash::sha256Hex("one")},
+                   {"images/two words.png", Hash::sha256Hex("two")}};
+    note.from = "";
     ChangeNote back = note;
     back.bringsBack = "0a1b2c3d";
+    back.from = "9f8e7d6c";
     for (const ChangeNote &each : {note, back, ChangeNote{}}) {
         std::string text = ChangeJournal::encode(each);
         EXPECT_EQ(ChangeJournal::decode(text), each);
@@ -43,16 +46,23 @@ TEST(ChangeJournal, ANoteReadsBackWhateverBytesItHolds) {
     }
     EXPECT_EQ(ChangeJournal::decode("talewick change 1\nfile 99\nbook.yaml\n"), std::nullopt);
     EXPECT_EQ(ChangeJournal::decode("talewick change 1\nbefore 0\n\n"), std::nullopt);
+    EXPECT_EQ(ChangeJournal::decode("talewick change 1\ncopied 3\nabc\n"), std::nullopt);
+    // An earlier writer's list of the pictures there were is read, and
+    // nothing is taken from it.
+    EXPECT_EQ(ChangeJournal::decode("talewick change 1\nfile 9\nbook.yaml\npictures 0\n\n"
+                                    "picture 6\n01.jpg\n"),
+              (ChangeNote{.files = {{"book.yaml", std::nullopt, std::nullopt}}}));
 }
 
 class ChangeRecovery : public testing::SessionOnEitherHistory {
   protected:
     fs::path file(const std::string &path) const { return folder_ / path; }
 
-    // Notes a change of each file to its new text (absent: removed), as a
-    // writer does before it writes.
+    // Notes a change of each file to its new text (absent: removed) and the
+    // copies of pictures it makes, as a writer does before it writes.
     ChangeNote noteChange(const BookHistory &history,
-                          const std::map<std::string, std::optional<std::string>> &texts) {
+                          const std::map<std::string, std::optional<std::string>> &texts,
+                          const std::map<std::string, std::string> &copies = {}) {
         ChangeNote note;
         for (const auto &[path, text] : texts) {
             std::optional<std::string> before;
@@ -63,10 +73,8 @@ class ChangeRecovery : public testing::SessionOnEitherHistory {
                 after = Hash::sha256Hex(*text);
             note.files.push_back({path, before, after});
         }
-        std::vector<std::string> pictures;
-        for (const auto &entry : fs::directory_iterator(folder_ / "images"))
-            pictures.push_back(entry.path().filename().string());
-        note.picturesBefore = pictures;
+        for (const auto &[path, bytes] : copies)
+            note.copies.push_back({path, Hash::sha256Hex(bytes)});
         ChangeJournal::write(history, note);
         return note;
     }
@@ -86,11 +94,13 @@ TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     auto page = readFile(file("pages/p02.yaml"));
     auto log = messages(session.history());
 
-    noteChange(session.history(), {{"pages/p02.yaml", "template: top\n"},
-                                   {"characters.yaml", "style: ink\n"},
-                                   {"pages/p03.yaml", "template: picture\n"},
-                                   {"pages/p01.yaml", std::nullopt},
-                                   {"book.yaml", "title: new\n"}});
+    noteChange(session.history(),
+               {{"pages/p02.yaml", "template: top\n"},
+                {"characters.yaml", "style: ink\n"},
+                {"pages/p03.yaml", "template: picture\n"},
+                {"pages/p01.yaml", std::nullopt},
+                {"book.yaml", "title: new\n"}},
+               {{"images/copied.png", "half a pic"}});
     writeFile(file("pages/p02.yaml"), "template: top\n");
     writeFile(file("pages/p03.yaml"), "template: picture\n");
     fs::remove(file("pages/p01.yaml"));
@@ -121,20 +131,45 @@ TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     EXPECT_EQ(next.history().commit("left over"), std::nullopt);
 }
 
-// Stopped after its version was recorded: the change is the book now.
+// Stopped after its version was recorded: the change is the book now, also
+// when the author edited one of its files and recorded that by hand before
+// the next writer came (the newest version then no longer holds every file
+// as the change wrote it, and putting the others back would undo part of a
+// recorded version under the next change's name).
 TEST_P(ChangeRecovery, AChangeWhoseVersionWasRecordedIsKept) {
-    auto session = makeBook();
-    std::string text = "template: top\n";
-    noteChange(session.history(), {{"pages/p02.yaml", text}});
-    writeFile(file("pages/p02.yaml"), text);
-    writeFile(file("images/copied.png"), "a picture");
-    ASSERT_TRUE(session.history().commit("Page 2: layout"));
+    struct Case {
+        const char *name;
+        std::optional<std::string> committedByHand; // pages/p02.yaml, edited and committed
+    };
+    const Case cases[] = {{"as the change wrote it", std::nullopt},
+                          {"then edited and committed by hand", "template: bottom\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = makeBook();
+        std::string text = "template: top\n";
+        std::string style = "style: ink\n";
+        noteChange(session.history(), {{"pages/p02.yaml", text}, {"characters.yaml", style}},
+                   {{"images/copied.png", "a picture"}});
+        writeFile(file("pages/p02.yaml"), text);
+        writeFile(file("characters.yaml"), style);
+        writeFile(file("images/copied.png"), "a picture");
+        ASSERT_TRUE(session.history().commit("Page 2: layout"));
+        if (c.committedByHand) {
+            text = *c.committedByHand;
+            writeFile(file("pages/p02.yaml"), text);
+            ASSERT_TRUE(session.history().commit("By hand"));
+        }
+        auto log = messages(session.history());
 
-    BookSession next(folder_.path());
-    EXPECT_EQ(readFile(file("pages/p02.yaml")), text);
-    EXPECT_TRUE(fs::exists(file("images/copied.png")));
-    EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
-    EXPECT_EQ(messages(next.history()).front(), "Page 2: layout");
+        BookSession next(folder_.path());
+        EXPECT_EQ(readFile(file("pages/p02.yaml")), text);
+        EXPECT_EQ(readFile(file("characters.yaml")), style) << "a recorded change was taken back";
+        EXPECT_TRUE(fs::exists(file("images/copied.png")));
+        EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
+        EXPECT_EQ(messages(next.history()), log);
+        EXPECT_EQ(next.history().commit("left over"), std::nullopt);
+        fs::remove_all(folder_.path());
+    }
 }
 
 // Undo stopped half way: each file that holds the undone-to version's bytes

@@ -1,0 +1,49 @@
+// A copy into a folder never replaces what is there, and one that passes
+// through a temporary folder takes its name only once it is whole.
+#include "Platform/FileCopy.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileCopy, ACopyIsNewAndLeavesNothingBehind) {
+    for (bool throughTemporaries : {false, true}) {
+        SCOPED_TRACE(throughTemporaries ? "through a temporary folder" : "in place");
+        testing::TemporaryFolder folder;
+        fs::path temporaries = folder / "temporaries";
+        fs::create_directories(temporaries);
+        std::optional<fs::path> through;
+        if (throughTemporaries)
+            through = temporaries;
+        std::string picture(200000, 'p');
+        testing::writeFile(folder / "picture.jpg", picture);
+        testing::writeFile(folder / "images/taken.jpg", "the author's");
+        fs::create_directories(folder / "images");
+
+        EXPECT_EQ(FileCopy::copyNew(folder / "picture.jpg", folder / "images/new.jpg", through),
+                  FileCopy::Outcome::copied);
+        EXPECT_EQ(testing::readFile(folder / "images/new.jpg"), picture);
+        EXPECT_EQ(FileCopy::copyNew(folder / "picture.jpg", folder / "images/taken.jpg", through),
+                  FileCopy::Outcome::targetTaken);
+        EXPECT_EQ(testing::readFile(folder / "images/taken.jpg"), "the author's");
+        fs::create_symlink(folder / "nowhere", folder / "images/link.jpg");
+        EXPECT_EQ(FileCopy::copyNew(folder / "picture.jpg", folder / "images/link.jpg", through),
+                  FileCopy::Outcome::targetTaken);
+        EXPECT_FALSE(fs::exists(folder / "nowhere"));
+        EXPECT_EQ(FileCopy::copyNew(folder / "images", folder / "images/folder.jpg", through),
+                  FileCopy::Outcome::notRegular);
+        EXPECT_TRUE(fs::is_empty(temporaries));
+    }
+}
+
+} // namespace
+} // namespace plumet
