@@ -8,56 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <thread>
 
 namespace plumet {
 
 namespace fs = std::filesystem;
-
-static constexpr long long nanosecondsPerSecond = 1'000'000'000;
-
-// FAT keeps modification times in steps of two seconds, the coarsest of the
-// file systems a book may lie on.
-static constexpr long long coarsestStep = 2 * nanosecondsPerSecond;
-
-// How finely the file system of each device keeps times, as far as the
-// stamps read from it show. Only modification times are looked at: some
-// file systems keep another date, more finely, as the change time. A file
-// system with steps of 10^k nanoseconds leaves every fraction of a second a
-// multiple of 10^k, so the largest power of ten that divides every fraction
-// seen is never finer than its step; one that keeps fractions gives nearly
-// every file one. A device whose files show no fraction at all keeps whole
-// seconds or coarser, and is taken as the coarsest.
-class TimeSteps {
-  public:
-    void see(const FileSystem::FileStamp &stamp) {
-        long long fraction = stamp.modified % nanosecondsPerSecond;
-        if (fraction < 0)
-            fraction += nanosecondsPerSecond;
-        int &zeros = zeros_.try_emplace(stamp.device, noFraction).first->second;
-        if (fraction == 0)
-            return;
-        int count = 0;
-        for (; fraction % 10 == 0; fraction /= 10)
-            ++count;
-        zeros = std::min(zeros, count);
-    }
-
-    long long of(unsigned long long device) const {
-        auto found = zeros_.find(device);
-        if (found == zeros_.end() || found->second == noFraction)
-            return coarsestStep;
-        long long step = 1;
-        for (int i = 0; i < found->second; ++i)
-            step *= 10;
-        return step;
-    }
-
-  private:
-    static constexpr int noFraction = 9;
-    std::map<unsigned long long, int> zeros_;
-};
 
 static std::string text(const std::optional<FileSystem::FileStamp> &stamp) {
     if (!stamp)
@@ -99,19 +54,13 @@ std::optional<GitHistory::FolderState> GitHistory::folderState() const {
         return std::nullopt;
     state.settings.insert_or_assign("index", index ? Hash::sha256Hex(*index) : "-");
 
-    TimeSteps steps;
+    FileSystem::TimeSteps steps;
     for (const auto &[path, stamp] : *files)
         steps.see(stamp);
     for (const FileSystem::FileStamp &stamp : settings)
         steps.see(stamp);
-    // A file dated so far ahead that its time and step overflow never settles.
     auto include = [&](const FileSystem::FileStamp &stamp) {
-        long long newest = std::max(stamp.modified, stamp.changed);
-        long long step = steps.of(stamp.device);
-        long long settles = newest > std::numeric_limits<long long>::max() - step
-                                ? std::numeric_limits<long long>::max()
-                                : newest + step;
-        state.settlesAt = std::max(state.settlesAt, settles);
+        state.settlesAt = std::max(state.settlesAt, steps.settlesAt(stamp));
     };
     for (const auto &[path, stamp] : *files) {
         include(stamp);

@@ -159,9 +159,17 @@ class LogDecoder : public JSON::Events {
     SnapshotEntry entry_;
 };
 
+// A log as read, or written, by this process. Its stamp proves what the file
+// holds only once it settled before it was read: a log written again within
+// its file system's time step (another writer's commit on a file system of
+// whole or two seconds) may keep its stamp, and then only its bytes tell.
 struct CachedLog {
     FileSystem::FileStamp stamp;
+    long long readAt = 0; // by the stamp clock, before the stamp was read
     std::shared_ptr<const SnapshotLog::Entries> entries;
+    std::shared_ptr<const std::string> text; // kept while the stamp proves nothing
+
+    bool proves() const { return FileSystem::settledBefore(stamp, readAt); }
 };
 
 // Logs read in this process, by path; a handful of books are open at most.
@@ -169,12 +177,13 @@ std::mutex cacheMutex;
 std::map<std::string, CachedLog> cache;
 constexpr std::size_t cacheLimit = 16;
 
-void remember(const std::filesystem::path &logFile, const FileSystem::FileStamp &stamp,
-              std::shared_ptr<const SnapshotLog::Entries> entries) {
+void remember(const std::filesystem::path &logFile, CachedLog log) {
+    if (log.proves())
+        log.text.reset();
     std::lock_guard lock(cacheMutex);
     if (cache.size() >= cacheLimit && cache.count(logFile.string()) == 0)
         cache.erase(cache.begin());
-    cache[logFile.string()] = CachedLog{stamp, std::move(entries)};
+    cache[logFile.string()] = std::move(log);
 }
 
 } // namespace
@@ -213,29 +222,46 @@ std::string SnapshotLog::encode(const Entries &entries) {
 }
 
 SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) {
-    auto current = FileSystem::stamp(logFile);
-    if (current) {
+    // Taken before any stamp: a log written after it gets a newer time.
+    const long long readAt = FileSystem::stampClock();
+    std::optional<CachedLog> known;
+    if (auto current = FileSystem::stamp(logFile)) {
         std::lock_guard lock(cacheMutex);
         auto found = cache.find(logFile.string());
-        if (found != cache.end() && found->second.stamp == *current)
-            return ReadResult{ReadResult::Status::read, found->second.entries};
+        if (found != cache.end() && found->second.stamp == *current) {
+            if (found->second.proves())
+                return ReadResult{ReadResult::Status::read, found->second.entries};
+            known = found->second;
+        }
     }
-    FileSystem::FileStamp stamp;
-    auto text = FileSystem::readRegularFile(logFile, &stamp);
+    CachedLog log{{}, readAt, nullptr, nullptr};
+    auto text = FileSystem::readRegularFile(logFile, &log.stamp);
     if (!text)
         return ReadResult{};
-    auto entries = decode(*text);
-    if (!entries)
-        return ReadResult{ReadResult::Status::damaged, nullptr};
-    auto shared = std::make_shared<const Entries>(std::move(*entries));
-    remember(logFile, stamp, shared);
-    return ReadResult{ReadResult::Status::read, shared};
+    // The same bytes need no decoding: comparing them costs far less.
+    if (known && known->text && *known->text == *text) {
+        log.entries = known->entries;
+    } else {
+        auto entries = decode(*text);
+        if (!entries)
+            return ReadResult{ReadResult::Status::damaged, nullptr};
+        log.entries = std::make_shared<const Entries>(std::move(*entries));
+    }
+    log.text = std::make_shared<const std::string>(std::move(*text));
+    auto entries = log.entries;
+    remember(logFile, std::move(log));
+    return ReadResult{ReadResult::Status::read, entries};
 }
 
 void SnapshotLog::write(const std::filesystem::path &logFile, const Entries &entries) {
-    FileSystem::writeAtomically(logFile, encode(entries), FileSystem::Durability::synced);
+    // Dated before the write, the log's stamp proves nothing yet: until a
+    // read finds these bytes again, another writer may have replaced them.
+    const long long writtenAfter = FileSystem::stampClock();
+    auto text = std::make_shared<const std::string>(encode(entries));
+    FileSystem::writeAtomically(logFile, *text, FileSystem::Durability::synced);
     if (auto stamp = FileSystem::stamp(logFile))
-        remember(logFile, *stamp, std::make_shared<const Entries>(entries));
+        remember(logFile, CachedLog{*stamp, writtenAfter, std::make_shared<const Entries>(entries),
+                                    std::move(text)});
 }
 
 } // namespace plumet

@@ -40,8 +40,9 @@ struct ReadResult {
 };
 
 // Reads a log file. A log read before and unchanged since (the same file, size
-// and times) is not decoded again: a long history is listed after every
-// change and must not be read whole each time.
+// and times, which settled before that read; else the same bytes) is not
+// decoded again: a long history is listed after every change and must not be
+// decoded whole each time.
 ReadResult read(const std::filesystem::path &logFile);
 
 // Writes a log file in one step (flushed to the disk) and remembers its

@@ -44,6 +44,33 @@ long long stampClock();
 // a file system allows.
 void setStampResolution(long long nanoseconds);
 
+// How finely the file system of each device keeps times, as far as the
+// stamps seen from it show. A file written again within its file system's
+// time step after it was stamped may keep the same stamp (git calls such a
+// file "racily clean"), so a stamp is proof of what a file holds only when
+// the file settled, was last written longer ago than that step, before the
+// stamp was read.
+class TimeSteps {
+  public:
+    void see(const FileStamp &stamp);
+
+    // In nanoseconds; the coarsest step of the file systems a book may lie
+    // on for a device none of whose stamps showed it finer.
+    long long of(unsigned long long device) const;
+
+    // From when on the file would get a new stamp were it written again: its
+    // newest time plus its device's step. A file dated so far ahead that
+    // this overflows never settles.
+    long long settlesAt(const FileStamp &stamp) const;
+
+  private:
+    std::map<unsigned long long, int> zeros_;
+};
+
+// Whether `stamp`, read after `readAt` (by `stampClock`), proves what its
+// file held from then on: its file system's step told from that one stamp.
+bool settledBefore(const FileStamp &stamp, long long readAt);
+
 // The stamp of a regular file; absent when there is none (a symbolic link is
 // not followed).
 std::optional<FileStamp> stamp(const std::filesystem::path &path);

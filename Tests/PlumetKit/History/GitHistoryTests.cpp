@@ -1,5 +1,7 @@
 #include "HistoryFixture.hpp"
 
+#include "Support/CoarseFileTimes.hpp"
+
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
@@ -30,10 +32,12 @@ static void PrintTo(const Version &version, std::ostream *out) {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CoarseFileTimes;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::readFile;
+using testing::waitForAFreshStep;
 using testing::writeFile;
 
 void makeExecutable(const fs::path &path, const std::string &script) {
@@ -124,23 +128,6 @@ TEST_F(GitBackEnd, FilesStoredAheadAreRecordedAsTheVersionFindsThem) {
     EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
     // Outside a repository there is nowhere to store them, and nothing fails.
     GitHistory(folder / "no-repo", testing::gitProgram).storeAhead({"images/kept.jpg"});
-}
-
-// Stamps read as a file system that keeps times in steps of `step`
-// nanoseconds gives them, while in scope.
-class CoarseFileTimes {
-  public:
-    explicit CoarseFileTimes(long long step) { FileSystem::setStampResolution(step); }
-    ~CoarseFileTimes() { FileSystem::setStampResolution(1); }
-    CoarseFileTimes(const CoarseFileTimes &) = delete;
-    CoarseFileTimes &operator=(const CoarseFileTimes &) = delete;
-};
-
-// Sleeps until a step of `step` nanoseconds since 1970 has just begun.
-void waitForAFreshStep(long long step) {
-    using namespace std::chrono;
-    long long now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-    std::this_thread::sleep_for(nanoseconds(step - now % step + 20'000'000));
 }
 
 // Whatever changed since the last step, however little it shows in the

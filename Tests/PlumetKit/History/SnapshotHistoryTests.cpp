@@ -1,6 +1,9 @@
 #include "HistoryFixture.hpp"
 
+#include "Support/CoarseFileTimes.hpp"
+
 #include "Model/CommandError.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 
 #include <gmock/gmock.h>
@@ -273,6 +276,36 @@ TEST_F(SnapshotStore, ConcurrentCommitsLoseNoVersion) {
             EXPECT_EQ(logged.count(id), 1u) << id;
     }
     EXPECT_EQ(logged.size(), 1 + reported[0].size() + reported[1].size());
+}
+
+// On a file system of two-second times, another writer's log written in place
+// to the same size within the step keeps the stamp of this session's own
+// write: the next commit must build on the other writer's log, not on the one
+// this session remembers, or the other writer's version is lost.
+TEST_F(SnapshotStore, ACommitKeepsAVersionWrittenWithinTheLogsTimeStep) {
+    constexpr long long step = 2'000'000'000;
+    testing::CoarseFileTimes times(step);
+    testing::waitForAFreshStep(step);
+    auto first = history.commit("First");
+    ASSERT_TRUE(first);
+    auto before = FileSystem::stamp(store() / "log.json");
+
+    std::string theirs = "0" + first->id.substr(1);
+    if (theirs == first->id)
+        theirs[0] = '1';
+    auto text = readFile(store() / "log.json");
+    text.replace(text.find(first->id), theirs.size(), theirs);
+    text.replace(text.find("First"), 5, "Their");
+    writeFile(store() / "log.json", text);
+    ASSERT_EQ(FileSystem::stamp(store() / "log.json"), before) << "the step is over too soon";
+
+    writeFile(root() / "notes/mine.txt", "mine");
+    auto second = history.commit("Mine");
+    ASSERT_TRUE(second);
+    std::vector<std::string> ids;
+    for (const auto &version : history.log(10))
+        ids.push_back(version.id);
+    EXPECT_THAT(ids, ElementsAre(second->id, theirs));
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "History/SnapshotLog.hpp"
 
+#include "Support/CoarseFileTimes.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace plumet {
 namespace {
@@ -80,6 +83,46 @@ TEST(SnapshotLog, RereadsALogChangedOnDisk) {
     EXPECT_EQ(SnapshotLog::read(file).status, SnapshotLog::ReadResult::Status::damaged);
     std::filesystem::remove(file);
     EXPECT_EQ(SnapshotLog::read(file).status, SnapshotLog::ReadResult::Status::missing);
+}
+
+// A log written again in place to the same size within its file system's
+// time step keeps its stamp there: read from the cache, this process would
+// list, undo and commit from the old log, and its next version's log would
+// drop what the other writer added. Each case starts from a log this process
+// knows, by its own write or by a read of someone else's.
+TEST(SnapshotLog, RereadsALogWrittenAgainWithinItsFileSystemsStep) {
+    struct Case {
+        std::string name;
+        long long timeStep; // of the file system, in nanoseconds
+        bool writtenHere;
+    };
+    constexpr long long second = 1'000'000'000;
+    const Case cases[] = {
+        {"written here, whole seconds", second, true},
+        {"read here, two seconds", 2 * second, false},
+    };
+    for (const Case &c : cases) {
+        testing::TemporaryFolder folder;
+        auto file = folder / "log.json";
+        SnapshotLog::Entries one(1);
+        one[0] = SnapshotEntry{"11111111", SnapshotLog::fromSeconds(1), "one", {}};
+        auto other = one;
+        other[0].message = "two";
+        testing::CoarseFileTimes times(c.timeStep);
+        testing::waitForAFreshStep(c.timeStep);
+        if (c.writtenHere) {
+            SnapshotLog::write(file, one);
+        } else {
+            testing::writeFile(file, SnapshotLog::encode(one));
+            EXPECT_EQ(*SnapshotLog::read(file).entries, one) << c.name;
+        }
+        EXPECT_EQ(*SnapshotLog::read(file).entries, one) << c.name;
+
+        testing::writeFile(file, SnapshotLog::encode(other));
+        auto reread = SnapshotLog::read(file);
+        ASSERT_EQ(reread.status, SnapshotLog::ReadResult::Status::read) << c.name;
+        EXPECT_EQ(*reread.entries, other) << c.name;
+    }
 }
 
 } // namespace

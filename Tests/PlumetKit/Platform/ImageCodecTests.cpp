@@ -1,8 +1,10 @@
+#include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
 #include "PlumetKit/TestSupport/PNGFixtures.hpp"
+#include "Support/CoarseFileTimes.hpp"
 #include "Support/PictureFixtures.hpp"
 
 #include <cairo.h>
@@ -11,7 +13,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace plumet;
 using namespace plumet::testing;
@@ -328,6 +332,24 @@ TEST(ImageCodec, FileDigestFollowsTheFilesBytes) {
     writeBytes(dir / "huge.bin", {'h'});
     fs::resize_file(dir / "huge.bin", ImageCodec::maxFileBytes + 1);
     EXPECT_FALSE(ImageCodec::fileDigest(dir / "huge.bin"));
+}
+
+// On a file system of two-second times a picture asked for more than a
+// second after it was written, and written again within the same step, keeps
+// its stamp: its digest is told from its new bytes, not remembered from the
+// old ones (which would serve the old picture's analysis).
+TEST(ImageCodec, FileDigestFollowsAPictureWrittenAgainWithinItsFileSystemsStep) {
+    constexpr long long step = 2'000'000'000;
+    TempDir dir;
+    CoarseFileTimes times(step);
+    waitForAFreshStep(step);
+    writeBytes(dir / "p.png", {'a', 'b', 'c'});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    auto before = FileSystem::stamp(dir / "p.png");
+    EXPECT_EQ(ImageCodec::fileDigest(dir / "p.png"), Hash::sha256("abc"));
+    writeBytes(dir / "p.png", {'x', 'y', 'z'});
+    ASSERT_EQ(FileSystem::stamp(dir / "p.png"), before) << "the step is over too soon";
+    EXPECT_EQ(ImageCodec::fileDigest(dir / "p.png"), Hash::sha256("xyz"));
 }
 
 // Only regular files within a size are read as pictures, and no header that

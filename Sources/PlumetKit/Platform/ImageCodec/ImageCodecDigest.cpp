@@ -2,8 +2,6 @@
 #include "Platform/Hash.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
-#include <algorithm>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,14 +22,9 @@ Digests &digests() {
 }
 } // namespace
 
-static bool settled(const FileSystem::FileStamp &stamp) {
-    using namespace std::chrono;
-    long long now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-    long long lastChange = std::max(stamp.modified, stamp.changed);
-    return now - lastChange > duration_cast<nanoseconds>(seconds(1)).count();
-}
-
 std::optional<std::array<std::uint8_t, 32>> fileDigest(const std::filesystem::path &path) {
+    // Taken before the stamp: a file written after it gets a newer time.
+    const long long readAt = FileSystem::stampClock();
     // A file without a stamp (a link, say) is read every time.
     std::optional<FileSystem::FileStamp> stamp = FileSystem::stamp(path);
     if (stamp) {
@@ -44,11 +37,11 @@ std::optional<std::array<std::uint8_t, 32>> fileDigest(const std::filesystem::pa
     withFile(path, maxFileBytes, [&](std::span<const std::uint8_t> bytes) {
         digest = Hash::sha256({reinterpret_cast<const char *>(bytes.data()), bytes.size()});
     });
-    // Taken before the read: a file changed meanwhile has a new stamp by the
-    // next call, which reads it again. A file changed in the last second is
-    // not remembered at all: file times advance in steps of milliseconds, so
-    // a second write of the same size may not change its stamp.
-    if (digest && stamp && settled(*stamp)) {
+    // The stamp was taken before the read: a file changed meanwhile has a new
+    // stamp by the next call, which reads it again. A file written within its
+    // file system's time step before the stamp is not remembered at all: a
+    // second write of the same size within that step may keep its stamp.
+    if (digest && stamp && FileSystem::settledBefore(*stamp, readAt)) {
         std::lock_guard guard(digests().lock);
         digests().byPath.insert_or_assign(path.string(), std::make_pair(*stamp, *digest));
     }
