@@ -195,7 +195,7 @@ Book replayed(const Book &current, const AIEditor::Outcome &outcome, std::string
     CommandRunner runner(current, root, std::string(lang), CommandOrigin::ai);
     // Every picture the commands bring in is already in the book, where the
     // task put it: nothing is copied in again.
-    runner.beforeCopyingIn = [] {
+    runner.beforeCopyingIn = [](const std::string &, const std::filesystem::path &) {
         throw CommandError("The picture it names is no longer where it was put.");
     };
     for (const ParsedCommand &command : outcome.commands) {

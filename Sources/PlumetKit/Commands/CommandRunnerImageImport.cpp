@@ -58,8 +58,7 @@ static std::string copyName(const fs::path &fileName, int n) {
 // which picture it was and why, in the book's words: the file system's own
 // text puts its reason before the source's path, which reads as if the
 // picture's disk were full rather than the book's.
-static FileCopy::Outcome copyIn(const fs::path &file, const fs::path &root,
-                                const std::string &name,
+static FileCopy::Outcome copyIn(const fs::path &file, const fs::path &root, const std::string &name,
                                 const std::optional<fs::path> &temporaries) {
     try {
         return FileCopy::copyNew(file, root / "images" / name, temporaries);
