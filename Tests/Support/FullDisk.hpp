@@ -37,30 +37,52 @@ class FileSizeLimit {
     void (*handler_)(int) = SIG_DFL;
 };
 
-// A small memory file system of `bytes` mounted on the folder `at` (made
-// when missing) while the object lives: a write beyond its size fails with
-// ENOSPC, "No space left on device". Only a privileged user may mount;
+// A mount on `at` while the object lives. Only a privileged user may mount;
 // `mounted()` is false otherwise, and the test is skipped.
-class SmallDisk {
+class Mount {
   public:
-    SmallDisk(const std::filesystem::path &at, std::size_t bytes) : at_(at) {
-        std::filesystem::create_directories(at);
-        std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-        mounted_ =
-            ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    Mount(const std::string &source, const std::filesystem::path &at, const char *type,
+          unsigned long flags, const std::string &options = {})
+        : at_(at) {
+        mounted_ = ::mount(source.c_str(), at.c_str(), type, flags,
+                           options.empty() ? nullptr : options.c_str()) == 0;
     }
-    ~SmallDisk() {
+    ~Mount() {
         if (mounted_)
             ::umount2(at_.c_str(), MNT_DETACH);
     }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
 
     bool mounted() const { return mounted_; }
 
   private:
     std::filesystem::path at_;
     bool mounted_ = false;
+};
+
+// A small memory file system of `bytes` mounted on the folder `at` (made
+// when missing) while the object lives: a write beyond its size fails with
+// ENOSPC, "No space left on device".
+class SmallDisk : public Mount {
+  public:
+    SmallDisk(const std::filesystem::path &at, std::size_t bytes)
+        : Mount("tmpfs", made(at), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=" + std::to_string(bytes) + ",mode=0755") {}
+
+  private:
+    static const std::filesystem::path &made(const std::filesystem::path &at) {
+        std::filesystem::create_directories(at);
+        return at;
+    }
+};
+
+// The file `file` seen also at the existing file `at` while the object
+// lives: `at` then lies on the file system of `file`.
+class BoundFile : public Mount {
+  public:
+    BoundFile(const std::filesystem::path &file, const std::filesystem::path &at)
+        : Mount(file.string(), at, nullptr, MS_BIND) {}
 };
 
 } // namespace plumet::testing

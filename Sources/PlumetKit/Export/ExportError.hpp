@@ -12,7 +12,10 @@ namespace plumet {
 //      pictures cannot take its place, because of the reason that follows
 //      the path; "it is not a regular file" (or "a folder") when something
 //      else stands at the target: a received book may hold a device node or
-//      a FIFO under an export's name, which is never opened
+//      a FIFO under an export's name, which is never opened; for the page
+//      pictures also a folder that holds folders of its own or lies on
+//      another file system, with the advice to choose a folder for the page
+//      pictures alone
 //   2  the cover's bitmap cannot be created
 //   3  the cover's flattened picture cannot be made, JPEG-encoded or decoded
 //   4  a PNG file cannot be created

@@ -21,6 +21,25 @@ struct PagePicture {
 };
 } // namespace
 
+// Runs a step of the folder's replacement. What stands at the target and is
+// no folder, or a folder the pages cannot replace whole, is the export's own
+// refusal; other failures are the file system's, passed on.
+template <typename Step> static void replacing(const std::filesystem::path &folder, Step step) {
+    try {
+        step();
+    } catch (const std::system_error &error) {
+        using FileSystem::Refusal;
+        const std::error_code &code = error.code();
+        if (code == FileSystem::errorCode(Refusal::notFolder))
+            throw cannotWrite(folder, code);
+        if (code == FileSystem::errorCode(Refusal::holdsFolder) ||
+            code == FileSystem::errorCode(Refusal::otherFileSystem))
+            throw ExportError(1, cannotWrite(folder, code).message() +
+                                     "; choose a folder for the page pictures alone");
+        throw;
+    }
+}
+
 // One PNG file per page, "page-01.png" on, numbered by the page's position
 // even when an earlier page could not be made. The pages go into a new
 // folder that takes the target's place once they are all written: a failed
@@ -28,16 +47,8 @@ struct PagePicture {
 // old and new pages.
 Result images(const Book &book, const PageLayouter &layout, std::string_view /*lang*/,
               const std::filesystem::path &folder, double dpi, int threads) {
-    // What stands at the target and is no folder is the export's own
-    // refusal; other failures are the file system's, passed on.
     std::optional<FileSystem::ReplacementFolder> pictures;
-    try {
-        pictures.emplace(folder);
-    } catch (const std::system_error &error) {
-        if (error.code() == FileSystem::errorCode(FileSystem::Refusal::notFolder))
-            throw cannotWrite(folder, error.code());
-        throw;
-    }
+    replacing(folder, [&] { pictures.emplace(folder); });
     Size trim = book.trim.pointSize();
     std::vector<Page> pages = book.orderedPages();
     int width = int(dpi / 72 * trim.width);
@@ -80,7 +91,7 @@ Result images(const Book &book, const PageLayouter &layout, std::string_view /*l
         result.files.push_back(file);
     };
     runOrdered(int(pages.size()), threads, prepare, work, consume);
-    pictures->commit(FileSystem::Durability::synced);
+    replacing(folder, [&] { pictures->commit(FileSystem::Durability::synced); });
 
     result.pages = int(result.files.size());
     result.notes.push_back(std::to_string(result.files.size()) + " PNG files at " +

@@ -69,6 +69,10 @@ class RefusalCategory : public std::error_category {
             return "it is not a regular file";
         case FileSystem::Refusal::notFolder:
             return "it is not a folder";
+        case FileSystem::Refusal::holdsFolder:
+            return "it holds folders of its own";
+        case FileSystem::Refusal::otherFileSystem:
+            return "it or a file in it lies on another file system than the folder around it";
         }
         return "it cannot be replaced";
     }

@@ -147,6 +147,8 @@ unsigned usualMode(unsigned full);
 enum class Refusal {
     notRegularFile = 1, // a file was to be replaced
     notFolder,          // a folder was to be replaced
+    holdsFolder,        // a folder to be replaced holds a folder of its own
+    otherFileSystem,    // it, or a file in it, lies on another file system
 };
 std::error_code errorCode(Refusal refusal);
 
@@ -209,17 +211,27 @@ class ReplacementFile {
 // owner-only temporary folder beside `path`, created exclusively, which
 // `commit` exchanges with what stands at `path` in one step. What the old
 // folder holds that the new one does not is carried over first as other
-// names of the same files (hard links, in folders made anew), so that only
-// the files written here change. Only a folder is replaced, or a symbolic
-// link as itself (never what it leads to); anything else at `path` is
-// refused with `Refusal::notFolder` and never opened. Dropped without a
-// commit, the replacement removes its temporary folder.
+// names of the same files (hard links), so that only the files written here
+// change. Only a folder is replaced, or a symbolic link as itself (never what
+// it leads to); anything else at `path` is refused with `Refusal::notFolder`
+// and never opened. A folder is replaced only while it holds nothing but
+// files (links, FIFOs and device nodes count as files) on its own file
+// system, that of the folder around it: one that holds a folder is refused
+// with `Refusal::holdsFolder`, one that lies or holds a file on another file
+// system (a mount point) with `Refusal::otherFileSystem`. Carrying a tree
+// over would rebuild it without its owners and attributes, and removing the
+// old tree could reach into a file system mounted below it; a hard link
+// cannot cross into another file system at all. The old folder is then
+// removed file by file from the folder itself, never through a link nor
+// below it. Dropped without a commit, the replacement removes its temporary
+// folder.
 class ReplacementFolder {
   public:
-    // Makes the missing folders above `path`, removes what earlier
-    // replacements of it left (see `removeLeftoverReplacements`), then
-    // creates the temporary folder. Throws std::filesystem::filesystem_error
-    // naming `path`.
+    // Refuses a folder at `path` that cannot be replaced whole (see above)
+    // before anything is written, makes the missing folders above `path`,
+    // removes what earlier replacements of it left (see
+    // `removeLeftoverReplacements`), then creates the temporary folder.
+    // Throws std::filesystem::filesystem_error naming `path`.
     explicit ReplacementFolder(const std::filesystem::path &path);
     ~ReplacementFolder();
     ReplacementFolder(const ReplacementFolder &) = delete;
@@ -228,10 +240,12 @@ class ReplacementFolder {
     // Writes the new file `name` holding `data` into the new folder, with the
     // usual permissions. Throws std::system_error.
     void add(const std::string &name, std::string_view data);
-    // Carries over what only the old folder holds, gives the new folder the
-    // old one's permissions (or the usual ones), flushes it to the disk when
-    // `synced` and exchanges the two; the old folder is then removed. Throws
-    // std::filesystem::filesystem_error; the old folder then stays as it was.
+    // Checks the old folder again as the constructor did (it may have
+    // changed meanwhile), carries over what only it holds, gives the new
+    // folder the old one's permissions (or the usual ones), flushes it to the
+    // disk when `synced` and exchanges the two; the old folder is then
+    // removed. Throws std::filesystem::filesystem_error; the old folder then
+    // stays as it was.
     void commit(Durability durability);
 
   private:
@@ -244,8 +258,10 @@ class ReplacementFolder {
 // ReplacementFolder's temporary folder) left beside it when their process was
 // killed: the entries named after `path` that no live replacement holds. A
 // folder left so holds only files of an unfinished replacement and other
-// names of files that are still in place, so nothing else goes with it. A
-// leftover that cannot be removed stays.
+// names of files that are still in place, so nothing else goes with it. It
+// is removed file by file as a replaced folder is; one that holds a folder
+// stays whole (a tree is never removed: a file system may be mounted below
+// it), as does a leftover that cannot be removed.
 void removeLeftoverReplacements(const std::filesystem::path &path);
 
 // Replaces the file at `path` with `data` in one step, as a ReplacementFile

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,11 +109,18 @@ class FIFODrain {
 };
 
 // The export's error code and message, or nothing when it ran to its end.
+// `whileWriting`, when given, runs once as the first page is laid out.
 std::optional<std::string> exportTo(Kind kind, const fs::path &root, const fs::path &to,
-                                    int pages = 1) {
+                                    int pages = 1, const std::function<void()> &whileWriting = {}) {
     Layouts layouts;
+    std::once_flag once;
+    auto layouter = [&, inner = layouts.layouter()](const Page &page) {
+        if (whileWriting)
+            std::call_once(once, whileWriting);
+        return inner(page);
+    };
     try {
-        Exporter::exportWith(bookOf(pages), root, "en", kind, to, 10, layouts.layouter());
+        Exporter::exportWith(bookOf(pages), root, "en", kind, to, 10, layouter);
     } catch (const ExportError &error) {
         return std::to_string(error.code()) + " " + error.message();
     } catch (const std::exception &error) {
@@ -266,8 +274,6 @@ TEST(ImagesExport, ReplacesTheFolderWholeOrLeavesItAsItWas) {
             .files.size(),
         20u);
     writeFile(pages / "notes.txt", "the author's notes");
-    fs::create_directories(pages / "drafts");
-    writeFile(pages / "drafts" / "sketch.txt", "a sketch");
     writeFile(pages / "page-21.png", "a page of a longer book");
     writeFile(folder / "outside.png", "a file outside");
     fs::remove(pages / "page-02.png");
@@ -311,8 +317,7 @@ TEST(ImagesExport, ReplacesTheFolderWholeOrLeavesItAsItWas) {
         EXPECT_TRUE(after[name].starts_with("\x89PNG")) << name;
         EXPECT_NE(after[name], before.at(name)) << name;
     }
-    for (const char *kept : {"pages/notes.txt", "pages/drafts/sketch.txt", "pages/page-21.png",
-                             "pages.tmp-notes/kept.txt"})
+    for (const char *kept : {"pages/notes.txt", "pages/page-21.png", "pages.tmp-notes/kept.txt"})
         EXPECT_EQ(after[kept], before.at(kept)) << kept;
     struct stat carried {};
     ::lstat((pages / "notes.txt").c_str(), &carried);
@@ -325,6 +330,87 @@ TEST(ImagesExport, ReplacesTheFolderWholeOrLeavesItAsItWas) {
         beside.push_back(entry.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"pages", "pages.tmp-notes"}));
+}
+
+// The page pictures replace a folder that holds files alone, on the file
+// system of the folder around it: a broad folder given as the target (the
+// current folder, the home folder) would otherwise be rebuilt whole, and
+// removing it could reach a file system mounted below it. Any other folder
+// is refused before a page is written, and again before it is replaced when
+// it changed so meanwhile; it then stays the very folder it was, with
+// nothing left beside it. The author's files stay as the same files.
+TEST(ImagesExport, OnlyAFolderOfFilesIsReplacedAndAnyOtherIsLeftAsItWas) {
+    enum class Change { none, file, folder, disk };
+    struct Case {
+        Change change;
+        bool whileWriting;
+        std::optional<std::string> refusal; // absent: the folder is replaced
+    };
+    const std::string holdsFolder =
+        ": it holds folders of its own; choose a folder for the page pictures alone";
+    const std::string otherDisk = ": it or a file in it lies on another file system than the "
+                                  "folder around it; choose a folder for the page pictures alone";
+    const Case cases[] = {
+        {Change::none, false, std::nullopt},  {Change::file, true, std::nullopt},
+        {Change::folder, false, holdsFolder}, {Change::folder, true, holdsFolder},
+        {Change::disk, false, otherDisk},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        TempFolder folder;
+        const fs::path root = folder / "book";
+        const fs::path out = folder / "out";
+        const fs::path pages = out / "pages";
+        ASSERT_EQ(exportTo(Kind::images, root, pages, 2), std::nullopt);
+        writeFile(pages / "notes.txt", "the author's notes");
+        writeFile(pages / "page-13.png", "a page of a longer book");
+        std::optional<SmallDisk> disk; // unmounted before the folder goes
+        auto inode = [](const fs::path &path) {
+            struct stat info {};
+            ::lstat(path.c_str(), &info);
+            return info.st_ino;
+        };
+        const ino_t notes = inode(pages / "notes.txt");
+        const ino_t firstPage = inode(pages / "page-01.png");
+        // The folder as the check that refuses it last sees it.
+        std::map<std::string, std::string> before;
+        ino_t earlierFolder = 0;
+        auto change = [&] {
+            if (c.change == Change::file)
+                writeFile(pages / "cover.txt", "the author's cover text");
+            if (c.change == Change::folder && fs::create_directory(pages / "drafts"))
+                writeFile(pages / "drafts" / "sketch.txt", "a sketch");
+            if (c.change == Change::disk && disk.emplace(pages, 1 << 20).mounted())
+                writeFile(pages / "on-the-disk.txt", "on another disk");
+            before = entriesBelow(pages);
+            earlierFolder = inode(pages);
+        };
+        if (!c.whileWriting)
+            change();
+        if (c.change == Change::disk && !disk->mounted())
+            continue; // only root may mount
+
+        std::optional<std::string> error = exportTo(
+            Kind::images, root, pages, 2, c.whileWriting ? change : std::function<void()>());
+
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1)
+            << "something left beside the folder";
+        auto after = entriesBelow(pages);
+        if (c.refusal) {
+            EXPECT_EQ(error, "1 Cannot write " + pages.string() + *c.refusal);
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(inode(pages), earlierFolder);
+            continue;
+        }
+        EXPECT_EQ(error, std::nullopt);
+        EXPECT_TRUE(after["page-01.png"].starts_with("\x89PNG"));
+        EXPECT_NE(inode(pages / "page-01.png"), firstPage) << "the page is not written anew";
+        EXPECT_EQ(after["page-13.png"], before.at("page-13.png"));
+        EXPECT_EQ(inode(pages / "notes.txt"), notes) << "the author's file is not the same file";
+        if (c.change == Change::file) {
+            EXPECT_EQ(after["cover.txt"], fileSummary("the author's cover text"));
+        }
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
 
+#include "Support/FullDisk.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -225,6 +227,170 @@ TEST(FileSystem, LeftoversOfKilledReplacementsGoAndLiveOnesStay) {
 
         FileSystem::removeLeftoverReplacements(folder / name);
         EXPECT_EQ(names(), kept);
+    }
+}
+
+// Each entry directly in a folder by name: which file it is (its inode) and,
+// for a regular file, its bytes.
+std::map<std::string, std::string> entriesIn(const fs::path &folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        struct stat info {};
+        ::lstat(entry.path().c_str(), &info);
+        std::string &seen = entries[entry.path().filename().string()];
+        seen = "inode " + std::to_string(info.st_ino);
+        if (S_ISREG(info.st_mode))
+            seen += ": " + testing::readFile(entry.path());
+    }
+    return entries;
+}
+
+// What a test does to the folder to be replaced, before the replacement
+// starts or while it writes.
+enum class Change {
+    file,            // the author adds a file
+    folder,          // the author adds a folder with a file in it
+    emptyFolder,     // the author adds an empty folder
+    diskOnIt,        // a file system is mounted on the folder
+    diskOnAFolder,   // a file system is mounted on a folder in it
+    fileOfOtherDisk, // a file of another file system is bound into it
+};
+
+struct Mounts {
+    std::optional<testing::SmallDisk> disk;
+    std::optional<testing::BoundFile> file;
+};
+
+// Makes the change; false when this user may not (only root mounts).
+bool make(Change change, const fs::path &pages, const fs::path &elsewhere, Mounts &mounts) {
+    switch (change) {
+    case Change::file:
+        testing::writeFile(pages / "cover.txt", "the author's cover text");
+        return true;
+    case Change::folder:
+        testing::writeFile(pages / "drafts" / "sketch.txt", "a sketch");
+        return true;
+    case Change::emptyFolder:
+        return fs::create_directory(pages / "drafts");
+    case Change::diskOnIt:
+        return mounts.disk.emplace(pages, 1 << 20).mounted();
+    case Change::diskOnAFolder:
+        if (!mounts.disk.emplace(pages / "disk", 1 << 20).mounted())
+            return false;
+        testing::writeFile(pages / "disk" / "on-the-disk.txt", "on the other disk");
+        return true;
+    case Change::fileOfOtherDisk:
+        if (!mounts.disk.emplace(elsewhere, 1 << 20).mounted())
+            return false;
+        testing::writeFile(elsewhere / "bound.txt", "on the other disk");
+        testing::writeFile(pages / "bound.txt", "");
+        return mounts.file.emplace(elsewhere / "bound.txt", pages / "bound.txt").mounted();
+    }
+    return false;
+}
+
+// A folder is replaced whole only while it holds nothing but files on the
+// file system of the folder around it. One that holds a folder, or that is
+// or holds a mount point, is refused before anything is written beside it,
+// and again at the commit when it changed so meanwhile: the old folder then
+// stays as it was, the very same folder, and nothing is left beside it. A
+// file added meanwhile is carried over as before.
+TEST(FileSystem, AFolderIsReplacedOnlyWhileItHoldsFilesOfItsOwnFileSystem) {
+    using Refusal = FileSystem::Refusal;
+    struct Case {
+        Change change;
+        bool whileWriting;              // else before the replacement starts
+        std::optional<Refusal> refusal; // absent: the folder is replaced
+    };
+    const Case cases[] = {
+        {Change::file, false, std::nullopt},
+        {Change::file, true, std::nullopt},
+        {Change::folder, false, Refusal::holdsFolder},
+        {Change::emptyFolder, false, Refusal::holdsFolder},
+        {Change::folder, true, Refusal::holdsFolder},
+        {Change::diskOnAFolder, false, Refusal::holdsFolder},
+        {Change::diskOnIt, false, Refusal::otherFileSystem},
+        {Change::diskOnIt, true, Refusal::otherFileSystem},
+        {Change::fileOfOtherDisk, false, Refusal::otherFileSystem},
+        {Change::fileOfOtherDisk, true, Refusal::otherFileSystem},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        testing::TemporaryFolder folder;
+        const fs::path out = folder / "out";
+        const fs::path pages = out / "pages";
+        testing::writeFile(pages / "page-01.png", "an earlier picture");
+        testing::writeFile(pages / "notes.txt", "the author's notes");
+        testing::writeFile(folder / "linked" / "kept.txt", "a file through a link");
+        fs::create_directory_symlink(folder / "linked", pages / "linked");
+        Mounts mounts; // unmounted before the folder goes
+        std::optional<FileSystem::ReplacementFolder> replacement;
+        if (!c.whileWriting && !make(c.change, pages, folder / "elsewhere", mounts))
+            continue;
+        auto inode = [](const fs::path &path) {
+            struct stat info {};
+            ::lstat(path.c_str(), &info);
+            return info.st_ino;
+        };
+        // The folder as the check that refuses it last sees it.
+        auto before = entriesIn(pages);
+        ino_t folderBefore = inode(pages);
+        std::error_code refused;
+        try {
+            replacement.emplace(pages);
+            replacement->add("page-01.png", "a new picture");
+            if (c.whileWriting) {
+                if (!make(c.change, pages, folder / "elsewhere", mounts))
+                    continue;
+                before = entriesIn(pages);
+                folderBefore = inode(pages);
+            }
+            replacement->commit(FileSystem::Durability::cached);
+        } catch (const fs::filesystem_error &error) {
+            refused = error.code();
+        }
+        EXPECT_EQ(refused, c.refusal ? FileSystem::errorCode(*c.refusal) : std::error_code())
+            << refused.message();
+        EXPECT_EQ(replacement.has_value(), c.whileWriting || !c.refusal)
+            << "refused only after something was written";
+        replacement.reset();
+
+        std::vector<std::string> beside;
+        for (const auto &entry : fs::directory_iterator(out))
+            beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"pages"}) << "left beside the folder";
+        auto after = entriesIn(pages);
+        if (c.refusal) {
+            EXPECT_EQ(inode(pages), folderBefore);
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(testing::readFile(pages / "page-01.png"), "a new picture");
+        EXPECT_NE(inode(pages), folderBefore);
+        for (const char *kept : {"notes.txt", "cover.txt", "linked"})
+            EXPECT_EQ(after[kept], before.at(kept)) << kept << " is not carried over as it was";
+        EXPECT_EQ(testing::readFile(folder / "linked" / "kept.txt"), "a file through a link");
+    }
+}
+
+// A folder named as a killed replacement's leftover that holds a folder
+// stays whole: removing a tree could reach a file system mounted below it.
+TEST(FileSystem, ALeftoverThatHoldsAFolderStaysWhole) {
+    for (bool mounted : {false, true}) {
+        SCOPED_TRACE(mounted ? "a file system mounted below" : "a folder below");
+        testing::TemporaryFolder folder;
+        const fs::path leftover = folder / "pages.tmp-0123abcd";
+        testing::writeFile(leftover / "page-01.png", "a picture");
+        std::optional<testing::SmallDisk> disk;
+        if (mounted && !disk.emplace(leftover / "disk", 1 << 20).mounted())
+            continue;
+        testing::writeFile(leftover / "disk" / "on-the-disk.txt", "on the disk below");
+        const auto before = entriesIn(leftover);
+
+        FileSystem::removeLeftoverReplacements(folder / "pages");
+        ASSERT_TRUE(fs::is_directory(leftover));
+        EXPECT_EQ(entriesIn(leftover), before);
+        EXPECT_EQ(testing::readFile(leftover / "disk" / "on-the-disk.txt"), "on the disk below");
     }
 }
 
