@@ -251,9 +251,12 @@ TEST_F(BookCommandTest, AFailedImportTakesAwayWhatItMadeAndNothingElse) {
     }
     {
         // Locked with a password.
+        // The writer keeps the name it is given until it writes.
+        const std::string fox = (work() / "fox.pdf").string();
+        const std::string locked = (work() / "locked.pdf").string();
         QPDF plain;
-        plain.processFile((work() / "fox.pdf").c_str());
-        QPDFWriter writer(plain, (work() / "locked.pdf").c_str());
+        plain.processFile(fox.c_str());
+        QPDFWriter writer(plain, locked.c_str());
         writer.setR6EncryptionParameters("secret", "owner", true, false, true, false, false, false,
                                          qpdf_r3p_none, true);
         writer.write();
