@@ -1,6 +1,7 @@
 #include "Panels/CheckPanel.hpp"
 
 #include "Desktop/Layouts.hpp"
+#include "Desktop/MessageText.hpp"
 #include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
 #include "Panels/Disclosure.hpp"
@@ -227,7 +228,7 @@ void CheckPanel::follow() {
                                    .arg(report.warnings()));
     banner_->setVisible(needsLayoutFix(report.issues, store_.lang()));
     if (failure)
-        failedText_->setText(Desktop::toQString("The book could not be checked: " + *failure));
+        failedText_->setText(Desktop::boundedMessage("The book could not be checked: " + *failure));
 
     std::vector<Issue> shown =
         shownIssues(report.issues, store_.book(), store_.lang(), allEditions_->isChecked());

@@ -249,6 +249,7 @@ void BookStore::keepEdition(const Book &sent, const EditionQueue::Edition &editi
         made = madeInBookNow(sent, outcome, edition.lang, refusal);
     } catch (...) {
         fail(std::current_exception());
+        return;
     }
     if (refusal) {
         appendChat(ChatItem{.who = ChatItem::Who::app,

@@ -1,6 +1,7 @@
 #include "Window/StatusBar.hpp"
 
 #include "Desktop/Icons.hpp"
+#include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
 #include "Store/BookStore.hpp"
 
@@ -76,7 +77,8 @@ StatusBar::Activity StatusBar::activity(const std::optional<std::string> &busy, 
     // A check that could not run counts nothing: no count may say the book
     // was checked.
     if (checkError)
-        return {toQString("The check could not run: " + *checkError), Mark::somethingToFix};
+        return {Desktop::boundedMessage("The check could not run: " + *checkError),
+                Mark::somethingToFix};
     if (errors == 0 && warnings == 0)
         return {"Every text fits its place.", Mark::nothingToFix};
     return {QString("%1 to fix · %2 to look at").arg(errors).arg(warnings),

@@ -83,7 +83,9 @@ static std::vector<Issue> remainingProblems(const CheckReport &report, std::stri
                                             const AIPrompts::PageSet &touched) {
     std::vector<Issue> problems;
     for (const Issue &issue : report.issues) {
-        if (issue.level != Issue::Level::error || issue.code == "missing-text")
+        // A book file this user cannot read is no problem of the texts.
+        if (issue.level != Issue::Level::error || issue.code == "missing-text" ||
+            issue.code == "unreadable")
             continue;
         if (issue.page && !touched.contains(*issue.page))
             continue;

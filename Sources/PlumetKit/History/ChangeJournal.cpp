@@ -6,6 +6,7 @@
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
+#include "Storage/BookIO.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ bool isSavedFile(std::string_view path) {
     if (!names)
         return false;
     if (names->size() == 1)
-        return path == "book.yaml" || path == "characters.yaml" || path == ".gitignore";
+        return path == BookIO::bookFile || path == BookIO::charactersFile || path == ".gitignore";
     return names->size() == 2 && names->front() == "pages" && names->back().ends_with(".yaml");
 }
 

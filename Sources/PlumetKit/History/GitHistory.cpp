@@ -777,11 +777,12 @@ void GitHistory::restoreFiles(const std::string &versionID,
         return;
     // An ignore or attributes file the restore added, removed or wrote again
     // may change what git sees of files it did not touch.
-    bool rulesChanged = std::ranges::any_of(
-        changes, [](const auto &change) { return FolderState::isRules(change.second); });
+    if (std::ranges::any_of(changes,
+                            [](const auto &change) { return FolderState::isRules(change.second); }))
+        return;
     std::optional<FolderState> now = folderState();
     settle(now);
-    if (now && !rulesChanged && now->rules() == start->rules())
+    if (now && now->rules() == start->rules())
         restored_ = Restored{std::move(*left), std::move(*now)};
 }
 

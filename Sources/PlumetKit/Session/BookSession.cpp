@@ -230,13 +230,12 @@ void BookSession::loadBook() {
     // One reading gives the book and what it was made from.
     BookIO::FileBytes read = BookIO::readFiles(root_);
     setBook(BookIO::load(read));
-    seen_ = BookIO::fingerprint(read);
     read_ = std::move(read);
 }
 
 void BookSession::prepareToWrite() {
     finishInterruptedChange(true);
-    if (BookIO::fingerprint(root_) != seen_)
+    if (BookIO::readFiles(root_) != read_)
         loadBook();
 }
 
@@ -321,7 +320,6 @@ std::optional<Version> BookSession::saveAndRecord(const Book &book, const std::s
     // What the session wrote, not what the folder holds by now: a change
     // another program makes from here on is told apart at the next write.
     recordWritten(read_, changes);
-    seen_ = BookIO::fingerprint(read_);
     return version;
 }
 
@@ -338,7 +336,7 @@ std::optional<Version> BookSession::commit(const Book &book, const std::string &
     finishInterruptedChange(true);
     // The book was made from the session's book: saving it over changes made
     // since by another writer would undo them without a trace.
-    if (BookIO::fingerprint(root_) != seen_) {
+    if (BookIO::readFiles(root_) != read_) {
         loadBook();
         throw CommandError(changedElsewhere);
     }

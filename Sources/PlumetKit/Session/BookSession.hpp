@@ -199,8 +199,6 @@ class BookSession {
     // The book files' bytes as this session last read or wrote them: what
     // `book_` was made from.
     BookIO::FileBytes read_;
-    // Their fingerprint (BookIO::fingerprint).
-    std::string seen_;
     std::unique_ptr<BookHistory> history_;
     mutable std::shared_ptr<LayoutEngine> engine_;
 };

@@ -73,21 +73,6 @@ class ReadSource : public BookSource {
 
 Book load(const FileBytes &files) { return load(ReadSource(files)); }
 
-std::string fingerprint(const fs::path &folder) { return fingerprint(readFiles(folder)); }
-
-std::string fingerprint(const FileBytes &files) {
-    // Each file as its name, whether it is there, its size and its bytes, so
-    // that no two different sets of files read alike.
-    std::string all;
-    for (const auto &[file, bytes] : files) {
-        all += file;
-        all += '\0';
-        all += bytes ? std::to_string(bytes->size()) + '\0' + *bytes : std::string("-");
-        all += '\0';
-    }
-    return Hash::sha256Hex(all);
-}
-
 // ---- book.yaml, key by key ----
 
 static bool isTextKeyedMap(const YAMLNode *node) { return node && node->isTextKeyedMap(); }

@@ -56,16 +56,6 @@ Book load(const FileBytes &files);
 // not UTF-8 ("not UTF-8"). Nothing is returned partly.
 Book load(const BookSource &source);
 
-// What the book's own files in the folder hold ("book.yaml",
-// "characters.yaml" and every page file), as a digest: it changes exactly
-// when `load` could read another book. A file that cannot be read counts as
-// absent; a book file or "pages" that leads out of the book through a link
-// throws BookIOError, as for `load`.
-std::string fingerprint(const std::filesystem::path &folder);
-// The same for bytes read before: the fingerprint of the folder they were
-// read from.
-std::string fingerprint(const FileBytes &files);
-
 // The book's own files that are there but cannot be read, as paths relative
 // to the folder: "book.yaml", "characters.yaml", "pages" itself when it
 // cannot be listed, and each page file in it that this user may not read or

@@ -29,6 +29,9 @@ std::optional<std::string> FolderSource::data(const std::string &path) const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         return std::nullopt;
+    std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > largestFile)
+        return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;

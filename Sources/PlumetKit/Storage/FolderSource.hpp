@@ -2,6 +2,7 @@
 
 #include "Storage/BookSource.hpp"
 
+#include <cstdint>
 #include <filesystem>
 
 namespace plumet {
@@ -14,8 +15,14 @@ class FolderSource : public BookSource {
 
     const std::filesystem::path &root() const noexcept { return root_; }
 
-    // Absent when the file is missing, unreadable or not a regular file, and
-    // for a path that is absolute or steps out with "..". Throws BookIOError
+    // The largest file `data` reads: far more than any book file holds, so
+    // that a received book's file of gigabytes (a sparse one costs nothing to
+    // send) is never read whole.
+    static constexpr std::uintmax_t largestFile = std::uintmax_t(64) << 20;
+
+    // Absent when the file is missing, unreadable, not a regular file or
+    // larger than `largestFile`, and for a path that is absolute or steps
+    // out with "..". Throws BookIOError
     // for a path that leads out of the book through a symbolic link.
     std::optional<std::string> data(const std::string &path) const override;
 

@@ -435,6 +435,10 @@ TEST_F(BookIOTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
              fs::remove(root / "pages/p03.yaml");
              fs::create_directory(root / "pages/p03.yaml");
          }},
+        {"a page file larger than any book file", "pages/p03.yaml",
+         [](const fs::path &root) {
+             fs::resize_file(root / "pages/p03.yaml", FolderSource::largestFile + 1);
+         }},
         {"a FIFO as the characters file", "characters.yaml", fifo("characters.yaml")},
         {"a page file of a page the book has", "pages/p02.yaml", fifo("pages/p02.yaml"), true},
         {"a page file this user may not read", "pages/p03.yaml", locked("pages/p03.yaml"), false,
