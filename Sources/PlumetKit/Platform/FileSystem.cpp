@@ -410,6 +410,10 @@ void FileSystem::ReplacementFile::commit(Durability durability,
         fail(errno, target_);
     if (durability == Durability::synced && ::fsync(file.get()) != 0)
         fail(errno, target_);
+    // The lock goes with the last descriptor of the open file: a copy keeps
+    // it until the file has its place, so that another writer's clean-up
+    // never takes it for a killed writer's leftover in between.
+    FileDescriptor lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
     if (file.close() != 0)
         fail(errno, target_);
     CrashPoint::reached();

@@ -230,6 +230,19 @@ TEST(FileSystem, LeftoversOfKilledReplacementsGoAndLiveOnesStay) {
     }
 }
 
+// Another writer's clean-up in the last moment before a replacement takes
+// its place (an export of the same file from another window) leaves it be.
+TEST(FileSystem, AReplacementIsNoLeftoverUntilItHasItsPlace) {
+    testing::TemporaryFolder folder;
+    const fs::path target = folder / "book.pdf";
+    testing::writeFile(target, "the earlier export");
+    FileSystem::ReplacementFile file(target, FileSystem::ReplacementFile::Target::regularFile);
+    file.write("the new export");
+    file.commit(FileSystem::Durability::cached,
+                [&] { FileSystem::removeLeftoverReplacements(target); });
+    EXPECT_EQ(testing::readFile(target), "the new export");
+}
+
 // Each entry directly in a folder by name: which file it is (its inode) and,
 // for a regular file, its bytes.
 std::map<std::string, std::string> entriesIn(const fs::path &folder) {
