@@ -8,6 +8,7 @@
 #include "Platform/Hash.hpp"
 #include "Storage/BookIO.hpp"
 #include "Storage/BookPaths.hpp"
+#include "Storage/FolderSource.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -111,14 +112,22 @@ bool isVersionFile(std::string_view path) {
            });
 }
 
+// A path as a message quotes it: the note came with the book, and a path of
+// megabytes would be a message no window can lay out.
+std::string excerptOf(std::string_view path) {
+    constexpr std::size_t longest = 200;
+    std::string_view start = Unicode::firstGraphemes(path, longest);
+    return start.size() < path.size() ? std::string(start) + "…" : std::string(path);
+}
+
 Refusal notAFileOfTheBook(std::string_view path) {
-    return "it names " + std::string(path) + ", which is no file a change of this book writes";
+    return "it names " + excerptOf(path) + ", which is no file a change of this book writes";
 }
 
 // A path whose folders include a link: what lies behind it may be anywhere.
 Refusal throughALink(const fs::path &root, const std::string &path) {
     if (auto link = BookPaths::linkOnTheWay(root, path))
-        return "it reaches " + path + " through the link " + link->string();
+        return "it reaches " + excerptOf(path) + " through the link " + excerptOf(link->string());
     return std::nullopt;
 }
 
@@ -136,14 +145,23 @@ Refusal refusal(const ChangeNote &note, const fs::path &root) {
         if (!isSavedFile(file.path))
             return notAFileOfTheBook(file.path);
         if (file.after && !Hash::isSHA256Hex(*file.after))
-            return "its entry for " + file.path + " is damaged";
+            return "its entry for " + excerptOf(file.path) + " is damaged";
     }
     for (const ChangeNote::Copy &copy : note.copies) {
         if (!isCopy(copy.path))
             return notAFileOfTheBook(copy.path);
         if (!Hash::isSHA256Hex(copy.digest))
-            return "its entry for " + copy.path + " is damaged";
+            return "its entry for " + excerptOf(copy.path) + " is damaged";
     }
+    // A writer notes each file once; a path named again would have
+    // recovery read and weigh it again, as often as the note says.
+    std::set<std::string_view> named;
+    for (const ChangeNote::File &file : note.files)
+        if (!named.insert(file.path).second)
+            return "it names " + excerptOf(file.path) + " more than once";
+    for (const ChangeNote::Copy &copy : note.copies)
+        if (!named.insert(copy.path).second)
+            return "it names " + excerptOf(copy.path) + " more than once";
     for (const ChangeNote::File &file : note.files) {
         if (auto link = throughALink(root, file.path))
             return link;
@@ -182,8 +200,12 @@ void putBack(const fs::path &root, const PutBack &step, const fs::path &temporar
     FileSystem::writeAtomically(file, *step.bytes, FileSystem::Durability::synced, temporaries);
 }
 
-std::optional<std::string> current(const fs::path &root, const std::string &path) {
-    return FileSystem::readRegularFile(root / path);
+// What a file of the book holds now, as far as it can be one of the bytes
+// recovery compares it with: a longer file is read only up to one byte
+// more than `longest`, however large it claims to be.
+std::optional<std::string> current(const fs::path &root, const std::string &path,
+                                   std::size_t longest) {
+    return FileSystem::readRegularFileStart(root / path, longest + 1);
 }
 
 // An entry that is there but is no regular file (a link, a folder) was put
@@ -235,7 +257,7 @@ Plan planSave(const BookHistory &history, const fs::path &root, const ChangeNote
     for (const ChangeNote::File &file : note.files) {
         if (isSomethingElse(root, file.path))
             continue;
-        std::optional<std::string> now = current(root, file.path);
+        std::optional<std::string> now = current(root, file.path, FolderSource::largestFile);
         bool written = file.after ? digestOf(now) == file.after : !now;
         if (written)
             plan.steps.push_back({file.path, file.before});
@@ -294,7 +316,9 @@ Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeN
         if (same)
             continue;
         if (!isVersionFile(path))
-            return {{}, "the version it brings back names " + path + ", which is no file of it"};
+            return {{},
+                    "the version it brings back names " + excerptOf(path) +
+                        ", which is no file of it"};
         if (auto link = throughALink(root, path))
             return {{}, link};
         if (isSomethingElse(root, path))
@@ -307,12 +331,13 @@ Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeN
                                    "put back: its copy of " +
                                    path + " cannot be read.");
         }
-        std::optional<std::string> here = current(root, path);
-        if (here == was)
-            continue;
         std::optional<std::string> other;
         if (inBrought != brought.end())
             other = broughtSource->data(path);
+        std::size_t longest = std::max(was ? was->size() : 0, other ? other->size() : 0);
+        std::optional<std::string> here = current(root, path, longest);
+        if (here == was)
+            continue;
         if (here == other)
             plan.steps.push_back({path, was});
     }

@@ -188,6 +188,22 @@ TEST_P(ReceivedChangeNote, ANoteNoWriterCouldHaveLeftIsSetAsideAndNothingIsTouch
              return replacing("book.yaml", "anything");
          },
          "larger than any change"},
+        {"a path of a megabyte",
+         [&](const fs::path &, const fs::path &, const BookHistory &) {
+             return replacing("../" + std::string(1 << 20, 'x'), "original\n");
+         },
+         "../xxxxxxxx"},
+        {"a file named twice",
+         [&](const fs::path &root, const fs::path &, const BookHistory &) {
+             std::string was = testing::readFile(root / "book.yaml");
+             return testing::noteText({{"file", "book.yaml"},
+                                       {"before", "title: one\n"},
+                                       {"after", sha(was)},
+                                       {"file", "book.yaml"},
+                                       {"before", "title: two\n"},
+                                       {"after", sha(was)}});
+         },
+         "book.yaml more than once"},
         {"an earlier writer's empty list of pictures",
          [&](const fs::path &, const fs::path &, const BookHistory &) {
              return testing::noteText({{"pictures", ""}});
@@ -237,6 +253,8 @@ TEST_P(ReceivedChangeNote, ANoteNoWriterCouldHaveLeftIsSetAsideAndNothingIsTouch
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(fs::file_size(kept.front()), noteBefore);
         EXPECT_THAT(*next.noteSetAside(), HasSubstr(kept.front().string()));
+        // However long what the note names, the message stays one to read.
+        EXPECT_LT(next.noteSetAside()->size(), 1000 + kept.front().string().size());
     }
 }
 
