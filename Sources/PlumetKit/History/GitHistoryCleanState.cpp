@@ -47,10 +47,15 @@ std::optional<GitHistory::FolderState> GitHistory::folderState() const {
     // in "status" although no file of the folder changed. It is told by its
     // contents, for git writes it again on nearly every step, a moment
     // before its stamp would be read.
+    // One larger than any book's (a received one claiming gigabytes) is
+    // left to git, which reads no more of it than its header.
+    constexpr std::size_t largestIndex = std::size_t(64) << 20;
     const fs::path indexFile = root_ / ".git/index";
-    std::optional<std::string> index = FileSystem::readRegularFile(indexFile);
+    std::optional<std::string> index =
+        FileSystem::readRegularFileStart(indexFile, largestIndex + 1);
     std::error_code error;
-    if (!index && fs::exists(fs::symlink_status(indexFile, error)))
+    if ((!index && fs::exists(fs::symlink_status(indexFile, error))) ||
+        (index && index->size() > largestIndex))
         return std::nullopt;
     state.settings.insert_or_assign("index", index ? Hash::sha256Hex(*index) : "-");
 
