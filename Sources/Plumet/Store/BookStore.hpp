@@ -256,8 +256,9 @@ class BookStore : public QObject {
     // and commits it with the message. Text the author typed meanwhile is
     // committed first and kept in the book. When another writer changed the
     // book since the store took it, nothing is saved and the store takes the
-    // book as it is now, for the edit to be made on it once more.
-    void commit(const Book &book, const std::string &message);
+    // book as it is now, for the edit to be made on it once more. False when
+    // nothing was saved (the failure is told as every failure is).
+    bool commit(const Book &book, const std::string &message);
     // Undo and redo through the history, as new versions ("Undo: ...");
     // with nothing to undo or redo they beep, reload and refresh.
     void undo();

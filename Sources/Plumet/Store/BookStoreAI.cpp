@@ -257,8 +257,8 @@ void BookStore::keepEdition(const Book &sent, const EditionQueue::Edition &editi
                                     " Make it again to translate the book as it is now."});
         return;
     }
-    if (made)
-        commit(*made, name + " edition by " + std::string(title(edition.provider)));
+    if (made && !commit(*made, name + " edition by " + std::string(title(edition.provider))))
+        return;
     ChatItem ready{.who = ChatItem::Who::app,
                    .text = name + " edition is ready.",
                    .log = outcome.log,

@@ -157,7 +157,7 @@ std::size_t BookStore::pageNumber() const {
 
 // ---- Whole books and history moves ----
 
-void BookStore::commit(const Book &given, const std::string &message) {
+bool BookStore::commit(const Book &given, const std::string &message) {
     ChangeBatch batch(*this);
     // A book made from the store's book before the author's last typing
     // would take that typing back: the typed text goes into it too.
@@ -178,10 +178,11 @@ void BookStore::commit(const Book &given, const std::string &message) {
         made = session_.commit(book, message);
     } catch (...) {
         fail(std::current_exception());
-        return;
+        return false;
     }
     publish(draft_, std::nullopt, Change::draft);
     refreshAfter(made);
+    return true;
 }
 
 // Undo and redo share one procedure: the history moves (a new version), the

@@ -6,6 +6,7 @@
 
 #include "Plumet/Support/StoreTesting.hpp"
 
+#include "History/HistoryFactory.hpp"
 #include "Storage/BookIO.hpp"
 #include "Support/FakeAITools.hpp"
 #include "Support/ScriptedAITool.hpp"
@@ -443,6 +444,29 @@ TEST_F(BookStoreAI, AnEditionMadeDuringEditsKeepsThem) {
     EXPECT_THAT(store.chat().back().text,
                 ::testing::StartsWith("German edition was not saved. The book changed meanwhile, "
                                       "and \"text 3 text1 de\" no longer applies to it: "));
+}
+
+// A new edition whose version cannot be written is told as a failure, and
+// never as ready.
+TEST_F(BookStoreAI, AnEditionThatCannotBeSavedIsNotReady) {
+    HeldAnswer claude(world, "```plumet\ntitle es <<<Una semilla>>>\ntext 1 text1 es "
+                             "<<<Uno.>>>\ntext 2 text1 es <<<Dos.>>>\ntext 3 text1 es "
+                             "<<<Tres.>>>\n```");
+    store.makeEditions({"es"});
+    // A file where the change's private folder goes: the change cannot note
+    // itself, so nothing may be written.
+    const fs::path privateFolder = HistoryFactory::open(example.root(), true)->privateFolder();
+    fs::remove_all(privateFolder);
+    testing::writeFile(privateFolder, "in the way");
+    Book before = store.book();
+    claude.release();
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    EXPECT_EQ(BookIO::load(example.root()), before);
+    EXPECT_EQ(store.versions().front().message, "Start of history");
+    ASSERT_TRUE(store.lastError());
+    EXPECT_THAT(*store.lastError(), HasSubstr("Cannot write the book"));
+    for (const ChatItem &item : store.chat())
+        EXPECT_THAT(item.text, ::testing::Not(HasSubstr("is ready")));
 }
 
 // A window closed while its store's work runs: the answer, the check and
