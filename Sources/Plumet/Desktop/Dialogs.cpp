@@ -88,8 +88,9 @@ class SystemDialogs final : public Dialogs {
     }
 
     bool confirm(const QString &message, const QString &keep, const QString &proceed) override {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message,
-                        QMessageBox::NoButton, activeWindow());
+        // The question may quote a title from a received book.
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        Desktop::boundedMessage(message), QMessageBox::NoButton, activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton *kept = box.addButton(keep, QMessageBox::RejectRole);
         QPushButton *lost = box.addButton(proceed, QMessageBox::DestructiveRole);
