@@ -222,6 +222,36 @@ static void carryOver(int from, int to, const std::vector<Entry> &entries, const
     }
 }
 
+// Carries on into the new folder `to` what came into the old folder `from`
+// (named `path`) after it was listed: another program saving a file there
+// while the new folder was made ready. A name the new folder has of its own
+// stays its own; a carried old file gives way to its newer self.
+static void carryOverLate(int from, int to, const std::vector<Entry> &listed,
+                          const fs::path &path) {
+    std::vector<Entry> now;
+    try {
+        now = entriesOf(from, path);
+    } catch (const fs::filesystem_error &) {
+        return;
+    }
+    for (const Entry &entry : now) {
+        if (S_ISDIR(entry.info.st_mode))
+            continue;
+        auto was = std::find_if(listed.begin(), listed.end(),
+                                [&](const Entry &old) { return old.name == entry.name; });
+        auto isWas = [&](const struct stat &info) {
+            return was != listed.end() && info.st_dev == was->info.st_dev &&
+                   info.st_ino == was->info.st_ino;
+        };
+        if (isWas(entry.info))
+            continue;
+        struct stat there {};
+        if (::fstatat(to, entry.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !isWas(there))
+            continue;
+        ::renameat(from, entry.name.c_str(), to, entry.name.c_str());
+    }
+}
+
 // True when `path` names the folder open as `folder`.
 static bool isOpenFolder(int folder, const fs::path &path) {
     struct stat opened {};
@@ -290,14 +320,16 @@ void FileSystem::ReplacementFolder::commit(Durability durability) {
     }
     // `temporary_` now names what stood at the target: a symbolic link, or
     // the old folder, removed only while it is the one checked and carried
-    // over, and then only the files it held then (anything else left there
-    // goes with the next replacement).
+    // over, and then only the files it held then; what came into it since
+    // goes on in the new folder.
     CrashPoint::reached();
-    ::close(std::exchange(fd_, -1));
-    if (!oldFolder)
+    if (!oldFolder) {
         ::unlink(temporary_.c_str());
-    else if (isOpenFolder(oldFolder->get(), temporary_))
+    } else if (isOpenFolder(oldFolder->get(), temporary_)) {
+        carryOverLate(oldFolder->get(), fd_, oldEntries, temporary_);
         removeListed(oldFolder->get(), temporary_, oldEntries);
+    }
+    ::close(std::exchange(fd_, -1));
     temporary_.clear();
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
 
@@ -13,6 +14,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -308,6 +310,36 @@ bool make(Change change, const fs::path &pages, const fs::path &elsewhere, Mount
 // and again at the commit when it changed so meanwhile: the old folder then
 // stays as it was, the very same folder, and nothing is left beside it. A
 // file added meanwhile is carried over as before.
+// Another program saves into the folder while its replacement is made ready:
+// what it saved goes on in the new folder, where no later clean-up takes it
+// for a killed replacement's leftover.
+TEST(FileSystem, WhatIsSavedInAFolderWhileItIsReplacedGoesOn) {
+    testing::TemporaryFolder folder;
+    const fs::path target = folder / "pages";
+    testing::writeFile(target / "page-01.png", "old page");
+    testing::writeFile(target / "notes.txt", "old notes");
+    FileSystem::ReplacementFolder replacement(target);
+    replacement.add("page-01.png", "new page");
+    bool saved = false;
+    CrashPoint::setHook([&] {
+        if (std::exchange(saved, true))
+            return;
+        testing::writeFile(target / "late.txt", "saved meanwhile");
+        // As editors save: a new file renamed over the old one.
+        for (const char *name : {"notes.txt", "page-01.png"}) {
+            testing::writeFile(target / (std::string(name) + ".new"), "the author's");
+            fs::rename(target / (std::string(name) + ".new"), target / name);
+        }
+    });
+    replacement.commit(FileSystem::Durability::cached);
+    CrashPoint::setHook({});
+    ASSERT_TRUE(saved);
+    FileSystem::removeLeftoverReplacements(target);
+    EXPECT_EQ(testing::readFile(target / "page-01.png"), "new page");
+    EXPECT_EQ(testing::readFile(target / "late.txt"), "saved meanwhile");
+    EXPECT_EQ(testing::readFile(target / "notes.txt"), "the author's");
+}
+
 TEST(FileSystem, AFolderIsReplacedOnlyWhileItHoldsFilesOfItsOwnFileSystem) {
     using Refusal = FileSystem::Refusal;
     struct Case {
