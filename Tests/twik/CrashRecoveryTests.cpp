@@ -19,6 +19,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace twik::testing {
 namespace {
@@ -28,6 +29,13 @@ fs::path copyOf(const fs::path &book, const std::string &name) {
     fs::path copy = book.parent_path() / name;
     fs::copy(book, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     return copy;
+}
+
+// A git that a killed twik started goes on to its end, as it would after a
+// crash of twik alone; until then its lock stands.
+void waitForGitToEnd(const fs::path &book) {
+    for (int wait = 0; wait < 300 && fs::exists(book / ".git/index.lock"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std::string> {
@@ -102,6 +110,7 @@ class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std:
                 return kills;
             EXPECT_EQ(killed.status, -1) << killed;
             ++kills;
+            waitForGitToEnd(book);
             expectOneOf(book, before, after);
 
             std::map<std::string, std::string> versionBefore;
@@ -177,6 +186,7 @@ TEST_P(CrashRecovery, AKilledRunTakesOutOnlyItsOwnCopyAndNeverARecordedChange) {
         if (killed.status == 0)
             break;
         ASSERT_EQ(killed.status, -1) << killed;
+        waitForGitToEnd(book);
         // What the killed run left, read without recovering anything.
         auto newest = plumet::HistoryFactory::open(book, true)->log(1);
         bool recorded = !newest.empty() && newest.front().message == message;
@@ -227,6 +237,7 @@ TEST_F(StaleLock, AHalfChangeBehindGitsLockIsNeitherCheckedNorExported) {
         Outcome killed =
             twik({"run", name, "-"}, change, {{"PLUMET_CRASH_AT_STEP", std::to_string(step)}});
         ASSERT_EQ(killed.status, -1) << "the run was never killed half way: " << killed;
+        waitForGitToEnd(book);
         bool noted = fs::exists(book / ".git/plumet-writing/change");
         if (noted && !(plumet::BookIO::load(book) == before))
             half = book;
