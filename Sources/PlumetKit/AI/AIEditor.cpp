@@ -83,9 +83,7 @@ static std::vector<Issue> remainingProblems(const CheckReport &report, std::stri
                                             const AIPrompts::PageSet &touched) {
     std::vector<Issue> problems;
     for (const Issue &issue : report.issues) {
-        // A book file this user cannot read is no problem of the texts.
-        if (issue.level != Issue::Level::error || issue.code == "missing-text" ||
-            issue.code == "unreadable")
+        if (issue.level != Issue::Level::error || issue.code == "missing-text")
             continue;
         if (issue.page && !touched.contains(*issue.page))
             continue;
@@ -151,7 +149,8 @@ AIEditor::Outcome AIEditor::edit(const Book &book, const std::string &request,
         outcome.touched.insert(runner.touched.begin(), runner.touched.end());
 
         LayoutEngine engine(outcome.book, root_);
-        CheckReport report = Checker::check(outcome.book, engine, oneEdition(lang));
+        CheckReport report =
+            Checker::check(outcome.book, engine, oneEdition(lang), Checker::FolderFiles::left);
         std::vector<Issue> problems = remainingProblems(report, lang, outcome.touched);
         if (failed.empty() && problems.empty())
             return outcome;

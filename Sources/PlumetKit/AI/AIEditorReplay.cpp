@@ -14,9 +14,9 @@ namespace plumet {
 
 namespace {
 
-// One part of a book that a change may make on its own, named as the author
+// One facet of a book that a change may make on its own, named as the author
 // reads it, and whether two books hold it alike.
-struct Part {
+struct Facet {
     std::string name;
     std::function<bool(const Book &, const Book &)> same;
 };
@@ -77,9 +77,9 @@ std::string pageName(const Books &books, const std::string &id) {
     return "page " + id;
 }
 
-void bookParts(const Books &books, std::vector<Part> &parts) {
+void bookFacets(const Books &books, std::vector<Facet> &facets) {
     auto add = [&](std::string name, std::function<bool(const Book &, const Book &)> same) {
-        parts.push_back({std::move(name), std::move(same)});
+        facets.push_back({std::move(name), std::move(same)});
     };
     IDs titles = books.gathered([](const Book &book, IDs &ids) {
         for (const auto &[lang, title] : book.title)
@@ -120,14 +120,14 @@ void bookParts(const Books &books, std::vector<Part> &parts) {
         [](const Book &a, const Book &b) { return sameText(a.order, b.order); });
 }
 
-void pageParts(const Books &books, const std::string &id, std::vector<Part> &parts) {
+void pageFacets(const Books &books, const std::string &id, std::vector<Facet> &facets) {
     std::string page = pageName(books, id);
-    // A part of the page alike in two books: the page absent from both, or
-    // present in both with that part alike.
+    // A facet of the page alike in two books: the page absent from both, or
+    // present in both with that facet alike.
     auto add = [&](std::string name, std::function<bool(const Page &, const Page &)> same) {
-        parts.push_back({std::move(name), [id, same](const Book &a, const Book &b) {
-                             return alike(a.pages.get(id), b.pages.get(id), same);
-                         }});
+        facets.push_back({std::move(name), [id, same](const Book &a, const Book &b) {
+                              return alike(a.pages.get(id), b.pages.get(id), same);
+                          }});
     };
     add(page, [](const Page &, const Page &) { return true; });
     add(page + "'s layout",
@@ -150,12 +150,12 @@ void pageParts(const Books &books, const std::string &id, std::vector<Part> &par
         }
     });
     for (const std::string &blockID : blocks) {
-        parts.push_back({page + "'s text place", [id, blockID](const Book &a, const Book &b) {
-                             return alike(block(a, id, blockID), block(b, id, blockID),
-                                          [](const TextBlock &x, const TextBlock &y) {
-                                              return x.fit == y.fit && x.zone == y.zone;
-                                          });
-                         }});
+        facets.push_back({page + "'s text place", [id, blockID](const Book &a, const Book &b) {
+                              return alike(block(a, id, blockID), block(b, id, blockID),
+                                           [](const TextBlock &x, const TextBlock &y) {
+                                               return x.fit == y.fit && x.zone == y.zone;
+                                           });
+                          }});
         IDs langs = books.gathered([&](const Book &book, IDs &ids) {
             if (const TextBlock *found = block(book, id, blockID)) {
                 for (const auto &[lang, text] : found->text)
@@ -167,25 +167,25 @@ void pageParts(const Books &books, const std::string &id, std::vector<Part> &par
                 const TextBlock *found = block(book, id, blockID);
                 return found ? found->text.get(lang) : nullptr;
             };
-            parts.push_back({page + "'s " + LanguageNames::name(lang) + " text",
-                             [text](const Book &a, const Book &b) {
-                                 return alike(text(a), text(b), sameWords);
-                             }});
+            facets.push_back({page + "'s " + LanguageNames::name(lang) + " text",
+                              [text](const Book &a, const Book &b) {
+                                  return alike(text(a), text(b), sameWords);
+                              }});
         }
     }
 }
 
-// Every part of the four books that a change may make on its own.
-std::vector<Part> partsOf(const Books &books) {
-    std::vector<Part> parts;
-    bookParts(books, parts);
+// Every facet of the four books that a change may make on its own.
+std::vector<Facet> facetsOf(const Books &books) {
+    std::vector<Facet> facets;
+    bookFacets(books, facets);
     IDs pages = books.gathered([](const Book &book, IDs &ids) {
         for (const auto &[id, page] : book.pages)
             ids.insert(id);
     });
     for (const std::string &id : pages)
-        pageParts(books, id, parts);
-    return parts;
+        pageFacets(books, id, facets);
+    return facets;
 }
 
 // The outcome's commands run in order on the current book; the first that
@@ -219,17 +219,17 @@ Book AIEditor::applyOutcome(const Book &current, const Book &before, const Outco
         return current;
     Book replay = replayed(current, outcome, lang, root);
     Books books{before, outcome.book, current, replay};
-    for (const Part &part : partsOf(books)) {
-        bool madeByTheTask = !part.same(before, outcome.book);
-        bool changedMeanwhile = !part.same(before, current);
+    for (const Facet &facet : facetsOf(books)) {
+        bool madeByTheTask = !facet.same(before, outcome.book);
+        bool changedMeanwhile = !facet.same(before, current);
         // The task's change would write over the author's.
-        if (madeByTheTask && changedMeanwhile && !part.same(outcome.book, current))
-            throw CommandError("It changes " + part.name + ", which was changed meanwhile.");
+        if (madeByTheTask && changedMeanwhile && !facet.same(outcome.book, current))
+            throw CommandError("It changes " + facet.name + ", which was changed meanwhile.");
         // The commands now reach a part the task left alone: the pages they
         // name have moved, or a fix finds more to do in the changed book.
-        if (!madeByTheTask && !part.same(current, replay))
+        if (!madeByTheTask && !facet.same(current, replay))
             throw CommandError("The book changed meanwhile, and its commands would now change " +
-                               part.name + " too.");
+                               facet.name + " too.");
     }
     return replay;
 }

@@ -147,7 +147,8 @@ AIEditor::Outcome AIEditor::translate(const Book &book, std::string_view lang) {
     fitAndShorten(outcome, lang);
 
     LayoutEngine checking(working, root_);
-    CheckReport report = Checker::check(working, checking, std::vector<std::string>{code});
+    CheckReport report = Checker::check(working, checking, std::vector<std::string>{code},
+                                        Checker::FolderFiles::left);
     for (const Issue &issue : report.issues) {
         if (issue.level == Issue::Level::error)
             outcome.remaining.push_back(issue);

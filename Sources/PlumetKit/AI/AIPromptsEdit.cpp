@@ -26,7 +26,8 @@ static std::string positions(const Book &book, const PageSet &pages) {
 std::string editPrompt(const Book &book, LayoutEngine &engine, const std::string &request,
                        std::string_view lang, const PageSet &focus, const Conversation &chat,
                        EditPromptForm form) {
-    CheckReport report = Checker::check(book, engine, std::vector<std::string>{std::string(lang)});
+    CheckReport report = Checker::check(book, engine, std::vector<std::string>{std::string(lang)},
+                                        Checker::FolderFiles::left);
     bool compact = form == EditPromptForm::sent && book.order.size() > 30;
 
     std::string text(rules);

@@ -18,9 +18,10 @@ std::string oneDecimal(double value) { return Numbers::fixed(value, 1); }
 std::string Checker::fmt(double value) { return Numbers::wholeOrTenths(value); }
 
 CheckReport Checker::check(const Book &book, LayoutEngine &engine,
-                           const std::optional<std::vector<std::string>> &langs) {
+                           const std::optional<std::vector<std::string>> &langs,
+                           FolderFiles folder) {
     CheckRun run(book, langs);
-    if (engine.root())
+    if (folder == FolderFiles::told && engine.root())
         BookChecks::unreadableFiles(run, *engine.root());
 
     // The page pass: each page's picture, then each edition's layout and rules.

@@ -75,6 +75,10 @@ static std::optional<std::pair<std::shared_ptr<Region>, std::uint8_t *>>
 reserve(std::size_t bytes) {
     std::shared_ptr<Regions> all = regions();
     std::lock_guard guard(all->lock);
+    // A region no file holds any more is filled again from its start: its
+    // pages are in memory already.
+    if (all->current && all->current.use_count() == 1)
+        all->used = 0;
     std::size_t start = roundedUp(all->used, fileAlignment);
     if (!all->current || start > all->current->size || all->current->size - start < bytes) {
         auto region = newRegion(bytes, all);

@@ -17,7 +17,8 @@ namespace plumet {
 // Files read this way lie one after another in large regions of memory meant
 // for huge pages. Fresh memory faulted in four kilobytes at a time cost more
 // than the reading itself when a process keeps many files for long (a book's
-// picture analyses). A region goes when the last file read into it does.
+// picture analyses). A region goes when the last file read into it does, but
+// the one being filled, which is filled again from its start instead.
 class FileBytes {
     // Where `read` put the bytes, and the region that holds them; only it
     // makes one.
