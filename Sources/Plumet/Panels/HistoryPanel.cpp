@@ -129,6 +129,10 @@ QLabel *addWarning(QVBoxLayout *column, const std::string &text) {
     QWidget *panel = column->parentWidget();
     QLabel *warning = PanelLook::label(text, PanelLook::Style::caption, panel);
     warning->setWordWrap(true);
+    // A path without a place to wrap (a received note may name one of
+    // hundreds of characters) is cut at the panel's edge rather than
+    // widening the panel past its window.
+    warning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     warning->setContentsMargins(10, 8, 10, 8);
     PanelLook::tint(warning, PanelLook::orange());
     column->addWidget(warning);

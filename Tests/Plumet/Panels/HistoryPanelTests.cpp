@@ -147,6 +147,21 @@ TEST(HistoryPanelKind, AChangeNoteSetAsideIsToldWithWhyAndWhereItWasKept) {
     EXPECT_FALSE(fs::exists(example.root().parent_path() / "outside"));
 }
 
+// A received note may name a path of any length with no place to wrap: the
+// warning stays short and the panel keeps its width.
+TEST(HistoryPanelKind, AChangeNoteNamingALongPathLeavesThePanelItsWidth) {
+    ExampleBook example(2);
+    fs::path writing = example.root() / ".plumet-history/writing";
+    std::string path = "../" + std::string(100000, 'x');
+    testing::writeFile(writing / "change", testing::noteText({{"file", path}, {"before", "evil"}}));
+    OpenPanel open(example);
+    auto *panel = open.show<HistoryPanel>(SidePanel::history);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->setAsideNote());
+    EXPECT_LT(panel->setAsideNote()->text().size(), 1000);
+    EXPECT_LT(panel->minimumSizeHint().width(), 400);
+}
+
 TEST_F(HistoryPanelTest, GoBackBarAsksForAnOlderVersionAndMakesANewOne) {
     EXPECT_FALSE(panel->goBackBar()->isVisible());
     choose(0);
