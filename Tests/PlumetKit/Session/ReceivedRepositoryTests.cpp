@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace plumet {
 namespace {
 
@@ -97,6 +99,18 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
              fs::create_directory_symlink(elsewhere / "heads", root / ".git/refs/heads");
          },
          ".git/refs/heads is a link"},
+        {"the index as a FIFO, which git would wait on for ever",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             fs::remove(root / ".git/index");
+             ASSERT_EQ(::mkfifo((root / ".git/index").c_str(), 0644), 0);
+         },
+         ".git/index is a FIFO or a device"},
+        {"the settings as a FIFO",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             fs::remove(root / ".git/config");
+             ASSERT_EQ(::mkfifo((root / ".git/config").c_str(), 0644), 0);
+         },
+         ".git/config is a FIFO or a device"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
