@@ -250,8 +250,11 @@ void GitHistory::checkRepository() const {
             refuseRepository(".git/" + it->path().lexically_relative(dotGit).string() +
                              " is a link.");
         // A FIFO git would wait on for ever, a device it would read or write
-        // (a socket is git's own file-watching daemon's).
-        if (it->is_fifo(error) || it->is_character_file(error) || it->is_block_file(error))
+        // (a socket is git's own file-watching daemon's). Git never reads
+        // our private folder, whose note is judged, and set aside, on its own.
+        bool ours = it->path().parent_path() == privateFolder();
+        if (!ours &&
+            (it->is_fifo(error) || it->is_character_file(error) || it->is_block_file(error)))
             refuseRepository(".git/" + it->path().lexically_relative(dotGit).string() +
                              " is a FIFO or a device, not a file.");
         if (it.depth() == 1 && it->path().parent_path().filename() == "objects")

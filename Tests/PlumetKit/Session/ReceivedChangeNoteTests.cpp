@@ -18,6 +18,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,6 +263,27 @@ TEST_P(ReceivedChangeNote, ANoteNoWriterCouldHaveLeftIsSetAsideAndNothingIsTouch
 // A received repository whose settings were checked when the book was
 // opened may have changed before a writer recovers; a recovery that wrote
 // into the folder has them checked again before git runs.
+// A note that is no file (a FIFO a tar kept) is set aside unread, and the
+// book opens: git never reads the private folder, so the repository is not
+// refused for it.
+TEST_P(ReceivedChangeNote, ANoteThatIsAFIFOIsSetAsideAndTheBookOpens) {
+    testing::TemporaryFolder folder;
+    const fs::path root = folder / "book";
+    if (!onGit())
+        fs::create_directories(root / SnapshotHistory::folderName);
+    fs::path note;
+    {
+        auto session = BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5"));
+        note = session.history().makePrivateFolder() / "change";
+    }
+    ASSERT_EQ(::mkfifo(note.c_str(), 0600), 0);
+    BookSession next(root);
+    ASSERT_TRUE(next.noteSetAside());
+    EXPECT_THAT(*next.noteSetAside(), HasSubstr("cannot be read"));
+    EXPECT_FALSE(ChangeJournal::isPending(next.history()));
+    EXPECT_TRUE(next.run("size 24").version);
+}
+
 TEST_P(ReceivedChangeNote, TheRepositoryIsCheckedAgainAfterARecoveryWrites) {
     if (!onGit())
         GTEST_SKIP() << "the built-in history runs no program";
