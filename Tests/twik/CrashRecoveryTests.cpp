@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -32,9 +33,28 @@ fs::path copyOf(const fs::path &book, const std::string &name) {
 }
 
 // A git that a killed twik started goes on to its end, as it would after a
-// crash of twik alone; until then its lock stands.
+// crash of twik alone, and may take its lock after twik died: the book is
+// looked at once no process works in it any more.
+bool worksIn(const fs::path &book) {
+    std::error_code error;
+    const fs::path folder = fs::canonical(book, error);
+    const std::string named = fs::absolute(book).lexically_normal().string();
+    for (const auto &entry : fs::directory_iterator("/proc", error)) {
+        std::error_code gone;
+        if (fs::read_symlink(entry.path() / "cwd", gone) == folder && !gone)
+            return true;
+        // Started but not yet in the book: its "-C" argument names it.
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        for (std::string argument; std::getline(cmdline, argument, '\0');)
+            if (argument == named)
+                return true;
+    }
+    return false;
+}
+
 void waitForGitToEnd(const fs::path &book) {
-    for (int wait = 0; wait < 300 && fs::exists(book / ".git/index.lock"); ++wait)
+    for (int wait = 0; wait < 300 && (worksIn(book) || fs::exists(book / ".git/index.lock"));
+         ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
