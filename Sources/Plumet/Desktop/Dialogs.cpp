@@ -99,6 +99,26 @@ class SystemDialogs final : public Dialogs {
         box.exec();
         return box.clickedButton() == lost;
     }
+
+    SaveChoice askToSave(const QString &message, QWidget *over) override {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        Desktop::boundedMessage(message), QMessageBox::NoButton,
+                        over ? over->window() : activeWindow());
+        box.setTextFormat(Qt::PlainText);
+        // The system's own texts for these buttons differ from one desktop
+        // to the next ("Discard", "Close without Saving"): the words are ours.
+        QPushButton *save = box.addButton(QString("Save"), QMessageBox::AcceptRole);
+        QPushButton *dontSave = box.addButton(QString("Don't Save"), QMessageBox::DestructiveRole);
+        QPushButton *cancel = box.addButton(QString("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save)
+            return SaveChoice::save;
+        if (box.clickedButton() == dontSave)
+            return SaveChoice::dontSave;
+        return SaveChoice::cancel;
+    }
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <filesystem>
 #include <optional>
 
@@ -14,6 +16,9 @@ namespace plumet {
 // modal and returns when the author has answered.
 class Dialogs {
   public:
+    // The author's answer to a question about words typed and not saved.
+    enum class SaveChoice { save, dontSave, cancel };
+
     virtual ~Dialogs() = default;
 
     // An open panel that chooses a folder: a ".twik" or ".plumet" book, or
@@ -45,6 +50,11 @@ class Dialogs {
     // (also Escape), which keeps what would be lost, and `proceed`, which
     // goes on at that loss. True when the author chose `proceed`.
     virtual bool confirm(const QString &message, const QString &keep, const QString &proceed) = 0;
+    // A modal question about words the author typed and has not saved, with
+    // three buttons, as a desktop application asks before it drops them:
+    // "Save" (the default), "Don't Save" and "Cancel" (also Escape), over the
+    // window of `over`, else the window the author works in.
+    virtual SaveChoice askToSave(const QString &message, QWidget *over) = 0;
 };
 
 template <> Dialogs &Desktop::systemService<Dialogs>();

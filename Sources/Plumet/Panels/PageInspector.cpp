@@ -18,7 +18,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,6 +37,12 @@ static void discard(QWidget *widget) {
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+void PageInspector::dropDescription() {
+    discard(description_);
+    description_ = nullptr;
+    descriptionKey_.reset();
 }
 
 PageInspector::PageInspector(BookStore &store, QWidget *parent) : QWidget(parent), store_(store) {
@@ -88,6 +96,7 @@ PageInspector::PageInspector(BookStore &store, QWidget *parent) : QWidget(parent
     store_.onChange(Change::book | Change::draft | Change::selection | Change::lang |
                         Change::revision | Change::report,
                     this, &PageInspector::follow);
+    store_.setLeaveCheck(this, [this] { return mayLeavePage(); });
     follow();
 }
 
@@ -188,13 +197,18 @@ std::vector<BlockEditor *> PageInspector::blockEditors() const {
 }
 
 void PageInspector::follow() {
+    if (asking_) {
+        missed_ = true;
+        return;
+    }
+    if (!settleDescription())
+        return;
     std::optional<Page> page = store_.page();
     placeholder_->setVisible(!page);
     content_->setVisible(page.has_value());
     if (!page) {
         // Nothing of a page that is gone is kept.
-        discard(description_);
-        descriptionKey_.reset();
+        dropDescription();
         for (auto &[key, editor] : editors_)
             discard(editor);
         editors_.clear();
@@ -249,12 +263,73 @@ void PageInspector::showPicture(const Page &page) {
             PanelLook::buttonText("Own picture for " + LanguageNames::name(lang) + "\u2026"));
 }
 
-// A new description for every revision of the book: an unsaved text is
-// dropped and the group shows closed again.
+// The author is about to go to another page, or to another panel: words
+// typed into the description are saved or let go, as the author answers, or
+// the author stays.
+bool PageInspector::mayLeavePage() {
+    if (asking_ || !description_)
+        return true;
+    bool go = false;
+    {
+        QScopedValueRollback<bool> asking(asking_, true);
+        go = TypedWords::mayGo(*description_, this);
+        if (go)
+            dropDescription();
+    }
+    if (std::exchange(missed_, false))
+        follow();
+    return go;
+}
+
+// The selection left a page whose description holds typed words without a
+// view asking first (an answer that selected the page it changed, a page
+// gone): the author is asked now. False when this has shown the store's
+// state itself, the author having chosen to stay on that page.
+bool PageInspector::settleDescription() {
+    if (!description_ || store_.selection() == description_->pageID())
+        return true;
+    const Page *described = store_.shown().pages.get(description_->pageID());
+    if (described)
+        description_->follow(*described);
+    if (!description_->typed())
+        return true;
+    if (!described) {
+        // Nowhere to save them: the words are told, to be copied.
+        std::string words = Desktop::toUTF8(description_->editor()->toPlainText());
+        dropDescription();
+        store_.setLastError("The page you were describing is no longer in the book, so what you "
+                            "typed in \u201cWhat the picture shows\u201d was not saved:\n\n" +
+                            words);
+        return true;
+    }
+    std::string pageID = described->id;
+    {
+        QScopedValueRollback<bool> asking(asking_, true);
+        if (TypedWords::mayGo(*description_, this)) {
+            dropDescription();
+        } else {
+            store_.setSelection(pageID);
+        }
+    }
+    missed_ = false;
+    follow();
+    return false;
+}
+
+// A new description for every revision of the book, closed again, unless
+// the author has typed words into the one shown: it stays, over the page as
+// the book has it now.
 void PageInspector::showDescription(const Page &page) {
     DescriptionKey key{page.id, store_.revision()};
     if (key == descriptionKey_ && description_)
         return;
+    if (description_ && description_->pageID() == page.id) {
+        description_->follow(page);
+        if (description_->typed()) {
+            descriptionKey_ = key;
+            return;
+        }
+    }
     discard(description_);
     descriptionKey_ = key;
     description_ = new PictureDescription(store_, page, content_);

@@ -81,6 +81,9 @@ class PageInspector : public QWidget {
     QGroupBox *makeIssuesGroup();
 
     void follow();
+    bool mayLeavePage();
+    void dropDescription();
+    bool settleDescription();
     void showPicture(const Page &page);
     void showDescription(const Page &page);
     void showBlocks(const Page &page);
@@ -127,6 +130,10 @@ class PageInspector : public QWidget {
     std::optional<DescriptionKey> descriptionKey_;
     std::map<EditorKey, QPointer<BlockEditor>> editors_;
     std::vector<Issue> issues_;
+    // While the author is asked about a description's typed words: the
+    // store's changes meanwhile are followed once the answer is in.
+    bool asking_ = false;
+    bool missed_ = false;
 };
 
 } // namespace plumet

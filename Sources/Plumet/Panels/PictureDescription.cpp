@@ -34,14 +34,32 @@ PictureDescription::PictureDescription(BookStore &store, Page page, QWidget *par
     column->addWidget(save_, 0, Qt::AlignRight);
     group_->setContent(content);
 
-    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
-        save_->setVisible(Desktop::toUTF8(editor_->toPlainText()) != page_.picture);
-    });
-    connect(save_, &QPushButton::clicked, this, &PictureDescription::save);
+    connect(editor_, &QPlainTextEdit::textChanged, this, &PictureDescription::showSaveButton);
+    connect(save_, &QPushButton::clicked, this, [this] { saveTypedWords(); });
 }
 
-void PictureDescription::save() {
-    store_.describePicture(page_.id, Desktop::toUTF8(editor_->toPlainText()));
+bool PictureDescription::typed() const {
+    return Desktop::toUTF8(editor_->toPlainText()) != page_.picture;
+}
+
+void PictureDescription::showSaveButton() { save_->setVisible(typed()); }
+
+void PictureDescription::follow(Page page) {
+    page_ = std::move(page);
+    showSaveButton();
+}
+
+std::optional<QString> PictureDescription::typedWordsQuestion() const {
+    if (!typed())
+        return std::nullopt;
+    std::size_t number = store_.shown().number(page_.id).value_or(0);
+    return Desktop::toQString("What you typed in \u201cWhat the picture shows\u201d for page " +
+                              std::to_string(number) +
+                              " is not saved. Save it? If you don't, it is lost.");
+}
+
+bool PictureDescription::saveTypedWords() {
+    return store_.describePicture(page_.id, Desktop::toUTF8(editor_->toPlainText()));
 }
 
 } // namespace plumet

@@ -7,8 +7,10 @@
 #include "Sheets/SheetText.hpp"
 #include "Store/BookStore.hpp"
 
+#include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,8 +50,10 @@ CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
     artEditor_->setFixedHeight(70);
     SheetText::frameEditor(artEditor_);
     stack->addWidget(artEditor_);
-    connect(artEditor_, &QPlainTextEdit::textChanged, this,
-            [this] { art_ = Desktop::toUTF8(artEditor_->toPlainText()); });
+    connect(artEditor_, &QPlainTextEdit::textChanged, this, [this] {
+        edit_.art = Desktop::toUTF8(artEditor_->toPlainText());
+        typedWordsChanged();
+    });
 
     list_ = new QWidget(content);
     boxes_ = new QVBoxLayout(list_);
@@ -74,7 +78,7 @@ CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
     stack->addStretch(1);
     connect(add_, &QPushButton::clicked, this, &CharactersSheet::addCharacter);
     connect(learn_, &QPushButton::clicked, this, &CharactersSheet::learn);
-    connect(save_, &QPushButton::clicked, this, &CharactersSheet::save);
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
 
     scroll->setWidget(content);
     setContent(scroll);
@@ -85,15 +89,14 @@ CharactersSheet::CharactersSheet(BookStore &store, QWidget *parent)
 }
 
 void CharactersSheet::load() {
-    art_ = store_.book().artStyle;
-    chars_ = store_.book().characters;
-    startArt_ = art_;
-    startChars_ = chars_;
+    edit_ = CharactersEdit::of(store_.book());
     {
         QSignalBlocker quiet(artEditor_);
-        artEditor_->setPlainText(Desktop::toQString(art_));
+        artEditor_->setPlainText(Desktop::toQString(edit_.art));
     }
-    showCharacters();
+    idsShown_.clear();
+    makeBoxes();
+    typedWordsChanged();
 }
 
 // A new book while the sheet is open (read again after a change elsewhere,
@@ -101,21 +104,14 @@ void CharactersSheet::load() {
 // changed shows the book's, the author's changes stay, and the name fields
 // follow the book's editions.
 void CharactersSheet::followBook() {
-    const Book &book = store_.book();
-    if (art_ == startArt_ && art_ != book.artStyle) {
-        art_ = book.artStyle;
+    edit_.follow(store_.book());
+    QString art = Desktop::toQString(edit_.art);
+    if (artEditor_->toPlainText() != art) {
         QSignalBlocker quiet(artEditor_);
-        artEditor_->setPlainText(Desktop::toQString(art_));
+        artEditor_->setPlainText(art);
     }
-    startArt_ = book.artStyle;
-    bool redraw = book.languages != languagesShown_;
-    if (chars_ == startChars_ && chars_ != book.characters) {
-        chars_ = book.characters;
-        redraw = true;
-    }
-    startChars_ = book.characters;
-    if (redraw)
-        showCharacters();
+    showCharacters();
+    typedWordsChanged();
 }
 
 std::vector<QGroupBox *> CharactersSheet::characterBoxes() const {
@@ -127,21 +123,90 @@ std::vector<QGroupBox *> CharactersSheet::characterBoxes() const {
     return found;
 }
 
+static std::vector<std::string> idsOf(const CharactersEdit &edit) {
+    std::vector<std::string> ids;
+    for (const CharactersEdit::Character &character : edit.characters)
+        ids.push_back(character.shown.id);
+    return ids;
+}
+
+// Boxes made anew would take the focus and the cursor from the field the
+// author types in, and an editor's undo with them: while the same characters
+// and editions are shown, only the fields whose text changed are set.
 void CharactersSheet::showCharacters() {
+    if (idsOf(edit_) != idsShown_ || store_.book().languages != languagesShown_) {
+        makeBoxes();
+        return;
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const CharacterSpec &character = edit_.characters[i].shown;
+        for (std::size_t j = 0; j < languagesShown_.size(); ++j) {
+            const std::string *name = character.names.get(languagesShown_[j]);
+            QString text = name ? Desktop::toQString(*name) : QString();
+            if (fields_[i].names[j]->text() != text)
+                fields_[i].names[j]->setText(text);
+        }
+        QString look = Desktop::toQString(character.look);
+        if (fields_[i].look->toPlainText() != look) {
+            QSignalBlocker quiet(fields_[i].look);
+            fields_[i].look->setPlainText(look);
+        }
+    }
+}
+
+void CharactersSheet::makeBoxes() {
+    // The field the author is in gets the focus again in its new box, with
+    // the cursor where it was.
+    struct Place {
+        std::string id;
+        std::optional<std::size_t> name; // none: the look
+        int cursor = 0;
+    };
+    std::optional<Place> place;
+    QWidget *focus = QApplication::focusWidget();
+    for (std::size_t i = 0; focus && i < fields_.size() && i < idsShown_.size(); ++i) {
+        for (std::size_t j = 0; j < fields_[i].names.size(); ++j) {
+            if (fields_[i].names[j] == focus)
+                place = Place{idsShown_[i], j, fields_[i].names[j]->cursorPosition()};
+        }
+        if (fields_[i].look == focus)
+            place = Place{idsShown_[i], std::nullopt, fields_[i].look->textCursor().position()};
+    }
+
     // The trash button that asked for this is inside a box: boxes go once
     // its click is over.
     Desktop::emptyLayout(boxes_);
+    fields_.clear();
+    idsShown_ = idsOf(edit_);
     languagesShown_ = store_.book().languages;
-    for (std::size_t i = 0; i < chars_.size(); ++i)
+    for (std::size_t i = 0; i < edit_.characters.size(); ++i)
         boxes_->addWidget(characterBox(i));
-    list_->setVisible(!chars_.empty());
+    list_->setVisible(!edit_.characters.empty());
+
+    if (!place)
+        return;
+    auto found = std::find(idsShown_.begin(), idsShown_.end(), place->id);
+    if (found == idsShown_.end())
+        return;
+    const Fields &fields = fields_[static_cast<std::size_t>(found - idsShown_.begin())];
+    if (place->name && *place->name < fields.names.size()) {
+        QLineEdit *field = fields.names[*place->name];
+        field->setFocus(Qt::OtherFocusReason);
+        field->setCursorPosition(place->cursor);
+    } else if (!place->name) {
+        fields.look->setFocus(Qt::OtherFocusReason);
+        QTextCursor cursor = fields.look->textCursor();
+        cursor.setPosition(std::min(place->cursor, fields.look->document()->characterCount() - 1));
+        fields.look->setTextCursor(cursor);
+    }
 }
 
 QGroupBox *CharactersSheet::characterBox(std::size_t index) {
-    const CharacterSpec &character = chars_[index];
+    const CharacterSpec &character = edit_.characters[index].shown;
     auto *box = new QGroupBox(list_);
     auto *stack = new QVBoxLayout(box);
     stack->setSpacing(6);
+    Fields fields;
 
     // The id, the name fields and the trash button in one row; the fields
     // of a book with many editions wrap onto further lines under the first
@@ -154,7 +219,7 @@ QGroupBox *CharactersSheet::characterBox(std::size_t index) {
     row->addWidget(id, 0, 0);
     // One name per edition; names under other codes stay in the copy as
     // they are.
-    const std::vector<std::string> &codes = store_.book().languages;
+    const std::vector<std::string> &codes = languagesShown_;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const std::string &code = codes[i];
         const std::string *name = character.names.get(code);
@@ -163,9 +228,11 @@ QGroupBox *CharactersSheet::characterBox(std::size_t index) {
         field->setPlaceholderText(Desktop::toQString(LanguageNames::name(code)));
         field->setAccessibleName(Desktop::toQString(LanguageNames::name(code)));
         connect(field, &QLineEdit::textEdited, this, [this, index, code](const QString &text) {
-            chars_[index].names.insert_or_assign(code, Desktop::toUTF8(text));
+            edit_.characters[index].shown.names.insert_or_assign(code, Desktop::toUTF8(text));
+            typedWordsChanged();
         });
         row->addWidget(field, int(i / namesPerLine), 1 + int(i % namesPerLine));
+        fields.names.push_back(field);
     }
     row->setColumnStretch(int(namesPerLine) + 1, 1);
     auto *trash = new QToolButton(box);
@@ -179,55 +246,62 @@ QGroupBox *CharactersSheet::characterBox(std::size_t index) {
     auto *look = new QPlainTextEdit(Desktop::toQString(character.look), box);
     look->setFixedHeight(60);
     SheetText::frameEditor(look);
-    connect(look, &QPlainTextEdit::textChanged, this,
-            [this, index, look] { chars_[index].look = Desktop::toUTF8(look->toPlainText()); });
+    connect(look, &QPlainTextEdit::textChanged, this, [this, index, look] {
+        edit_.characters[index].shown.look = Desktop::toUTF8(look->toPlainText());
+        typedWordsChanged();
+    });
     stack->addWidget(look);
+    fields.look = look;
+    fields_.push_back(std::move(fields));
     return box;
 }
 
 void CharactersSheet::addCharacter() {
-    std::set<std::string> taken;
-    for (const CharacterSpec &character : chars_)
-        taken.insert(character.id);
-    // After a removal the count can name a character still in the list.
-    std::size_t number = chars_.size() + 1;
-    while (taken.contains("character" + std::to_string(number)))
-        ++number;
-    chars_.push_back(CharacterSpec{.id = "character" + std::to_string(number)});
+    edit_.add();
     showCharacters();
+    typedWordsChanged();
 }
 
 void CharactersSheet::removeCharacter(std::size_t index) {
-    if (index >= chars_.size())
+    if (index >= edit_.characters.size())
         return;
-    chars_.erase(chars_.begin() + static_cast<std::ptrdiff_t>(index));
+    edit_.remove(index);
     showCharacters();
+    typedWordsChanged();
 }
 
 std::optional<std::string> CharactersSheet::repeatedID() const {
     std::set<std::string> seen;
-    for (const CharacterSpec &character : chars_) {
-        if (!seen.insert(character.id).second)
-            return character.id;
+    for (const CharactersEdit::Character &character : edit_.characters) {
+        if (!seen.insert(character.shown.id).second)
+            return character.shown.id;
     }
     return std::nullopt;
 }
 
-void CharactersSheet::save() {
+bool CharactersSheet::save() {
     if (std::optional<std::string> id = repeatedID()) {
         store_.setLastError("Two characters have the id “" + *id +
                             "”. Remove one of them, then save again.");
-        return;
+        return false;
     }
-    // The store's book is the book as it is now, read again when another
-    // writer changed it since the sheet took its copies: only what the author
-    // changed here goes over it.
-    Book book = store_.book();
-    if (art_ != startArt_)
-        book.artStyle = art_;
-    if (chars_ != startChars_)
-        book.characters = chars_;
-    store_.commit(book, "Characters and art style");
+    // Only what the author changed here goes onto the store's book, the
+    // book as it is now; the rest stays as it is there.
+    Book book;
+    try {
+        book = edit_.onto(store_.book());
+    } catch (const CommandError &refusal) {
+        store_.setLastError(refusal.message());
+        return false;
+    }
+    return store_.commit(book, "Characters and art style");
+}
+
+std::optional<QString> CharactersSheet::typedWordsQuestion() const {
+    if (!edit_.typed())
+        return std::nullopt;
+    return QString("What you typed for the characters and the art style is not saved. Save it? "
+                   "If you don't, it is lost.");
 }
 
 void CharactersSheet::learn() {

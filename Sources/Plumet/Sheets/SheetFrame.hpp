@@ -12,7 +12,10 @@ namespace plumet {
 // a divider, then the sheet's own content. A sheet derives from it, hands it
 // its content and gives itself its fixed size; the frame sets none. "Done"
 // (or Return) only closes the sheet: the frame saves nothing, so whatever a
-// sheet has not committed through its own buttons goes with it.
+// sheet has not committed through its own buttons goes with it. A sheet that
+// holds typed words (a `TypedWords`) asks the author first, however it is
+// closed (Done, Escape, its window closed, Quit), and while it holds them
+// Return in one of its fields does not close it.
 class SheetFrame : public QDialog {
     Q_OBJECT
 
@@ -22,11 +25,21 @@ class SheetFrame : public QDialog {
     QLabel *titleLabel() const { return title_; }
     QPushButton *doneButton() const { return done_; }
 
+    // Closes the sheet with the result, once the author let its typed words
+    // go; otherwise the sheet stays open.
+    void done(int result) override;
+
   protected:
     // Puts the sheet's content under the divider, filling the rest.
     void setContent(QWidget *content);
+    // Called by a sheet whose typed words changed: Return presses "Done"
+    // only while the sheet holds none.
+    void typedWordsChanged();
+    void keyPressEvent(QKeyEvent *event) override;
 
   private:
+    bool holdsTypedWords() const;
+
     QLabel *title_ = nullptr;
     QPushButton *done_ = nullptr;
     QVBoxLayout *layout_ = nullptr;

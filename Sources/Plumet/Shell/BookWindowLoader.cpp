@@ -2,6 +2,7 @@
 
 #include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
+#include "Desktop/TypedWords.hpp"
 #include "Shell/AppMenus.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Store/Background.hpp"
@@ -122,6 +123,13 @@ void BookWindowLoader::showTitle() {
 }
 
 void BookWindowLoader::closeEvent(QCloseEvent *event) {
+    // Words the author typed and has not saved (a picture description, the
+    // characters sheet) are asked about first; Cancel keeps the window, and
+    // so ends a Quit.
+    if (!TypedWords::mayAllGo(this)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         emit closed();

@@ -18,7 +18,8 @@ class PlumetApp;
 // they are committed). While the book opens it shows "Opening…"; when it
 // cannot be opened, the error's description; then the book window's content
 // over the store. Made by the application's window-opening action, one per
-// book folder; deleted when it is closed.
+// book folder; deleted when it is closed. Closing it asks first about words
+// typed and not saved in it.
 class BookWindowLoader : public QMainWindow {
     Q_OBJECT
 

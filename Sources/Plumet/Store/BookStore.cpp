@@ -159,6 +159,10 @@ std::string BookStore::bookKey(std::string_view prefix) const {
 void BookStore::setSelection(std::optional<std::string> pageID) {
     ChangeBatch batch(*this);
     commitPendingText();
+    if (pageID != selection_ && !mayLeave()) {
+        announce(Change::selection);
+        return;
+    }
     publish(selection_, std::move(pageID), Change::selection);
 }
 
@@ -193,7 +197,24 @@ void BookStore::setViewMode(ViewMode mode) {
 void BookStore::setPanel(SidePanel panel) {
     ChangeBatch batch(*this);
     commitPendingText();
+    if (panel != panel_ && !mayLeave()) {
+        announce(Change::panel);
+        return;
+    }
     publish(panel_, panel, Change::panel);
+}
+
+void BookStore::setLeaveCheck(QObject *owner, std::function<bool()> check) {
+    leaveOwner_ = owner;
+    leaveCheck_ = std::move(check);
+}
+
+bool BookStore::mayLeave() {
+    if (!leaveOwner_ || !leaveCheck_)
+        return true;
+    // The check may set another while it runs.
+    std::function<bool()> check = leaveCheck_;
+    return check();
 }
 
 void BookStore::setSheet(std::optional<BookSheet> sheet) {

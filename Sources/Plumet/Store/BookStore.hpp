@@ -161,6 +161,14 @@ class BookStore : public QObject {
     // pictures).
     void setBusy(std::optional<std::string> line);
 
+    // A view holding words the author typed that the store does not hold (a
+    // picture description is never drafted) sets a check here for as long
+    // as `owner` lives: before the selected page or the side panel changes
+    // at a view's request, the store runs it (it may ask the author, and
+    // save the words), and when it answers false nothing changes and the
+    // field is announced as it stays. A new check replaces the one before.
+    void setLeaveCheck(QObject *owner, std::function<bool()> check);
+
     // ---- Read through the store ----
 
     // The open book folder and its history (undo state, kind, old versions).
@@ -417,6 +425,7 @@ class BookStore : public QObject {
     }
 
     void startPreAnalysis();
+    bool mayLeave();
     std::string bookKey(std::string_view prefix) const;
     // `refresh` after an operation that made `made` (none: no version).
     void refreshAfter(const std::optional<Version> &made);
@@ -465,6 +474,8 @@ class BookStore : public QObject {
     // The long jobs under way, by the number each `Work` took.
     std::map<int, std::string> work_;
     int lastWork_ = 0;
+    QPointer<QObject> leaveOwner_;
+    std::function<bool()> leaveCheck_;
     int batchDepth_ = 0;
     Changes batched_;
 

@@ -102,7 +102,11 @@ void BookWindow::presentSheet() {
     std::optional<BookSheet> wanted = store_.sheet();
     if (sheet_ && sheetShown_ == wanted)
         return;
-    closeSheet();
+    if (!closeSheet()) {
+        // The author stayed in the open sheet, to keep words typed there.
+        store_.setSheet(sheetShown_);
+        return;
+    }
     if (!wanted)
         return;
     QDialog *sheet = makeSheet(*wanted, store_, this);
@@ -123,12 +127,19 @@ void BookWindow::presentSheet() {
     sheet->open();
 }
 
-void BookWindow::closeSheet() {
-    QDialog *sheet = sheet_;
+bool BookWindow::closeSheet() {
+    QPointer<QDialog> sheet = sheet_;
+    if (!sheet)
+        return true;
+    std::optional<BookSheet> shown = sheetShown_;
     sheet_ = nullptr;
     sheetShown_.reset();
-    if (sheet)
-        sheet->close();
+    sheet->close();
+    if (!sheet || !sheet->isVisible())
+        return true;
+    sheet_ = sheet;
+    sheetShown_ = shown;
+    return false;
 }
 
 // The one alert of the window: "Something went wrong" with the store's

@@ -76,7 +76,8 @@ class BookWindow : public QWidget {
 
   private:
     void presentSheet();
-    void closeSheet();
+    // False when the sheet stays open: the author kept words typed in it.
+    bool closeSheet();
     void showError();
 
     BookStore &store_;

@@ -3,11 +3,14 @@
 // undone with the page's numbers in the messages.
 #include "Panels/PageInspector.hpp"
 
+#include "Desktop/Dialogs.hpp"
 #include "Panels/Disclosure.hpp"
 #include "Panels/PictureDescription.hpp"
 #include "Panels/TwoPagePicture.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
+#include "Plumet/Support/ShellTesting.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +19,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace plumet {
 namespace {
@@ -75,11 +81,111 @@ TEST_F(PictureViewsTest, DescriptionIsSavedWithWhateverItHolds) {
     QTest::mouseClick(description->saveButton(), Qt::LeftButton);
     EXPECT_EQ(page(3).picture, "");
 
-    // Another revision drops what was not saved.
+    // Another revision (an answer, a change elsewhere) keeps what is being
+    // typed: the same editor, with its words, its focus and its button.
     OpenPanel::settle();
-    inspector->pictureDescription()->editor()->setPlainText("unsaved");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(open.host.get()));
+    QPointer<PictureDescription> typing = inspector->pictureDescription();
+    typing->group()->toggle()->click();
+    typing->editor()->setFocus();
+    QTest::keyClicks(typing->editor(), "unsaved");
     ASSERT_TRUE(store().run("template 3 cloud", "Page 3: text in a cloud"));
     OpenPanel::settle();
+    ASSERT_TRUE(typing);
+    EXPECT_EQ(inspector->pictureDescription(), typing.data());
+    QTest::keyClicks(QApplication::focusWidget(), " words");
+    EXPECT_EQ(typing->editor()->toPlainText(), "unsaved words");
+    EXPECT_TRUE(typing->saveButton()->isVisible());
+    EXPECT_EQ(page(3).picture, "") << "nothing is saved unasked";
+
+    // Saved, the next revision makes a new view again.
+    QTest::mouseClick(typing->saveButton(), Qt::LeftButton);
+    OpenPanel::settle();
+    EXPECT_TRUE(typing.isNull());
+    EXPECT_EQ(page(3).picture, "unsaved words");
+    EXPECT_FALSE(inspector->pictureDescription()->saveButton()->isVisible());
+}
+
+// Going to another page or panel with words typed into the description and
+// not saved asks first: Save, Don't Save or Cancel. With nothing typed
+// nothing is asked.
+TEST_F(PictureViewsTest, TypedWordsAreAskedAboutBeforeThePageOrThePanelChanges) {
+    using Choice = Dialogs::SaveChoice;
+    enum class Leave { page, panel };
+    struct Case {
+        const char *name;
+        const char *typed; // none: nothing typed
+        Leave leave;
+        std::optional<Choice> answer; // none: the author is not asked
+        bool leaves;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"nothing typed, another page", nullptr, Leave::page, std::nullopt, true, false},
+        {"nothing typed, another panel", nullptr, Leave::panel, std::nullopt, true, false},
+        {"another page, Cancel", "A fox.", Leave::page, Choice::cancel, false, false},
+        {"another page, Don't Save", "A fox.", Leave::page, Choice::dontSave, true, false},
+        {"another page, Save", "A fox.", Leave::page, Choice::save, true, true},
+        {"another panel, Cancel", "A bear.", Leave::panel, Choice::cancel, false, false},
+        {"another panel, Don't Save", "A bear.", Leave::panel, Choice::dontSave, true, false},
+        {"another panel, Save", "A bear.", Leave::panel, Choice::save, true, true},
+    };
+    testing::StandInDesktop desktop;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store().setPanel(SidePanel::page);
+        select(3);
+        ASSERT_EQ(store().selection(), pageID(3));
+        std::string before = page(3).picture;
+        std::size_t versions = store().versions().size();
+        desktop.dialogs.saveQuestions.clear();
+        if (c.answer)
+            desktop.dialogs.saveChoices = {*c.answer};
+        QPointer<PictureDescription> description = inspector->pictureDescription();
+        if (c.typed)
+            description->editor()->setPlainText(c.typed);
+
+        if (c.leave == Leave::page)
+            select(2);
+        else
+            store().setPanel(SidePanel::history);
+        OpenPanel::settle();
+
+        ASSERT_EQ(desktop.dialogs.saveQuestions.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(desktop.dialogs.saveQuestions.front(),
+                      "What you typed in \u201cWhat the picture shows\u201d for page 3 is not "
+                      "saved. Save it? If you don't, it is lost.");
+        }
+        if (c.leave == Leave::page) {
+            EXPECT_EQ(store().selection(), c.leaves ? pageID(2) : pageID(3));
+        } else {
+            EXPECT_EQ(store().panel(), c.leaves ? SidePanel::history : SidePanel::page);
+        }
+        EXPECT_EQ(store().versions().size(), versions + (c.saves ? 1 : 0));
+        EXPECT_EQ(page(3).picture, c.saves ? std::string(c.typed) : before);
+        if (!c.leaves) {
+            ASSERT_TRUE(description);
+            EXPECT_EQ(inspector->pictureDescription(), description.data());
+            EXPECT_EQ(description->editor()->toPlainText().toStdString(), c.typed);
+            // Let them go for the next case.
+            description->editor()->setPlainText(QString::fromStdString(before));
+        }
+    }
+}
+
+// The page whose description is being typed leaves the book: the words
+// have nowhere to go, and the author is told them, to copy them.
+TEST_F(PictureViewsTest, WordsTypedForAPageThatGoesAreTold) {
+    select(3);
+    inspector->pictureDescription()->editor()->setPlainText("A fox under the moon.");
+    ASSERT_TRUE(store().deletePage(pageID(3)));
+    OpenPanel::settle();
+    ASSERT_TRUE(store().lastError());
+    EXPECT_EQ(*store().lastError(),
+              "The page you were describing is no longer in the book, so what you typed in "
+              "\u201cWhat the picture shows\u201d was not saved:\n\nA fox under the moon.");
+    EXPECT_EQ(store().selection(), pageID(1));
     EXPECT_TRUE(inspector->pictureDescription()->editor()->toPlainText().isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include "Storage/BookIO.hpp"
 #include "Support/ScriptedAITool.hpp"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 namespace plumet {
 namespace {
@@ -39,6 +41,37 @@ std::vector<std::string> idsOf(const std::vector<CharacterSpec> &characters) {
 
 class CharactersSheetTest : public testing::SheetTest {
   protected:
+    // Wangari in a yellow dress, and her mother, as one version.
+    void giveTheBookWangari() {
+        Book book = store.book();
+        CharacterSpec wangari{.id = "wangari", .look = "A girl in a YELLOW dress."};
+        wangari.names.insert_or_assign("en", "Wangari");
+        CharacterSpec mother{.id = "mother", .look = "A tall woman."};
+        mother.names.insert_or_assign("en", "Mother");
+        book.characters = {wangari, mother};
+        store.commit(book, "Wangari");
+    }
+    const CharacterSpec &inBook(const std::string &id) const {
+        for (const CharacterSpec &character : store.book().characters) {
+            if (character.id == id)
+                return character;
+        }
+        throw std::runtime_error("no character " + id);
+    }
+    // The fields of the character at that place of the sheet.
+    static QLineEdit *nameField(CharactersSheet &sheet, std::size_t index, int edition) {
+        return sheet.characterBoxes().at(index)->findChildren<QLineEdit *>().at(edition);
+    }
+    static QPlainTextEdit *lookEditor(CharactersSheet &sheet, std::size_t index) {
+        return sheet.characterBoxes().at(index)->findChild<QPlainTextEdit *>();
+    }
+    static void typeName(CharactersSheet &sheet, std::size_t index, int edition,
+                         const QString &name) {
+        QLineEdit *field = nameField(sheet, index, edition);
+        field->setText(name);
+        emit field->textEdited(name);
+    }
+
     // The book gets a fox with names in English and German (not an
     // edition) and a style, as one version.
     void giveTheBookAFox() {
@@ -151,6 +184,117 @@ TEST_F(CharactersSheetTest, TextsShowAsTyped) {
     EXPECT_EQ(id->text(), "<b>fox</b>&amp;");
     for (QLabel *label : sheet.findChildren<QLabel *>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+// ---- The book changed while the sheet is open ----
+
+// Another writer (twik in a terminal) adds a character while the author
+// types a name: the save is refused as changed elsewhere, the sheet then
+// shows that character beside the author's name, and the save after it
+// keeps both.
+TEST_F(CharactersSheetTest, ACharacterAddedElsewhereStaysAndShows) {
+    Book book = store.book();
+    CharacterSpec wangari{.id = "wangari", .look = "A girl in a YELLOW dress."};
+    wangari.names.insert_or_assign("en", "Wangari");
+    book.characters = {wangari};
+    store.commit(book, "Wangari");
+    CharactersSheet sheet(store, nullptr);
+    typeName(sheet, 0, 1, "Wangari (fr)");
+
+    BookSession twik = example.open();
+    twik.run("character mother name en Mother <<<\nA tall woman.\n>>>", "en", std::string("Mother"),
+             CommandOrigin::author);
+
+    click(sheet.saveButton());
+    ASSERT_TRUE(store.lastError());
+    EXPECT_THAT(*store.lastError(), HasSubstr("The book was changed elsewhere"));
+    EXPECT_THAT(idsOf(sheet.characters()), ElementsAre("wangari", "mother"));
+    ASSERT_EQ(sheet.characterBoxes().size(), 2u);
+    EXPECT_EQ(lookEditor(sheet, 1)->toPlainText(), "A tall woman.");
+    EXPECT_EQ(nameField(sheet, 0, 1)->text(), "Wangari (fr)") << "the author's name stays";
+
+    store.setLastError(std::nullopt);
+    click(sheet.saveButton());
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.versions().front().message, "Characters and art style");
+    Book saved = BookIO::load(example.root());
+    EXPECT_EQ(saved, store.book());
+    EXPECT_THAT(idsOf(saved.characters), ElementsAre("wangari", "mother"));
+    EXPECT_EQ(*saved.characters[0].names.get("fr"), "Wangari (fr)");
+    EXPECT_EQ(saved.characters[1].look, "A tall woman.");
+}
+
+// An answer saved as a version while the sheet is open changes a look the
+// author did not touch: the sheet shows it, and the author's save keeps it
+// and adds the name the author typed.
+TEST_F(CharactersSheetTest, AnAnswerSavedMeanwhileKeepsWhatItChanged) {
+    giveTheBookWangari();
+    CharactersSheet sheet(store, nullptr);
+    typeName(sheet, 0, 1, "Wangari (fr)");
+    ASSERT_TRUE(store.run("character wangari <<<\nA girl in a BLUE dress.\n>>>",
+                          std::string("AI: a blue dress")));
+    EXPECT_EQ(lookEditor(sheet, 0)->toPlainText(), "A girl in a BLUE dress.");
+    EXPECT_EQ(nameField(sheet, 0, 1)->text(), "Wangari (fr)");
+
+    click(sheet.saveButton());
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_THAT(messages(), ElementsAre("Characters and art style", "AI: a blue dress", "Wangari",
+                                        "Start of history"));
+    EXPECT_EQ(inBook("wangari").look, "A girl in a BLUE dress.");
+    EXPECT_EQ(*inBook("wangari").names.get("fr"), "Wangari (fr)");
+    EXPECT_EQ(inBook("mother").look, "A tall woman.");
+}
+
+// A character the author changed that the book lost meanwhile (taken away
+// by an undo, or in a file, or renamed there) is refused: saving it would
+// bring it back.
+TEST_F(CharactersSheetTest, AChangedCharacterTheBookLostIsRefused) {
+    giveTheBookWangari();
+    CharactersSheet sheet(store, nullptr);
+    lookEditor(sheet, 0)->setPlainText("A girl in a GREEN dress.");
+    Book book = store.book();
+    book.characters.erase(book.characters.begin());
+    store.commit(book, "No Wangari");
+    Book lost = store.book();
+    std::size_t versions = store.versions().size();
+
+    EXPECT_EQ(lookEditor(sheet, 0)->toPlainText(), "A girl in a GREEN dress.");
+    click(sheet.saveButton());
+    ASSERT_TRUE(store.lastError());
+    EXPECT_EQ(*store.lastError(),
+              "The character “wangari” was deleted or renamed elsewhere while you changed it "
+              "here, so nothing was saved. To save the rest, remove it here.");
+    EXPECT_EQ(store.versions().size(), versions);
+    EXPECT_EQ(store.book(), lost);
+    EXPECT_EQ(BookIO::load(example.root()), lost);
+}
+
+// While the author types a look, the book changes: the field typed in keeps
+// its words, the focus and the cursor, also when the boxes are made anew
+// for a character added; no keystroke goes astray.
+TEST_F(CharactersSheetTest, TypingGoesOnWhileTheBookChanges) {
+    giveTheBookWangari();
+    CharactersSheet sheet(store, nullptr);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QPlainTextEdit *look = lookEditor(sheet, 0);
+    look->setFocus();
+    look->moveCursor(QTextCursor::End);
+    QTest::keyClicks(look, " Tall.");
+
+    // Mother's look changes: set in place, the editor typed in stays.
+    ASSERT_TRUE(store.run("character mother <<<\nA tall woman in green.\n>>>"));
+    EXPECT_EQ(lookEditor(sheet, 0), look);
+    EXPECT_EQ(lookEditor(sheet, 1)->toPlainText(), "A tall woman in green.");
+    QTest::keyClicks(QApplication::focusWidget(), " Brave.");
+
+    // A tree joins: the boxes are made anew, the focus goes along.
+    ASSERT_TRUE(store.run("character tree name en Tree <<<\nA fig tree.\n>>>"));
+    ASSERT_EQ(sheet.characterBoxes().size(), 3u);
+    QTest::keyClicks(QApplication::focusWidget(), " Kind.");
+    EXPECT_EQ(lookEditor(sheet, 0)->toPlainText(), "A girl in a YELLOW dress. Tall. Brave. Kind.");
+    EXPECT_EQ(sheet.characters()[0].look, "A girl in a YELLOW dress. Tall. Brave. Kind.");
+    EXPECT_EQ(lookEditor(sheet, 2)->toPlainText(), "A fig tree.");
 }
 
 // ---- Learning from the pictures ----

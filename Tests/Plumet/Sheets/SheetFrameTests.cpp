@@ -3,6 +3,7 @@
 // with the store's `sheet` cleared, after "Done" or Return.
 #include "Sheets/SheetFrame.hpp"
 
+#include "Desktop/Dialogs.hpp"
 #include "Plumet/Sheets/SheetsTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
 #include "Sheets/BookSettingsSheet.hpp"
@@ -22,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -33,6 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace plumet {
 namespace {
@@ -216,10 +221,13 @@ TEST(SheetFrame, EverythingIsWithinReachWithSeventeenEditions) {
     }
 }
 
-// "Done" saves nothing: the edits in a sheet go with it.
+// "Done" saves nothing: the edits in a sheet go with it, once the author
+// lets typed words go.
 TEST(SheetFrame, DoneAfterEditsWithoutSavingChangesNothing) {
     ExampleBook example(2);
     OpenWindow window(example);
+    testing::StandInDesktop desktop;
+    desktop.dialogs.saveChoices = {Dialogs::SaveChoice::dontSave};
     BookStore &store = *window.store;
     Book before = store.book();
     std::size_t versions = store.versions().size();
@@ -230,6 +238,7 @@ TEST(SheetFrame, DoneAfterEditsWithoutSavingChangesNothing) {
     characters->artEditor()->setPlainText("Soft watercolours.");
     characters->addCharacter();
     characters->doneButton()->click();
+    EXPECT_EQ(desktop.dialogs.saveQuestions.size(), 1u);
 
     store.setSheet(BookSheet::settings);
     auto *settings = qobject_cast<BookSettingsSheet *>(window.content->openSheet());
@@ -247,6 +256,139 @@ TEST(SheetFrame, DoneAfterEditsWithoutSavingChangesNothing) {
     EXPECT_EQ(characters->art(), before.artStyle);
     EXPECT_TRUE(characters->characters().empty());
     characters->doneButton()->click();
+}
+
+// The characters sheet closed with words typed and not saved asks first,
+// however it is closed; with nothing typed it closes at once. Return in a
+// name field never closes it over typed words.
+TEST(SheetFrame, TheCharactersSheetAsksBeforeTypedWordsGo) {
+    using Choice = Dialogs::SaveChoice;
+    enum class Typed { nothing, blankCharacter, newCharacter, artStyle, lookOfALostCharacter };
+    enum class Close { done, returnInName, escape, storeClears };
+    struct Case {
+        const char *name;
+        Typed typed;
+        Close close;
+        std::optional<Choice> answer; // none: the author is not asked
+        bool closes;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"nothing typed, Done", Typed::nothing, Close::done, std::nullopt, true, false},
+        {"nothing typed, Return in a name", Typed::nothing, Close::returnInName, std::nullopt, true,
+         false},
+        {"a blank character, Done", Typed::blankCharacter, Close::done, std::nullopt, true, false},
+        {"a new character, Done, Cancel", Typed::newCharacter, Close::done, Choice::cancel, false,
+         false},
+        {"a new character, Done, Don't Save", Typed::newCharacter, Close::done, Choice::dontSave,
+         true, false},
+        {"a new character, Done, Save", Typed::newCharacter, Close::done, Choice::save, true, true},
+        {"a new character, Return in its name", Typed::newCharacter, Close::returnInName,
+         std::nullopt, false, false},
+        {"an art style, Escape, Cancel", Typed::artStyle, Close::escape, Choice::cancel, false,
+         false},
+        {"an art style, Escape, Save", Typed::artStyle, Close::escape, Choice::save, true, true},
+        {"an art style, the window's sheet cleared, Cancel", Typed::artStyle, Close::storeClears,
+         Choice::cancel, false, false},
+        {"an art style, the window's sheet cleared, Don't Save", Typed::artStyle,
+         Close::storeClears, Choice::dontSave, true, false},
+        {"a look of a character the book lost, Done, Save", Typed::lookOfALostCharacter,
+         Close::done, Choice::save, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleBook example(2);
+        OpenWindow window(example);
+        testing::StandInDesktop desktop;
+        if (c.answer)
+            desktop.dialogs.saveChoices = {*c.answer};
+        BookStore &store = *window.store;
+        Book book = store.book();
+        book.characters = {CharacterSpec{.id = "fox", .look = "A red fox."}};
+        store.commit(book, "A fox");
+        std::size_t versions = store.versions().size();
+
+        store.setSheet(BookSheet::characters);
+        QPointer<CharactersSheet> sheet =
+            qobject_cast<CharactersSheet *>(window.content->openSheet());
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+        switch (c.typed) {
+        case Typed::nothing:
+            break;
+        case Typed::blankCharacter:
+            sheet->addButton()->click();
+            break;
+        case Typed::newCharacter: {
+            sheet->addButton()->click();
+            QLineEdit *name = sheet->characterBoxes().at(1)->findChild<QLineEdit *>();
+            name->setFocus();
+            QTest::keyClicks(name, "Mother");
+            QTest::keyClicks(sheet->characterBoxes().at(1)->findChild<QPlainTextEdit *>(),
+                             "A tall woman.");
+            break;
+        }
+        case Typed::artStyle:
+            QTest::keyClicks(sheet->artEditor(), "Soft pencil.");
+            break;
+        case Typed::lookOfALostCharacter: {
+            QTest::keyClicks(sheet->characterBoxes().at(0)->findChild<QPlainTextEdit *>(), "!");
+            Book lost = store.book();
+            lost.characters.clear();
+            store.commit(lost, "No fox");
+            ++versions;
+            break;
+        }
+        }
+        std::string typedArt = sheet->art();
+        std::vector<CharacterSpec> typedCharacters = sheet->characters();
+        EXPECT_EQ(sheet->doneButton()->isDefault(), !c.answer && c.closes)
+            << "Return presses Done only with nothing typed";
+
+        switch (c.close) {
+        case Close::done:
+            sheet->doneButton()->click();
+            break;
+        case Close::returnInName: {
+            QLineEdit *name = sheet->characterBoxes().back()->findChild<QLineEdit *>();
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_Return);
+            break;
+        }
+        case Close::escape:
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            break;
+        case Close::storeClears:
+            store.setSheet(std::nullopt);
+            break;
+        }
+        QCoreApplication::processEvents();
+
+        std::vector<std::string> asked;
+        if (c.answer)
+            asked.push_back("What you typed for the characters and the art style is not saved. "
+                            "Save it? If you don't, it is lost.");
+        EXPECT_EQ(desktop.dialogs.saveQuestions, asked);
+        if (c.closes) {
+            EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+            EXPECT_EQ(store.sheet(), std::nullopt);
+        } else {
+            ASSERT_TRUE(sheet);
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(window.content->openSheet(), sheet.data());
+            EXPECT_EQ(store.sheet(), BookSheet::characters);
+            EXPECT_EQ(sheet->art(), typedArt) << "the words typed stay";
+            EXPECT_EQ(sheet->characters(), typedCharacters);
+        }
+        EXPECT_EQ(store.versions().size(), versions + (c.saves ? 1 : 0));
+        if (c.saves) {
+            EXPECT_EQ(store.versions().front().message, "Characters and art style");
+            EXPECT_EQ(store.book().artStyle, typedArt);
+            EXPECT_EQ(store.book().characters, typedCharacters);
+        }
+        if (sheet)
+            delete sheet.data();
+    }
 }
 
 } // namespace

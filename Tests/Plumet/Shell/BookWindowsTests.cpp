@@ -2,6 +2,10 @@
 // named, the loader's states, the books of the launch opened in front of the
 // welcome window and the welcome window giving way to books opened later,
 // and which window comes back or ends the application when one closes.
+#include "Desktop/Dialogs.hpp"
+#include "Panels/PageInspector.hpp"
+#include "Panels/PictureDescription.hpp"
+#include "Sheets/CharactersSheet.hpp"
 #include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Shell/WelcomeWindow.hpp"
@@ -15,6 +19,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSignalSpy>
@@ -414,6 +419,92 @@ TEST(BookWindows, QuitClosesEveryWindowWithoutBringingTheWelcomeWindowBack) {
     QTest::qWait(50);
     EXPECT_TRUE(testing::shownWindowTitles().empty());
     EXPECT_FALSE(app.welcomeWindow());
+}
+
+// Closing a book window, or Quit, with words typed and not saved (a picture
+// description, the characters sheet) asks first: Save, Don't Save or
+// Cancel, which keeps the window and ends the Quit.
+TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
+    using Choice = Dialogs::SaveChoice;
+    enum class Where { description, charactersSheet };
+    struct Case {
+        const char *name;
+        Where where;
+        bool quit;
+        Choice answer;
+        bool closes;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"close, Cancel", Where::description, false, Choice::cancel, false, false},
+        {"close, Don't Save", Where::description, false, Choice::dontSave, true, false},
+        {"close, Save", Where::description, false, Choice::save, true, true},
+        {"Quit, Cancel", Where::description, true, Choice::cancel, false, false},
+        {"Quit, Save", Where::description, true, Choice::save, true, true},
+        {"Quit over the characters sheet, Cancel", Where::charactersSheet, true, Choice::cancel,
+         false, false},
+        {"Quit over the characters sheet, Save", Where::charactersSheet, true, Choice::save, true,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder shelf;
+        StandInDesktop desktop;
+        fs::path moon = makeBook(shelf / "Moon.twik", "Moon");
+        PlumetApp app;
+        QSignalSpy quits(&app, &PlumetApp::quitRequested);
+        app.showWelcome();
+        app.router().open(moon);
+        QPointer<BookWindowLoader> window = app.bookWindow(moon);
+        ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+        BookStore &store = *window->store();
+        std::string first = store.book().order.front();
+        const std::string typed = "A moon over the sea.";
+        std::string question;
+        if (c.where == Where::description) {
+            store.setPanel(SidePanel::page);
+            auto *inspector = window->findChild<PageInspector *>();
+            ASSERT_TRUE(inspector);
+            inspector->pictureDescription()->editor()->setPlainText(QString::fromStdString(typed));
+            question = "What you typed in \u201cWhat the picture shows\u201d for page 1 is not "
+                       "saved. Save it? If you don't, it is lost.";
+        } else {
+            store.setSheet(BookSheet::characters);
+            auto *sheet = window->findChild<CharactersSheet *>();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+            sheet->artEditor()->setPlainText(QString::fromStdString(typed));
+            question = "What you typed for the characters and the art style is not saved. Save "
+                       "it? If you don't, it is lost.";
+        }
+        desktop.dialogs.saveChoices = {c.answer};
+
+        if (c.quit)
+            app.quit();
+        else
+            window->close();
+        QTest::qWait(50);
+
+        EXPECT_THAT(desktop.dialogs.saveQuestions, ElementsAre(question));
+        if (c.closes) {
+            EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 5s));
+        } else {
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->isVisible());
+        }
+        if (c.quit) {
+            EXPECT_EQ(quits.count(), c.closes ? 1 : 0);
+        }
+        Book saved = BookIO::load(moon);
+        if (c.where == Where::description) {
+            EXPECT_EQ(saved.pages.get(first)->picture, c.saves ? typed : "");
+        } else {
+            EXPECT_EQ(saved.artStyle, c.saves ? typed : "");
+        }
+        if (window)
+            delete window.data();
+        testing::finishBackgroundWork();
+    }
 }
 
 } // namespace

@@ -87,6 +87,21 @@ class ScriptedDialogs final : public Dialogs {
         return answer;
     }
 
+    // The answers to the questions about words typed and not saved; none
+    // left, the author cancels and keeps them.
+    std::deque<SaveChoice> saveChoices;
+    std::vector<std::string> saveQuestions;
+    std::vector<QWidget *> saveQuestionsOver;
+    SaveChoice askToSave(const QString &message, QWidget *over) override {
+        saveQuestions.push_back(Desktop::toUTF8(message));
+        saveQuestionsOver.push_back(over);
+        if (saveChoices.empty())
+            return SaveChoice::cancel;
+        SaveChoice answer = saveChoices.front();
+        saveChoices.pop_front();
+        return answer;
+    }
+
   private:
     static std::optional<std::filesystem::path>
     take(std::deque<std::optional<std::filesystem::path>> &queue) {
