@@ -1,5 +1,7 @@
 #include "History/GitHistory.hpp"
 
+#include "History/ReceivedRepository.hpp"
+
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
@@ -154,58 +156,6 @@ void GitHistory::checkReady() const {
                        "file and try again.");
 }
 
-namespace {
-
-// Settings of a repository's own that make git run a program or leave the
-// book folder, as git lists them (section and name in lower case): a name
-// that starts with `start` and ends with `end`.
-struct UnsafeSetting {
-    std::string_view start;
-    std::string_view end;
-    bool leavesTheBook = false;
-};
-
-constexpr UnsafeSetting unsafeSettings[] = {
-    {"core.worktree", "", true},
-    {"include.", "", true},
-    {"includeif.", "", true},
-    {"filter.", ""},
-    {"diff.", ".textconv"},
-    {"diff.", ".command"},
-    {"diff.external", ""},
-    {"merge.", ".driver"},
-    {"mergetool.", ""},
-    {"difftool.", ""},
-    {"interactive.difffilter", ""},
-    {"core.editor", ""},
-    {"sequence.editor", ""},
-    {"core.pager", ""},
-    {"pager.", ""},
-    {"core.askpass", ""},
-    {"core.sshcommand", ""},
-    {"core.gitproxy", ""},
-    {"core.alternaterefscommand", ""},
-    {"credential.", ""},
-    {"gpg.", "program"},
-    {"submodule.", ""},
-    {"uploadpack.packobjectshook", ""},
-    {"remote.", ".uploadpack"},
-    {"remote.", ".receivepack"},
-};
-
-const UnsafeSetting *unsafeSetting(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    for (const auto &setting : unsafeSettings) {
-        if (name.size() >= setting.start.size() + setting.end.size() &&
-            name.starts_with(setting.start) && name.ends_with(setting.end))
-            return &setting;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The settings of one of the repository's own files, "-z" listed, read as
 // a plain file: includes are not followed, nothing is run.
 static ProcessResult listSettings(const std::string &git, const fs::path &file,
@@ -219,13 +169,6 @@ static ProcessResult listSettings(const std::string &git, const fs::path &file,
     return Process::run(request);
 }
 
-[[noreturn]] static void refuseRepository(const std::string &why) {
-    throw CommandError("This book's git repository cannot keep its history: " + why +
-                       " Talewick never lets a received repository run programs or reach "
-                       "outside the book. Remove that, or the book's .git folder to start a "
-                       "new history.");
-}
-
 void GitHistory::checkRepository() const {
     std::error_code error;
     auto dotGit = root_ / ".git";
@@ -233,46 +176,26 @@ void GitHistory::checkRepository() const {
     if (!fs::exists(status))
         return;
     if (!fs::is_directory(status))
-        refuseRepository(".git is not a folder but points to a repository elsewhere.");
+        ReceivedRepository::refuse(".git is not a folder but points to a repository elsewhere.");
     // Where git would find settings, objects or a working folder of another
-    // repository, or follow a link out of the book.
+    // repository.
     for (const char *elsewhere : {"commondir", "objects/info/alternates"}) {
         if (fs::exists(fs::symlink_status(dotGit / elsewhere, error)))
-            refuseRepository(std::string(".git/") + elsewhere + " leads to another repository.");
+            ReceivedRepository::refuse(std::string(".git/") + elsewhere +
+                                       " leads to another repository.");
     }
-    // A link anywhere in it (the branches' folder, say) would have git write
-    // there. What the folders under "objects" hold is not walked (there may
-    // be thousands of objects): git adds an object or a pack under a new name
-    // and never writes through one already there.
-    for (fs::recursive_directory_iterator it(dotGit, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->is_symlink(error))
-            refuseRepository(".git/" + it->path().lexically_relative(dotGit).string() +
-                             " is a link.");
-        // A FIFO git would wait on for ever, a device it would read or write
-        // (a socket is git's own file-watching daemon's). Git never reads
-        // our private folder, whose note is judged, and set aside, on its own.
-        bool ours = it->path().parent_path() == privateFolder();
-        if (!ours &&
-            (it->is_fifo(error) || it->is_character_file(error) || it->is_block_file(error)))
-            refuseRepository(".git/" + it->path().lexically_relative(dotGit).string() +
-                             " is a FIFO or a device, not a file.");
-        if (it.depth() == 1 && it->path().parent_path().filename() == "objects")
-            it.disable_recursion_pending();
-    }
+    ReceivedRepository::refuseMisleadingEntries(root_, privateFolder());
     for (const char *file : {"config", "config.worktree"}) {
         if (!fs::exists(fs::symlink_status(dotGit / file, error)))
             continue;
         auto result = listSettings(git_, dotGit / file, {"--name-only"});
         if (!result.succeeded())
-            refuseRepository(std::string("its settings in .git/") + file + " cannot be read.");
+            ReceivedRepository::refuse(std::string("its settings in .git/") + file +
+                                       " cannot be read.");
         for (const auto &name : nameList(result.output)) {
-            const UnsafeSetting *unsafe = unsafeSetting(name);
-            if (!unsafe)
-                continue;
-            refuseRepository("its setting " + name + " (in .git/" + file + ") " +
-                             (unsafe->leavesTheBook ? "points git outside the book folder."
-                                                    : "makes git run a program."));
+            if (auto refusal = ReceivedRepository::settingRefusal(name))
+                ReceivedRepository::refuse("its setting " + name + " (in .git/" + file + ") " +
+                                           *refusal);
         }
     }
 }

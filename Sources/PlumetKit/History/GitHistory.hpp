@@ -95,13 +95,14 @@ class GitHistory : public BookHistory {
     void refuseUnreadableFormat() const;
 
     // Refuses, with CommandError, a repository in the folder that could make
-    // git run a program or work outside the book folder on its own say: a
-    // ".git" that is no folder ("gitdir:" elsewhere) or a link, one that
-    // shares its settings or objects with another repository or holds links,
-    // and settings of its own (in ".git/config" or ".git/config.worktree")
-    // that name a program (filter, diff and merge drivers, editors, pagers,
-    // ssh, credential helpers...), include other files or move the working
-    // folder. Hooks and fsmonitor are turned off on every call instead. Does
+    // git run a program, work outside the book folder or wait for ever on its
+    // own say: a ".git" that is no folder ("gitdir:" elsewhere) or a link, one
+    // that holds no repository, shares its settings or objects with another
+    // repository or holds links, FIFOs or device nodes (among its objects
+    // too), a repository of its own elsewhere in the book, and any setting of
+    // its own (in ".git/config" or ".git/config.worktree") but those a book's
+    // repository needs (ReceivedRepository::settingRefusal). Hooks, fsmonitor,
+    // transports and the rest are turned off on every call besides. Does
     // nothing when the folder has no ".git". Run before any other git call.
     void checkRepository() const override;
 

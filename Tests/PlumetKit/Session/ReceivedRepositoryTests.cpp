@@ -26,13 +26,22 @@ using ::testing::HasSubstr;
 using testing::readFile;
 using testing::writeFile;
 
-void git(const fs::path &in, std::vector<std::string> args) {
+ProcessResult runGit(const fs::path &in, const std::vector<std::string> &args) {
     ProcessRequest request;
     request.program = testing::gitProgram;
     request.arguments = {"-C", in.string(), "-c", "user.name=t", "-c", "user.email=t@t"};
     request.arguments.insert(request.arguments.end(), args.begin(), args.end());
     request.environment = Process::currentEnvironment();
-    ASSERT_TRUE(Process::run(request).succeeded()) << args.front();
+    return Process::run(request);
+}
+
+void git(const fs::path &in, std::vector<std::string> args) {
+    ASSERT_TRUE(runGit(in, args).succeeded()) << args.front();
+}
+
+// What git says, run by hand in the folder.
+std::string gitOutput(const fs::path &in, const std::vector<std::string> &args) {
+    return runGit(in, args).output;
 }
 
 // A book received from someone else brings its own git repository. Whatever
@@ -111,6 +120,91 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
              ASSERT_EQ(::mkfifo((root / ".git/config").c_str(), 0644), 0);
          },
          ".git/config is a FIFO or a device"},
+        {"a promisor remote whose address runs a program, the newest version not stored",
+         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
+             git(root, {"config", "remote.origin.promisor", "true"});
+             git(root, {"config", "remote.origin.url", "ext::sh -c touch% " + marker.string()});
+             git(root, {"config", "protocol.ext.allow", "always"});
+             writeFile(root / ".git/refs/heads/main", std::string(40, '7') + "\n");
+         },
+         "remote.origin.promisor"},
+        {"a partial clone's promisor named by the format",
+         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
+             git(root, {"config", "extensions.partialClone", "origin"});
+             git(root, {"config", "remote.origin.url", "ext::sh -c touch% " + marker.string()});
+             writeFile(root / ".git/refs/heads/main", std::string(40, '7') + "\n");
+         },
+         "extensions.partialclone"},
+        {"transports allowed",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             git(root, {"config", "protocol.allow", "always"});
+         },
+         "protocol.allow"},
+        {"an attributes file that never ends",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             git(root, {"config", "core.attributesFile", "/dev/zero"});
+         },
+         "core.attributesfile"},
+        {"signatures checked by every listing",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             git(root, {"config", "log.showSignature", "true"});
+         },
+         "log.showsignature"},
+        {"a history other users may write",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             git(root, {"config", "core.sharedRepository", "0777"});
+         },
+         "core.sharedrepository"},
+        {"files taken as unchanged without a look",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             git(root, {"config", "core.ignoreStat", "true"});
+         },
+         "core.ignorestat"},
+        {"a setting a book's repository has no need of",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             git(root, {"config", "gc.auto", "1"});
+         },
+         "gc.auto"},
+        {"the newest version's object as a FIFO",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             std::string id = readFile(root / ".git/refs/heads/main").substr(0, 40);
+             fs::path object = root / ".git/objects" / id.substr(0, 2) / id.substr(2);
+             fs::remove(object);
+             ASSERT_EQ(::mkfifo(object.c_str(), 0644), 0);
+         },
+         "is a FIFO or a device"},
+        {"the newest version's object stored elsewhere",
+         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             std::string id = readFile(root / ".git/refs/heads/main").substr(0, 40);
+             fs::path object = root / ".git/objects" / id.substr(0, 2) / id.substr(2);
+             fs::rename(object, elsewhere / "object");
+             fs::create_symlink(elsewhere / "object", object);
+         },
+         "is a link"},
+        {"a pack stored elsewhere",
+         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             git(root, {"repack", "-a", "-d", "-q"});
+             for (const auto &entry : fs::directory_iterator(root / ".git/objects/pack")) {
+                 if (entry.path().extension() != ".pack")
+                     continue;
+                 fs::rename(entry.path(), elsewhere / "objects.pack");
+                 fs::create_symlink(elsewhere / "objects.pack", entry.path());
+             }
+         },
+         "is a link"},
+        {"a repository inside the book with a filter of its own",
+         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
+             fs::path notes = root / "notes";
+             writeFile(notes / "note.txt", "a note\n");
+             writeFile(notes / ".gitattributes", "* filter=evil\n");
+             git(notes, {"init", "-q", "-b", "main"});
+             git(notes, {"add", "-A"});
+             git(notes, {"commit", "-q", "-m", "Notes"});
+             writeFile(notes / ".git/config",
+                       readFile(notes / ".git/config") + filterTouching(marker));
+             writeFile(notes / "note.txt", "a note changed\n");
+         },
+         "notes/.git is a repository inside the book"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,6 +398,123 @@ TEST(ReceivedRepository, AFormatGitCannotReadIsRefusedNotSetAside) {
         }
         EXPECT_FALSE(fs::exists(folder / SnapshotHistory::folderName));
         EXPECT_EQ(everyFile(folder.path()), files);
+    }
+}
+
+// A received book whose .git holds no repository, unpacked in a folder the
+// author keeps under git: git would find the author's repository around the
+// book and record the book, and the author's other files, there. The book
+// is refused instead, and the author's repository stays as it was.
+TEST(ReceivedRepository, AGitFolderWithoutARepositoryIsRefusedNotPassedOver) {
+    testing::GitIsolation isolation;
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &dotGit)> leave;
+    };
+    const Case cases[] = {
+        {"an empty .git", [](const fs::path &) {}},
+        {"objects and refs without HEAD",
+         [](const fs::path &dotGit) {
+             fs::create_directories(dotGit / "objects");
+             fs::create_directories(dotGit / "refs");
+         }},
+        {"HEAD without objects",
+         [](const fs::path &dotGit) {
+             writeFile(dotGit / "HEAD", "ref: refs/heads/main\n");
+             fs::create_directories(dotGit / "refs");
+         }},
+    };
+    for (bool outerHasVersions : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (outerHasVersions ? "" : ", no version around"));
+            testing::TemporaryFolder folder;
+            fs::path outer = folder / "author";
+            fs::path root = outer / "received/book";
+            BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5")).run("size 20");
+            fs::remove_all(root / ".git");
+            git(outer, {"init", "-q", "-b", "main"});
+            writeFile(outer / "diary.txt", "private\n");
+            if (outerHasVersions) {
+                writeFile(outer / "plan.txt", "plan\n");
+                git(outer, {"add", "plan.txt"});
+                git(outer, {"commit", "-q", "-m", "Plan"});
+            }
+            fs::create_directories(root / ".git");
+            c.leave(root / ".git");
+            const std::string versions = gitOutput(outer, {"rev-list", "--all"});
+            const std::string status = gitOutput(outer, {"status", "--porcelain"});
+
+            try {
+                BookSession session(root);
+                session.run("size 24");
+                ADD_FAILURE() << "the book was opened";
+            } catch (const CommandError &error) {
+                EXPECT_THAT(error.message(), HasSubstr(".git holds no repository"));
+            }
+            EXPECT_EQ(gitOutput(outer, {"rev-list", "--all"}), versions);
+            EXPECT_EQ(gitOutput(outer, {"status", "--porcelain"}), status);
+            EXPECT_FALSE(fs::exists(root / ".git/HEAD") && fs::exists(root / ".git/objects") &&
+                         fs::exists(root / ".git/refs"))
+                << "made again";
+        }
+    }
+}
+
+// A book without .git, inside a folder the author keeps under git, gets a
+// repository of its own, as any book without one does.
+TEST(ReceivedRepository, ABookWithoutARepositoryGetsItsOwnInsideAnother) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    fs::path outer = folder / "author";
+    fs::path root = outer / "book";
+    BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5"));
+    fs::remove_all(root / ".git");
+    git(outer, {"init", "-q", "-b", "main"});
+    writeFile(outer / "plan.txt", "plan\n");
+    git(outer, {"add", "plan.txt"});
+    git(outer, {"commit", "-q", "-m", "Plan"});
+    const std::string versions = gitOutput(outer, {"rev-list", "--all"});
+
+    BookSession session(root);
+    ASSERT_EQ(session.history().kind(), "git");
+    ASSERT_TRUE(session.run("size 24").version);
+    EXPECT_EQ(testing::messages(session.history()).size(), 2u);
+    EXPECT_EQ(gitOutput(outer, {"rev-list", "--all"}), versions);
+    EXPECT_EQ(gitOutput(root, {"rev-parse", "--git-dir"}), ".git\n");
+}
+
+// What git writes in a repository it makes, on this system and on others,
+// and what an author who keeps the book on a remote has, are no reason to
+// refuse a repository.
+TEST(ReceivedRepository, SettingsOfARepositoryMadeElsewhereAreKept) {
+    testing::GitIsolation isolation;
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> settings;
+    };
+    const Case cases[] = {
+        {"made on a system whose file names ignore case",
+         {{"core.ignorecase", "true"}, {"core.precomposeunicode", "true"}}},
+        {"made where files have no modes or links",
+         {{"core.filemode", "false"}, {"core.symlinks", "false"}, {"core.autocrlf", "true"}}},
+        {"kept on a remote",
+         {{"remote.origin.url", "git@example.org:fox/fox.git"},
+          {"remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"},
+          {"remote.Backup.pushurl", "/mnt/stick/fox.git"},
+          {"branch.main.remote", "origin"},
+          {"branch.main.merge", "refs/heads/main"},
+          {"user.email", "fox@example.org"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+        for (const auto &[name, value] : c.settings)
+            git(folder.path(), {"config", name, value});
+        BookSession session(folder.path());
+        EXPECT_EQ(session.history().kind(), "git");
+        EXPECT_TRUE(session.run("size 20").version);
+        EXPECT_TRUE(session.undo());
     }
 }
 
