@@ -52,6 +52,29 @@ static constexpr std::string_view scrubbedVariables[] = {
     "GIT_TEMPLATE_DIR",
 };
 
+// The settings of every git run after the committer's name and address,
+// which no file's settings override.
+static constexpr std::string_view fixedSettings[] = {
+    "commit.gpgsign=false",
+    "core.quotepath=off",
+    // A book from someone else may bring hooks or an fsmonitor program in its
+    // repository: run neither.
+    "core.hooksPath=/dev/null",
+    "core.fsmonitor=false",
+    // Nor check or show signatures, which starts another program.
+    "log.showSignature=false",
+    // Every file is compared with what the index holds of it.
+    "core.ignoreStat=false",
+    // The repository's files get the author's usual permissions, never
+    // ones that let other users write the history.
+    "core.sharedRepository=false",
+    // The index as one file, as the marks that hide changes are looked for
+    // in it, and no cache of untracked files, whose received copy would be
+    // trusted.
+    "core.splitIndex=false",
+    "core.untrackedCache=false",
+};
+
 static bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -66,6 +89,14 @@ static ProcessEnvironment gitEnvironment() {
         it = numbered ? environment.erase(it) : std::next(it);
     }
     environment.insert_or_assign("GIT_TERMINAL_PROMPT", std::string(1, '0'));
+    // An empty list of the transports git may use: none, whatever any
+    // "protocol.*" setting allows. A book's history never reaches another
+    // place; a received repository could ask git to fetch what it lacks
+    // through a remote whose address runs a program.
+    environment.insert_or_assign("GIT_ALLOW_PROTOCOL", std::string());
+    // A received repository's replacement objects would show other versions
+    // than those recorded.
+    environment.insert_or_assign("GIT_NO_REPLACE_OBJECTS", std::string(1, '1'));
     return environment;
 }
 
@@ -112,12 +143,21 @@ std::string GitHistory::run(const std::vector<std::string> &settings,
                             const ProcessEnvironment &variables) const {
     ProcessRequest request;
     request.program = git_;
-    request.arguments = {"-C", root_.string(), "-c", "user.name=Plumet", "-c",
-                         std::string("user.email=") + committerEmail, "-c", "commit.gpgsign=false",
-                         "-c", "core.quotepath=off",
-                         // A book from someone else may bring hooks or an
-                         // fsmonitor program in its repository: run neither.
-                         "-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false"};
+    // The book's own repository and folder alone, named: git never looks for
+    // a repository in the folders around the book.
+    const fs::path folder = fs::absolute(root_);
+    request.arguments = {"-C",
+                         root_.string(),
+                         "--git-dir=" + (folder / ".git").string(),
+                         "--work-tree=" + folder.string(),
+                         "-c",
+                         "user.name=Plumet",
+                         "-c",
+                         std::string("user.email=") + committerEmail};
+    for (std::string_view setting : fixedSettings) {
+        request.arguments.emplace_back("-c");
+        request.arguments.emplace_back(setting);
+    }
     for (const auto &setting : settings) {
         request.arguments.push_back("-c");
         request.arguments.push_back(setting);
@@ -201,9 +241,20 @@ void GitHistory::checkRepository() const {
 }
 
 bool GitHistory::isUsable() const {
+    // git judges whose repository it is only when it finds it itself: here
+    // it looks in the book folder and, with the folder around it as a
+    // ceiling, nowhere else. Every other call names the repository.
+    fs::path folder = fs::absolute(root_).lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    ProcessRequest request;
+    request.program = git_;
+    request.arguments = {"-C", root_.string(), "rev-parse", "--git-dir"};
+    request.environment = gitEnvironment();
+    request.environment.insert_or_assign("GIT_CEILING_DIRECTORIES", folder.parent_path().string());
     try {
-        run({"rev-parse", "--git-dir"}, false);
-        return true;
+        auto result = Process::run(request);
+        return result.succeeded() && result.output == ".git\n";
     } catch (const std::exception &) {
         return false;
     }

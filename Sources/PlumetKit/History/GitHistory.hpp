@@ -84,7 +84,7 @@ class GitHistory : public BookHistory {
     void ensureRepo() const;
 
     // Whether git agrees to work in the folder's repository (it refuses one
-    // owned by another user, for example).
+    // owned by another user, for example), found in the folder itself.
     bool isUsable() const;
 
     // Throws CommandError, with git's own reason, when git cannot work in the
@@ -106,8 +106,9 @@ class GitHistory : public BookHistory {
     // nothing when the folder has no ".git". Run before any other git call.
     void checkRepository() const override;
 
-    // Runs git in the book folder with the fixed settings and returns its
-    // standard output. Unless `allowFail`, a non-zero exit throws
+    // Runs git on the book folder's own repository (named, never looked
+    // for) with the fixed settings and environment and returns its standard
+    // output. Unless `allowFail`, a non-zero exit throws
     // CommandError "git <command>: <standard error>". Throws std::system_error
     // when git cannot be started.
     std::string run(const std::vector<std::string> &args, bool allowFail) const;
