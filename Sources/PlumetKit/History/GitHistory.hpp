@@ -106,6 +106,15 @@ class GitHistory : public BookHistory {
     // nothing when the folder has no ".git". Run before any other git call.
     void checkRepository() const override;
 
+    // Clears the marks of the index's entries that make git pass over a
+    // file's changes ("assume unchanged", "skip worktree"): a received index
+    // so marked would keep the author's edits out of every version. The
+    // index holds the newest version's files, which the marks only hide, so
+    // nothing is lost. Reads the index alone when it holds no mark; throws
+    // CommandError when git cannot clear them. Run once the repository has
+    // been checked and found usable, before git compares the folder with it.
+    void clearIndexMarks() const;
+
     // Runs git on the book folder's own repository (named, never looked
     // for) with the fixed settings and environment and returns its standard
     // output. Unless `allowFail`, a non-zero exit throws

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -483,6 +484,64 @@ TEST(ReceivedRepository, ABookWithoutARepositoryGetsItsOwnInsideAnother) {
     EXPECT_EQ(gitOutput(root, {"rev-parse", "--git-dir"}), ".git\n");
 }
 
+// A received index may mark the book's files as unchanged, or as left out
+// of the folder: git would pass over the author's edits, record none of them
+// and undo to an older version over them. The marks are cleared before git
+// looks, in every form the index may take.
+TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
+    testing::GitIsolation isolation;
+    const std::vector<std::string> bookFiles = {"book.yaml", "pages/p01.yaml", "pages/p02.yaml"};
+    auto marking = [&](const char *mark) {
+        std::vector<std::string> args = {"update-index", mark, "--"};
+        args.insert(args.end(), bookFiles.begin(), bookFiles.end());
+        return args;
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::vector<std::string>> steps;
+    };
+    const std::vector<Case> cases = {
+        {"assume unchanged", {marking("--assume-unchanged")}},
+        {"skip worktree", {marking("--skip-worktree")}},
+        {"both", {marking("--assume-unchanged"), marking("--skip-worktree")}},
+        {"assume unchanged in an index of version 4",
+         {{"update-index", "--index-version", "4"}, marking("--assume-unchanged")}},
+        {"skip worktree in the shared part of a split index",
+         {marking("--skip-worktree"), {"update-index", "--split-index"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        Book before;
+        {
+            auto session =
+                BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+            session.run("size 20");
+            before = session.book();
+        }
+        for (const auto &step : c.steps)
+            git(folder.path(), step);
+
+        BookSession session(folder.path());
+        auto first = session.run("size 24");
+        ASSERT_TRUE(first.version) << "the first edit made no version";
+        auto second = session.run("size 28");
+        ASSERT_TRUE(second.version) << "the second edit made no version";
+        EXPECT_EQ(session.bookAt(second.version->id), session.book());
+        EXPECT_NE(session.bookAt(first.version->id), session.book());
+        ASSERT_TRUE(session.undo());
+        ASSERT_TRUE(session.undo());
+        EXPECT_EQ(session.book(), before);
+        ASSERT_TRUE(session.redo());
+        EXPECT_EQ(session.book(), session.bookAt(first.version->id));
+        // Each entry's tag: "H" when unmarked, lower case when assumed
+        // unchanged, "S" when skipped.
+        std::istringstream entries(gitOutput(folder.path(), {"ls-files", "-v"}));
+        for (std::string entry; std::getline(entries, entry);)
+            EXPECT_EQ(entry.front(), 'H') << entry;
+    }
+}
+
 // What git writes in a repository it makes, on this system and on others,
 // and what an author who keeps the book on a remote has, are no reason to
 // refuse a repository.
@@ -516,6 +575,26 @@ TEST(ReceivedRepository, SettingsOfARepositoryMadeElsewhereAreKept) {
         EXPECT_TRUE(session.run("size 20").version);
         EXPECT_TRUE(session.undo());
     }
+}
+
+// A repository whose objects are named by SHA-256 keeps the book's history
+// as one named by SHA-1 does.
+TEST(ReceivedRepository, ARepositoryOfSHA256NamesKeepsTheHistory) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    git(folder.path(), {"init", "-q", "-b", "main", "--object-format=sha256"});
+    auto session = BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+    Book start = session.book();
+    auto edit = session.run("size 20");
+    ASSERT_TRUE(edit.version);
+    EXPECT_EQ(edit.version->id.size(), 64u);
+    git(folder.path(), {"update-index", "--assume-unchanged", "book.yaml"});
+
+    BookSession again(folder.path());
+    EXPECT_TRUE(again.run("size 24").version);
+    ASSERT_TRUE(again.undo());
+    ASSERT_TRUE(again.undo());
+    EXPECT_EQ(again.book(), start);
 }
 
 } // namespace
