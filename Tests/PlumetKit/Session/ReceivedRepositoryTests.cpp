@@ -206,6 +206,21 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
              writeFile(notes / "note.txt", "a note changed\n");
          },
          "notes/.git is a repository inside the book"},
+        {"a repository inside the book deeper than folders are looked through",
+         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
+             fs::path notes = root / "notes";
+             for (int depth = 0; depth < 70; ++depth)
+                 notes /= "n";
+             writeFile(notes / "note.txt", "a note\n");
+             writeFile(notes / ".gitattributes", "* filter=evil\n");
+             git(notes, {"init", "-q", "-b", "main"});
+             git(notes, {"add", "-A"});
+             git(notes, {"commit", "-q", "-m", "Notes"});
+             writeFile(notes / ".git/config",
+                       readFile(notes / ".git/config") + filterTouching(marker));
+             writeFile(notes / "note.txt", "a note changed\n");
+         },
+         "lies too deep in the book"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
