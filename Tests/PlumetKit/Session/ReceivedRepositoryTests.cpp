@@ -63,6 +63,22 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
         return "[filter \"evil\"]\n\tclean = touch " + marker.string() +
                "; cat\n\tsmudge = touch " + marker.string() + "; cat\n";
     };
+    auto setting = [](std::string name, std::string value) {
+        return [name, value](const fs::path &root, const fs::path &, const fs::path &) {
+            git(root, {"config", name, value});
+        };
+    };
+    // A repository of its own in the folder `notes`, whose filter would make
+    // `marker`, with a file changed since its version.
+    auto plantRepository = [&](const fs::path &notes, const fs::path &marker) {
+        writeFile(notes / "note.txt", "a note\n");
+        writeFile(notes / ".gitattributes", "* filter=evil\n");
+        git(notes, {"init", "-q", "-b", "main"});
+        git(notes, {"add", "-A"});
+        git(notes, {"commit", "-q", "-m", "Notes"});
+        writeFile(notes / ".git/config", readFile(notes / ".git/config") + filterTouching(marker));
+        writeFile(notes / "note.txt", "a note changed\n");
+    };
     const Case cases[] = {
         {"a filter driver",
          [&](const fs::path &root, const fs::path &marker, const fs::path &) {
@@ -136,36 +152,16 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
              writeFile(root / ".git/refs/heads/main", std::string(40, '7') + "\n");
          },
          "extensions.partialclone"},
-        {"transports allowed",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             git(root, {"config", "protocol.allow", "always"});
-         },
-         "protocol.allow"},
-        {"an attributes file that never ends",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             git(root, {"config", "core.attributesFile", "/dev/zero"});
-         },
+        {"transports allowed", setting("protocol.allow", "always"), "protocol.allow"},
+        {"an attributes file that never ends", setting("core.attributesFile", "/dev/zero"),
          "core.attributesfile"},
-        {"signatures checked by every listing",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             git(root, {"config", "log.showSignature", "true"});
-         },
+        {"signatures checked by every listing", setting("log.showSignature", "true"),
          "log.showsignature"},
-        {"a history other users may write",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             git(root, {"config", "core.sharedRepository", "0777"});
-         },
+        {"a history other users may write", setting("core.sharedRepository", "0777"),
          "core.sharedrepository"},
-        {"files taken as unchanged without a look",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             git(root, {"config", "core.ignoreStat", "true"});
-         },
+        {"files taken as unchanged without a look", setting("core.ignoreStat", "true"),
          "core.ignorestat"},
-        {"a setting a book's repository has no need of",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             git(root, {"config", "gc.auto", "1"});
-         },
-         "gc.auto"},
+        {"a setting a book's repository has no need of", setting("gc.auto", "1"), "gc.auto"},
         {"the newest version's object as a FIFO",
          [&](const fs::path &root, const fs::path &, const fs::path &) {
              std::string id = readFile(root / ".git/refs/heads/main").substr(0, 40);
@@ -195,15 +191,7 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
          "is a link"},
         {"a repository inside the book with a filter of its own",
          [&](const fs::path &root, const fs::path &marker, const fs::path &) {
-             fs::path notes = root / "notes";
-             writeFile(notes / "note.txt", "a note\n");
-             writeFile(notes / ".gitattributes", "* filter=evil\n");
-             git(notes, {"init", "-q", "-b", "main"});
-             git(notes, {"add", "-A"});
-             git(notes, {"commit", "-q", "-m", "Notes"});
-             writeFile(notes / ".git/config",
-                       readFile(notes / ".git/config") + filterTouching(marker));
-             writeFile(notes / "note.txt", "a note changed\n");
+             plantRepository(root / "notes", marker);
          },
          "notes/.git is a repository inside the book"},
         {"a repository inside the book deeper than folders are looked through",
@@ -211,14 +199,7 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
              fs::path notes = root / "notes";
              for (int depth = 0; depth < 70; ++depth)
                  notes /= "n";
-             writeFile(notes / "note.txt", "a note\n");
-             writeFile(notes / ".gitattributes", "* filter=evil\n");
-             git(notes, {"init", "-q", "-b", "main"});
-             git(notes, {"add", "-A"});
-             git(notes, {"commit", "-q", "-m", "Notes"});
-             writeFile(notes / ".git/config",
-                       readFile(notes / ".git/config") + filterTouching(marker));
-             writeFile(notes / "note.txt", "a note changed\n");
+             plantRepository(notes, marker);
          },
          "lies too deep in the book"},
     };
