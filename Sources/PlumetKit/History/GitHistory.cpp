@@ -1,5 +1,7 @@
 #include "History/GitHistory.hpp"
 
+#include "History/ReceivedRepository.hpp"
+
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
@@ -50,6 +52,29 @@ static constexpr std::string_view scrubbedVariables[] = {
     "GIT_TEMPLATE_DIR",
 };
 
+// The settings of every git run after the committer's name and address,
+// which no file's settings override.
+static constexpr std::string_view fixedSettings[] = {
+    "commit.gpgsign=false",
+    "core.quotepath=off",
+    // A book from someone else may bring hooks or an fsmonitor program in its
+    // repository: run neither.
+    "core.hooksPath=/dev/null",
+    "core.fsmonitor=false",
+    // Nor check or show signatures, which starts another program.
+    "log.showSignature=false",
+    // Every file is compared with what the index holds of it.
+    "core.ignoreStat=false",
+    // The repository's files get the author's usual permissions, never
+    // ones that let other users write the history.
+    "core.sharedRepository=false",
+    // The index as one file, as the marks that hide changes are looked for
+    // in it, and no cache of untracked files, whose received copy would be
+    // trusted.
+    "core.splitIndex=false",
+    "core.untrackedCache=false",
+};
+
 static bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -64,6 +89,14 @@ static ProcessEnvironment gitEnvironment() {
         it = numbered ? environment.erase(it) : std::next(it);
     }
     environment.insert_or_assign("GIT_TERMINAL_PROMPT", std::string(1, '0'));
+    // An empty list of the transports git may use: none, whatever any
+    // "protocol.*" setting allows. A book's history never reaches another
+    // place; a received repository could ask git to fetch what it lacks
+    // through a remote whose address runs a program.
+    environment.insert_or_assign("GIT_ALLOW_PROTOCOL", std::string());
+    // A received repository's replacement objects would show other versions
+    // than those recorded.
+    environment.insert_or_assign("GIT_NO_REPLACE_OBJECTS", std::string(1, '1'));
     return environment;
 }
 
@@ -110,12 +143,21 @@ std::string GitHistory::run(const std::vector<std::string> &settings,
                             const ProcessEnvironment &variables) const {
     ProcessRequest request;
     request.program = git_;
-    request.arguments = {"-C", root_.string(), "-c", "user.name=Plumet", "-c",
-                         std::string("user.email=") + committerEmail, "-c", "commit.gpgsign=false",
-                         "-c", "core.quotepath=off",
-                         // A book from someone else may bring hooks or an
-                         // fsmonitor program in its repository: run neither.
-                         "-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false"};
+    // The book's own repository and folder alone, named: git never looks for
+    // a repository in the folders around the book.
+    const fs::path folder = fs::absolute(root_);
+    request.arguments = {"-C",
+                         root_.string(),
+                         "--git-dir=" + (folder / ".git").string(),
+                         "--work-tree=" + folder.string(),
+                         "-c",
+                         "user.name=Plumet",
+                         "-c",
+                         std::string("user.email=") + committerEmail};
+    for (std::string_view setting : fixedSettings) {
+        request.arguments.emplace_back("-c");
+        request.arguments.emplace_back(setting);
+    }
     for (const auto &setting : settings) {
         request.arguments.push_back("-c");
         request.arguments.push_back(setting);
@@ -154,58 +196,6 @@ void GitHistory::checkReady() const {
                        "file and try again.");
 }
 
-namespace {
-
-// Settings of a repository's own that make git run a program or leave the
-// book folder, as git lists them (section and name in lower case): a name
-// that starts with `start` and ends with `end`.
-struct UnsafeSetting {
-    std::string_view start;
-    std::string_view end;
-    bool leavesTheBook = false;
-};
-
-constexpr UnsafeSetting unsafeSettings[] = {
-    {"core.worktree", "", true},
-    {"include.", "", true},
-    {"includeif.", "", true},
-    {"filter.", ""},
-    {"diff.", ".textconv"},
-    {"diff.", ".command"},
-    {"diff.external", ""},
-    {"merge.", ".driver"},
-    {"mergetool.", ""},
-    {"difftool.", ""},
-    {"interactive.difffilter", ""},
-    {"core.editor", ""},
-    {"sequence.editor", ""},
-    {"core.pager", ""},
-    {"pager.", ""},
-    {"core.askpass", ""},
-    {"core.sshcommand", ""},
-    {"core.gitproxy", ""},
-    {"core.alternaterefscommand", ""},
-    {"credential.", ""},
-    {"gpg.", "program"},
-    {"submodule.", ""},
-    {"uploadpack.packobjectshook", ""},
-    {"remote.", ".uploadpack"},
-    {"remote.", ".receivepack"},
-};
-
-const UnsafeSetting *unsafeSetting(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    for (const auto &setting : unsafeSettings) {
-        if (name.size() >= setting.start.size() + setting.end.size() &&
-            name.starts_with(setting.start) && name.ends_with(setting.end))
-            return &setting;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The settings of one of the repository's own files, "-z" listed, read as
 // a plain file: includes are not followed, nothing is run.
 static ProcessResult listSettings(const std::string &git, const fs::path &file,
@@ -219,13 +209,6 @@ static ProcessResult listSettings(const std::string &git, const fs::path &file,
     return Process::run(request);
 }
 
-[[noreturn]] static void refuseRepository(const std::string &why) {
-    throw CommandError("This book's git repository cannot keep its history: " + why +
-                       " Talewick never lets a received repository run programs or reach "
-                       "outside the book. Remove that, or the book's .git folder to start a "
-                       "new history.");
-}
-
 void GitHistory::checkRepository() const {
     std::error_code error;
     auto dotGit = root_ / ".git";
@@ -233,54 +216,45 @@ void GitHistory::checkRepository() const {
     if (!fs::exists(status))
         return;
     if (!fs::is_directory(status))
-        refuseRepository(".git is not a folder but points to a repository elsewhere.");
+        ReceivedRepository::refuse(".git is not a folder but points to a repository elsewhere.");
     // Where git would find settings, objects or a working folder of another
-    // repository, or follow a link out of the book.
+    // repository.
     for (const char *elsewhere : {"commondir", "objects/info/alternates"}) {
         if (fs::exists(fs::symlink_status(dotGit / elsewhere, error)))
-            refuseRepository(std::string(".git/") + elsewhere + " leads to another repository.");
+            ReceivedRepository::refuse(std::string(".git/") + elsewhere +
+                                       " leads to another repository.");
     }
-    // A link anywhere in it (the branches' folder, say) would have git write
-    // there. What the folders under "objects" hold is not walked (there may
-    // be thousands of objects): git adds an object or a pack under a new name
-    // and never writes through one already there.
-    for (fs::recursive_directory_iterator it(dotGit, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->is_symlink(error))
-            refuseRepository(".git/" + it->path().lexically_relative(dotGit).string() +
-                             " is a link.");
-        // A FIFO git would wait on for ever, a device it would read or write
-        // (a socket is git's own file-watching daemon's). Git never reads
-        // our private folder, whose note is judged, and set aside, on its own.
-        bool ours = it->path().parent_path() == privateFolder();
-        if (!ours &&
-            (it->is_fifo(error) || it->is_character_file(error) || it->is_block_file(error)))
-            refuseRepository(".git/" + it->path().lexically_relative(dotGit).string() +
-                             " is a FIFO or a device, not a file.");
-        if (it.depth() == 1 && it->path().parent_path().filename() == "objects")
-            it.disable_recursion_pending();
-    }
+    ReceivedRepository::refuseMisleadingEntries(root_, privateFolder());
     for (const char *file : {"config", "config.worktree"}) {
         if (!fs::exists(fs::symlink_status(dotGit / file, error)))
             continue;
         auto result = listSettings(git_, dotGit / file, {"--name-only"});
         if (!result.succeeded())
-            refuseRepository(std::string("its settings in .git/") + file + " cannot be read.");
+            ReceivedRepository::refuse(std::string("its settings in .git/") + file +
+                                       " cannot be read.");
         for (const auto &name : nameList(result.output)) {
-            const UnsafeSetting *unsafe = unsafeSetting(name);
-            if (!unsafe)
-                continue;
-            refuseRepository("its setting " + name + " (in .git/" + file + ") " +
-                             (unsafe->leavesTheBook ? "points git outside the book folder."
-                                                    : "makes git run a program."));
+            if (auto refusal = ReceivedRepository::settingRefusal(name))
+                ReceivedRepository::refuse("its setting " + name + " (in .git/" + file + ") " +
+                                           *refusal);
         }
     }
 }
 
 bool GitHistory::isUsable() const {
+    // git judges whose repository it is only when it finds it itself: here
+    // it looks in the book folder and, with the folder around it as a
+    // ceiling, nowhere else. Every other call names the repository.
+    fs::path folder = fs::absolute(root_).lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    ProcessRequest request;
+    request.program = git_;
+    request.arguments = {"-C", root_.string(), "rev-parse", "--git-dir"};
+    request.environment = gitEnvironment();
+    request.environment.insert_or_assign("GIT_CEILING_DIRECTORIES", folder.parent_path().string());
     try {
-        run({"rev-parse", "--git-dir"}, false);
-        return true;
+        auto result = Process::run(request);
+        return result.succeeded() && result.output == ".git\n";
     } catch (const std::exception &) {
         return false;
     }

@@ -84,7 +84,7 @@ class GitHistory : public BookHistory {
     void ensureRepo() const;
 
     // Whether git agrees to work in the folder's repository (it refuses one
-    // owned by another user, for example).
+    // owned by another user, for example), found in the folder itself.
     bool isUsable() const;
 
     // Throws CommandError, with git's own reason, when git cannot work in the
@@ -95,18 +95,29 @@ class GitHistory : public BookHistory {
     void refuseUnreadableFormat() const;
 
     // Refuses, with CommandError, a repository in the folder that could make
-    // git run a program or work outside the book folder on its own say: a
-    // ".git" that is no folder ("gitdir:" elsewhere) or a link, one that
-    // shares its settings or objects with another repository or holds links,
-    // and settings of its own (in ".git/config" or ".git/config.worktree")
-    // that name a program (filter, diff and merge drivers, editors, pagers,
-    // ssh, credential helpers...), include other files or move the working
-    // folder. Hooks and fsmonitor are turned off on every call instead. Does
+    // git run a program, work outside the book folder or wait for ever on its
+    // own say: a ".git" that is no folder ("gitdir:" elsewhere) or a link, one
+    // that holds no repository, shares its settings or objects with another
+    // repository or holds links, FIFOs or device nodes (among its objects
+    // too), a repository of its own elsewhere in the book, and any setting of
+    // its own (in ".git/config" or ".git/config.worktree") but those a book's
+    // repository needs (ReceivedRepository::settingRefusal). Hooks, fsmonitor,
+    // transports and the rest are turned off on every call besides. Does
     // nothing when the folder has no ".git". Run before any other git call.
     void checkRepository() const override;
 
-    // Runs git in the book folder with the fixed settings and returns its
-    // standard output. Unless `allowFail`, a non-zero exit throws
+    // Clears the marks of the index's entries that make git pass over a
+    // file's changes ("assume unchanged", "skip worktree"): a received index
+    // so marked would keep the author's edits out of every version. The
+    // index holds the newest version's files, which the marks only hide, so
+    // nothing is lost. Reads the index alone when it holds no mark; throws
+    // CommandError when git cannot clear them. Run once the repository has
+    // been checked and found usable, before git compares the folder with it.
+    void clearIndexMarks() const;
+
+    // Runs git on the book folder's own repository (named, never looked
+    // for) with the fixed settings and environment and returns its standard
+    // output. Unless `allowFail`, a non-zero exit throws
     // CommandError "git <command>: <standard error>". Throws std::system_error
     // when git cannot be started.
     std::string run(const std::vector<std::string> &args, bool allowFail) const;

@@ -27,7 +27,9 @@ std::optional<std::string> gitPath(const std::vector<std::string> &candidates = 
 // ".plumet-history" that
 // is a link to a place outside it throws BookIOError, and a git repository
 // that `GitHistory::checkRepository` refuses, or one in a format git cannot
-// read (`GitHistory::refuseUnreadableFormat`), throws its CommandError.
+// read (`GitHistory::refuseUnreadableFormat`), throws its CommandError, as
+// does one whose index marks that git cannot clear
+// (`GitHistory::clearIndexMarks`).
 std::unique_ptr<BookHistory> open(const std::filesystem::path &root, bool preferGit,
                                   const std::vector<std::string> &candidates = gitCandidates());
 

@@ -517,6 +517,148 @@ TEST_F(GitBackEnd, IgnoresRepositoryVariablesOfTheEnvironment) {
     EXPECT_EQ(gitIn(other, {"rev-list", "--all"}), "");
 }
 
+// Run from a book folder with no repository of its own, git never works in
+// the repository of the folders around it: the book's is made in the book.
+TEST_F(GitBackEnd, WorksOnTheBooksOwnRepositoryAlone) {
+    const fs::path outer = folder.path();
+    gitIn(outer, {"init", "-q", "-b", "main"});
+    writeFile(outer / "plan.txt", "plan\n");
+    gitIn(outer, {"add", "plan.txt"});
+    gitIn(outer, {"-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q", "-m", "Plan"});
+    const std::string versions = gitIn(outer, {"rev-list", "--all"});
+    ASSERT_FALSE(versions.empty());
+
+    EXPECT_THAT(history.log(10), IsEmpty());
+    EXPECT_THAT(history.listAll("HEAD"), IsEmpty());
+    EXPECT_FALSE(history.isUsable());
+    EXPECT_THROW(history.run({"add", "-A"}, false), CommandError);
+    EXPECT_EQ(gitIn(outer, {"ls-files"}), "plan.txt\n");
+
+    auto first = history.commit("First");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(gitIn(root(), {"rev-parse", "HEAD"}), first->id + "\n");
+    EXPECT_THAT(messagesOf(history.log(10)), ElementsAre("First"));
+    EXPECT_EQ(gitIn(outer, {"rev-list", "--all"}), versions);
+    EXPECT_EQ(gitIn(outer, {"ls-files"}), "plan.txt\n");
+}
+
+// Whatever the repository's own settings and objects say (were one to get
+// past the check of a received repository, or be written after it), git
+// reaches no other place, starts no signature program, shows the versions
+// as they were recorded, looks at every file and leaves the history to its
+// owner.
+TEST_F(GitBackEnd, TheFixedSettingsHoldWhateverTheRepositorySays) {
+    struct Case {
+        const char *name;
+        // Spoils the repository, which holds the version "First"; `marker`
+        // is a file a program run by git would make.
+        std::function<void(GitHistory &book, const fs::path &marker)> spoil;
+        // Works on the book and tells what went wrong.
+        std::function<void(GitHistory &book, const fs::path &marker)> check;
+    };
+    const fs::path gpg = folder / "gpg";
+    const Case cases[] = {
+        {"a promisor remote whose address runs a program, the newest version not stored",
+         [&](GitHistory &, const fs::path &marker) {
+             gitIn(root(), {"config", "remote.origin.promisor", "true"});
+             gitIn(root(), {"config", "remote.origin.url", "ext::sh -c touch% " + marker.string()});
+             gitIn(root(), {"config", "protocol.ext.allow", "always"});
+             writeFile(root() / ".git/refs/heads/main", std::string(40, '7') + "\n");
+         },
+         [&](GitHistory &book, const fs::path &marker) {
+             EXPECT_THAT(book.log(10), IsEmpty());
+             writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+             try {
+                 book.commit("Second");
+             } catch (const std::exception &) {
+             }
+             EXPECT_FALSE(fs::exists(marker)) << "the remote's program ran";
+         }},
+        {"signatures checked by every listing",
+         [&](GitHistory &, const fs::path &marker) {
+             makeExecutable(gpg, "#!/bin/sh\n"
+                                 "case \" $* \" in *' --verify '*)\n"
+                                 "  echo verified >> '" +
+                                     marker.string() +
+                                     "'; exit 1;;\n"
+                                     "esac\n"
+                                     "cat > /dev/null\n"
+                                     "printf '\\n[GNUPG:] SIG_CREATED D 1 8 00 1 0\\n' >&2\n"
+                                     "printf '%s\\n' '-----BEGIN PGP SIGNATURE-----' '' 'c2ln' "
+                                     "'-----END PGP SIGNATURE-----'\n");
+             gitIn(root(), {"-c", "gpg.program=" + gpg.string(), "-c", "user.signingkey=fox", "-c",
+                            "user.name=t", "-c", "user.email=t@t", "commit", "-q", "-S",
+                            "--allow-empty", "-m", "Signed"});
+             ASSERT_FALSE(fs::exists(marker)) << "signing checked nothing";
+             gitIn(root(), {"config", "log.showSignature", "true"});
+             gitIn(root(), {"config", "gpg.program", gpg.string()});
+         },
+         [&](GitHistory &book, const fs::path &marker) {
+             EXPECT_THAT(messagesOf(book.log(10)), ElementsAre("Signed", "First"));
+             EXPECT_FALSE(fs::exists(marker)) << "the signature program ran";
+         }},
+        {"a replacement object in place of the newest version",
+         [&](GitHistory &book, const fs::path &) {
+             writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+             ASSERT_TRUE(book.commit("Second"));
+             gitIn(root(), {"replace", "HEAD", "HEAD~1"});
+         },
+         [&](GitHistory &, const fs::path &) {
+             GitHistory again(root(), testing::gitProgram);
+             EXPECT_THAT(messagesOf(again.log(10)), ElementsAre("Second", "First"));
+             EXPECT_EQ(again.source("HEAD")->data("pages/p01.yaml"), "template: cloud\n");
+         }},
+        {"files taken as unchanged without a look",
+         [&](GitHistory &, const fs::path &) {
+             gitIn(root(), {"config", "core.ignoreStat", "true"});
+         },
+         [&](GitHistory &book, const fs::path &) {
+             for (const char *text : {"template: cloud\n", "template: top\n"}) {
+                 writeFile(root() / "pages/p01.yaml", text);
+                 auto made = book.commit(text);
+                 ASSERT_TRUE(made) << text;
+                 EXPECT_EQ(book.source(made->id)->data("pages/p01.yaml"), text);
+             }
+         }},
+        {"a history other users may write",
+         [&](GitHistory &, const fs::path &) {
+             gitIn(root(), {"config", "core.sharedRepository", "0777"});
+         },
+         [&](GitHistory &book, const fs::path &) {
+             writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+             ASSERT_TRUE(book.commit("Second"));
+             for (const char *file : {".git/index", ".git/refs/heads/main"}) {
+                 auto permissions = fs::status(root() / file).permissions();
+                 EXPECT_EQ(permissions & (fs::perms::others_write | fs::perms::group_write),
+                           fs::perms::none)
+                     << file;
+             }
+         }},
+        {"an index split in two files",
+         [&](GitHistory &, const fs::path &) {
+             gitIn(root(), {"config", "core.splitIndex", "true"});
+         },
+         [&](GitHistory &book, const fs::path &) {
+             writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+             ASSERT_TRUE(book.commit("Second"));
+             for (const auto &entry : fs::directory_iterator(root() / ".git"))
+                 EXPECT_FALSE(entry.path().filename().string().starts_with("sharedindex."))
+                     << entry.path();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root() / ".git");
+        testing::writeSmallBook(root());
+        GitHistory book(root(), testing::gitProgram);
+        ASSERT_TRUE(book.commit("First"));
+        const fs::path marker = folder / "ran";
+        fs::remove(marker);
+        c.spoil(book, marker);
+        c.check(book, marker);
+    }
+}
+
 // A stand-in for git that records how it was called.
 class RecordingGit : public ::testing::Test {
   protected:
@@ -544,13 +686,19 @@ TEST_F(RecordingGit, CallsGitWithTheFixedSettingsAndEnvironment) {
     unsetenv("GIT_TERMINAL_PROMPT");
     unsetenv("GIT_DIR");
 
+    const std::string book = (folder / "book").string();
     EXPECT_EQ(readFile(folder / "calls"),
-              "-C\n" + (folder / "book").string() +
+              "-C\n" + book + "\n--git-dir=" + book + "/.git\n--work-tree=" + book +
                   "\n-c\nuser.name=Plumet\n-c\nuser.email=plumet@localhost\n"
                   "-c\ncommit.gpgsign=false\n-c\ncore.quotepath=off\n"
-                  "-c\ncore.hooksPath=/dev/null\n-c\ncore.fsmonitor=false\nstatus\n--porcelain\n");
+                  "-c\ncore.hooksPath=/dev/null\n-c\ncore.fsmonitor=false\n"
+                  "-c\nlog.showSignature=false\n-c\ncore.ignoreStat=false\n"
+                  "-c\ncore.sharedRepository=false\n-c\ncore.splitIndex=false\n"
+                  "-c\ncore.untrackedCache=false\nstatus\n--porcelain\n");
     auto environment = readFile(folder / "env");
     EXPECT_THAT(environment, HasSubstr("GIT_TERMINAL_PROMPT=0\n"));
+    EXPECT_THAT(environment, HasSubstr("\nGIT_ALLOW_PROTOCOL=\n"));
+    EXPECT_THAT(environment, HasSubstr("\nGIT_NO_REPLACE_OBJECTS=1\n"));
     EXPECT_THAT(environment, ::testing::Not(HasSubstr("GIT_TERMINAL_PROMPT=1")));
     EXPECT_THAT(environment, ::testing::Not(HasSubstr("GIT_DIR=")));
 }
