@@ -520,6 +520,35 @@ TEST(CanvasView, OnlyPicturesAreTakenFromADrop) {
     fs::remove_all(folder);
 }
 
+// A dropped file named like a picture that gives none is taken from the
+// drop and refused with the window's alert, which names it and says why;
+// the page keeps its picture.
+TEST(CanvasView, ADroppedFileThatGivesNoPictureIsRefusedWithItsReason) {
+    ExampleBook example(2);
+    fs::path folder = example.root().parent_path() / (example.root().filename().string() + "-in");
+    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        fs::path file = testing::writeBroken(broken, folder);
+        Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+        BookStore &store = canvas.store;
+        std::size_t versions = store.versions().size();
+        std::optional<std::string> before = store.page()->image;
+        QPointF middle = canvas.view.editablePage()->center();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&canvas.view, &enter);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&canvas.view, &drop);
+        EXPECT_EQ(store.lastError(), "The picture file " + file.string() +
+                                         " cannot be used: it cannot be decoded as a JPEG, PNG "
+                                         "or WebP picture.");
+        EXPECT_EQ(store.versions().size(), versions);
+        EXPECT_EQ(store.page()->image, before);
+    }
+    fs::remove_all(folder);
+}
+
 // What the canvas shows is what the renderer draws for the page at that size.
 TEST(CanvasView, ShowsTheRenderersPicture) {
     ExampleBook example(2);
