@@ -4,6 +4,7 @@
 // show which way up a picture is, EXIF orientation tags and temporary folders.
 
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Support/BrokenPictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,16 +83,6 @@ inline std::vector<std::uint8_t> withJPEGOrientation(std::vector<std::uint8_t> j
     return jpeg;
 }
 
-inline std::uint32_t crc32(const std::uint8_t *data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // The PNG with an eXIf chunk carrying the orientation inserted after IHDR.
 inline std::vector<std::uint8_t> withPNGOrientation(std::vector<std::uint8_t> png,
                                                     int orientation) {
@@ -120,6 +111,12 @@ inline std::vector<std::uint8_t> pngDeclaring(std::uint32_t width, std::uint32_t
     put(20, height);
     put(29, crc32(png.data() + 12, 17));
     return png;
+}
+
+// Broken pictures made from sound ones of this codec.
+inline std::vector<BrokenPicture> brokenPictures() {
+    RGBAImage picture = redLeftBlueRight(64, 48);
+    return brokenPictures(ImageCodec::encodeJPEG(picture), ImageCodec::encodePNG(picture));
 }
 
 inline void writeBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {

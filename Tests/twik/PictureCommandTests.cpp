@@ -1,6 +1,7 @@
 #include "TwikFixture.hpp"
 
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Support/PictureFixtures.hpp"
 
 #include <gmock/gmock.h>
 
@@ -57,6 +58,35 @@ TEST_F(PictureCommandTest, ExportWritesEachKindUnderItsDefaultNameOrTheGivenPath
 
 // A picture or PDF written over the book's own files would leave a book that
 // no longer opens, beyond the reach of undo: such a target is refused.
+// A picture file that gives no picture: the `image` command copies it in as
+// it copies any file, the check names it as an error, and an export prints
+// the page white behind its text with a warning line on standard error.
+TEST_F(PictureCommandTest, APictureThatGivesNoneIsACheckErrorAndAnExportWarning) {
+    auto root = makeBook(picturesScript());
+    for (const plumet::testing::BrokenPicture &broken : plumet::testing::brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        fs::path file = work() / broken.file;
+        plumet::testing::writeBytes(file, broken.bytes);
+        Outcome brought = twik({"run", "book", "-"}, "image 2 " + file.string() + "\n");
+        ASSERT_EQ(brought.status, 0) << brought;
+        std::string shown = std::string("images/") + broken.file;
+        ASSERT_TRUE(fs::exists(root / shown));
+        const std::string why = " cannot be used: it cannot be decoded as a JPEG, PNG or WebP "
+                                "picture";
+
+        Outcome check = twik({"check", "book"});
+        EXPECT_EQ(check.status, 2) << check;
+        EXPECT_THAT(check.lines(), ::testing::Contains("error: page 2 (p02): The picture file " +
+                                                       shown + why + "."))
+            << check;
+
+        Outcome exported = twik({"export", "book", "home", "--out", "home.pdf"});
+        EXPECT_EQ(exported.status, 0) << exported;
+        EXPECT_EQ(exported.err, "warning: page 2: the picture file " + shown + why +
+                                    "; the page is printed without it.\n");
+    }
+}
+
 TEST_F(PictureCommandTest, NoExportRenderOrSheetIsWrittenOverTheBook) {
     auto root = makeBook();
     auto bookFile = plumet::testing::readFile(root / "book.yaml");

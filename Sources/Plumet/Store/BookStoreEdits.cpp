@@ -7,6 +7,8 @@
 #include "Desktop/QtText.hpp"
 #include "Store/Background.hpp"
 
+#include "Check/UnusablePicture.hpp"
+
 #include <filesystem>
 
 namespace plumet {
@@ -336,6 +338,13 @@ void BookStore::dropImage(QUrl file, std::string pageID, bool perLanguage) {
         publish(lastError_,
                 "Only a picture file on this computer can go on a page; \"" + shown +
                     "\" is not one.",
+                Change::lastError);
+        return;
+    }
+    // A file that gives no picture would leave the page white: refused with
+    // the reason before anything is copied or saved.
+    if (std::optional<std::string> why = UnusablePicture::find(path)) {
+        publish(lastError_, UnusablePicture::sentence(Desktop::toUTF8(file.toLocalFile()), *why),
                 Change::lastError);
         return;
     }

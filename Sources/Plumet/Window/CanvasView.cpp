@@ -6,6 +6,7 @@
 #include "Store/BookStore.hpp"
 #include "Window/CanvasRender.hpp"
 #include "Window/PictureDrop.hpp"
+#include "Window/PictureSign.hpp"
 
 #include <QHelpEvent>
 #include <QMimeData>
@@ -162,6 +163,10 @@ bool CanvasView::flagged(const CheckReport &report, const std::string &pageID,
     });
 }
 
+std::optional<std::string> CanvasView::pictureSign(const Page &page) const {
+    return PictureSign::message(store_.report(), store_.book(), page, store_.lang());
+}
+
 QImage CanvasView::image() const { return image_.image; }
 QImage CanvasView::partnerImage() const { return partner_.image; }
 
@@ -282,6 +287,9 @@ void CanvasView::paintSlot(QPainter &painter, const Slot &slot, int selectedNumb
         painter.fillRect(slot.pageRect, Qt::white);
     else
         painter.drawImage(slot.pageRect, picture);
+    // Under the text places, which stay within reach.
+    if (std::optional<std::string> sign = pictureSign(*slot.page))
+        PictureSign::paintOnPage(painter, slot.pageRect, Desktop::toQString(*sign), font());
 
     if (slot.editable) {
         if (guides())

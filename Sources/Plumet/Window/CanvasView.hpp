@@ -25,9 +25,10 @@ class BookStore;
 // room allows, with a soft shadow. On the selected page lie the safe-area
 // guide and the text places, which can be selected, moved and resized; a
 // picture file dropped on it becomes the page's picture; a click on the
-// facing page selects it. The pages' pictures are rendered in the
-// background for a key of everything that changes them; a result is shown
-// only while its key is still current.
+// facing page selects it. A page whose picture the check found missing or
+// giving none carries a sign that says so. The pages' pictures are rendered
+// in the background for a key of everything that changes them; a result is
+// shown only while its key is still current.
 class CanvasView : public QWidget {
     Q_OBJECT
 
@@ -62,6 +63,10 @@ class CanvasView : public QWidget {
     // in the shown edition, or in every edition (an error without one).
     static bool flagged(const CheckReport &report, const std::string &pageID,
                         const std::string &blockID, const std::string &lang);
+
+    // The sign a page shows over its picture in the shown edition: the
+    // check's message when it found the picture missing or giving none.
+    std::optional<std::string> pictureSign(const Page &page) const;
 
     // The last render of the selected page and of the facing page; null
     // before the first and for a page without one.

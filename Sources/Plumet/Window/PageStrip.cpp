@@ -5,6 +5,7 @@
 #include "Window/PageThumb.hpp"
 #include "Window/PageThumbnails.hpp"
 #include "Window/PictureDrop.hpp"
+#include "Window/PictureSign.hpp"
 
 #include "Model/Template.hpp"
 
@@ -191,6 +192,12 @@ const PageStrip::Cell *PageStrip::cellAt(QPoint point) const {
 
 // ---- Painting ----
 
+QString PageStrip::missingPicture(const Page &page) const {
+    if (!PictureSign::message(store_.report(), store_.book(), page, store_.lang()))
+        return {};
+    return PictureSign::fileName(page, store_.lang());
+}
+
 void PageStrip::paintEvent(QPaintEvent *event) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
@@ -220,6 +227,7 @@ void PageStrip::paintEvent(QPaintEvent *event) {
             PageThumb card{.number = cell.number,
                            .image = thumbnails_->thumbnail(page.id, store_.lang()),
                            .worst = store_.report().worst(page.id, store_.lang()),
+                           .missingPicture = missingPicture(page),
                            .twoPage = cell.twoPage,
                            .compact = !pages,
                            .aspect = aspect,

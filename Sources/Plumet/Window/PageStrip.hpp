@@ -60,6 +60,11 @@ class PageStrip : public QAbstractScrollArea {
 
     PageThumbnails &thumbnails() const { return *thumbnails_; }
 
+    // The file name the page's card shows on its picture's sign, in the
+    // shown edition: the picture the check found missing or giving no
+    // picture. Empty when the card shows none.
+    QString missingPicture(const Page &page) const;
+
   protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

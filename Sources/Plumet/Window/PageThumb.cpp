@@ -1,5 +1,6 @@
 #include "Window/PageThumb.hpp"
 #include "Desktop/Icons.hpp"
+#include "Window/PictureSign.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -57,6 +58,8 @@ void PageThumb::paint(QPainter &painter, const QRectF &rect, const QPalette &pal
     } else {
         painter.drawImage(picture, image);
     }
+    if (!missingPicture.isEmpty())
+        PictureSign::paintOnCard(painter, picture, missingPicture, font);
     painter.restore();
     painter.setPen(QPen(QColor(0, 0, 0, 31), 1));
     painter.setBrush(Qt::NoBrush);

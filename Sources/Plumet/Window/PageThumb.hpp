@@ -15,13 +15,15 @@ namespace plumet {
 
 // The card of one page in the page strip: its thumbnail (or a grey
 // placeholder until it is rendered), a badge when the check found something
-// to fix or look at on the page, and under it the page's number with the
-// two-page mark when the page is half of a two-page picture. Both keep the
-// page's proportions.
+// to fix or look at on the page, the picture's sign with its file name when
+// the check found the picture missing or giving none, and under it the
+// page's number with the two-page mark when the page is half of a two-page
+// picture. Both keep the page's proportions.
 struct PageThumb {
     int number = 0;
     QImage image;                      // null: not rendered yet
     std::optional<Issue::Level> worst; // of the page in the shown edition
+    QString missingPicture;            // the file name of a picture not shown; empty: none
     bool twoPage = false;
     bool compact = false;     // the spreads list's cards have no padding above and below
     double aspect = 1;        // the trim's height over its width

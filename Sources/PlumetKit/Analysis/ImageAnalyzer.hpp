@@ -66,6 +66,12 @@ class EnginesAhead {
 bool isReady(const std::filesystem::path &picture,
              const std::optional<std::filesystem::path> &cacheDir);
 
+// Whether the file, as it is now, was analysed in this process and gave no
+// picture: it is no picture, or its pixels do not decode. Its analysis is
+// tried again whenever it is asked for, but whoever waits for it to be ready
+// waits for ever. False for a file that cannot be read or is not yet tried.
+bool gaveNoPicture(const std::filesystem::path &picture);
+
 // Analyses the pictures one after another on a background thread and returns
 // at once; `each` runs on that thread after every picture.
 void prewarm(std::vector<std::filesystem::path> pictures,

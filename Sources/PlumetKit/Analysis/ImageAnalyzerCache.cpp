@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace plumet::ImageAnalyzer {
 
@@ -29,6 +30,11 @@ struct Memory {
     std::mutex lock;
     std::mutex computeLock;
     std::unordered_map<std::string, Analysis> analyses;
+    // Contents that were read and gave no picture: no picture at all, or
+    // pixels that did not decode. An analysis is still tried again for them
+    // every time; this only tells a reader that waits for one that it waits
+    // in vain.
+    std::unordered_set<std::string> noPicture;
 };
 
 Memory &memory() {
@@ -75,6 +81,12 @@ static Analysis remembered(const std::string &key) {
 static void remember(const std::string &key, const Analysis &analysis) {
     std::lock_guard guard(memory().lock);
     memory().analyses[key] = analysis;
+    memory().noPicture.erase(key);
+}
+
+static void rememberNoPicture(const std::string &key) {
+    std::lock_guard guard(memory().lock);
+    memory().noPicture.insert(key);
 }
 
 // The key of a picture file's content; absent when it cannot be read.
@@ -137,8 +149,10 @@ static Analysis computeAndKeep(const std::filesystem::path &picture, const std::
     if (!content)
         return nullptr;
     auto computed = compute(content->bytes);
-    if (!computed)
+    if (!computed) {
+        rememberNoPicture(content->key);
         return nullptr;
+    }
     return keep(content->key, std::move(*computed), cacheDir);
 }
 
@@ -191,8 +205,10 @@ static void computeBatch(const std::vector<std::filesystem::path> &pictures,
         if (!content)
             return std::nullopt;
         auto halfway = computeUntilLatin(content->bytes);
-        if (!halfway)
+        if (!halfway) {
+            rememberNoPicture(content->key);
             return std::nullopt;
+        }
         return Started{std::move(content->key), std::move(*halfway)};
     };
     auto finish = [&](int j, Started started) {
@@ -303,6 +319,14 @@ bool isReady(const std::filesystem::path &picture,
         return false;
     std::error_code ec;
     return std::filesystem::exists(cacheFile(*cacheDir, *key), ec);
+}
+
+bool gaveNoPicture(const std::filesystem::path &picture) {
+    std::optional<std::string> key = fileKey(picture);
+    if (!key)
+        return false;
+    std::lock_guard guard(memory().lock);
+    return memory().noPicture.count(*key) > 0;
 }
 
 void prewarm(std::vector<std::filesystem::path> pictures,

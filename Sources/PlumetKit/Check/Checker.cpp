@@ -4,7 +4,7 @@
 #include "Check/BookChecks.hpp"
 #include "Check/CheckRun.hpp"
 #include "Check/PageChecks.hpp"
-#include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Check/UnusablePicture.hpp"
 
 #include <cmath>
 
@@ -16,6 +16,17 @@ CheckRun::CheckRun(const Book &book, const std::optional<std::vector<std::string
 std::string oneDecimal(double value) { return Numbers::fixed(value, 1); }
 
 std::string Checker::fmt(double value) { return Numbers::wholeOrTenths(value); }
+
+// Why a picture file that is there gives no picture; absent when it gives
+// one. What the engine's analysis knows decides: the layouts ask it for the
+// same file anyway, and a picture that does not decode has no analysis. Only
+// then is the header read again, to say why.
+static std::optional<std::string> unusable(LayoutEngine &engine,
+                                           const std::filesystem::path &file) {
+    if (engine.analysis(file))
+        return std::nullopt;
+    return UnusablePicture::reason(file);
+}
 
 CheckReport Checker::check(const Book &book, LayoutEngine &engine,
                            const std::optional<std::vector<std::string>> &langs,
@@ -30,10 +41,15 @@ CheckReport Checker::check(const Book &book, LayoutEngine &engine,
         ++number;
         auto picture = engine.imageURL(page, run.mainLang);
         PageChecks::pictureRule(run, page, number, picture.has_value(),
-                                picture ? ImageCodec::inspectFile(*picture)
-                                        : ImageCodec::FileProbe{});
+                                picture ? unusable(engine, *picture) : std::nullopt);
         for (const std::string &lang : run.editions) {
             PageLayout layout = engine.layout(page, lang);
+            // An edition's own picture is told of in that edition; the same
+            // file as the main edition's was told of above.
+            if (page.images.get(lang) && layout.imageURL && layout.imageURL != picture) {
+                if (auto why = unusable(engine, *layout.imageURL))
+                    PageChecks::editionPictureRule(run, page, lang, *why);
+            }
             PageChecks::edition(run, page, number, lang, layout);
             run.layouts.insert_or_assign(CheckReport::key(page.id, lang), std::move(layout));
         }

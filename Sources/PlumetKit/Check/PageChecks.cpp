@@ -2,9 +2,9 @@
 
 #include "Base/Unicode.hpp"
 #include "Check/Checker.hpp"
+#include "Check/UnusablePicture.hpp"
 #include "Layout/Fonts.hpp"
 #include "Model/LanguageNames.hpp"
-#include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/UnicodeProperties.hpp"
 
 #include <algorithm>
@@ -39,33 +39,8 @@ int wordCount(std::string_view text) {
     return words;
 }
 
-// Why a picture file is not used, as the end of a sentence; absent when it is
-// read as well as it can be.
-static std::optional<std::string> unusable(const ImageCodec::FileProbe &probe) {
-    using Fault = ImageCodec::FileFault;
-    if (!probe.fault)
-        return std::nullopt;
-    switch (*probe.fault) {
-    case Fault::notRegularFile:
-        return "it is not a regular file that can be read";
-    case Fault::tooLarge:
-        return "it is larger than " + std::to_string(ImageCodec::maxFileBytes >> 20) + " MB";
-    case Fault::tooManyPixels:
-        return "it declares " + std::to_string(probe.info ? probe.info->width : 0) + " \u00d7 " +
-               std::to_string(probe.info ? probe.info->height : 0) +
-               " pixels, more than any print needs";
-    case Fault::noPicture:
-        break;
-    }
-    return std::nullopt;
-}
-
-void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound) {
-    pictureRule(run, page, number, pictureFound, ImageCodec::FileProbe{});
-}
-
 void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound,
-                 const ImageCodec::FileProbe &probe) {
+                 const std::optional<std::string> &unusable) {
     // Only the page's own picture decides; per-edition pictures do not.
     if (!page.image) {
         run.add({.level = Issue::Level::warning,
@@ -83,12 +58,27 @@ void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictu
                  .message = "The picture file " + *page.image + " is missing."});
         return;
     }
-    if (auto why = unusable(probe)) {
+    if (unusable) {
+        // The file named is the one looked at: the main edition's own
+        // picture when it has one.
         run.add({.level = Issue::Level::error,
                  .code = "picture-missing",
                  .page = page.id,
-                 .message = "The picture file " + *page.image + " cannot be used: " + *why + "."});
+                 .message = UnusablePicture::sentence(
+                     page.imagePath(run.mainLang).value_or(*page.image), *unusable)});
     }
+}
+
+void editionPictureRule(CheckRun &run, const Page &page, const std::string &lang,
+                        const std::string &unusable) {
+    const std::string *own = page.images.get(lang);
+    if (!own)
+        return;
+    run.add({.level = Issue::Level::error,
+             .code = "picture-missing",
+             .page = page.id,
+             .lang = lang,
+             .message = UnusablePicture::sentence(*own, unusable)});
 }
 
 static void tallyResolution(CheckRun &run, const Page &page, const std::string &lang,

@@ -14,9 +14,11 @@ struct Result {
     int pages = 0;
     int blankAdded = 0;             // blank pages appended to the interior
     std::vector<std::string> notes; // advice for the author
-    // One text per printed page whose text does not all fit at the edition's
-    // size, in reading order (page pictures and PDFs of pages; the cover
-    // reports its back text in its notes).
+    // What the author should know before printing, in reading order: a text
+    // for each printed page whose picture file is there but gives no
+    // picture, and one for each whose text does not all fit at the edition's
+    // size (page pictures and PDFs of pages); for the cover, a text for each
+    // panel's picture that gives none (it reports its back text in its notes).
     std::vector<std::string> warnings;
 
     bool operator==(const Result &) const = default;

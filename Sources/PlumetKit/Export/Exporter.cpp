@@ -1,5 +1,6 @@
 #include "Export/Exporter.hpp"
 #include "Export/ExporterCutText.hpp"
+#include "Export/ExporterPictureWarning.hpp"
 #include "Export/ExporterSteps.hpp"
 
 #include "History/SnapshotHistory.hpp"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 namespace plumet::Exporter {
@@ -58,19 +60,24 @@ Result exportWith(const Book &book, const std::filesystem::path &root, std::stri
     if (!(dpi > 0) || !std::isfinite(dpi))
         throw ExportError(6, "The resolution must be a positive number of pixels per inch.");
     int threads = flattenThreads();
-    // Every page is laid out once, for its picture and text; a page whose
-    // text is cut is noted on the way, so that the author hears of it.
+    // Every page is laid out once, for its picture and text; a page printed
+    // without its picture or with its text cut is noted on the way, so that
+    // the author hears of it.
     std::map<std::string, int> numbers; // page id → position in reading order
     for (const Page &page : book.orderedPages())
         numbers.emplace(page.id, int(numbers.size()) + 1);
-    std::map<int, std::string> cut;
+    std::map<int, std::vector<std::string>> noted;
     PageLayouter noting = [&](const Page &page) {
         PageLayout laid = layout(page);
         auto number = numbers.find(page.id);
         if (number == numbers.end())
             return laid;
+        std::vector<std::string> &warnings = noted[number->second];
+        warnings.clear();
+        if (auto warning = pictureWarning(number->second, page, lang, laid))
+            warnings.push_back(std::move(*warning));
         if (auto warning = cutTextWarning(number->second, laid))
-            cut.emplace(number->second, std::move(*warning));
+            warnings.push_back(std::move(*warning));
         return laid;
     };
     Result result;
@@ -88,8 +95,8 @@ Result exportWith(const Book &book, const std::filesystem::path &root, std::stri
         result = images(book, noting, lang, to, std::min(dpi, imagesMaxDPI), threads);
         break;
     }
-    for (auto &[number, warning] : cut)
-        result.warnings.push_back(std::move(warning));
+    for (auto &[number, warnings] : noted)
+        std::move(warnings.begin(), warnings.end(), std::back_inserter(result.warnings));
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "Analysis/ColorMath.hpp"
 #include "Export/ExportNames.hpp"
 #include "Export/Exporter.hpp"
+#include "Export/ExporterPictureWarning.hpp"
 #include "Export/ExporterSteps.hpp"
 #include "Layout/Fonts.hpp"
 #include "Layout/LineFlow.hpp"
@@ -37,16 +38,21 @@ static std::optional<std::string> frontPicture(const Book &book, std::string_vie
 }
 
 // The picture scaled to cover the panel, centred, cut off where it overhangs.
+// A file that is there but gives no picture leaves the panel to the back
+// colour, and the warning for it goes to `warnings`.
 static void fillPanel(Canvas &canvas, const std::filesystem::path &root,
-                      const std::optional<std::string> &path, Rect panel) {
+                      const std::optional<std::string> &path, Rect panel, std::string_view side,
+                      std::vector<std::string> &warnings) {
     if (!path)
         return;
     std::optional<std::filesystem::path> file = BookPaths::pictureFile(root, *path);
     if (!file)
         return;
     std::shared_ptr<const RGBAImage> picture = decodedPicture(*file, std::nullopt);
-    if (!picture)
+    if (!picture) {
+        warnings.push_back(coverPictureWarning(side, *path, *file));
         return;
+    }
     double scale = std::max(panel.width / picture->width, panel.height / picture->height);
     double w = picture->width * scale;
     double h = picture->height * scale;
@@ -113,6 +119,7 @@ Result cover(const Book &book, const std::filesystem::path &root, std::string_vi
     if (!bitmap)
         throw ExportError(2, "Cannot create the cover's picture in memory.");
     BackText back = setBackText(book, lang, trim);
+    std::vector<std::string> warnings;
     {
         Canvas canvas = bitmap->canvas();
         canvas.scale(k, k);
@@ -120,8 +127,8 @@ Result cover(const Book &book, const std::filesystem::path &root, std::string_vi
         canvas.fill(Rect{0, 0, wrap.width, wrap.height},
                     TextColor{backColor.r, backColor.g, backColor.b, 1});
         fillPanel(canvas, root, frontPicture(book, lang),
-                  Rect{panel + spine, 0, panel, wrap.height});
-        fillPanel(canvas, root, book.cover.back, Rect{0, 0, panel, wrap.height});
+                  Rect{panel + spine, 0, panel, wrap.height}, "front", warnings);
+        fillPanel(canvas, root, book.cover.back, Rect{0, 0, panel, wrap.height}, "back", warnings);
         if (std::optional<Rect> bounds = LineFlow::textBounds(back.lines)) {
             double grow = std::max(0.9 * back.size, 14.0);
             BubbleShape cloud;
@@ -154,6 +161,7 @@ Result cover(const Book &book, const std::filesystem::path &root, std::string_vi
         " pages; the barcode box (2 × 1.2 in, back bottom right) is left clear.");
     if (back.overflow)
         result.notes.push_back("The back cover text does not fit; shorten it.");
+    result.warnings = std::move(warnings);
     return result;
 }
 

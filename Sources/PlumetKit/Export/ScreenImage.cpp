@@ -49,14 +49,16 @@ static bool analysisReady(const fs::path &picture, const std::optional<fs::path>
     auto time = fs::last_write_time(picture, error);
     auto bytes = fs::file_size(picture, error);
     if (error)
-        return ImageAnalyzer::isReady(picture, cache);
+        return ImageAnalyzer::isReady(picture, cache) || ImageAnalyzer::gaveNoPicture(picture);
     ReadyFile file{picture.string(), time.time_since_epoch().count(), bytes};
     {
         std::lock_guard guard(lock);
         if (ready.count(file))
             return true;
     }
-    if (!ImageAnalyzer::isReady(picture, cache))
+    // A picture that was tried and gave none never gets an analysis: the
+    // page is laid out without it rather than waiting for ever.
+    if (!ImageAnalyzer::isReady(picture, cache) && !ImageAnalyzer::gaveNoPicture(picture))
         return false;
     std::lock_guard guard(lock);
     ready.insert(std::move(file));

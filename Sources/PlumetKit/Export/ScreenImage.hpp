@@ -34,7 +34,8 @@ std::optional<PixelSize> pixelSize(Size trim, int pixelSide);
 // Whether the page's picture in the edition has its analysis (or there is no
 // picture): the page can then be laid out without waiting. Reads and hashes
 // the picture file the first time and remembers a ready picture until its
-// file changes. A picture that cannot be read has nothing to wait for.
+// file changes. A picture that cannot be read, or whose analysis was tried
+// and found it no picture (it does not decode), has nothing to wait for.
 bool isReady(const Page &page, const LayoutEngine &engine, std::string_view lang);
 
 // The page of the engine's book as the edition shows it, `pixelSide` pixels on

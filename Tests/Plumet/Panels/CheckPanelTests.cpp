@@ -137,6 +137,30 @@ TEST_F(CheckPanelTest, CountsEveryEditionAndListsTheShownOne) {
         })) << rule.code;
 }
 
+// A page whose picture file is there but gives no picture: the panel lists
+// the check's error, naming the file.
+TEST_F(CheckPanelTest, ListsAPictureThatGivesNone) {
+    const std::string page = store().book().order[1];
+    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        testing::writeBroken(broken, example.root() / "images");
+        std::string path = std::string("images/") + broken.file;
+        Book book = store().book();
+        book.pages.get(page)->image = path;
+        ASSERT_TRUE(store().commit(book, "A broken picture"));
+        ASSERT_TRUE(waitUntil([&] { return !store().checking(); }));
+        OpenPanel::settle();
+        EXPECT_THAT(rowIssues(),
+                    ::testing::Contains(Issue{
+                        .level = Issue::Level::error,
+                        .code = "picture-missing",
+                        .page = page,
+                        .message = "The picture file " + path +
+                                   " cannot be used: it cannot be decoded as a JPEG, PNG or WebP "
+                                   "picture."}));
+    }
+}
+
 // The main edition is repaired as it is; another is first fitted to one
 // text size of its own.
 TEST(CheckPanelFixLayout, RepairsTheShownEdition) {

@@ -216,6 +216,27 @@ TEST_F(PageInspectorTest, ReplacePicksAPictureForThePageOrForTheEdition) {
     fs::remove(picture);
 }
 
+// Replace… with a file that gives no picture: the window's alert says which
+// file and why, and nothing is saved.
+TEST_F(PageInspectorTest, ReplaceRefusesAFileThatGivesNoPicture) {
+    testing::StandInDesktop desktop;
+    select(3);
+    const Page before = *store().book().pages.get(pageID(3));
+    const std::size_t versions = store().versions().size();
+    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        fs::path file = testing::writeBroken(broken, example.root().parent_path() / "chosen");
+        store().setLastError(std::nullopt);
+        desktop.dialogs.pictures = {file};
+        QTest::mouseClick(inspector->replaceButton(), Qt::LeftButton);
+        EXPECT_EQ(store().lastError(), "The picture file " + file.string() +
+                                           " cannot be used: it cannot be decoded as a JPEG, PNG "
+                                           "or WebP picture.");
+        EXPECT_EQ(store().versions().size(), versions);
+        EXPECT_EQ(*store().book().pages.get(pageID(3)), before);
+    }
+}
+
 TEST_F(PageInspectorTest, AddTextBlockAndSplitPage) {
     select(2);
     ASSERT_EQ(inspector->blockEditors().size(), 1u);

@@ -389,6 +389,31 @@ TEST_F(BookStoreEdits, ValuesNeverChangeWhatACommandDoes) {
     }
 }
 
+// A file that gives no picture is refused when it is chosen or dropped, for
+// the page or for the shown edition, with the file and why: nothing is
+// copied, no version made, and the page keeps its picture.
+TEST_F(BookStoreEdits, AFileThatGivesNoPictureIsRefusedWithItsReason) {
+    fs::path folder = fs::temp_directory_path() / "broken pictures";
+    const Book before = store.book();
+    const auto files = pictureFiles(example.root());
+    store.setLang("fr");
+    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+        fs::path file = testing::writeBroken(broken, folder);
+        for (bool perLanguage : {false, true}) {
+            SCOPED_TRACE(std::string(broken.kind) + (perLanguage ? ", for French" : ""));
+            store.setLastError(std::nullopt);
+            store.dropImage(fileURL(file), page2, perLanguage);
+            EXPECT_EQ(store.lastError(), "The picture file " + file.string() +
+                                             " cannot be used: it cannot be decoded as a JPEG, "
+                                             "PNG or WebP picture.");
+            EXPECT_EQ(store.versions().size(), 1u);
+            EXPECT_EQ(pictureFiles(example.root()), files);
+            EXPECT_EQ(store.book(), before);
+            EXPECT_EQ(BookIO::load(example.root()), before);
+        }
+    }
+}
+
 // What the file manager drops is brought in only when it is a regular file
 // on this computer; anything else is refused, nothing copied, no version.
 TEST_F(BookStoreEdits, OnlyLocalRegularFilesAreDropped) {

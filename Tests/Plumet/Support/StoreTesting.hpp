@@ -12,12 +12,17 @@
 #include "Storage/BookIO.hpp"
 
 #include "PlumetKit/Layout/SampleBook.hpp"
+#include "Support/BrokenPictures.hpp"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QTest>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +70,32 @@ inline bool overflowInEnglish(BookStore &store, const std::string &page) {
             BookStore::command("text", {page, "text1", "en"}, overlongText()),
             BookStore::command("zone", {page, "text1", "0.1", "0.6", "0.6", "0.3"})},
         "set up");
+}
+
+// Picture files that are there but give no picture (Support/BrokenPictures),
+// made from the sample's own JPEG and a PNG that Qt writes.
+inline std::vector<BrokenPicture> brokenPictures() {
+    std::ifstream sample(std::filesystem::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images/05.jpg",
+                         std::ios::binary);
+    std::vector<std::uint8_t> jpeg{std::istreambuf_iterator<char>(sample), {}};
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return brokenPictures(std::move(jpeg), {png.begin(), png.end()});
+}
+
+// Writes a broken picture into `folder` under its own name; its path.
+inline std::filesystem::path writeBroken(const BrokenPicture &broken,
+                                         const std::filesystem::path &folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::path file = folder / broken.file;
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char *>(broken.bytes.data()),
+               std::streamsize(broken.bytes.size()));
+    return file;
 }
 
 // Stands in for the system beep and counts the beeps.

@@ -8,6 +8,7 @@
 #include "Window/CanvasRender.hpp"
 #include "Window/PageImage.hpp"
 
+#include "Desktop/Icons.hpp"
 #include "Desktop/UserSettings.hpp"
 
 #include "Base/Numbers.hpp"
@@ -520,6 +521,35 @@ TEST(CanvasView, OnlyPicturesAreTakenFromADrop) {
     fs::remove_all(folder);
 }
 
+// A dropped file named like a picture that gives none is taken from the
+// drop and refused with the window's alert, which names it and says why;
+// the page keeps its picture.
+TEST(CanvasView, ADroppedFileThatGivesNoPictureIsRefusedWithItsReason) {
+    ExampleBook example(2);
+    fs::path folder = example.root().parent_path() / (example.root().filename().string() + "-in");
+    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        fs::path file = testing::writeBroken(broken, folder);
+        Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+        BookStore &store = canvas.store;
+        std::size_t versions = store.versions().size();
+        std::optional<std::string> before = store.page()->image;
+        QPointF middle = canvas.view.editablePage()->center();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&canvas.view, &enter);
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&canvas.view, &drop);
+        EXPECT_EQ(store.lastError(), "The picture file " + file.string() +
+                                         " cannot be used: it cannot be decoded as a JPEG, PNG "
+                                         "or WebP picture.");
+        EXPECT_EQ(store.versions().size(), versions);
+        EXPECT_EQ(store.page()->image, before);
+    }
+    fs::remove_all(folder);
+}
+
 // What the canvas shows is what the renderer draws for the page at that size.
 TEST(CanvasView, ShowsTheRenderersPicture) {
     ExampleBook example(2);
@@ -621,6 +651,59 @@ TEST(CanvasView, ANewPictureIsShownWithItsTextOnceAnalysed) {
         }
         ASSERT_EQ(store.versions().size(), versions + 1);
         EXPECT_TRUE(waitUntil([&] { return showsThePageWhole(canvas.view, store); }, 90s));
+    }
+}
+
+// The pixels of the sign's red edge in the top third of the page.
+int signEdgeOn(const QImage &image, const QRectF &page) {
+    QRect top = QRectF(page.left(), page.top(), page.width(), page.height() / 3).toRect();
+    int red = 0;
+    for (int y = top.top(); y <= top.bottom(); ++y)
+        for (int x = top.left(); x <= top.right(); ++x) {
+            QColor pixel = image.pixelColor(x, y);
+            red += std::abs(pixel.red() - Icons::red.red()) <= 3 &&
+                   std::abs(pixel.green() - Icons::red.green()) <= 3 &&
+                   std::abs(pixel.blue() - Icons::red.blue()) <= 3;
+        }
+    return red;
+}
+
+// A page whose picture file is there but gives no picture: the canvas shows
+// it laid out whole, white with its text, rather than waiting for ever, and
+// the sign with the check's message over it, in every edition that shows
+// that picture; an edition with a sound picture of its own shows no sign.
+TEST(CanvasView, APageWhosePictureGivesNoneShowsItsTextAndTheSign) {
+    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        ExampleBook example(2);
+        Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+        BookStore &store = canvas.store;
+        const std::string page = store.book().order.front();
+        testing::writeBroken(broken, example.root() / "images");
+        std::string path = std::string("images/") + broken.file;
+        Book book = store.book();
+        book.pages.get(page)->image = path;
+        ASSERT_TRUE(store.commit(book, "A broken picture"));
+        ASSERT_TRUE(waitUntil([&] {
+            return !store.checking() && canvas.view.pictureSign(*store.page()) &&
+                   showsThePageWhole(canvas.view, store);
+        }));
+        EXPECT_EQ(canvas.view.pictureSign(*store.page()),
+                  "The picture file " + path +
+                      " cannot be used: it cannot be decoded as a JPEG, PNG or WebP picture.");
+        QRectF shown = *canvas.view.editablePage();
+        EXPECT_GT(signEdgeOn(canvas.view.grab().toImage(), shown), 50);
+
+        store.setLang("fr");
+        EXPECT_TRUE(canvas.view.pictureSign(*store.page()));
+        store.dropImage(
+            QUrl::fromLocalFile(QString::fromStdString(
+                (fs::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images/06.jpg").string())),
+            page, true);
+        ASSERT_EQ(store.lastError(), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return !store.checking(); }));
+        EXPECT_EQ(canvas.view.pictureSign(*store.page()), std::nullopt);
+        EXPECT_LT(signEdgeOn(canvas.view.grab().toImage(), shown), 10);
     }
 }
 

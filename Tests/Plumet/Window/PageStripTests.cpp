@@ -543,6 +543,42 @@ TEST(PageThumb, TheBadgeShowsThePagesWorstLevel) {
     }
 }
 
+// The pixels of the sign's red edge in the middle band of a card's picture,
+// away from the badge in its corner.
+int signEdgeIn(const QImage &image, const QRect &card) {
+    QRect band(card.left(), card.top() + card.width() / 4, card.width(), card.width() / 2);
+    return pixelsOf(image, band, Icons::red);
+}
+
+// A page whose picture file is there but gives no picture: its thumbnail is
+// drawn, white with its text, rather than waited for, and its card carries
+// the sign with the file's name; the other cards carry none.
+TEST(PageStrip, TheCardOfAPageWhosePictureGivesNoneShowsItsSign) {
+    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        ExampleBook example(3);
+        Strip strip(example, ViewMode::pages);
+        BookStore &store = strip.store;
+        const std::string page = store.book().order[1];
+        const std::string sound = store.book().order[0];
+        testing::writeBroken(broken, example.root() / "images");
+        Book book = store.book();
+        book.pages.get(page)->image = std::string("images/") + broken.file;
+        ASSERT_TRUE(store.commit(book, "A broken picture"));
+        PageThumbnails &thumbnails = strip.strip.thumbnails();
+        ASSERT_TRUE(waitUntil([&] {
+            return !store.checking() && thumbnails.edition().revision == store.revision() &&
+                   thumbnails.done().size() == 3 && thumbnails.idle();
+        }));
+        EXPECT_FALSE(thumbnails.thumbnail(page, "en").isNull());
+        EXPECT_EQ(strip.strip.missingPicture(*store.book().pages.get(page)), QString(broken.file));
+        EXPECT_TRUE(strip.strip.missingPicture(*store.book().pages.get(sound)).isEmpty());
+        QImage drawn = strip.strip.viewport()->grab().toImage();
+        EXPECT_GT(signEdgeIn(drawn, *strip.strip.cardRect(page)), 20);
+        EXPECT_LT(signEdgeIn(drawn, *strip.strip.cardRect(sound)), 10);
+    }
+}
+
 // A text that does not fit its place in English: its card has the red badge
 // while the English edition is shown, and not in French, where it fits.
 TEST(PageStrip, TheCardOfAPageWithAnErrorHasItsBadge) {

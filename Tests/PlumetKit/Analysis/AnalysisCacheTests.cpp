@@ -536,6 +536,39 @@ TEST(AnalysisCache, Readiness) {
     EXPECT_FALSE(ImageAnalyzer::isReady(dir / "notes.jpg", dir / "other-cache"));
 }
 
+// A file that gives no picture is never ready, and is tried again each time
+// it is asked for; that it was tried and gave none is known, for the content
+// it had: the same file made sound is a picture like any other.
+TEST(AnalysisCache, AFileTriedThatGaveNoPictureIsKnownByItsContent) {
+    TempDir dir;
+    writeBytes(dir / "page.jpg", pictureBytes(90));
+    EXPECT_FALSE(ImageAnalyzer::gaveNoPicture(dir / "page.jpg"));
+    ASSERT_TRUE(ImageAnalyzer::analysis(dir / "page.jpg", std::nullopt));
+    EXPECT_FALSE(ImageAnalyzer::gaveNoPicture(dir / "page.jpg"));
+    EXPECT_FALSE(ImageAnalyzer::gaveNoPicture(dir / "missing.jpg"));
+
+    for (const BrokenPicture &broken : brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        fs::path file = dir / broken.file;
+        writeBytes(file, broken.bytes);
+        EXPECT_FALSE(ImageAnalyzer::gaveNoPicture(file)) << "not tried yet";
+        EXPECT_FALSE(ImageAnalyzer::analysis(file, dir / ".cache"));
+        EXPECT_TRUE(ImageAnalyzer::gaveNoPicture(file));
+        EXPECT_FALSE(ImageAnalyzer::isReady(file, dir / ".cache"));
+        // The batch of a whole book learns it as well.
+        fs::path copy = dir / (std::string("copy-") + broken.file);
+        std::vector<std::uint8_t> other = broken.bytes;
+        other.push_back('\n');
+        writeBytes(copy, other);
+        EXPECT_EQ(ImageAnalyzer::analyses({copy}, dir / ".cache"),
+                  std::vector<ImageAnalyzer::Analysis>{nullptr});
+        EXPECT_TRUE(ImageAnalyzer::gaveNoPicture(copy));
+
+        writeBytes(file, pictureBytes(91));
+        EXPECT_FALSE(ImageAnalyzer::gaveNoPicture(file));
+    }
+}
+
 TEST(AnalysisCache, TwoThreadsAskingAtOnceShareOneComputation) {
     TempDir dir;
     writeBytes(dir / "page.jpg", pictureBytes(7));

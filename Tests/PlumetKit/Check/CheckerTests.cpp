@@ -89,7 +89,8 @@ TEST(Checker, MissingAndAbsentPictures) {
     EXPECT_EQ(report.issuesOf("p01").at(0).fix, "picture 1");
     EXPECT_EQ(codesOf(report, "p02"), std::vector<std::string>{"picture-missing"});
     EXPECT_EQ(report.issuesOf("p02").at(0).message, "The picture file images/gone.jpg is missing.");
-    EXPECT_TRUE(codesOf(report, "p03").empty());
+    // There, but no picture: it prints as white as a missing one.
+    EXPECT_EQ(codesOf(report, "p03"), std::vector<std::string>{"picture-missing"});
 
     // Without a book folder no picture is found.
     LayoutEngine noRoot(book, std::nullopt);
@@ -131,6 +132,52 @@ TEST(Checker, PicturesThatCannotBeUsedSayWhy) {
         ASSERT_EQ(codesOf(report, c.file), std::vector<std::string>{"picture-missing"});
         EXPECT_EQ(report.issuesOf(c.file).at(0).message, c.message);
         EXPECT_EQ(report.issuesOf(c.file).at(0).level, Level::error);
+    }
+}
+
+// A picture file that is there but does not decode leaves its page white
+// behind the text: an error naming the file, for the page's picture (in
+// every edition that shows it), for the main edition's own picture and for
+// another edition's own one (in that edition). A sound picture says nothing.
+TEST(Checker, PicturesThatDoNotDecodeAreErrorsNamingTheFile) {
+    testing::TemporaryFolder folder;
+    fs::create_directories(folder / "images");
+    testing::writeBytes(folder / "images/sound.jpg",
+                        ImageCodec::encodeJPEG(testing::redLeftBlueRight(64, 48)));
+    const std::vector<testing::BrokenPicture> broken = testing::brokenPictures();
+    std::vector<Page> pages{Page{.id = "sound", .image = "images/sound.jpg"}};
+    for (const testing::BrokenPicture &b : broken) {
+        std::string path = std::string("images/") + b.file;
+        testing::writeBytes(folder / path, b.bytes);
+        pages.push_back(Page{.id = std::string("page-") + b.file, .image = path});
+        Page mainOwn{.id = std::string("en-") + b.file, .image = "images/sound.jpg"};
+        mainOwn.images["en"] = path;
+        Page frenchOwn{.id = std::string("fr-") + b.file, .image = "images/sound.jpg"};
+        frenchOwn.images["fr"] = path;
+        pages.push_back(mainOwn);
+        pages.push_back(frenchOwn);
+    }
+    Book book = bookWith(pages, {"en", "fr"});
+    LayoutEngine engine(book, folder.path());
+    CheckReport report = Checker::check(book, engine);
+
+    EXPECT_TRUE(report.issuesOf("sound").empty());
+    for (const testing::BrokenPicture &b : broken) {
+        SCOPED_TRACE(b.kind);
+        std::string message = std::string("The picture file images/") + b.file +
+                              " cannot be used: it cannot be decoded as a JPEG, PNG or WebP "
+                              "picture.";
+        auto error = [&](std::string page, std::optional<std::string> lang) {
+            return Issue{.level = Level::error,
+                         .code = "picture-missing",
+                         .page = std::move(page),
+                         .lang = std::move(lang),
+                         .message = message};
+        };
+        std::string file = b.file;
+        EXPECT_EQ(report.issuesOf("page-" + file), std::vector<Issue>{error("page-" + file, {})});
+        EXPECT_EQ(report.issuesOf("en-" + file), std::vector<Issue>{error("en-" + file, {})});
+        EXPECT_EQ(report.issuesOf("fr-" + file), std::vector<Issue>{error("fr-" + file, "fr")});
     }
 }
 

@@ -239,6 +239,51 @@ TEST(PageExports, WarnOfEveryPageWhoseTextIsCut) {
     }
 }
 
+// A page whose picture file is there but gives no picture (the layout found
+// the file and had no analysis to place it by) prints white behind its
+// text: every kind that prints pages warns of it, the file named as the page
+// names it, before the same page's cut text; the cover warns of a panel's
+// picture that does not decode.
+TEST(PageExports, WarnOfEveryPageWhosePictureGivesNone) {
+    TempFolder folder;
+    fs::path root = folder / "book";
+    fs::create_directories(root / "images");
+    std::ofstream(root / "images" / "notes.jpg") << "Remember to scan the fox.\n";
+    Book book = bookOf(4);
+    book.pages.get("p02")->image = "images/notes.jpg";
+    book.pages.get("p03")->images["en"] = "images/notes.jpg";
+    Layouts layouts;
+    PageLayout white = layoutWithText("p02", "Page p02", 100, 300);
+    white.imageURL = root / "images" / "notes.jpg";
+    layouts.special["p02"] = white;
+    PageLayout whiteAndCut = cutLayout("p03", 18, {"The end."});
+    whiteAndCut.imageURL = white.imageURL;
+    layouts.special["p03"] = whiteAndCut;
+    const std::string why =
+        " cannot be used: it cannot be decoded as a JPEG, PNG or WebP picture; the ";
+    const std::vector<std::string> expected = {
+        "page 2: the picture file images/notes.jpg" + why + "page is printed without it.",
+        "page 3: the picture file images/notes.jpg" + why + "page is printed without it.",
+        "page 3: the text does not fit at 18 pt: 8 characters are cut, from \"The end.\"."};
+    using Kind = Exporter::Kind;
+    for (Kind kind : {Kind::amazonInterior, Kind::home, Kind::images}) {
+        SCOPED_TRACE(Exporter::toString(kind));
+        auto result = Exporter::exportWith(
+            book, root, "en", kind, folder / Exporter::toString(kind), 10, layouts.layouter());
+        EXPECT_EQ(result.warnings, expected);
+    }
+
+    book.cover.front = "images/notes.jpg";
+    book.cover.back = "images/notes.jpg";
+    auto cover = Exporter::exportWith(book, root, "en", Kind::amazonCover, folder / "cover.pdf", 10,
+                                      layouts.layouter());
+    EXPECT_EQ(cover.warnings,
+              (std::vector<std::string>{"the front cover's picture file images/notes.jpg" + why +
+                                            "cover is printed without it.",
+                                        "the back cover's picture file images/notes.jpg" + why +
+                                            "cover is printed without it."}));
+}
+
 TEST(ImagesExport, NamesFilesByPositionAtNoMoreThan200PixelsPerInch) {
     TempFolder folder;
     Layouts layouts;

@@ -8,6 +8,7 @@
 #include "Model/TrimSize.hpp"
 
 #include "PlumetKit/Export/ExportFixtures.hpp"
+#include "Support/PictureFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,34 @@ TEST(ScreenImage, ThePageWithoutItsTextUntilItsPictureIsAnalysedThenTheExporters
     ASSERT_TRUE(pictureAlone);
     EXPECT_EQ(*before, *pictureAlone);
     EXPECT_NE(*after, *before) << "the text came with the layout";
+}
+
+// A picture file that gives no picture never gets an analysis: once that is
+// known, the page is ready and drawn whole, white with its text, as the
+// exporter draws it, rather than left waiting for ever.
+TEST(ScreenImage, APictureThatGivesNoneIsNotWaitedFor) {
+    for (const BrokenPicture &broken : brokenPictures()) {
+        SCOPED_TRACE(broken.kind);
+        PictureBook fixture(RGBAImage::pack(255, 30, 30, 200));
+        fs::path file = fixture.folder / "images" / broken.file;
+        writeBytes(file, broken.bytes);
+        fixture.page.image = std::string("images/") + broken.file;
+        LayoutEngine engine(fixture.book, fixture.folder.path());
+        const int side = 340;
+
+        EXPECT_FALSE(ScreenImage::isReady(fixture.page, engine, "en")) << "not tried yet";
+        EXPECT_FALSE(ImageAnalyzer::analysis(file, fixture.folder / ".cache"));
+        ASSERT_TRUE(ScreenImage::isReady(fixture.page, engine, "en"));
+        auto drawn = ScreenImage::render(fixture.page, engine, "en", side);
+        auto exported = Exporter::renderPNG(fixture.page, engine, "en", 40);
+        ASSERT_TRUE(drawn && exported);
+        EXPECT_EQ(*drawn, *exported);
+        Page withoutText = fixture.page;
+        withoutText.blocks.clear();
+        auto white = Exporter::renderPNG(withoutText, engine, "en", 40);
+        ASSERT_TRUE(white);
+        EXPECT_NE(*drawn, *white) << "the text is drawn";
+    }
 }
 
 // A ready picture is remembered until its file changes: then it is asked

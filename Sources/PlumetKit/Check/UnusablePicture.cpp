@@ -1,0 +1,53 @@
+#include "Check/UnusablePicture.hpp"
+
+#include "Platform/ImageCodec/ImageCodec.hpp"
+
+namespace plumet::UnusablePicture {
+
+// A file whose header names no known format, or whose pixels do not decode:
+// a text file named ".jpg", a download cut short, a damaged stream.
+static constexpr std::string_view notDecodable =
+    "it cannot be decoded as a JPEG, PNG or WebP picture";
+
+// Decoding this small still reads the whole stream, so every fault in it is
+// met, while a JPEG or WebP is decoded at a fraction of its size.
+static constexpr int probeSide = 64;
+
+// The reason the header gives; absent when it reads as a picture's.
+static std::optional<std::string> headerReason(const ImageCodec::FileProbe &probe) {
+    using Fault = ImageCodec::FileFault;
+    if (!probe.fault)
+        return std::nullopt;
+    switch (*probe.fault) {
+    case Fault::notRegularFile:
+        return "it is not a regular file that can be read";
+    case Fault::tooLarge:
+        return "it is larger than " + std::to_string(ImageCodec::maxFileBytes >> 20) + " MB";
+    case Fault::tooManyPixels:
+        return "it declares " + std::to_string(probe.info ? probe.info->width : 0) + " \u00d7 " +
+               std::to_string(probe.info ? probe.info->height : 0) +
+               " pixels, more than any print needs";
+    case Fault::noPicture:
+        break;
+    }
+    return std::string(notDecodable);
+}
+
+std::string reason(const std::filesystem::path &file) {
+    return headerReason(ImageCodec::inspectFile(file)).value_or(std::string(notDecodable));
+}
+
+std::optional<std::string> find(const std::filesystem::path &file) {
+    if (auto why = headerReason(ImageCodec::inspectFile(file)))
+        return why;
+    if (!ImageCodec::decodeFile(file, probeSide))
+        return std::string(notDecodable);
+    return std::nullopt;
+}
+
+std::string sentence(std::string_view shown, std::string_view reason) {
+    return "The picture file " + std::string(shown) + " cannot be used: " + std::string(reason) +
+           ".";
+}
+
+} // namespace plumet::UnusablePicture

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Why a picture file that is there cannot be used on a page, in the words
+// the check, the exports and the application's picture choosing share.
+// Reasons are the end of a sentence: "it is larger than 200 MB".
+namespace plumet::UnusablePicture {
+
+// The reason for a file known to give no picture (its analysis failed):
+// what its header tells (no regular file, too large, too many pixels), else
+// that it cannot be decoded. Reads the header only.
+std::string reason(const std::filesystem::path &file);
+
+// Whether a file can be used, for one about to be put on a page: its header
+// is read and, when it is sound, the picture is decoded at a small size, so
+// that a damaged stream is found too. Absent when it decodes.
+std::optional<std::string> find(const std::filesystem::path &file);
+
+// "The picture file " + `shown` + " cannot be used: " + `reason` + ".".
+std::string sentence(std::string_view shown, std::string_view reason);
+
+} // namespace plumet::UnusablePicture

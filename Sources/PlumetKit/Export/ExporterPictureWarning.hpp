@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Layout/PageLayout.hpp"
+#include "Model/Page.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plumet::Exporter {
+
+// The warning for a printed page whose picture file is there but gives no
+// picture (it does not decode, for one), so that the page prints white
+// behind its text: the page's number in reading order, the file as the page
+// names it and why, for example
+// page 3: the picture file images/p03.jpg cannot be used: it cannot be decoded as a JPEG, PNG or
+// WebP picture; the page is printed without it. Absent when the layout has its picture, or names no
+// file that is there.
+std::optional<std::string> pictureWarning(int pageNumber, const Page &page, std::string_view lang,
+                                          const PageLayout &layout);
+
+// The same for a cover panel's picture (`panel` "front" or "back") that is
+// there but did not decode.
+std::string coverPictureWarning(std::string_view panel, std::string_view shown,
+                                const std::filesystem::path &file);
+
+} // namespace plumet::Exporter
