@@ -388,18 +388,31 @@ static std::optional<CellValues<T>> gridFrom(const PlistView *value, std::size_t
     return CellValues<T>(std::move(values));
 }
 
-// Whether every value lies from `low` to `high`; false for a value that is no
-// number (NaN). A cache file is outside input, and one such value spoils
-// every sum over its grid (a place's share of the subject, its contrast), so
-// that the layout and the check pass over what they should see.
-template <class T> static bool allWithin(const CellValues<T> &values, T low, T high) {
-    // No early exit: the loop stays one the compiler can run a vector at a time.
-    bool within = true;
+// Whether every value is a fraction, 0 to `mostFraction`; false for a value
+// that is no number (NaN). A cache file is outside input, and one such value
+// spoils every sum over its grid (a place's share of the subject, its
+// contrast), so that the layout and the check pass over what they should see.
+// The reals are compared as their bits, which order the reals from 0 up as
+// their values do and put every negative real and every NaN above the
+// largest fraction's (-0, which is 0, aside): the loop then runs a vector at a
+// time.
+static bool allFractions(const CellValues<float> &values) {
+    constexpr auto most = std::bit_cast<std::uint32_t>(mostFraction);
+    constexpr auto negativeZero = std::bit_cast<std::uint32_t>(-0.0f);
+    std::uint32_t outside = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        T value = values[i];
-        within &= (value >= low) & (value <= high);
+        auto bits = std::bit_cast<std::uint32_t>(values[i]);
+        outside |= std::uint32_t(bits > most) & std::uint32_t(bits != negativeZero);
     }
-    return within;
+    return outside == 0;
+}
+
+// Whether every cell of a grid of flags is 0 or 1.
+static bool allFlags(const CellValues<std::uint8_t> &values) {
+    std::uint8_t outside = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        outside |= std::uint8_t(values[i] > 1);
+    return outside == 0;
 }
 
 static std::optional<std::int64_t> integer(const PlistView *value) {
@@ -479,12 +492,12 @@ static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t>
         {"r", &a.r},     {"g", &a.g},       {"b", &a.b}};
     for (auto &[key, target] : floatFields) {
         auto values = gridFrom<float>(root->find(key), n, keeper);
-        if (!values || !allWithin(*values, 0.0f, mostFraction))
+        if (!values || !allFractions(*values))
             return std::nullopt;
         *target = std::move(*values);
     }
     auto light = gridFrom<std::uint8_t>(root->find("light"), n, keeper);
-    if (!light || !allWithin<std::uint8_t>(*light, 0, 1))
+    if (!light || !allFlags(*light))
         return std::nullopt;
     a.light = std::move(*light);
     auto words = wordsFrom(root->find("words"));

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -128,6 +130,15 @@ static bool goesOnPast(int fd, std::size_t size) {
     return got != 0;
 }
 
+// Memory of its own for `size` bytes; null when there is none.
+static std::shared_ptr<std::uint8_t[]> ownMemory(std::size_t size) {
+    try {
+        return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 std::shared_ptr<const FileBytes> FileBytes::read(const std::filesystem::path &path,
                                                  std::size_t maxBytes) {
     struct stat info {};
@@ -135,19 +146,26 @@ std::shared_ptr<const FileBytes> FileBytes::read(const std::filesystem::path &pa
     if (fd.get() < 0 || info.st_size <= 0 || std::uint64_t(info.st_size) > maxBytes)
         return nullptr;
     auto size = std::size_t(info.st_size);
-    auto room = reserve(size);
-    if (!room)
+    std::shared_ptr<const FileBytes> bytes;
+    std::span<std::uint8_t> into;
+    // Made before the read, so that a failed read gives its room back.
+    if (auto room = reserve(size)) {
+        into = {room->second, size};
+        bytes = std::make_shared<const FileBytes>(Placed{std::move(room->first), into, true});
+    } else if (auto own = ownMemory(size)) {
+        into = {own.get(), size};
+        bytes = std::make_shared<const FileBytes>(Placed{std::move(own), into});
+    } else {
         return nullptr;
-    std::span<std::uint8_t> into(room->second, size);
-    // Made first, so that a failed read gives its room back.
-    auto bytes = std::make_shared<const FileBytes>(Placed{std::move(room->first), into});
+    }
     if (!readExactly(fd.get(), into) || goesOnPast(fd.get(), size))
         return nullptr;
     return bytes;
 }
 
 FileBytes::~FileBytes() {
-    giveBack(*std::static_pointer_cast<const Region>(placed_.region), placed_.bytes);
+    if (placed_.inRegion)
+        giveBack(*std::static_pointer_cast<const Region>(placed_.holder), placed_.bytes);
 }
 
 } // namespace plumet

@@ -18,13 +18,15 @@ namespace plumet {
 // for huge pages. Fresh memory faulted in four kilobytes at a time cost more
 // than the reading itself when a process keeps many files for long (a book's
 // picture analyses). A region goes when the last file read into it does, but
-// the one being filled, which is filled again from its start instead.
+// the one being filled, which is filled again from its start instead. Where
+// no region can be had, a file is read into memory of its own.
 class FileBytes {
-    // Where `read` put the bytes, and the region that holds them; only it
-    // makes one.
+    // Where `read` put the bytes, and what holds them (a region, or memory
+    // of the file's own); only it makes one.
     struct Placed {
-        std::shared_ptr<const void> region;
+        std::shared_ptr<const void> holder;
         std::span<const std::uint8_t> bytes;
+        bool inRegion = false;
     };
 
   public:

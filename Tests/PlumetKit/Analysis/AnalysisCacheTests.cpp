@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -323,9 +325,23 @@ TEST(AnalysisCache, ReadingChecksEveryValue) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float infinity = std::numeric_limits<float>::infinity();
     const std::pair<float, bool> values[] = {
-        {nan, false},   {-nan, false}, {infinity, false}, {-infinity, false},
-        {-0.5f, false}, {1.5f, false}, {1e30f, false},    {-1e-30f, false},
-        {0.0f, true},   {-0.0f, true}, {1.0f, true},      {0.5f, true},
+        {nan, false},
+        {-nan, false},
+        {infinity, false},
+        {-infinity, false},
+        {-0.5f, false},
+        {1.5f, false},
+        {1e30f, false},
+        {-1e-30f, false},
+        {0.0f, true},
+        {-0.0f, true},
+        {1.0f, true},
+        {0.5f, true},
+        // The largest fraction an analysis may make, and the next real above it.
+        {1.0f + 1.0f / 4096, true},
+        {std::nextafter(1.0f + 1.0f / 4096, 2.0f), false},
+        {std::numeric_limits<float>::denorm_min(), true},
+        {-std::numeric_limits<float>::denorm_min(), false},
     };
     for (const char *grid : {"lum", "busy", "subject", "r", "g", "b"}) {
         for (std::size_t cell : {std::size_t(0), cells / 2 + 3, cells - 1}) {

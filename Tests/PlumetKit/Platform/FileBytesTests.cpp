@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace plumet {
 namespace {
@@ -123,6 +128,41 @@ TEST(FileBytes, FilesKeptAndDroppedInAnyOrderKeepTheirBytes) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(text(kept[i]) == written[i]);
     }
+}
+
+// The bytes of the address space this process maps now.
+std::size_t mappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// A process whose address space has no room for a new region (a limit the
+// author set, or memory spent) still reads a file it has the memory for.
+TEST(FileBytes, AFileIsReadWhereNoRegionCanBeMapped) {
+    testing::TemporaryFolder folder;
+    // Most of a region taken first, so that the next file needs a new one.
+    const std::string large = contents(1, (std::size_t(31) << 20) + 12345);
+    const std::string small = contents(2, std::size_t(3) << 20);
+    testing::writeFile(folder / "large.plist", large);
+    testing::writeFile(folder / "small.plist", small);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto first = FileBytes::read(folder / "large.plist", large.size());
+        // Room for the small file's own memory, not for a region.
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = mappedBytes() + (std::size_t(12) << 20);
+        bool limited = ::setrlimit(RLIMIT_AS, &limit) == 0;
+        auto second = FileBytes::read(folder / "small.plist", small.size());
+        ::_exit(!limited ? 3 : !first ? 2 : (second && text(second) == small) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file was not read; 2: the first file was not "
+                                         "read; 3: the limit could not be set";
 }
 
 } // namespace
