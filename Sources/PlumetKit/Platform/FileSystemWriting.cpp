@@ -1,0 +1,286 @@
+// Files written whole (new ones and replacements), and what killed
+// replacements leave beside their target.
+#include "Platform/FileSystem.hpp"
+
+#include "Platform/CrashPoint.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/Hash.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+// The random part of a temporary name: ".tmp-" and eight hexadecimal digits.
+static constexpr std::string_view temporaryMark = ".tmp-";
+static constexpr std::size_t temporaryDigits = 8;
+
+[[noreturn]] static void fail(int code, const fs::path &path) {
+    throw std::system_error(code, std::generic_category(), path.string());
+}
+
+[[noreturn]] static void refuse(FileSystem::Refusal refusal, const fs::path &path) {
+    throw std::system_error(FileSystem::errorCode(refusal), path.string());
+}
+
+static void writeAll(int fd, std::string_view data, const fs::path &path) {
+    while (!data.empty()) {
+        ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            fail(errno, path);
+        data.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+void FileSystem::createNewFile(const std::filesystem::path &path, std::string_view data,
+                               unsigned mode) {
+    FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (file.get() < 0)
+        fail(errno, path);
+    try {
+        writeAll(file.get(), data, path);
+        if (::fchmod(file.get(), static_cast<mode_t>(mode)) != 0)
+            fail(errno, path);
+        if (file.close() != 0)
+            fail(errno, path);
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+}
+
+// A new temporary name for a file at `base`.
+static fs::path temporaryName(const fs::path &base) {
+    fs::path name = base;
+    name += std::string(temporaryMark) + Hash::randomHex(temporaryDigits);
+    return name;
+}
+
+static bool sameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True while `path` names the file open as `fd`.
+static bool names(const fs::path &path, int fd) {
+    struct stat named {};
+    struct stat opened {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 &&
+           sameFile(named, opened);
+}
+
+// Where a replacement of `path` writes: the file a link leads to when links
+// are followed, and whether that is a device or FIFO that can only be
+// written directly.
+static std::pair<fs::path, bool> replacedPlace(const fs::path &path,
+                                               FileSystem::ReplacementFile::Target target) {
+    using Target = FileSystem::ReplacementFile::Target;
+    if (target == Target::asNamed)
+        return {path, false};
+    struct stat info {};
+    if (target == Target::regularFile) {
+        // Looked at without following or opening: opening a FIFO waits for a
+        // reader, and a device takes whatever is written into it.
+        if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+            refuse(FileSystem::Refusal::notRegularFile, path);
+        return {path, false};
+    }
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return {path, true};
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)))
+        return {path, false};
+    fs::path real = fs::weakly_canonical(path, error);
+    return {error ? path : real, false};
+}
+
+FileSystem::ReplacementFile::ReplacementFile(const fs::path &path, Target target,
+                                             const std::optional<fs::path> &temporaryFolder) {
+    auto [place, direct] = replacedPlace(path, target);
+    target_ = place;
+    if (direct) {
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0)
+            fail(errno, path);
+        return;
+    }
+    mode_ = usualMode(0666);
+    struct stat existing {};
+    if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode_ = existing.st_mode & 07777;
+    const fs::path base = temporaryFolder ? *temporaryFolder / target_.filename() : target_;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = temporaryName(base);
+        fd_ =
+            ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0 && errno != EEXIST)
+            fail(errno, path);
+    }
+    if (fd_ < 0)
+        fail(EEXIST, path);
+    // Held until the descriptor closes: the file is not a leftover of a
+    // killed writer while this one lives (`removeLeftover`).
+    ::flock(fd_, LOCK_EX | LOCK_NB);
+}
+
+FileSystem::ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
+    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})),
+      fd_(std::exchange(other.fd_, -1)), mode_(other.mode_) {}
+
+FileSystem::ReplacementFile::~ReplacementFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+void FileSystem::ReplacementFile::write(std::string_view data) {
+    if (fd_ < 0)
+        fail(EBADF, target_);
+    writeAll(fd_, data, target_);
+}
+
+void FileSystem::ReplacementFile::commit(Durability durability,
+                                         const std::function<void()> &lastLook) {
+    if (fd_ < 0)
+        fail(EBADF, target_);
+    FileDescriptor file(std::exchange(fd_, -1));
+    if (temporary_.empty()) {
+        if (file.close() != 0)
+            fail(errno, target_);
+        return;
+    }
+    if (::fchmod(file.get(), mode_) != 0)
+        fail(errno, target_);
+    if (durability == Durability::synced && ::fsync(file.get()) != 0)
+        fail(errno, target_);
+    // The lock goes with the last descriptor of the open file: a copy keeps
+    // it until the file has its place, so that another writer's clean-up
+    // never takes it for a killed writer's leftover in between.
+    FileDescriptor lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
+    if (file.close() != 0)
+        fail(errno, target_);
+    CrashPoint::reached();
+    if (lastLook)
+        lastLook();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(errno, target_);
+    temporary_.clear();
+}
+
+void FileSystem::writeAtomically(const fs::path &path, std::string_view data, Durability durability,
+                                 const std::optional<fs::path> &temporaryFolder) {
+    ReplacementFile file(path, ReplacementFile::Target::asNamed, temporaryFolder);
+    file.write(data);
+    file.commit(durability);
+}
+
+std::optional<std::string_view> FileSystem::replacedName(std::string_view name) {
+    const std::size_t suffix = temporaryMark.size() + temporaryDigits;
+    if (name.size() <= suffix)
+        return std::nullopt;
+    std::string_view replaced = name.substr(0, name.size() - suffix);
+    std::string_view tail = name.substr(replaced.size());
+    if (!tail.starts_with(temporaryMark) ||
+        !Hash::isHex(tail.substr(temporaryMark.size()), temporaryDigits))
+        return std::nullopt;
+    return replaced;
+}
+
+// Only a regular file is looked at: a device node or a FIFO is never
+// opened, and a folder never removed.
+void FileSystem::removeLeftover(const fs::path &path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !sameFile(opened, info))
+        return;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    // Still the file locked: a live replacement may have taken its place
+    // and another made a file of the same name meanwhile.
+    if (names(path, fd.get()))
+        ::unlink(path.c_str());
+}
+
+void FileSystem::removeLeftoverReplacements(
+    const fs::path &folder, const std::function<bool(std::string_view name)> &replaced) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::optional<std::string_view> of = replacedName(name);
+        if (of && replaced(*of))
+            removeLeftover(it->path());
+    }
+}
+
+void FileSystem::removeLeftoverReplacements(const fs::path &path) {
+    const std::string target = path.filename().string();
+    removeLeftoverReplacements(path.has_parent_path() ? path.parent_path() : fs::path("."),
+                               [&](std::string_view name) { return name == target; });
+}
+
+void FileSystem::prepareFolder(const fs::path &path) {
+    // "pages/" would name what a link there leads to.
+    fs::path named = path.lexically_normal();
+    if (named.filename().empty() && named.has_parent_path() && named != named.root_path())
+        named = named.parent_path();
+    struct stat info {};
+    if (::lstat(named.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return;
+        if (!S_ISLNK(info.st_mode))
+            refuse(Refusal::notFolder, path);
+        if (::unlink(named.c_str()) != 0)
+            fail(errno, path);
+    }
+    fs::create_directories(named);
+}
+
+void FileSystem::removeRegularFiles(const fs::path &folder,
+                                    const std::function<bool(std::string_view name)> &named) {
+    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.get() < 0)
+        return;
+    // The listing closes a descriptor of its own.
+    struct Closer {
+        void operator()(DIR *directory) const { ::closedir(directory); }
+    };
+    FileDescriptor listed(::dup(opened.get()));
+    std::unique_ptr<DIR, Closer> listing(listed.get() >= 0 ? ::fdopendir(listed.get()) : nullptr);
+    if (!listing)
+        return;
+    listed.release();
+    std::vector<std::string> names;
+    while (const struct dirent *entry = ::readdir(listing.get())) {
+        if (named(entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    for (const std::string &name : names) {
+        struct stat info {};
+        if (::fstatat(opened.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        CrashPoint::reached();
+        ::unlinkat(opened.get(), name.c_str(), 0);
+    }
+}
+
+} // namespace plumet
