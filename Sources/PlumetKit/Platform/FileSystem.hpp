@@ -150,14 +150,20 @@ enum class Refusal {
 };
 std::error_code errorCode(Refusal refusal);
 
+// Makes every replacement in this process from now on act as on a file
+// system that can only rename (FAT, some network file systems): no file made
+// without a name. False, the default, uses what the file system has. For
+// tests of what such a file system allows.
+void setRenameOnly(bool renameOnly);
+
 // A file written whole before it takes the place of `path`, so that neither
 // a reader, a failure nor a killed process ever finds it half written: the
-// bytes go to an owner-only temporary file, created exclusively, which
-// `commit` renames over `path`. Whatever stood at `path`, a file or another
-// name of one (a hard link), is replaced and never written into, and it stays
-// as it was until the commit. Dropped without a commit, the replacement
-// removes its temporary file. A file that was there keeps its permissions; a
-// new one gets the usual ones (0666 less the umask).
+// bytes go to an owner-only temporary file, locked before its name can be
+// seen, which `commit` renames over `path`. Whatever stood at `path`, a file
+// or another name of one (a hard link), is replaced and never written into,
+// and it stays as it was until the commit. Dropped without a commit, the
+// replacement removes its temporary file. A file that was there keeps its
+// permissions; a new one gets the usual ones (0666 less the umask).
 class ReplacementFile {
   public:
     enum class Target {

@@ -6,6 +6,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/Hash.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -27,6 +28,10 @@ namespace fs = std::filesystem;
 // The random part of a temporary name: ".tmp-" and eight hexadecimal digits.
 static constexpr std::string_view temporaryMark = ".tmp-";
 static constexpr std::size_t temporaryDigits = 8;
+
+static std::atomic<bool> renameOnly{false};
+
+void FileSystem::setRenameOnly(bool only) { renameOnly.store(only); }
 
 [[noreturn]] static void fail(int code, const fs::path &path) {
     throw std::system_error(code, std::generic_category(), path.string());
@@ -84,6 +89,55 @@ static bool names(const fs::path &path, int fd) {
            sameFile(named, opened);
 }
 
+// A file made without a name, locked, then linked in under a temporary name
+// beside `base`: another writer's clean-up never finds it unlocked. -1 when
+// the file system or the kernel cannot (no such files, no /proc).
+static int createLockedUnnamed(const fs::path &base, fs::path &name) {
+    if (renameOnly.load())
+        return -1;
+    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+    FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return -1;
+    // Linking through /proc works for any user; linking the descriptor
+    // itself needs a privilege.
+    const std::string opened = "/proc/self/fd/" + std::to_string(file.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName(base);
+        if (::linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return file.release();
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// A temporary file beside `base`, created exclusively and owner-only, and
+// locked before another writer's clean-up can take it for a killed writer's
+// leftover (`removeLeftover`). Where it can only be made under its name, it
+// is locked at once and then seen to be still under that name: a clean-up
+// that took it in the moment between holds its lock or has removed it, and
+// another name is made. `reported` names the failure.
+static int createLockedTemporary(const fs::path &base, fs::path &name, const fs::path &reported) {
+    if (int fd = createLockedUnnamed(base, name); fd >= 0)
+        return fd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = temporaryName(base);
+        FileDescriptor file(
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (file.get() < 0 && errno == EEXIST)
+            continue;
+        if (file.get() < 0)
+            fail(errno, reported);
+        // A file system without locks still gets its file.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            continue;
+        if (names(name, file.get()))
+            return file.release();
+    }
+    fail(EEXIST, reported);
+}
+
 // Where a replacement of `path` writes: the file a link leads to when links
 // are followed, and whether that is a device or FIFO that can only be
 // written directly.
@@ -123,19 +177,8 @@ FileSystem::ReplacementFile::ReplacementFile(const fs::path &path, Target target
     struct stat existing {};
     if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode_ = existing.st_mode & 07777;
-    const fs::path base = temporaryFolder ? *temporaryFolder / target_.filename() : target_;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = temporaryName(base);
-        fd_ =
-            ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0 && errno != EEXIST)
-            fail(errno, path);
-    }
-    if (fd_ < 0)
-        fail(EEXIST, path);
-    // Held until the descriptor closes: the file is not a leftover of a
-    // killed writer while this one lives (`removeLeftover`).
-    ::flock(fd_, LOCK_EX | LOCK_NB);
+    fd_ = createLockedTemporary(temporaryFolder ? *temporaryFolder / target_.filename() : target_,
+                                temporary_, path);
 }
 
 FileSystem::ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept

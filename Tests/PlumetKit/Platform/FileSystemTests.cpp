@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -238,6 +239,49 @@ TEST(FileSystem, AReplacementIsNoLeftoverUntilItHasItsPlace) {
     file.commit(FileSystem::Durability::cached,
                 [&] { FileSystem::removeLeftoverReplacements(target); });
     EXPECT_EQ(testing::readFile(target), "the new export");
+}
+
+// Writers of one file that each remove what killed writers left beside it
+// before they write (exports of one PDF from several windows at once): no
+// clean-up ever takes another writer's temporary file for a leftover, not
+// even in the moment it is made, on a file system that makes files without
+// a name as on one that cannot.
+TEST(FileSystem, WritersOfOneFileNeverRemoveEachOthersTemporaryFiles) {
+    for (bool renameOnly : {false, true}) {
+        SCOPED_TRACE(renameOnly ? "rename only" : "files made without a name");
+        testing::TemporaryFolder folder;
+        const fs::path target = folder / "book.pdf";
+        FileSystem::setRenameOnly(renameOnly);
+        std::mutex lock;
+        std::vector<std::string> failures;
+        auto writer = [&](char mark) {
+            const std::string bytes(4096, mark);
+            for (int round = 0; round < 500; ++round) {
+                try {
+                    FileSystem::removeLeftoverReplacements(target);
+                    FileSystem::ReplacementFile file(
+                        target, FileSystem::ReplacementFile::Target::regularFile);
+                    file.write(bytes);
+                    file.commit(FileSystem::Durability::cached);
+                } catch (const std::system_error &error) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    failures.push_back(std::string(1, mark) + ": " + error.what());
+                    return;
+                }
+            }
+        };
+        std::vector<std::thread> writers;
+        for (char mark : std::string("abcd"))
+            writers.emplace_back(writer, mark);
+        for (std::thread &thread : writers)
+            thread.join();
+        FileSystem::setRenameOnly(false);
+        EXPECT_EQ(failures, std::vector<std::string>{});
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"book.pdf"});
+    }
 }
 
 // Each entry directly in a folder by name: which file it is (its inode) and,
