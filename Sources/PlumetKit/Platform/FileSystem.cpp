@@ -51,6 +51,8 @@ class RefusalCategory : public std::error_category {
             return "it is not a regular file";
         case FileSystem::Refusal::notFolder:
             return "it is not a folder";
+        case FileSystem::Refusal::changedSince:
+            return "another program changed it since it was read";
         }
         return "it cannot be replaced";
     }

@@ -147,13 +147,15 @@ unsigned usualMode(unsigned full);
 enum class Refusal {
     notRegularFile = 1, // a file was to be replaced
     notFolder,          // a folder was to be written into
+    changedSince,       // it no longer holds what its writer read there
 };
 std::error_code errorCode(Refusal refusal);
 
 // Makes every replacement in this process from now on act as on a file
-// system that can only rename (FAT, some network file systems): no file made
-// without a name. False, the default, uses what the file system has. For
-// tests of what such a file system allows.
+// system that can only rename (FAT, some network file systems): no exchange
+// of two names in one step, no name taken only while it is free, no file
+// made without a name. False, the default, uses what the file system has.
+// For tests of what such a file system allows.
 void setRenameOnly(bool renameOnly);
 
 // A file written whole before it takes the place of `path`, so that neither
@@ -195,19 +197,45 @@ class ReplacementFile {
     // Appends the bytes. Throws std::system_error.
     void write(std::string_view data);
     // Sets the permissions, flushes the bytes to the disk when `synced` and
-    // puts the file in place. `lastLook`, when given, runs once the bytes
-    // are whole, just before the file takes its place: a caller that must
-    // not replace what another program wrote meanwhile looks there, as late
-    // as it can, and throws to give the replacement up. Throws
-    // std::system_error; the old file then stays and the temporary file goes.
-    void commit(Durability durability, const std::function<void()> &lastLook = {});
+    // puts the file in place. Throws std::system_error; the old file then
+    // stays and the temporary file goes.
+    void commit(Durability durability);
+    // The same, only over what its writer read at the target: the regular
+    // file holding `was`, or no file at all when `was` is absent, so that
+    // what another program wrote there since is never replaced unseen. The
+    // check is made in the same step as the replacement: a new file takes
+    // the name only while it is free, and otherwise the new file is
+    // exchanged with the regular file there, which is looked at once it is
+    // out and swapped back unless it holds `was`. Where the file system
+    // cannot do either, or a symbolic link stands at the target, `lastLook`
+    // runs just before a plain rename instead, as late as it can, and throws
+    // to give the replacement up. What stands at the target otherwise is
+    // refused with `Refusal::changedSince`; other failures throw
+    // std::system_error. The old file then stays and the temporary file goes.
+    void commitOver(const std::optional<std::string> &was, Durability durability,
+                    const std::function<void()> &lastLook);
 
   private:
+    int prepare(Durability durability);
+    bool exchangeOver(const std::string &was, int lock);
+
     std::filesystem::path target_;
     std::filesystem::path temporary_; // empty when writing directly into a device
     int fd_ = -1;
     unsigned mode_ = 0;
 };
+
+// Removes the regular file at `path` only while it holds `was`, as
+// `ReplacementFile::commitOver` replaces one: the file is moved aside (into
+// `temporaryFolder`, else beside it) in one step, looked at there, and put
+// back unless it holds `was`. Where the file system cannot move it aside
+// only while the name there is free, or a symbolic link stands at `path`,
+// `lastLook` runs just before the file is removed instead. Throws
+// std::system_error: `Refusal::changedSince` when it held something else,
+// the system's error when it could not be removed (it then stays).
+void removeOver(const std::filesystem::path &path, const std::string &was,
+                const std::optional<std::filesystem::path> &temporaryFolder,
+                const std::function<void()> &lastLook);
 
 // The name of the file whose replacement names its temporary file `name`
 // (that name, ".tmp-" and eight hexadecimal digits); absent for any other

@@ -1,5 +1,6 @@
-// Files written whole (new ones and replacements), and what killed
-// replacements leave beside their target.
+// Files written whole (new ones and replacements), files removed only while
+// they hold what was read, and what killed replacements leave beside their
+// target.
 #include "Platform/FileSystem.hpp"
 
 #include "Platform/CrashPoint.hpp"
@@ -75,6 +76,12 @@ static fs::path temporaryName(const fs::path &base) {
     fs::path name = base;
     name += std::string(temporaryMark) + Hash::randomHex(temporaryDigits);
     return name;
+}
+
+// How a kernel or file system says it cannot do what a flag asks: the
+// caller then does it the plain way.
+static bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 static bool sameFile(const struct stat &a, const struct stat &b) {
@@ -198,27 +205,117 @@ void FileSystem::ReplacementFile::write(std::string_view data) {
     writeAll(fd_, data, target_);
 }
 
-void FileSystem::ReplacementFile::commit(Durability durability,
-                                         const std::function<void()> &lastLook) {
+// Makes the temporary file whole and closes it; the descriptor returned
+// keeps its lock until the file has its place, so that another writer's
+// clean-up never takes it for a killed writer's leftover in between. -1 for
+// a device written directly, which is then done.
+int FileSystem::ReplacementFile::prepare(Durability durability) {
     if (fd_ < 0)
         fail(EBADF, target_);
     FileDescriptor file(std::exchange(fd_, -1));
     if (temporary_.empty()) {
         if (file.close() != 0)
             fail(errno, target_);
-        return;
+        return -1;
     }
     if (::fchmod(file.get(), mode_) != 0)
         fail(errno, target_);
     if (durability == Durability::synced && ::fsync(file.get()) != 0)
         fail(errno, target_);
-    // The lock goes with the last descriptor of the open file: a copy keeps
-    // it until the file has its place, so that another writer's clean-up
-    // never takes it for a killed writer's leftover in between.
+    // The lock goes with the last descriptor of the open file.
     FileDescriptor lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
     if (file.close() != 0)
         fail(errno, target_);
+    return lock.release();
+}
+
+void FileSystem::ReplacementFile::commit(Durability durability) {
+    FileDescriptor lock(prepare(durability));
+    if (temporary_.empty())
+        return;
     CrashPoint::reached();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(errno, target_);
+    temporary_.clear();
+}
+
+// What came out of an exchange, now at `path`, holds `was`: a regular file
+// of those bytes (read no further than one byte past them).
+static bool holds(const fs::path &path, const std::string &was) {
+    return FileSystem::readRegularFileStart(path, was.size() + 1) == was;
+}
+
+// Puts back what an exchange took out of `target` and left at `temporary`,
+// where the replacement open as `lock` went in. Should another program have
+// replaced that replacement meanwhile, what came back out is its newer file,
+// which takes the name again. What cannot be put back stays at `temporary`.
+static void swapBack(const fs::path &temporary, const fs::path &target, int lock) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        // The replacement was removed meanwhile: the name is free again.
+        if (errno == ENOENT)
+            ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        return;
+    }
+    if (names(temporary, lock))
+        ::unlink(temporary.c_str());
+    else
+        ::rename(temporary.c_str(), target.c_str());
+}
+
+// Exchanges the replacement, open as `lock`, with the regular file at the
+// target, and keeps the exchange only when what came out holds `was`. False
+// when the file system cannot exchange two names.
+bool FileSystem::ReplacementFile::exchangeOver(const std::string &was, int lock) {
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) !=
+        0) {
+        int error = errno;
+        if (unsupported(error))
+            return false;
+        struct stat info {};
+        if (error == ENOENT && ::lstat(temporary_.c_str(), &info) == 0)
+            refuse(Refusal::changedSince, target_); // the file went meanwhile
+        fail(error, target_);
+    }
+    if (!holds(temporary_, was)) {
+        swapBack(temporary_, target_, lock);
+        temporary_.clear();
+        refuse(Refusal::changedSince, target_);
+    }
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    return true;
+}
+
+void FileSystem::ReplacementFile::commitOver(const std::optional<std::string> &was,
+                                             Durability durability,
+                                             const std::function<void()> &lastLook) {
+    FileDescriptor lock(prepare(durability));
+    if (temporary_.empty())
+        return;
+    CrashPoint::reached();
+    if (!renameOnly.load() && !was) {
+        if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            temporary_.clear();
+            return;
+        }
+        if (errno == EEXIST)
+            refuse(Refusal::changedSince, target_);
+        if (!unsupported(errno))
+            fail(errno, target_);
+    } else if (!renameOnly.load()) {
+        struct stat info {};
+        if (::lstat(target_.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                refuse(Refusal::changedSince, target_);
+            fail(errno, target_);
+        }
+        if (S_ISREG(info.st_mode) && exchangeOver(*was, lock.get()))
+            return;
+        // A link is looked through as its writer read it.
+        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+            refuse(Refusal::changedSince, target_);
+    }
     if (lastLook)
         lastLook();
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
@@ -231,6 +328,60 @@ void FileSystem::writeAtomically(const fs::path &path, std::string_view data, Du
     ReplacementFile file(path, ReplacementFile::Target::asNamed, temporaryFolder);
     file.write(data);
     file.commit(durability);
+}
+
+// Puts a file moved aside from `path` back, unless a newer file took the
+// name meanwhile: the one aside is then the older and goes.
+static void putBack(const fs::path &aside, const fs::path &path) {
+    if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0 &&
+        errno == EEXIST)
+        ::unlink(aside.c_str());
+}
+
+// Moves the regular file at `path` aside and removes it there while it
+// holds `was`. False when the file system cannot move it only while the
+// name aside is free.
+static bool removeAside(const fs::path &path, const std::string &was,
+                        const std::optional<fs::path> &temporaryFolder) {
+    const fs::path aside =
+        temporaryName(temporaryFolder ? *temporaryFolder / path.filename() : path);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+        int error = errno;
+        if (unsupported(error))
+            return false;
+        if (error == ENOENT)
+            refuse(FileSystem::Refusal::changedSince, path); // it went meanwhile
+        fail(error, path);
+    }
+    if (!holds(aside, was)) {
+        putBack(aside, path);
+        refuse(FileSystem::Refusal::changedSince, path);
+    }
+    ::unlink(aside.c_str());
+    return true;
+}
+
+void FileSystem::removeOver(const fs::path &path, const std::string &was,
+                            const std::optional<fs::path> &temporaryFolder,
+                            const std::function<void()> &lastLook) {
+    CrashPoint::reached();
+    if (!renameOnly.load()) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                refuse(Refusal::changedSince, path);
+            fail(errno, path);
+        }
+        if (S_ISREG(info.st_mode) && removeAside(path, was, temporaryFolder))
+            return;
+        // A link is looked through as its writer read it.
+        if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+            refuse(Refusal::changedSince, path);
+    }
+    if (lastLook)
+        lastLook();
+    if (::unlink(path.c_str()) != 0)
+        fail(errno, path);
 }
 
 std::optional<std::string_view> FileSystem::replacedName(std::string_view name) {

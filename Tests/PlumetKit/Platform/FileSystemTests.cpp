@@ -236,8 +236,9 @@ TEST(FileSystem, AReplacementIsNoLeftoverUntilItHasItsPlace) {
     testing::writeFile(target, "the earlier export");
     FileSystem::ReplacementFile file(target, FileSystem::ReplacementFile::Target::regularFile);
     file.write("the new export");
-    file.commit(FileSystem::Durability::cached,
-                [&] { FileSystem::removeLeftoverReplacements(target); });
+    CrashPoint::setHook([&] { FileSystem::removeLeftoverReplacements(target); });
+    file.commit(FileSystem::Durability::cached);
+    CrashPoint::setHook({});
     EXPECT_EQ(testing::readFile(target), "the new export");
 }
 
