@@ -375,34 +375,40 @@ TEST_F(ExportKills, AnExportReplacesItsFileAndAKilledOneLeavesTheEarlierWhole) {
     }
 }
 
-// Everything in a folder by its path from there, with its bytes.
+// Everything in a folder by its path from there, with its bytes' size and
+// digest.
 static std::map<std::string, std::string> filesIn(const fs::path &folder) {
     std::map<std::string, std::string> files;
-    for (const auto &entry : fs::recursive_directory_iterator(folder))
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        std::string bytes = plumet::testing::readFile(entry.path());
         files[entry.path().lexically_relative(folder).string()] =
-            plumet::testing::readFile(entry.path());
+            std::to_string(bytes.size()) + " bytes, " + plumet::Hash::sha256Hex(bytes);
+    }
     return files;
 }
 
-// The page pictures replace their folder whole: an export killed at any
-// point where it changes something on the disk leaves the earlier pictures
-// or the whole new set, never a mix, and what it left beside the folder goes
-// with the next export.
-TEST_F(ExportKills, AKilledPagePicturesExportLeavesTheEarlierFolderOrTheNewOne) {
+// Each page picture replaces its file whole: an export of a shorter book
+// killed at any point where it changes something on the disk leaves every
+// picture the earlier one or the new one, whole, and the earlier book's last
+// picture or nothing in its place; the next export leaves the new pictures
+// alone in the folder, what the killed one left of its own included, and
+// nothing beside it.
+TEST_F(ExportKills, AKilledPagePicturesExportLeavesEachPictureTheEarlierOrTheNewOne) {
     auto root = makeBook(picturesScript());
+    ASSERT_EQ(twik({"run", "book", "-"}, "insert-page after 2\n").status, 0);
     ASSERT_EQ(twik({"export", "book", "images"}).status, 0);
     fs::path exports = root / "exports";
     fs::path pages = exports / "fox-en-pages";
     const auto earlier = filesIn(pages);
-    ASSERT_EQ(earlier.size(), 2u);
-    ASSERT_EQ(twik({"run", "book", "-"}, "text p01 <<<\nA new text.\n>>>\n"
+    ASSERT_EQ(earlier.size(), 3u);
+    ASSERT_EQ(twik({"run", "book", "-"}, "delete-page 3\n"
+                                         "text p01 <<<\nA new text.\n>>>\n"
                                          "text p02 <<<\nAnother new text.\n>>>\n")
                   .status,
               0);
     ASSERT_EQ(twik({"export", "book", "images", "--out", "new-pages"}).status, 0);
     const auto renewed = filesIn(work() / "new-pages");
     ASSERT_EQ(renewed.size(), 2u);
-    ASSERT_NE(renewed, earlier);
     fs::copy(pages, work() / "earlier-pages");
 
     int kills = 0;
@@ -412,8 +418,13 @@ TEST_F(ExportKills, AKilledPagePicturesExportLeavesTheEarlierFolderOrTheNewOne) 
         fs::copy(work() / "earlier-pages", pages);
         Outcome killed = twik({"export", "book", "images"}, std::nullopt,
                               {{"PLUMET_CRASH_AT_STEP", std::to_string(step)}});
-        auto now = filesIn(pages);
-        EXPECT_TRUE(now == earlier || now == renewed) << "a mix of old and new pages";
+        for (const auto &[name, bytes] : filesIn(pages)) {
+            if (name.find(".tmp-") != std::string::npos)
+                continue; // what the killed export left of its own
+            bool asEarlier = earlier.contains(name) && earlier.at(name) == bytes;
+            bool asNew = renewed.contains(name) && renewed.at(name) == bytes;
+            EXPECT_TRUE(asEarlier || asNew) << name << " is neither picture";
+        }
         if (killed.status == 0)
             break;
         EXPECT_EQ(killed.status, -1) << killed;
@@ -424,6 +435,7 @@ TEST_F(ExportKills, AKilledPagePicturesExportLeavesTheEarlierFolderOrTheNewOne) 
         for (const auto &entry : fs::directory_iterator(exports))
             EXPECT_EQ(entry.path(), pages) << "left beside the folder";
     }
+    EXPECT_EQ(filesIn(pages), renewed);
     EXPECT_GE(kills, 3);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -54,6 +56,29 @@ TEST_F(PictureCommandTest, ExportWritesEachKindUnderItsDefaultNameOrTheGivenPath
     Outcome home = twik({"export", "book", "home", "--out", "~/fox.pdf"});
     ASSERT_EQ(home.status, 0) << home;
     EXPECT_EQ(home.lines().front(), (this->home() / "fox.pdf").string());
+}
+
+// The page pictures of a shorter book exported after a longer one's: the
+// folder holds as many pictures as twik counts, and the author's own file.
+TEST_F(PictureCommandTest, PagePicturesOfAShorterBookAreAllTheFolderHoldsOfThem) {
+    auto root = makeBook(picturesScript());
+    ASSERT_EQ(twik({"run", "book", "-"}, "insert-page after 2\ninsert-page after 3\n").status, 0);
+    Outcome longer = twik({"export", "book", "images"});
+    ASSERT_EQ(longer.status, 0) << longer;
+    EXPECT_THAT(longer.lines().back(), StartsWith("4 PNG files"));
+    const fs::path pages = root / "exports" / "fox-en-pages";
+    plumet::testing::writeFile(pages / "notes.txt", "the author's notes");
+
+    ASSERT_EQ(twik({"run", "book", "-"}, "delete-page 4\ndelete-page 3\n").status, 0);
+    Outcome shorter = twik({"export", "book", "images"});
+    ASSERT_EQ(shorter.status, 0) << shorter;
+    EXPECT_THAT(shorter.lines(),
+                ElementsAre((pages / "page-01.png").string(), (pages / "page-02.png").string(),
+                            StartsWith("2 PNG files")));
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(pages))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"notes.txt", "page-01.png", "page-02.png"}));
 }
 
 // A picture or PDF written over the book's own files would leave a book that

@@ -1,9 +1,6 @@
 #include "Platform/FileSystem.hpp"
 
-#include "Platform/CrashPoint.hpp"
 #include "Platform/FileDescriptor.hpp"
-
-#include "Platform/Hash.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -25,24 +22,9 @@
 
 namespace plumet {
 
-namespace {
-
-[[noreturn]] void fail(int code, const std::filesystem::path &path) {
+[[noreturn]] static void fail(int code, const std::filesystem::path &path) {
     throw std::system_error(code, std::generic_category(), path.string());
 }
-
-void writeAll(int fd, std::string_view data, const std::filesystem::path &path) {
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            fail(errno, path);
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-}
-
-} // namespace
 
 // The umask is read from /proc so that no other thread sees it changed for a
 // moment.
@@ -69,10 +51,8 @@ class RefusalCategory : public std::error_category {
             return "it is not a regular file";
         case FileSystem::Refusal::notFolder:
             return "it is not a folder";
-        case FileSystem::Refusal::holdsFolder:
-            return "it holds folders of its own";
-        case FileSystem::Refusal::otherFileSystem:
-            return "it or a file in it lies on another file system than the folder around it";
+        case FileSystem::Refusal::changedSince:
+            return "another program changed it since it was read";
         }
         return "it cannot be replaced";
     }
@@ -303,133 +283,6 @@ std::optional<std::string> FileSystem::readRegularFileEnd(const std::filesystem:
     if (::lseek(fd.get(), static_cast<off_t>(skipped), SEEK_SET) < 0)
         return std::nullopt;
     return readToEnd(fd.get(), size - skipped);
-}
-
-void FileSystem::createNewFile(const std::filesystem::path &path, std::string_view data,
-                               unsigned mode) {
-    FileDescriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (file.get() < 0)
-        fail(errno, path);
-    try {
-        writeAll(file.get(), data, path);
-        if (::fchmod(file.get(), static_cast<mode_t>(mode)) != 0)
-            fail(errno, path);
-        if (file.close() != 0)
-            fail(errno, path);
-    } catch (...) {
-        ::unlink(path.c_str());
-        throw;
-    }
-}
-
-// Where a replacement of `path` writes: the file a link leads to when links
-// are followed, and whether that is a device or FIFO that can only be
-// written directly.
-static std::pair<std::filesystem::path, bool>
-replacedPlace(const std::filesystem::path &path, FileSystem::ReplacementFile::Target target) {
-    using Target = FileSystem::ReplacementFile::Target;
-    if (target == Target::asNamed)
-        return {path, false};
-    struct stat info {};
-    if (target == Target::regularFile) {
-        // Looked at without following or opening: opening a FIFO waits for a
-        // reader, and a device takes whatever is written into it.
-        if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
-            throw std::system_error(FileSystem::errorCode(FileSystem::Refusal::notRegularFile),
-                                    path.string());
-        return {path, false};
-    }
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-        return {path, true};
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
-        return {path, false};
-    std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-    return {error ? path : real, false};
-}
-
-FileSystem::ReplacementFile::ReplacementFile(
-    const std::filesystem::path &path, Target target,
-    const std::optional<std::filesystem::path> &temporaryFolder) {
-    auto [place, direct] = replacedPlace(path, target);
-    target_ = place;
-    if (direct) {
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0)
-            fail(errno, path);
-        return;
-    }
-    mode_ = usualMode(0666);
-    struct stat existing {};
-    if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        mode_ = existing.st_mode & 07777;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = temporaryFolder ? *temporaryFolder / target_.filename() : target_;
-        temporary_ += ".tmp-" + Hash::randomHex(8);
-        fd_ =
-            ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0 && errno != EEXIST)
-            fail(errno, path);
-    }
-    if (fd_ < 0)
-        fail(EEXIST, path);
-    // Held until the descriptor closes: the file is not a leftover of a
-    // killed writer while this one lives (`removeLeftoverReplacements`).
-    ::flock(fd_, LOCK_EX | LOCK_NB);
-}
-
-FileSystem::ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})),
-      fd_(std::exchange(other.fd_, -1)), mode_(other.mode_) {}
-
-FileSystem::ReplacementFile::~ReplacementFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
-}
-
-void FileSystem::ReplacementFile::write(std::string_view data) {
-    if (fd_ < 0)
-        fail(EBADF, target_);
-    writeAll(fd_, data, target_);
-}
-
-void FileSystem::ReplacementFile::commit(Durability durability,
-                                         const std::function<void()> &lastLook) {
-    if (fd_ < 0)
-        fail(EBADF, target_);
-    FileDescriptor file(std::exchange(fd_, -1));
-    if (temporary_.empty()) {
-        if (file.close() != 0)
-            fail(errno, target_);
-        return;
-    }
-    if (::fchmod(file.get(), mode_) != 0)
-        fail(errno, target_);
-    if (durability == Durability::synced && ::fsync(file.get()) != 0)
-        fail(errno, target_);
-    // The lock goes with the last descriptor of the open file: a copy keeps
-    // it until the file has its place, so that another writer's clean-up
-    // never takes it for a killed writer's leftover in between.
-    FileDescriptor lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
-    if (file.close() != 0)
-        fail(errno, target_);
-    CrashPoint::reached();
-    if (lastLook)
-        lastLook();
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-        fail(errno, target_);
-    temporary_.clear();
-}
-
-void FileSystem::writeAtomically(const std::filesystem::path &path, std::string_view data,
-                                 Durability durability,
-                                 const std::optional<std::filesystem::path> &temporaryFolder) {
-    ReplacementFile file(path, ReplacementFile::Target::asNamed, temporaryFolder);
-    file.write(data);
-    file.commit(durability);
 }
 
 void FileSystem::flushFileSystem(const std::filesystem::path &folder) {

@@ -146,20 +146,26 @@ unsigned usualMode(unsigned full);
 // message completes "Cannot write <path>: ".
 enum class Refusal {
     notRegularFile = 1, // a file was to be replaced
-    notFolder,          // a folder was to be replaced
-    holdsFolder,        // a folder to be replaced holds a folder of its own
-    otherFileSystem,    // it, or a file in it, lies on another file system
+    notFolder,          // a folder was to be written into
+    changedSince,       // it no longer holds what its writer read there
 };
 std::error_code errorCode(Refusal refusal);
 
+// Makes every replacement in this process from now on act as on a file
+// system that can only rename (FAT, some network file systems): no exchange
+// of two names in one step, no name taken only while it is free, no file
+// made without a name. False, the default, uses what the file system has.
+// For tests of what such a file system allows.
+void setRenameOnly(bool renameOnly);
+
 // A file written whole before it takes the place of `path`, so that neither
 // a reader, a failure nor a killed process ever finds it half written: the
-// bytes go to an owner-only temporary file, created exclusively, which
-// `commit` renames over `path`. Whatever stood at `path`, a file or another
-// name of one (a hard link), is replaced and never written into, and it stays
-// as it was until the commit. Dropped without a commit, the replacement
-// removes its temporary file. A file that was there keeps its permissions; a
-// new one gets the usual ones (0666 less the umask).
+// bytes go to an owner-only temporary file, locked before its name can be
+// seen, which `commit` renames over `path`. Whatever stood at `path`, a file
+// or another name of one (a hard link), is replaced and never written into,
+// and it stays as it was until the commit. Dropped without a commit, the
+// replacement removes its temporary file. A file that was there keeps its
+// permissions; a new one gets the usual ones (0666 less the umask).
 class ReplacementFile {
   public:
     enum class Target {
@@ -191,78 +197,78 @@ class ReplacementFile {
     // Appends the bytes. Throws std::system_error.
     void write(std::string_view data);
     // Sets the permissions, flushes the bytes to the disk when `synced` and
-    // puts the file in place. `lastLook`, when given, runs once the bytes
-    // are whole, just before the file takes its place: a caller that must
-    // not replace what another program wrote meanwhile looks there, as late
-    // as it can, and throws to give the replacement up. Throws
-    // std::system_error; the old file then stays and the temporary file goes.
-    void commit(Durability durability, const std::function<void()> &lastLook = {});
+    // puts the file in place. Throws std::system_error; the old file then
+    // stays and the temporary file goes.
+    void commit(Durability durability);
+    // The same, only over what its writer read at the target: the regular
+    // file holding `was`, or no file at all when `was` is absent, so that
+    // what another program wrote there since is never replaced unseen. The
+    // check is made in the same step as the replacement: a new file takes
+    // the name only while it is free, and otherwise the new file is
+    // exchanged with the regular file there, which is looked at once it is
+    // out and swapped back unless it holds `was`. Where the file system
+    // cannot do either, or a symbolic link stands at the target, `lastLook`
+    // runs just before a plain rename instead, as late as it can, and throws
+    // to give the replacement up. What stands at the target otherwise is
+    // refused with `Refusal::changedSince`; other failures throw
+    // std::system_error. The old file then stays and the temporary file goes.
+    void commitOver(const std::optional<std::string> &was, Durability durability,
+                    const std::function<void()> &lastLook);
 
   private:
+    int prepare(Durability durability);
+    bool exchangeOver(const std::string &was, int lock);
+
     std::filesystem::path target_;
     std::filesystem::path temporary_; // empty when writing directly into a device
     int fd_ = -1;
     unsigned mode_ = 0;
 };
 
-// A folder filled whole before it takes the place of `path`, so that a
-// reader, a failure or a killed process finds either the folder that was
-// there or the whole new one, never a mix of the two: the files go into an
-// owner-only temporary folder beside `path`, created exclusively, which
-// `commit` exchanges with what stands at `path` in one step. What the old
-// folder holds that the new one does not is carried over first as other
-// names of the same files (hard links), so that only the files written here
-// change. Only a folder is replaced, or a symbolic link as itself (never what
-// it leads to); anything else at `path` is refused with `Refusal::notFolder`
-// and never opened. A folder is replaced only while it holds nothing but
-// files (links, FIFOs and device nodes count as files) on its own file
-// system, that of the folder around it: one that holds a folder is refused
-// with `Refusal::holdsFolder`, one that lies or holds a file on another file
-// system (a mount point) with `Refusal::otherFileSystem`. Carrying a tree
-// over would rebuild it without its owners and attributes, and removing the
-// old tree could reach into a file system mounted below it; a hard link
-// cannot cross into another file system at all. The old folder is then
-// removed file by file from the folder itself, never through a link nor
-// below it. Dropped without a commit, the replacement removes its temporary
-// folder.
-class ReplacementFolder {
-  public:
-    // Refuses a folder at `path` that cannot be replaced whole (see above)
-    // before anything is written, makes the missing folders above `path`,
-    // removes what earlier replacements of it left (see
-    // `removeLeftoverReplacements`), then creates the temporary folder.
-    // Throws std::filesystem::filesystem_error naming `path`.
-    explicit ReplacementFolder(const std::filesystem::path &path);
-    ~ReplacementFolder();
-    ReplacementFolder(const ReplacementFolder &) = delete;
-    ReplacementFolder &operator=(const ReplacementFolder &) = delete;
+// Removes the regular file at `path` only while it holds `was`, as
+// `ReplacementFile::commitOver` replaces one: the file is moved aside (into
+// `temporaryFolder`, else beside it) in one step, looked at there, and put
+// back unless it holds `was`. Where the file system cannot move it aside
+// only while the name there is free, or a symbolic link stands at `path`,
+// `lastLook` runs just before the file is removed instead. Throws
+// std::system_error: `Refusal::changedSince` when it held something else,
+// the system's error when it could not be removed (it then stays).
+void removeOver(const std::filesystem::path &path, const std::string &was,
+                const std::optional<std::filesystem::path> &temporaryFolder,
+                const std::function<void()> &lastLook);
 
-    // Writes the new file `name` holding `data` into the new folder, with the
-    // usual permissions. Throws std::system_error.
-    void add(const std::string &name, std::string_view data);
-    // Checks the old folder again as the constructor did (it may have
-    // changed meanwhile), carries over what only it holds, gives the new
-    // folder the old one's permissions (or the usual ones), flushes it to the
-    // disk when `synced` and exchanges the two; the old folder is then
-    // removed. Throws std::filesystem::filesystem_error; the old folder then
-    // stays as it was.
-    void commit(Durability durability);
+// The name of the file whose replacement names its temporary file `name`
+// (that name, ".tmp-" and eight hexadecimal digits); absent for any other
+// name.
+std::optional<std::string_view> replacedName(std::string_view name);
 
-  private:
-    std::filesystem::path target_;
-    std::filesystem::path temporary_; // the new folder, or after the exchange the old one
-    int fd_ = -1;                     // the new folder, locked while this replacement lives
-};
+// Removes the entry at `path`, a replacement's temporary file by its name,
+// when its process was killed before it took its place: a regular file that
+// no live replacement holds locked. Anything else there (a folder, a link,
+// a FIFO or a device node, which is never opened) stays.
+void removeLeftover(const std::filesystem::path &path);
 
-// Removes what replacements of `path` (a ReplacementFile's temporary file, a
-// ReplacementFolder's temporary folder) left beside it when their process was
-// killed: the entries named after `path` that no live replacement holds. A
-// folder left so holds only files of an unfinished replacement and other
-// names of files that are still in place, so nothing else goes with it. It
-// is removed file by file as a replaced folder is; one that holds a folder
-// stays whole (a tree is never removed: a file system may be mounted below
-// it), as does a leftover that cannot be removed.
+// Removes what replacements of `path` left beside it when their process was
+// killed: `removeLeftover` of every entry named as one of its temporary
+// files.
 void removeLeftoverReplacements(const std::filesystem::path &path);
+// The same in `folder`, for every file whose name `replaced` accepts.
+void removeLeftoverReplacements(const std::filesystem::path &folder,
+                                const std::function<bool(std::string_view name)> &replaced);
+
+// A folder to write files into at `path`: made, with missing parent
+// folders, when nothing is there; a symbolic link there is replaced by a new
+// folder (what it leads to is never written into); anything else is refused
+// with `Refusal::notFolder`, never opened. Throws std::system_error
+// (std::filesystem::filesystem_error when the folder cannot be made).
+void prepareFolder(const std::filesystem::path &path);
+
+// Removes from `folder` each regular file whose name `named` accepts, by its
+// name from the folder itself, opened without following a link: a link, a
+// folder or anything else of such a name stays, and so does a file that
+// cannot be removed.
+void removeRegularFiles(const std::filesystem::path &folder,
+                        const std::function<bool(std::string_view name)> &named);
 
 // Replaces the file at `path` with `data` in one step, as a ReplacementFile
 // of the path as named does (the temporary file beside it, or in

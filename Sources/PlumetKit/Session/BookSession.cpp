@@ -259,28 +259,30 @@ void BookSession::putBack(bool noted) {
     }
 }
 
-// The book was made from the files as the session read them: a file that
-// holds anything else now was changed by another program since (an editor
-// saved it, git wrote it), and saving over it would lose that change.
-static void refuseChangedSinceRead(const BookIO::FileBytes &read,
-                                   const std::vector<BookIO::FileChange> &changes) {
-    for (const BookIO::FileChange &change : changes) {
+// The files the session reads the book from: its own, not ".gitignore".
+static bool isBookFile(const std::string &path) {
+    return path == BookIO::bookFile || path == BookIO::charactersFile || path.starts_with("pages/");
+}
+
+// The book was made from the files as the session read them: each file the
+// save replaces or removes must still hold that when it does, or another
+// program changed it since (an editor saved it, git wrote it), and the save
+// would lose that change. The save checks it at the last moment, file by
+// file, in the same step as the replacement where the file system allows it.
+static void expectAsRead(const BookIO::FileBytes &read, std::vector<BookIO::FileChange> &changes) {
+    for (BookIO::FileChange &change : changes) {
+        if (!isBookFile(change.path))
+            continue;
         auto found = read.find(change.path);
-        std::optional<std::string> wasRead;
-        if (found != read.end())
-            wasRead = found->second;
-        if (change.before != wasRead)
-            throw BookIOError::changed(change.path);
+        change.before = found == read.end() ? std::nullopt : found->second;
     }
 }
 
 // The book's files as the change left them: its texts in place of what it
-// replaced (".gitignore" is none of them).
+// replaced.
 static void recordWritten(BookIO::FileBytes &read, const std::vector<BookIO::FileChange> &changes) {
     for (const BookIO::FileChange &change : changes) {
-        bool ofTheBook = change.path == BookIO::bookFile || change.path == BookIO::charactersFile ||
-                         change.path.starts_with("pages/");
-        if (!ofTheBook)
+        if (!isBookFile(change.path))
             continue;
         if (change.text)
             read.insert_or_assign(change.path, *change.text);
@@ -298,7 +300,7 @@ std::optional<Version> BookSession::saveAndRecord(const Book &book, const std::s
     try {
         // A refused change takes the pictures the run copied in back out.
         changes = BookIO::changes(book, root_);
-        refuseChangedSinceRead(read_, changes);
+        expectAsRead(read_, changes);
         for (const BookIO::FileChange &change : changes) {
             std::optional<std::string> after;
             if (change.text)
@@ -334,12 +336,8 @@ static const char *changedElsewhere =
 std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
-    // The book was made from the session's book: saving it over changes made
-    // since by another writer would undo them without a trace.
-    if (BookIO::readFiles(root_) != read_) {
-        loadBook();
-        throw CommandError(changedElsewhere);
-    }
+    // The book was made from the session's book: a save over changes made
+    // since by another writer stops at the first file it would lose.
     std::optional<Version> version;
     try {
         version = saveAndRecord(book, message, ChangeNote{});

@@ -2,7 +2,6 @@
 
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"
-#include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Platform/YAML.hpp"
@@ -388,12 +387,40 @@ std::vector<FileChange> changes(const Book &book, const fs::path &folder) {
     return found;
 }
 
-// The file must still hold what `changes` found in it: an editor may have
-// saved it since, or git written it, and replacing or removing it now would
-// lose that without a trace.
+// The file must still hold what the change was made from (`before`): an
+// editor may have saved it since, or git written it, and replacing or
+// removing it now would lose that without a trace.
 static void refuseChangedSince(const fs::path &folder, const FileChange &change) {
     if (heldForWriting(folder, change.path) != change.before)
         throw BookIOError::changed(change.path);
+}
+
+// Makes one change, checked against `before` in the same step where the file
+// system allows it and otherwise by a last look just before, once the new
+// bytes are on the disk, the slow part: little time is then left for
+// another program's write to slip in.
+static void make(const FileChange &change, const fs::path &folder,
+                 const std::optional<fs::path> &temporaryFolder, Flush flush) {
+    fs::path file = folder / change.path;
+    auto lastLook = [&] { refuseChangedSince(folder, change); };
+    if (!change.text && !change.before) {
+        lastLook(); // nothing was there to remove: nothing may be there now
+        return;
+    }
+    if (!change.text) {
+        try {
+            FileSystem::removeOver(file, *change.before, temporaryFolder, lastLook);
+        } catch (const std::system_error &error) {
+            // A page file that cannot be removed stays.
+            if (error.code() == FileSystem::errorCode(FileSystem::Refusal::changedSince))
+                throw;
+        }
+        return;
+    }
+    FileSystem::ReplacementFile replacement(file, FileSystem::ReplacementFile::Target::asNamed,
+                                            temporaryFolder);
+    replacement.write(*change.text);
+    replacement.commitOver(change.before, durability(flush), lastLook);
 }
 
 void apply(const std::vector<FileChange> &changes, const fs::path &folder,
@@ -401,21 +428,13 @@ void apply(const std::vector<FileChange> &changes, const fs::path &folder,
     fs::create_directories(folder / "pages");
     fs::create_directories(folder / "images");
     for (const FileChange &change : changes) {
-        fs::path file = folder / change.path;
-        if (!change.text) {
-            CrashPoint::reached();
-            refuseChangedSince(folder, change);
-            std::error_code ignored;
-            fs::remove(file, ignored);
-            continue;
+        try {
+            make(change, folder, temporaryFolder, flush);
+        } catch (const std::system_error &error) {
+            if (error.code() == FileSystem::errorCode(FileSystem::Refusal::changedSince))
+                throw BookIOError::changed(change.path);
+            throw;
         }
-        // The last look comes once the new bytes are on the disk, the slow
-        // part, so that little time is left for another program's write to
-        // slip in before the rename.
-        FileSystem::ReplacementFile replacement(file, FileSystem::ReplacementFile::Target::asNamed,
-                                                temporaryFolder);
-        replacement.write(*change.text);
-        replacement.commit(durability(flush), [&] { refuseChangedSince(folder, change); });
     }
 }
 

@@ -74,9 +74,11 @@ enum class Flush { eachFile, byCaller };
 
 // One file that saving a book changes, as it is found before the save.
 struct FileChange {
-    std::string path;                  // relative to the book folder, "/" between names
-    std::optional<std::string> text;   // what the save writes; absent: the file is removed
-    std::optional<std::string> before; // what the file held; absent: there was no such file
+    std::string path;                // relative to the book folder, "/" between names
+    std::optional<std::string> text; // what the save writes; absent: the file is removed
+    // What the file held as the change was made from it (as `changes` found
+    // it, or as the book it was made from was read); absent: no such file.
+    std::optional<std::string> before;
 
     bool operator==(const FileChange &) const = default;
 };
@@ -95,14 +97,16 @@ std::vector<FileChange> changes(const Book &book, const std::filesystem::path &f
 
 // Makes the changes in the folder (created when missing, with "pages" and
 // "images"), each file replaced in one step with its temporary file made in
-// `temporaryFolder` (on the same file system), else beside it. Just before a
-// file is replaced or removed it must still hold what `changes` found in it
-// (`before`): another program may have written it since, and its text would
-// be lost. Otherwise BookIOError (changed) names it, and nothing more is
-// changed. Throws the file system's error as a std::system_error
-// (std::filesystem::filesystem_error when a folder cannot be made); changes
-// made before a failure stay made, each file whole. A page file that cannot
-// be removed stays.
+// `temporaryFolder` (on the same file system), else beside it. A file is
+// replaced or removed only while it holds `before` (no file at all when
+// that is absent): another program may have written it since, and its text
+// would be lost. That is checked in the same step as the replacement where
+// the file system allows it, otherwise just before. A file that holds
+// anything else stays as the other program left it: BookIOError (changed)
+// names it, and nothing more is changed. Throws the file system's error as a
+// std::system_error (std::filesystem::filesystem_error when a folder cannot
+// be made); changes made before a failure stay made, each file whole. A page
+// file that cannot be removed stays.
 void apply(const std::vector<FileChange> &changes, const std::filesystem::path &folder,
            const std::optional<std::filesystem::path> &temporaryFolder = std::nullopt,
            Flush flush = Flush::eachFile);

@@ -1,9 +1,10 @@
 // What stands at an export's target decides what the export may do there. A
 // received book is outside input: its "exports" folder may hold a device
 // node, a FIFO or a socket under an export's name (a tar unpacked as root
-// keeps them). A PDF replaces only a regular file and the page pictures only
-// a folder, and only once they are whole; a symbolic link is replaced itself,
-// never followed; anything else is refused with the reason, never opened.
+// keeps them). A PDF replaces only a regular file and the page pictures go
+// only into a folder, each once it is whole; a symbolic link is replaced
+// itself, never followed; anything else is refused with the reason, never
+// opened.
 #include "Export/ExporterSteps.hpp"
 
 #include "PlumetKit/Export/ExportFixtures.hpp"
@@ -18,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -254,15 +256,19 @@ TEST(ExportTargets, AFailedWriteIsToldWithTheSystemsReasonAndLeavesTheEarlierExp
     }
 }
 
-// The page pictures replace their folder whole: an export that fails part
-// way leaves the earlier pictures as they were, never a mix of old and new
-// pages; one that succeeds keeps what else the folder held (the author's
-// own files, a stale page of a longer book) and writes no picture through a
-// link. What a killed export left beside the folder goes with the next one.
-TEST(ImagesExport, ReplacesTheFolderWholeOrLeavesItAsItWas) {
+// Each page picture replaces its file whole: an export that fails part way
+// leaves every file the earlier picture or the new one, each whole, and
+// removes nothing. One that succeeds removes the page pictures it did not
+// write (a longer book's last pages), each only while it is a regular file
+// of exactly a page picture's name, never through a link, and what killed
+// exports left of their pictures; everything else in the folder stays as the
+// same files (the author's notes, a folder, a file another user owns, a
+// folder or a link under a page picture's name). No picture is written
+// through a link.
+TEST(ImagesExport, EachPictureReplacesItsFileAndOnlyStalePicturesGo) {
     TempFolder folder;
     const fs::path root = folder / "book";
-    fs::path pages = folder / "out" / "pages";
+    const fs::path pages = folder / "out" / "pages";
     Layouts earlier;
     for (int i = 1; i <= 20; ++i) {
         char id[8];
@@ -274,18 +280,30 @@ TEST(ImagesExport, ReplacesTheFolderWholeOrLeavesItAsItWas) {
             .files.size(),
         20u);
     writeFile(pages / "notes.txt", "the author's notes");
-    writeFile(pages / "page-21.png", "a page of a longer book");
+    fs::create_directories(pages / "drafts");
+    writeFile(pages / "drafts" / "sketch.txt", "a sketch");
+    for (const char *longer : {"page-21.png", "page-22.png", "page-100.png"})
+        writeFile(pages / longer, "a page of a longer book");
+    for (const char *notAPage : {"page-7.png", "page-007.png", "page-00.png", "page-21.PNG"})
+        writeFile(pages / notAPage, "not named as the export names its pictures");
+    writeFile(pages / "theirs.txt", "another user's file");
+    writeFile(pages / "page-23.png", "another user's stale page");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((pages / "theirs.txt").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown((pages / "page-23.png").c_str(), 65534, 65534), 0);
+    }
+    fs::create_directories(pages / "page-24.png");
     writeFile(folder / "outside.png", "a file outside");
+    fs::create_symlink(folder / "outside.png", pages / "page-25.png");
     fs::remove(pages / "page-02.png");
     fs::create_symlink(folder / "outside.png", pages / "page-02.png");
+    // What killed exports left, and files of the author's named like it.
+    writeFile(pages / "page-03.png.tmp-0123abcd", "half a picture");
+    writeFile(pages / "notes.txt.tmp-89abcdef", "the author's");
     fs::permissions(pages, fs::perms(0750));
-    // What killed exports left beside the folder, and a folder of the
-    // author's whose name only looks like one.
-    fs::create_directories(folder / "out" / "pages.tmp-0123abcd");
-    fs::create_directories(folder / "out" / "pages.tmp-notes");
-    writeFile(folder / "out" / "pages.tmp-0123abcd" / "page-01.png", "half an export");
-    writeFile(folder / "out" / "pages.tmp-notes" / "kept.txt", "kept");
     const auto before = entriesBelow(folder / "out");
+    struct stat notes {};
+    ::lstat((pages / "notes.txt").c_str(), &notes);
 
     // Page 20 cannot be laid out: the run ends after the first pages are made.
     auto layoutFailing = [&](const Page &page) -> PageLayout {
@@ -297,63 +315,73 @@ TEST(ImagesExport, ReplacesTheFolderWholeOrLeavesItAsItWas) {
         Exporter::exportWith(bookOf(20), root, "en", Kind::images, pages, 10, layoutFailing),
         std::runtime_error);
     auto afterFailure = entriesBelow(folder / "out");
-    afterFailure.erase("pages.tmp-0123abcd");
-    afterFailure.erase("pages.tmp-0123abcd/page-01.png");
-    auto expected = before;
-    expected.erase("pages.tmp-0123abcd");
-    expected.erase("pages.tmp-0123abcd/page-01.png");
-    EXPECT_EQ(afterFailure, expected) << "the failed export changed the folder";
+    for (const auto &[path, seen] : before) {
+        if (!afterFailure.contains(path)) {
+            ADD_FAILURE() << path << " went with a failed export";
+        } else if (afterFailure.at(path) != seen) {
+            EXPECT_TRUE(path.starts_with("pages/page-") &&
+                        afterFailure.at(path).starts_with("\x89PNG"))
+                << path << " is neither the earlier file nor a new picture";
+        }
+    }
+    for (const auto &[path, seen] : afterFailure)
+        EXPECT_TRUE(before.contains(path)) << path << " is left by the failed export";
 
-    struct stat notes {};
-    ::lstat((pages / "notes.txt").c_str(), &notes);
     Layouts renewed;
     auto result =
-        Exporter::exportWith(bookOf(20), root, "en", Kind::images, pages, 10, renewed.layouter());
-    ASSERT_EQ(result.files.size(), 20u);
+        Exporter::exportWith(bookOf(18), root, "en", Kind::images, pages, 10, renewed.layouter());
+    ASSERT_EQ(result.files.size(), 18u);
+    EXPECT_EQ(result.notes, std::vector<std::string>{"18 PNG files at 10 ppi."});
     auto after = entriesBelow(folder / "out");
-    for (int i = 1; i <= 20; ++i) {
+    std::set<std::string> pictures;
+    for (const auto &[path, seen] : after) {
+        if (seen.starts_with("\x89PNG"))
+            pictures.insert(path);
+    }
+    std::set<std::string> expected;
+    for (int i = 1; i <= 18; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "pages/page-%02d.png", i);
-        EXPECT_TRUE(after[name].starts_with("\x89PNG")) << name;
-        EXPECT_NE(after[name], before.at(name)) << name;
+        expected.insert(name);
+        EXPECT_NE(after[name], before.at(name)) << name << " is not written anew";
     }
-    for (const char *kept : {"pages/notes.txt", "pages/page-21.png", "pages.tmp-notes/kept.txt"})
+    EXPECT_EQ(pictures, expected);
+    for (const char *gone :
+         {"pages/page-19.png", "pages/page-20.png", "pages/page-21.png", "pages/page-22.png",
+          "pages/page-23.png", "pages/page-100.png", "pages/page-03.png.tmp-0123abcd"})
+        EXPECT_FALSE(after.contains(gone)) << gone << " is left";
+    for (const char *kept :
+         {"pages/notes.txt", "pages/drafts", "pages/drafts/sketch.txt", "pages/page-7.png",
+          "pages/page-007.png", "pages/page-00.png", "pages/page-21.PNG", "pages/theirs.txt",
+          "pages/page-25.png", "pages/notes.txt.tmp-89abcdef"})
         EXPECT_EQ(after[kept], before.at(kept)) << kept;
-    struct stat carried {};
-    ::lstat((pages / "notes.txt").c_str(), &carried);
-    EXPECT_EQ(carried.st_ino, notes.st_ino) << "the author's file is carried over, not copied";
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(pages / "page-24.png")));
+    EXPECT_FALSE(fs::is_symlink(pages / "page-02.png")) << "the link is written through";
     EXPECT_EQ(readFile(folder / "outside.png"), "a file outside");
+    struct stat kept {};
+    ::lstat((pages / "notes.txt").c_str(), &kept);
+    EXPECT_EQ(kept.st_ino, notes.st_ino) << "the author's file is not the same file";
     EXPECT_EQ(fs::status(pages).permissions(), fs::perms(0750));
-    EXPECT_FALSE(fs::exists(folder / "out" / "pages.tmp-0123abcd"));
-    std::vector<std::string> beside;
-    for (const auto &entry : fs::directory_iterator(folder / "out"))
-        beside.push_back(entry.path().filename().string());
-    std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<std::string>{"pages", "pages.tmp-notes"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "out"), fs::directory_iterator()), 1)
+        << "something is left beside the folder";
 }
 
-// The page pictures replace a folder that holds files alone, on the file
-// system of the folder around it: a broad folder given as the target (the
-// current folder, the home folder) would otherwise be rebuilt whole, and
-// removing it could reach a file system mounted below it. Any other folder
-// is refused before a page is written, and again before it is replaced when
-// it changed so meanwhile; it then stays the very folder it was, with
-// nothing left beside it. The author's files stay as the same files.
-TEST(ImagesExport, OnlyAFolderOfFilesIsReplacedAndAnyOtherIsLeftAsItWas) {
-    enum class Change { none, file, folder, disk };
+// The pictures go into the folder given, whatever it holds and wherever it
+// lies: a folder of the author's files, one that holds folders of its own,
+// the root of a disk mounted on it (a USB stick), one with a disk mounted on
+// a folder in it, and one the author adds to while the export writes. The
+// folder stays the very folder it was, its files the same files, and only
+// the stale page picture goes.
+TEST(ImagesExport, AnyFolderTakesThePicturesAndKeepsWhatItHolds) {
+    enum class Change { none, file, folder, diskOnIt, diskOnAFolder };
     struct Case {
         Change change;
         bool whileWriting;
-        std::optional<std::string> refusal; // absent: the folder is replaced
     };
-    const std::string holdsFolder =
-        ": it holds folders of its own; choose a folder for the page pictures alone";
-    const std::string otherDisk = ": it or a file in it lies on another file system than the "
-                                  "folder around it; choose a folder for the page pictures alone";
     const Case cases[] = {
-        {Change::none, false, std::nullopt},  {Change::file, true, std::nullopt},
-        {Change::folder, false, holdsFolder}, {Change::folder, true, holdsFolder},
-        {Change::disk, false, otherDisk},
+        {Change::none, false},         {Change::file, true},      {Change::folder, false},
+        {Change::folder, true},        {Change::diskOnIt, false}, {Change::diskOnAFolder, false},
+        {Change::diskOnAFolder, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("case " + std::to_string(&c - cases));
@@ -361,10 +389,12 @@ TEST(ImagesExport, OnlyAFolderOfFilesIsReplacedAndAnyOtherIsLeftAsItWas) {
         const fs::path root = folder / "book";
         const fs::path out = folder / "out";
         const fs::path pages = out / "pages";
+        std::optional<SmallDisk> disk; // unmounted before the folder goes
+        if (c.change == Change::diskOnIt && !disk.emplace(pages, 1 << 22).mounted())
+            continue; // only root may mount
         ASSERT_EQ(exportTo(Kind::images, root, pages, 2), std::nullopt);
         writeFile(pages / "notes.txt", "the author's notes");
         writeFile(pages / "page-13.png", "a page of a longer book");
-        std::optional<SmallDisk> disk; // unmounted before the folder goes
         auto inode = [](const fs::path &path) {
             struct stat info {};
             ::lstat(path.c_str(), &info);
@@ -372,44 +402,45 @@ TEST(ImagesExport, OnlyAFolderOfFilesIsReplacedAndAnyOtherIsLeftAsItWas) {
         };
         const ino_t notes = inode(pages / "notes.txt");
         const ino_t firstPage = inode(pages / "page-01.png");
-        // The folder as the check that refuses it last sees it.
-        std::map<std::string, std::string> before;
-        ino_t earlierFolder = 0;
+        const ino_t theFolder = inode(pages);
+        bool changed = true;
         auto change = [&] {
             if (c.change == Change::file)
                 writeFile(pages / "cover.txt", "the author's cover text");
-            if (c.change == Change::folder && fs::create_directory(pages / "drafts"))
+            if (c.change == Change::folder && fs::create_directories(pages / "drafts"))
                 writeFile(pages / "drafts" / "sketch.txt", "a sketch");
-            if (c.change == Change::disk && disk.emplace(pages, 1 << 20).mounted())
-                writeFile(pages / "on-the-disk.txt", "on another disk");
-            before = entriesBelow(pages);
-            earlierFolder = inode(pages);
+            if (c.change == Change::diskOnAFolder) {
+                changed = disk.emplace(pages / "disk", 1 << 20).mounted();
+                if (changed)
+                    writeFile(pages / "disk" / "on-the-disk.txt", "on another disk");
+            }
         };
         if (!c.whileWriting)
             change();
-        if (c.change == Change::disk && !disk->mounted())
-            continue; // only root may mount
-
         std::optional<std::string> error = exportTo(
             Kind::images, root, pages, 2, c.whileWriting ? change : std::function<void()>());
+        if (!changed)
+            continue; // only root may mount
 
-        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1)
-            << "something left beside the folder";
-        auto after = entriesBelow(pages);
-        if (c.refusal) {
-            EXPECT_EQ(error, "1 Cannot write " + pages.string() + *c.refusal);
-            EXPECT_EQ(after, before);
-            EXPECT_EQ(inode(pages), earlierFolder);
-            continue;
-        }
         EXPECT_EQ(error, std::nullopt);
+        EXPECT_EQ(inode(pages), theFolder) << "the folder is not the same folder";
+        auto after = entriesBelow(pages);
         EXPECT_TRUE(after["page-01.png"].starts_with("\x89PNG"));
         EXPECT_NE(inode(pages / "page-01.png"), firstPage) << "the page is not written anew";
-        EXPECT_EQ(after["page-13.png"], before.at("page-13.png"));
+        EXPECT_FALSE(after.contains("page-13.png")) << "the stale page is left";
         EXPECT_EQ(inode(pages / "notes.txt"), notes) << "the author's file is not the same file";
+        EXPECT_EQ(after["notes.txt"], fileSummary("the author's notes"));
         if (c.change == Change::file) {
             EXPECT_EQ(after["cover.txt"], fileSummary("the author's cover text"));
         }
+        if (c.change == Change::folder) {
+            EXPECT_EQ(after["drafts/sketch.txt"], fileSummary("a sketch"));
+        }
+        if (c.change == Change::diskOnAFolder) {
+            EXPECT_EQ(after["disk/on-the-disk.txt"], fileSummary("on another disk"));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1)
+            << "something left beside the folder";
     }
 }
 

@@ -300,7 +300,8 @@ TEST(ImagesExport, NamesFilesByPositionAtNoMoreThan200PixelsPerInch) {
     EXPECT_EQ(result.files.back(), pictures / "page-12.png");
     EXPECT_EQ(result.pages, 12);
     EXPECT_EQ(result.notes, std::vector<std::string>{"12 PNG files at 25 ppi."});
-    EXPECT_TRUE(fs::exists(pictures / "page-13.png"));
+    // A longer book's last page goes: the folder holds the pictures the note counts.
+    EXPECT_FALSE(fs::exists(pictures / "page-13.png"));
     auto small = ImageCodec::decodeFile(pictures / "page-01.png");
     ASSERT_TRUE(small);
     EXPECT_EQ(small->width, 212); // 25 / 72 × 612 = 212.5, the fraction dropped

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -194,42 +195,37 @@ TEST(FileSystem, CreateNewFileIsExclusive) {
 }
 
 // What killed replacements left beside their target goes with the next one;
-// a live replacement's temporary file or folder, held by its lock, stays, as
-// does anything not named as a leftover, and a FIFO named like one is never
-// opened.
+// a live replacement's temporary file, held by its lock, stays, as does
+// anything not named as a leftover, a folder named like one (a tree is never
+// removed: a file system may be mounted below it), and a FIFO named like
+// one, which is never opened.
 TEST(FileSystem, LeftoversOfKilledReplacementsGoAndLiveOnesStay) {
-    for (const std::string name : {"book.pdf", "pages"}) {
-        SCOPED_TRACE(name);
-        testing::TemporaryFolder folder;
-        auto names = [&] {
-            std::set<std::string> found;
-            for (const auto &entry : fs::directory_iterator(folder.path()))
-                found.insert(entry.path().filename().string());
-            return found;
-        };
-        testing::writeFile(folder / (name + ".tmp-0123abcd"), "a killed replacement's file");
-        testing::writeFile(folder / (name + ".tmp-4567cdef") / "page-01.png", "a killed folder's");
-        testing::writeFile(folder / (name + ".tmp-notes"), "the author's");
-        testing::writeFile(folder / ("other" + name + ".tmp-89abcdef"), "another target's");
-        ASSERT_EQ(::mkfifo((folder / (name + ".tmp-fedcba98")).c_str(), 0600), 0);
-        const std::set<std::string> made = names();
+    testing::TemporaryFolder folder;
+    const std::string name = "book.pdf";
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto &entry : fs::directory_iterator(folder.path()))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    testing::writeFile(folder / (name + ".tmp-0123abcd"), "a killed replacement's file");
+    testing::writeFile(folder / (name + ".tmp-4567cdef") / "page-01.png", "a folder's");
+    testing::writeFile(folder / (name + ".tmp-notes"), "the author's");
+    testing::writeFile(folder / ("other" + name + ".tmp-89abcdef"), "another target's");
+    ASSERT_EQ(::mkfifo((folder / (name + ".tmp-fedcba98")).c_str(), 0600), 0);
+    const std::set<std::string> made = names();
 
-        std::optional<FileSystem::ReplacementFile> liveFile;
-        std::optional<FileSystem::ReplacementFolder> liveFolder;
-        if (name == "book.pdf")
-            liveFile.emplace(folder / name, FileSystem::ReplacementFile::Target::regularFile);
-        else
-            liveFolder.emplace(folder / name);
-        std::set<std::string> kept{name + ".tmp-notes", "other" + name + ".tmp-89abcdef",
-                                   name + ".tmp-fedcba98"};
-        for (const std::string &entry : names())
-            if (!made.contains(entry))
-                kept.insert(entry); // the live replacement's
-        ASSERT_EQ(kept.size(), 4u);
+    FileSystem::ReplacementFile live(folder / name,
+                                     FileSystem::ReplacementFile::Target::regularFile);
+    std::set<std::string> kept{name + ".tmp-4567cdef", name + ".tmp-notes",
+                               "other" + name + ".tmp-89abcdef", name + ".tmp-fedcba98"};
+    for (const std::string &entry : names())
+        if (!made.contains(entry))
+            kept.insert(entry); // the live replacement's
+    ASSERT_EQ(kept.size(), 5u);
 
-        FileSystem::removeLeftoverReplacements(folder / name);
-        EXPECT_EQ(names(), kept);
-    }
+    FileSystem::removeLeftoverReplacements(folder / name);
+    EXPECT_EQ(names(), kept);
 }
 
 // Another writer's clean-up in the last moment before a replacement takes
@@ -240,9 +236,53 @@ TEST(FileSystem, AReplacementIsNoLeftoverUntilItHasItsPlace) {
     testing::writeFile(target, "the earlier export");
     FileSystem::ReplacementFile file(target, FileSystem::ReplacementFile::Target::regularFile);
     file.write("the new export");
-    file.commit(FileSystem::Durability::cached,
-                [&] { FileSystem::removeLeftoverReplacements(target); });
+    CrashPoint::setHook([&] { FileSystem::removeLeftoverReplacements(target); });
+    file.commit(FileSystem::Durability::cached);
+    CrashPoint::setHook({});
     EXPECT_EQ(testing::readFile(target), "the new export");
+}
+
+// Writers of one file that each remove what killed writers left beside it
+// before they write (exports of one PDF from several windows at once): no
+// clean-up ever takes another writer's temporary file for a leftover, not
+// even in the moment it is made, on a file system that makes files without
+// a name as on one that cannot.
+TEST(FileSystem, WritersOfOneFileNeverRemoveEachOthersTemporaryFiles) {
+    for (bool renameOnly : {false, true}) {
+        SCOPED_TRACE(renameOnly ? "rename only" : "files made without a name");
+        testing::TemporaryFolder folder;
+        const fs::path target = folder / "book.pdf";
+        FileSystem::setRenameOnly(renameOnly);
+        std::mutex lock;
+        std::vector<std::string> failures;
+        auto writer = [&](char mark) {
+            const std::string bytes(4096, mark);
+            for (int round = 0; round < 500; ++round) {
+                try {
+                    FileSystem::removeLeftoverReplacements(target);
+                    FileSystem::ReplacementFile file(
+                        target, FileSystem::ReplacementFile::Target::regularFile);
+                    file.write(bytes);
+                    file.commit(FileSystem::Durability::cached);
+                } catch (const std::system_error &error) {
+                    std::lock_guard<std::mutex> guard(lock);
+                    failures.push_back(std::string(1, mark) + ": " + error.what());
+                    return;
+                }
+            }
+        };
+        std::vector<std::thread> writers;
+        for (char mark : std::string("abcd"))
+            writers.emplace_back(writer, mark);
+        for (std::thread &thread : writers)
+            thread.join();
+        FileSystem::setRenameOnly(false);
+        EXPECT_EQ(failures, std::vector<std::string>{});
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"book.pdf"});
+    }
 }
 
 // Each entry directly in a folder by name: which file it is (its inode) and,
@@ -258,164 +298,6 @@ std::map<std::string, std::string> entriesIn(const fs::path &folder) {
             seen += ": " + testing::readFile(entry.path());
     }
     return entries;
-}
-
-// What a test does to the folder to be replaced, before the replacement
-// starts or while it writes.
-enum class Change {
-    file,            // the author adds a file
-    folder,          // the author adds a folder with a file in it
-    emptyFolder,     // the author adds an empty folder
-    diskOnIt,        // a file system is mounted on the folder
-    diskOnAFolder,   // a file system is mounted on a folder in it
-    fileOfOtherDisk, // a file of another file system is bound into it
-};
-
-struct Mounts {
-    std::optional<testing::SmallDisk> disk;
-    std::optional<testing::BoundFile> file;
-};
-
-// Makes the change; false when this user may not (only root mounts).
-bool make(Change change, const fs::path &pages, const fs::path &elsewhere, Mounts &mounts) {
-    switch (change) {
-    case Change::file:
-        testing::writeFile(pages / "cover.txt", "the author's cover text");
-        return true;
-    case Change::folder:
-        testing::writeFile(pages / "drafts" / "sketch.txt", "a sketch");
-        return true;
-    case Change::emptyFolder:
-        return fs::create_directory(pages / "drafts");
-    case Change::diskOnIt:
-        return mounts.disk.emplace(pages, 1 << 20).mounted();
-    case Change::diskOnAFolder:
-        if (!mounts.disk.emplace(pages / "disk", 1 << 20).mounted())
-            return false;
-        testing::writeFile(pages / "disk" / "on-the-disk.txt", "on the other disk");
-        return true;
-    case Change::fileOfOtherDisk:
-        if (!mounts.disk.emplace(elsewhere, 1 << 20).mounted())
-            return false;
-        testing::writeFile(elsewhere / "bound.txt", "on the other disk");
-        testing::writeFile(pages / "bound.txt", "");
-        return mounts.file.emplace(elsewhere / "bound.txt", pages / "bound.txt").mounted();
-    }
-    return false;
-}
-
-// A folder is replaced whole only while it holds nothing but files on the
-// file system of the folder around it. One that holds a folder, or that is
-// or holds a mount point, is refused before anything is written beside it,
-// and again at the commit when it changed so meanwhile: the old folder then
-// stays as it was, the very same folder, and nothing is left beside it. A
-// file added meanwhile is carried over as before.
-// Another program saves into the folder while its replacement is made ready:
-// what it saved goes on in the new folder, where no later clean-up takes it
-// for a killed replacement's leftover.
-TEST(FileSystem, WhatIsSavedInAFolderWhileItIsReplacedGoesOn) {
-    testing::TemporaryFolder folder;
-    const fs::path target = folder / "pages";
-    testing::writeFile(target / "page-01.png", "old page");
-    testing::writeFile(target / "notes.txt", "old notes");
-    FileSystem::ReplacementFolder replacement(target);
-    replacement.add("page-01.png", "new page");
-    bool saved = false;
-    CrashPoint::setHook([&] {
-        if (std::exchange(saved, true))
-            return;
-        testing::writeFile(target / "late.txt", "saved meanwhile");
-        // As editors save: a new file renamed over the old one.
-        for (const char *name : {"notes.txt", "page-01.png"}) {
-            testing::writeFile(target / (std::string(name) + ".new"), "the author's");
-            fs::rename(target / (std::string(name) + ".new"), target / name);
-        }
-    });
-    replacement.commit(FileSystem::Durability::cached);
-    CrashPoint::setHook({});
-    ASSERT_TRUE(saved);
-    FileSystem::removeLeftoverReplacements(target);
-    EXPECT_EQ(testing::readFile(target / "page-01.png"), "new page");
-    EXPECT_EQ(testing::readFile(target / "late.txt"), "saved meanwhile");
-    EXPECT_EQ(testing::readFile(target / "notes.txt"), "the author's");
-}
-
-TEST(FileSystem, AFolderIsReplacedOnlyWhileItHoldsFilesOfItsOwnFileSystem) {
-    using Refusal = FileSystem::Refusal;
-    struct Case {
-        Change change;
-        bool whileWriting;              // else before the replacement starts
-        std::optional<Refusal> refusal; // absent: the folder is replaced
-    };
-    const Case cases[] = {
-        {Change::file, false, std::nullopt},
-        {Change::file, true, std::nullopt},
-        {Change::folder, false, Refusal::holdsFolder},
-        {Change::emptyFolder, false, Refusal::holdsFolder},
-        {Change::folder, true, Refusal::holdsFolder},
-        {Change::diskOnAFolder, false, Refusal::holdsFolder},
-        {Change::diskOnIt, false, Refusal::otherFileSystem},
-        {Change::diskOnIt, true, Refusal::otherFileSystem},
-        {Change::fileOfOtherDisk, false, Refusal::otherFileSystem},
-        {Change::fileOfOtherDisk, true, Refusal::otherFileSystem},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE("case " + std::to_string(&c - cases));
-        testing::TemporaryFolder folder;
-        const fs::path out = folder / "out";
-        const fs::path pages = out / "pages";
-        testing::writeFile(pages / "page-01.png", "an earlier picture");
-        testing::writeFile(pages / "notes.txt", "the author's notes");
-        testing::writeFile(folder / "linked" / "kept.txt", "a file through a link");
-        fs::create_directory_symlink(folder / "linked", pages / "linked");
-        Mounts mounts; // unmounted before the folder goes
-        std::optional<FileSystem::ReplacementFolder> replacement;
-        if (!c.whileWriting && !make(c.change, pages, folder / "elsewhere", mounts))
-            continue;
-        auto inode = [](const fs::path &path) {
-            struct stat info {};
-            ::lstat(path.c_str(), &info);
-            return info.st_ino;
-        };
-        // The folder as the check that refuses it last sees it.
-        auto before = entriesIn(pages);
-        ino_t folderBefore = inode(pages);
-        std::error_code refused;
-        try {
-            replacement.emplace(pages);
-            replacement->add("page-01.png", "a new picture");
-            if (c.whileWriting) {
-                if (!make(c.change, pages, folder / "elsewhere", mounts))
-                    continue;
-                before = entriesIn(pages);
-                folderBefore = inode(pages);
-            }
-            replacement->commit(FileSystem::Durability::cached);
-        } catch (const fs::filesystem_error &error) {
-            refused = error.code();
-        }
-        EXPECT_EQ(refused, c.refusal ? FileSystem::errorCode(*c.refusal) : std::error_code())
-            << refused.message();
-        EXPECT_EQ(replacement.has_value(), c.whileWriting || !c.refusal)
-            << "refused only after something was written";
-        replacement.reset();
-
-        std::vector<std::string> beside;
-        for (const auto &entry : fs::directory_iterator(out))
-            beside.push_back(entry.path().filename().string());
-        EXPECT_EQ(beside, std::vector<std::string>{"pages"}) << "left beside the folder";
-        auto after = entriesIn(pages);
-        if (c.refusal) {
-            EXPECT_EQ(inode(pages), folderBefore);
-            EXPECT_EQ(after, before);
-            continue;
-        }
-        EXPECT_EQ(testing::readFile(pages / "page-01.png"), "a new picture");
-        EXPECT_NE(inode(pages), folderBefore);
-        for (const char *kept : {"notes.txt", "cover.txt", "linked"})
-            EXPECT_EQ(after[kept], before.at(kept)) << kept << " is not carried over as it was";
-        EXPECT_EQ(testing::readFile(folder / "linked" / "kept.txt"), "a file through a link");
-    }
 }
 
 // A folder named as a killed replacement's leftover that holds a folder
