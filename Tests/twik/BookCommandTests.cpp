@@ -16,6 +16,7 @@
 namespace twik::testing {
 namespace {
 
+using plumet::testing::everyEntry;
 using plumet::testing::readFile;
 using plumet::testing::writeFile;
 using ::testing::ElementsAre;
@@ -202,24 +203,6 @@ TEST_F(BookCommandTest, ImportTurnsAnExportedPDFIntoANewBook) {
     EXPECT_EQ(missing.err, "error: Cannot open nothing.pdf as a PDF.\n");
 }
 
-// Everything below a folder, links as themselves: each path with what it is
-// (a file's bytes, a link's target, or "folder").
-std::map<std::string, std::string> tree(const fs::path &root) {
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string path = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            entries[path] = "link to " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            entries[path] = "folder";
-        else
-            entries[path] = readFile(it->path());
-    }
-    return entries;
-}
-
 // A PDF whose page tree holds no page.
 std::string pdfWithoutPages() {
     const char *objects[] = {"<< /Type /Catalog /Pages 2 0 R >>",
@@ -271,14 +254,14 @@ TEST_F(BookCommandTest, AFailedImportTakesAwayWhatItMadeAndNothingElse) {
     writeFile(mine / "images" / "my-drawing.png", "a drawing");
     writeFile(mine / "pages", "not a folder");
     fs::create_directory_symlink(work() / "elsewhere", mine / "link");
-    const auto mineBefore = tree(mine);
-    const auto elsewhereBefore = tree(work() / "elsewhere");
+    const auto mineBefore = everyEntry(mine);
+    const auto elsewhereBefore = everyEntry(work() / "elsewhere");
     // The author's pictures, and a link to a file elsewhere, where the
     // import's first picture goes.
     writeFile(work() / "Drawings" / "images" / "p01.png", "my own picture");
     fs::create_directories(work() / "Linked" / "images");
     fs::create_symlink(work() / "elsewhere" / "keep.txt", work() / "Linked" / "images" / "p01.png");
-    const auto everythingBefore = tree(work());
+    const auto everythingBefore = everyEntry(work());
     auto holds = [&](const char *folder, const char *names) {
         return "error: The folder " + (work() / folder).string() + " already holds " + names +
                ", which a new book would write over. Choose an empty folder.\n";
@@ -307,9 +290,9 @@ TEST_F(BookCommandTest, AFailedImportTakesAwayWhatItMadeAndNothingElse) {
         EXPECT_EQ(failed.out, "");
         EXPECT_EQ(failed.err, c.error);
         EXPECT_FALSE(fs::exists(work() / "shelf"));
-        EXPECT_EQ(tree(mine), mineBefore);
-        EXPECT_EQ(tree(work() / "elsewhere"), elsewhereBefore);
-        EXPECT_EQ(tree(work()), everythingBefore);
+        EXPECT_EQ(everyEntry(mine), mineBefore);
+        EXPECT_EQ(everyEntry(work() / "elsewhere"), elsewhereBefore);
+        EXPECT_EQ(everyEntry(work()), everythingBefore);
     }
 }
 
@@ -319,7 +302,7 @@ TEST_F(BookCommandTest, NewRefusesAPlaceInsideABookAndABooksFiles) {
     makeBook();
     writeFile(work() / "Mine" / "pages" / "p01.yaml", "template: top\n");
     fs::create_directory_symlink(work() / "book", work() / "link");
-    const auto before = tree(work());
+    const auto before = everyEntry(work());
     const std::string inside = " is inside the book " + fs::canonical(work() / "book").string() +
                                ". Choose a folder outside it.\n";
     struct Case {
@@ -340,7 +323,7 @@ TEST_F(BookCommandTest, NewRefusesAPlaceInsideABookAndABooksFiles) {
         EXPECT_EQ(refused.status, 1) << c.target;
         EXPECT_EQ(refused.out, "") << c.target;
         EXPECT_EQ(refused.err, c.error) << c.target;
-        EXPECT_EQ(tree(work()), before) << c.target;
+        EXPECT_EQ(everyEntry(work()), before) << c.target;
     }
 }
 

@@ -99,16 +99,16 @@ static void placeText(Book &book, const fs::path &into,
 }
 
 // Tells the caller the picture files an import created.
-static void tellWritten(const PictureIndex &index, std::vector<std::string> *written) {
-    if (!written)
+static void tellCreated(const PictureIndex &index, std::vector<std::string> *created) {
+    if (!created)
         return;
     for (const auto &[key, name] : index)
-        written->push_back(name);
+        created->push_back(name);
 }
 
 Report importPDF(const fs::path &pdf, const fs::path &into, const std::optional<std::string> &title,
                  const std::function<void(const std::vector<std::string> &)> &whileAnalysing,
-                 std::vector<std::string> *written) {
+                 std::vector<std::string> *created) {
     auto document = PDFDocument::open(pdf);
     auto text = PDFTextDocument::open(pdf);
     if ((!document || !text) && PDFDocument::needsPassword(pdf))
@@ -142,10 +142,10 @@ Report importPDF(const fs::path &pdf, const fs::path &into, const std::optional<
     try {
         pages = readPages(*document, *text, into, index, boxes, lines, pageNotes, engines);
     } catch (...) {
-        tellWritten(index, written);
+        tellCreated(index, created);
         throw;
     }
-    tellWritten(index, written);
+    tellCreated(index, created);
     if (engines && whileAnalysing) {
         std::vector<std::string> written;
         for (const auto &[key, name] : index)

@@ -123,13 +123,13 @@ using PictureIndex = std::map<std::string, std::string>;
 // import with the file system's error. When the pictures are yet to be
 // analysed, which takes seconds, `whileAnalysing` (when given) is told their
 // files (book-relative) once they are all written, before the analyses
-// begin: work it starts then overlaps them. `written`, when given, receives
+// begin: work it starts then overlaps them. `created`, when given, receives
 // the picture files (book-relative) the import created, also when it fails:
-// those, and nothing else in the folder, are its own.
+// those, and no other file in "images", are its own.
 Report importPDF(const std::filesystem::path &pdf, const std::filesystem::path &into,
                  const std::optional<std::string> &title = std::nullopt,
                  const std::function<void(const std::vector<std::string> &)> &whileAnalysing = {},
-                 std::vector<std::string> *written = nullptr);
+                 std::vector<std::string> *created = nullptr);
 
 // The trim of a page of the given size (points).
 TrimDetection detectTrim(Size pageSize);

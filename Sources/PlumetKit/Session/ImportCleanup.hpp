@@ -13,11 +13,13 @@ namespace plumet {
 // folder is known to hold none of a book's files, it notes which of the
 // book's folders are missing; the import then tells it the pictures it
 // created and the files its save writes. A file that another program put
-// in the folder meanwhile, even where the import would have written, is
-// never removed: the pictures are created only where nothing stood, and a
-// saved file goes only while it holds what the save wrote. A history that
-// was there is kept whole, whatever the import added to it: part of a
-// version taken out of it would leave it damaged.
+// beside the book's files meanwhile, even where the import would have
+// written, is never removed: the pictures are created only where nothing
+// stood, and a saved file goes only while it holds what the save wrote.
+// Only a history the import started and the analyses' cache are the
+// import's as a whole. A history that was there is kept whole, whatever the
+// import added to it: part of a version taken out of it would leave it
+// damaged.
 class ImportCleanup {
   public:
     explicit ImportCleanup(const std::filesystem::path &folder);

@@ -41,26 +41,6 @@ inline std::map<std::string, std::string> everyFile(const std::filesystem::path 
     return files;
 }
 
-// Everything below a folder, folders and links as themselves: each path with
-// what it is (a file's bytes, a link's target, or "folder"); nothing for a
-// folder that is missing.
-inline std::map<std::string, std::string> everyEntry(const std::filesystem::path &root) {
-    namespace fs = std::filesystem;
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string path = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            entries[path] = "link to " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            entries[path] = "folder";
-        else
-            entries[path] = readFile(it->path());
-    }
-    return entries;
-}
-
 // The messages of the newest versions, newest first.
 inline std::vector<std::string> messages(const BookHistory &history) {
     std::vector<std::string> result;
