@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,6 +51,25 @@ inline std::string readFile(const std::filesystem::path &path) {
     if (!in)
         return "<missing>";
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Everything below a folder, folders and links as themselves: each path with
+// what it is (a file's bytes, a link's target, or "folder"); nothing for a
+// folder that is missing.
+inline std::map<std::string, std::string> everyEntry(const std::filesystem::path &root) {
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string path = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            entries[path] = "link to " + std::filesystem::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            entries[path] = "folder";
+        else
+            entries[path] = readFile(it->path());
+    }
+    return entries;
 }
 
 } // namespace plumet::testing

@@ -16,6 +16,7 @@
 namespace twik::testing {
 namespace {
 
+using plumet::testing::everyEntry;
 using plumet::testing::readFile;
 using plumet::testing::writeFile;
 using ::testing::ElementsAre;
@@ -202,24 +203,6 @@ TEST_F(BookCommandTest, ImportTurnsAnExportedPDFIntoANewBook) {
     EXPECT_EQ(missing.err, "error: Cannot open nothing.pdf as a PDF.\n");
 }
 
-// Everything below a folder, links as themselves: each path with what it is
-// (a file's bytes, a link's target, or "folder").
-std::map<std::string, std::string> tree(const fs::path &root) {
-    std::map<std::string, std::string> entries;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
-         it.increment(error)) {
-        std::string path = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            entries[path] = "link to " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            entries[path] = "folder";
-        else
-            entries[path] = readFile(it->path());
-    }
-    return entries;
-}
-
 // A PDF whose page tree holds no page.
 std::string pdfWithoutPages() {
     const char *objects[] = {"<< /Type /Catalog /Pages 2 0 R >>",
@@ -236,8 +219,9 @@ std::string pdfWithoutPages() {
            "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + xref + "\n%%EOF\n";
 }
 
-// A failed import, early (no PDF) or late (a file of the author's named
-// "pages" where the book's pages go, as a full disk would stop it), leaves
+// A failed import, because the PDF cannot be read or because the folder
+// holds what a book would write over (a file of the author's named "pages",
+// a picture of the author's or a link where the first picture goes), leaves
 // what was there as it was and nothing of its own: no ".git", no pictures,
 // not the folders it made.
 TEST_F(BookCommandTest, AFailedImportTakesAwayWhatItMadeAndNothingElse) {
@@ -270,13 +254,23 @@ TEST_F(BookCommandTest, AFailedImportTakesAwayWhatItMadeAndNothingElse) {
     writeFile(mine / "images" / "my-drawing.png", "a drawing");
     writeFile(mine / "pages", "not a folder");
     fs::create_directory_symlink(work() / "elsewhere", mine / "link");
-    const auto mineBefore = tree(mine);
-    const auto elsewhereBefore = tree(work() / "elsewhere");
+    const auto mineBefore = everyEntry(mine);
+    const auto elsewhereBefore = everyEntry(work() / "elsewhere");
+    // The author's pictures, and a link to a file elsewhere, where the
+    // import's first picture goes.
+    writeFile(work() / "Drawings" / "images" / "p01.png", "my own picture");
+    fs::create_directories(work() / "Linked" / "images");
+    fs::create_symlink(work() / "elsewhere" / "keep.txt", work() / "Linked" / "images" / "p01.png");
+    const auto everythingBefore = everyEntry(work());
+    auto holds = [&](const char *folder, const char *names) {
+        return "error: The folder " + (work() / folder).string() + " already holds " + names +
+               ", which a new book would write over. Choose an empty folder.\n";
+    };
 
     struct Case {
         const char *pdf;
         const char *target;
-        const char *error;
+        std::string error;
     };
     const Case cases[] = {
         {"notes.pdf", "shelf/New.twik", "error: Cannot open notes.pdf as a PDF.\n"},
@@ -284,21 +278,52 @@ TEST_F(BookCommandTest, AFailedImportTakesAwayWhatItMadeAndNothingElse) {
         {"locked.pdf", "shelf/New.twik",
          "error: Cannot open locked.pdf: the PDF needs a password. Import a copy saved without "
          "one.\n"},
-        {"notes.pdf", "Mine", "error: Cannot open notes.pdf as a PDF.\n"},
-        {"fox.pdf", "Mine", nullptr},
+        {"notes.pdf", "Mine", holds("Mine", "\"images\" and \"pages\"")},
+        {"fox.pdf", "Mine", holds("Mine", "\"images\" and \"pages\"")},
+        {"fox.pdf", "Drawings", holds("Drawings", "\"images\"")},
+        {"fox.pdf", "Linked", holds("Linked", "\"images\"")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pdf) + " into " + c.target);
         Outcome failed = twik({"import", c.pdf, c.target});
         EXPECT_EQ(failed.status, 1) << failed;
         EXPECT_EQ(failed.out, "");
-        if (c.error)
-            EXPECT_EQ(failed.err, c.error);
-        else
-            EXPECT_THAT(failed.err, StartsWith("error: "));
+        EXPECT_EQ(failed.err, c.error);
         EXPECT_FALSE(fs::exists(work() / "shelf"));
-        EXPECT_EQ(tree(mine), mineBefore);
-        EXPECT_EQ(tree(work() / "elsewhere"), elsewhereBefore);
+        EXPECT_EQ(everyEntry(mine), mineBefore);
+        EXPECT_EQ(everyEntry(work() / "elsewhere"), elsewhereBefore);
+        EXPECT_EQ(everyEntry(work()), everythingBefore);
+    }
+}
+
+// A new book is never made inside a book, however the way into it is
+// written, nor over the author's page files.
+TEST_F(BookCommandTest, NewRefusesAPlaceInsideABookAndABooksFiles) {
+    makeBook();
+    writeFile(work() / "Mine" / "pages" / "p01.yaml", "template: top\n");
+    fs::create_directory_symlink(work() / "book", work() / "link");
+    const auto before = everyEntry(work());
+    const std::string inside = " is inside the book " + fs::canonical(work() / "book").string() +
+                               ". Choose a folder outside it.\n";
+    struct Case {
+        const char *target;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"book/Inner", "error: The folder " + (work() / "book" / "Inner").string() + inside},
+        {"book/exports/deep/Inner",
+         "error: The folder " + (work() / "book" / "exports" / "deep" / "Inner").string() + inside},
+        {"link/Inner", "error: The folder " + (work() / "link" / "Inner").string() + inside},
+        {"Mine", "error: The folder " + (work() / "Mine").string() +
+                     " already holds \"pages\", which a new book would write over. Choose an "
+                     "empty folder.\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome refused = twik({"new", c.target});
+        EXPECT_EQ(refused.status, 1) << c.target;
+        EXPECT_EQ(refused.out, "") << c.target;
+        EXPECT_EQ(refused.err, c.error) << c.target;
+        EXPECT_EQ(everyEntry(work()), before) << c.target;
     }
 }
 

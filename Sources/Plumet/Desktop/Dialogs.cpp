@@ -2,6 +2,7 @@
 
 #include "Desktop/Alert.hpp"
 #include "Desktop/MessageText.hpp"
+#include "Desktop/NewBookPanel.hpp"
 #include "Desktop/QtText.hpp"
 
 #include <QApplication>
@@ -67,18 +68,13 @@ class SystemDialogs final : public Dialogs {
 
     std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                        const std::filesystem::path &folder,
-                                                       const QString &proposedName) override {
-        // A book is a folder: the panel only names it, so it must not ask to
-        // replace a file of that name or add a suffix of its own.
-        QFileDialog panel(activeWindow(), title, Desktop::fromPath(folder));
-        panel.setAcceptMode(QFileDialog::AcceptSave);
-        panel.setFileMode(QFileDialog::AnyFile);
-        panel.setNameFilter(QString("Talewick books (*.twik)"));
-        panel.setOption(QFileDialog::DontConfirmOverwrite);
-        panel.selectFile(proposedName);
-        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+                                                       const QString &proposedName,
+                                                       const NewBookRefusal &refusal) override {
+        NewBookPanel panel(activeWindow(), title, folder, proposedName, refusal,
+                           [this](const QString &why) { alert(why); });
+        if (panel.exec() != QDialog::Accepted)
             return std::nullopt;
-        return chosen(panel.selectedFiles().front());
+        return panel.typed();
     }
 
     void alert(const QString &message) override {

@@ -7,6 +7,7 @@
 class QWidget;
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace plumet {
@@ -37,12 +38,17 @@ class Dialogs {
     virtual std::optional<std::filesystem::path> savePDF(const QString &title,
                                                          const std::filesystem::path &folder,
                                                          const QString &proposedName) = 0;
+    // Why a path typed in a new-book panel cannot be the new book, as the
+    // message to show; none when it can.
+    using NewBookRefusal = std::function<std::optional<QString>(const std::filesystem::path &)>;
     // A save panel for a new book folder, starting in `folder` and proposing
     // `proposedName`. The path as the author typed it; the caller adds the
-    // book extension.
+    // book extension. A path `refusal` turns away is never the answer: the
+    // panel shows why and stays open for another name.
     virtual std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                                const std::filesystem::path &folder,
-                                                               const QString &proposedName) = 0;
+                                                               const QString &proposedName,
+                                                               const NewBookRefusal &refusal) = 0;
     // A modal alert with the message and one OK button (an `Alert`), over
     // the window the author works in, else centred on the screen.
     virtual void alert(const QString &message) = 0;

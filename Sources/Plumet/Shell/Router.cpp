@@ -7,6 +7,7 @@
 
 #include "Base/HomeFolder.hpp"
 #include "Session/BookSession.hpp"
+#include "Session/NewBookFolder.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <QApplication>
@@ -37,6 +38,15 @@ std::string messageOf(const std::exception &error) {
 }
 
 void alert(const QString &message) { Desktop::service<Dialogs>().alert(message); }
+
+// Why the path typed in a panel for a new or imported book cannot be that
+// book: the library's rule for the folder the router would make.
+std::optional<QString> newBookRefusal(const fs::path &typed) {
+    auto why = NewBookFolder::refusal(DocumentTypes::bookFolder(fs::absolute(typed)));
+    if (!why)
+        return std::nullopt;
+    return Desktop::toQString(*why);
+}
 
 // The wait cursor while the import reads the PDF (seconds for a long book).
 class WaitCursor {
@@ -99,10 +109,11 @@ void Router::remember(const fs::path &url) {
 
 fs::path Router::booksFolder() const {
     // Left to itself, a panel opens where the last panel was, which may be
-    // the "exports" folder inside another book.
+    // the "exports" folder inside another book. Beside a book that lies
+    // inside another (received so), it would be inside that one.
     if (recent_.empty())
         return HomeFolder::current();
-    return standardized(recent_.front()).parent_path();
+    return NewBookFolder::outsideBooks(standardized(recent_.front()).parent_path());
 }
 
 void Router::importPDF(const std::optional<fs::path> &pdf) {
@@ -114,7 +125,8 @@ void Router::importPDF(const std::optional<fs::path> &pdf) {
         return;
     QString proposed = Desktop::fromPath(source->stem()) + "." +
                        Desktop::toQString(DocumentTypes::taleWick.extension);
-    auto typed = dialogs.chooseNewBook(QString("Save the Imported Book"), booksFolder(), proposed);
+    auto typed = dialogs.chooseNewBook(QString("Save the Imported Book"), booksFolder(), proposed,
+                                       newBookRefusal);
     if (!typed)
         return;
     fs::path folder = DocumentTypes::bookFolder(fs::absolute(*typed));
@@ -139,8 +151,8 @@ std::string Router::newBookLanguage(const QLocale &locale) {
 void Router::newBook() {
     QString proposed =
         QString("My Book") + "." + Desktop::toQString(DocumentTypes::taleWick.extension);
-    auto typed =
-        Desktop::service<Dialogs>().chooseNewBook(QString("New Book"), booksFolder(), proposed);
+    auto typed = Desktop::service<Dialogs>().chooseNewBook(QString("New Book"), booksFolder(),
+                                                           proposed, newBookRefusal);
     if (!typed)
         return;
     fs::path folder = DocumentTypes::bookFolder(fs::absolute(*typed));

@@ -50,7 +50,8 @@ class Router : public QObject {
     // The recent books, newest first, at most `recentLimit`.
     const std::vector<std::filesystem::path> &recent() const { return recent_; }
     // Where the panels for a new or imported book start: the folder of the
-    // book made, imported or opened last, else the home folder.
+    // book made, imported or opened last (above every book it lies in),
+    // else the home folder.
     std::filesystem::path booksFolder() const;
     static constexpr std::size_t recentLimit = 10;
 

@@ -98,8 +98,17 @@ static void placeText(Book &book, const fs::path &into,
     }
 }
 
+// Tells the caller the picture files an import created.
+static void tellCreated(const PictureIndex &index, std::vector<std::string> *created) {
+    if (!created)
+        return;
+    for (const auto &[key, name] : index)
+        created->push_back(name);
+}
+
 Report importPDF(const fs::path &pdf, const fs::path &into, const std::optional<std::string> &title,
-                 const std::function<void(const std::vector<std::string> &)> &whileAnalysing) {
+                 const std::function<void(const std::vector<std::string> &)> &whileAnalysing,
+                 std::vector<std::string> *created) {
     auto document = PDFDocument::open(pdf);
     auto text = PDFTextDocument::open(pdf);
     if ((!document || !text) && PDFDocument::needsPassword(pdf))
@@ -129,8 +138,14 @@ Report importPDF(const fs::path &pdf, const fs::path &into, const std::optional<
     std::vector<std::vector<TextLine>> lines;
     std::vector<std::string> pageNotes;
     std::optional<ImageAnalyzer::EnginesAhead> engines;
-    std::vector<Page> pages =
-        readPages(*document, *text, into, index, boxes, lines, pageNotes, engines);
+    std::vector<Page> pages;
+    try {
+        pages = readPages(*document, *text, into, index, boxes, lines, pageNotes, engines);
+    } catch (...) {
+        tellCreated(index, created);
+        throw;
+    }
+    tellCreated(index, created);
     if (engines && whileAnalysing) {
         std::vector<std::string> written;
         for (const auto &[key, name] : index)

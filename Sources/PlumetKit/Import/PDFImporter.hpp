@@ -118,13 +118,18 @@ using PictureIndex = std::map<std::string, std::string>;
 // without its extension. Throws
 // CommandError "Cannot open <file name> as a PDF." or "The PDF has no
 // pages.", and the file system's error when a folder or picture cannot be
-// written (pictures written before stay). When the pictures are yet to be
+// written (pictures written before stay). A picture file is created only
+// where nothing stands, never through a link: a name that is taken stops the
+// import with the file system's error. When the pictures are yet to be
 // analysed, which takes seconds, `whileAnalysing` (when given) is told their
 // files (book-relative) once they are all written, before the analyses
-// begin: work it starts then overlaps them.
+// begin: work it starts then overlaps them. `created`, when given, receives
+// the picture files (book-relative) the import created, also when it fails:
+// those, and no other file in "images", are its own.
 Report importPDF(const std::filesystem::path &pdf, const std::filesystem::path &into,
                  const std::optional<std::string> &title = std::nullopt,
-                 const std::function<void(const std::vector<std::string> &)> &whileAnalysing = {});
+                 const std::function<void(const std::vector<std::string> &)> &whileAnalysing = {},
+                 std::vector<std::string> *created = nullptr);
 
 // The trim of a page of the given size (points).
 TrimDetection detectTrim(Size pageSize);
@@ -150,8 +155,9 @@ std::optional<std::vector<std::uint8_t>> rawToPNG(std::span<const std::uint8_t> 
 
 // Builds page k (id "p%02d") from the pictures found on it: keeps the largest,
 // writes it under "images" in `root` unless its bytes were written already,
-// and appends the page's notes. Throws the file system's error when a file
-// cannot be written.
+// and appends the page's notes. The file is created only where nothing
+// stands (no file, no link); it is then in `index`. Throws the file system's
+// error when a file cannot be created there.
 Page picturePage(int k, const std::vector<PlacedImage> &found, const PDFRect &mediaBox,
                  const std::filesystem::path &root, PictureIndex &index,
                  std::vector<std::string> &notes);

@@ -1,10 +1,10 @@
 #include "Import/PDFImporter.hpp"
 
+#include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace plumet::PDFImporter {
@@ -29,15 +29,17 @@ static bool isWide(const PDFRect &rect, const PDFRect &box) {
     return rect.width() > 1.6 * box.width() && rect.minX >= box.minX - 0.5 * box.width();
 }
 
+// A picture is created only where nothing stands, never through a link:
+// the folder may hold the author's own files, or another program may put one
+// there meanwhile, and neither is ever written over.
 static void writePicture(const std::filesystem::path &file, const std::vector<std::uint8_t> &data) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
-    if (out)
-        out.close();
-    if (!out)
-        throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                                "Cannot write " + file.string());
+    try {
+        FileSystem::createNewFile(
+            file, std::string_view(reinterpret_cast<const char *>(data.data()), data.size()),
+            FileSystem::usualMode(0666));
+    } catch (const std::system_error &error) {
+        throw std::system_error(error.code(), "Cannot write " + file.string());
+    }
 }
 
 Page picturePage(int k, const std::vector<PlacedImage> &found, const PDFRect &mediaBox,

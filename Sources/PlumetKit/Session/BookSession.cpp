@@ -5,15 +5,14 @@
 #include "Commands/CommandRunner.hpp"
 #include "History/ChangeJournal.hpp"
 #include "History/HistoryFactory.hpp"
-#include "History/SnapshotHistory.hpp"
 #include "Import/PDFImporter.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/Template.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Platform/FolderInventory.hpp"
 #include "Platform/Hash.hpp"
+#include "Session/ImportCleanup.hpp"
+#include "Session/NewBookFolder.hpp"
 #include "Storage/BookIO.hpp"
-#include "Storage/BookPaths.hpp"
 
 #include <exception>
 #include <future>
@@ -94,17 +93,9 @@ static Page firstTextPage() {
     return page;
 }
 
-// Saving a new book rewrites "book.yaml" and removes page files the new book
-// lacks: over an existing book that would destroy it, so a new book refuses
-// such a folder before writing anything.
-static void refuseExistingBook(const fs::path &at) {
-    if (BookIO::isBook(at))
-        throw CommandError("The folder " + standardized(at).string() + " already holds a book.");
-}
-
 BookSession BookSession::create(const fs::path &at, const std::string &title,
                                 const std::string &lang, const TrimSize &trim) {
-    refuseExistingBook(at);
+    NewBookFolder::refuse(at);
     Book book;
     book.title.insert_or_assign(lang, title);
     book.languages = {lang};
@@ -116,7 +107,7 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
     {
         // Another writer may have made a book here since the first look.
         FileSystem::FolderLock lock(at);
-        refuseExistingBook(at);
+        NewBookFolder::refuse(at);
         // The history first, so that the files' temporary copies are made
         // where no version looks; "book.yaml" comes last, so that a create
         // stopped half way leaves no book.
@@ -163,39 +154,38 @@ static void removeEmptyFolders(const std::vector<fs::path> &folders) {
 
 ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
                                     const std::optional<std::string> &title) {
-    // The import also writes pictures under "images" before the save.
-    refuseExistingBook(to);
+    NewBookFolder::refuse(to);
     // A failed import takes away what it made, and only that: the folders it
-    // made on the way to the book's, and below the book's folder every entry
-    // that was not there when it began. A history that was there keeps
-    // whatever the import added to it: part of a version taken out of it
-    // would leave it damaged.
+    // made on the way to the book's, and in the book's folder what
+    // ImportCleanup says.
     const std::vector<fs::path> made = missingFolders(to);
     PDFImporter::Report report;
     std::unique_ptr<BookHistory> history;
     try {
         fs::create_directories(to);
         FileSystem::FolderLock lock(to);
-        refuseExistingBook(to);
-        const auto before = FolderInventory::of(to, {".git", SnapshotHistory::folderName});
+        NewBookFolder::refuse(to);
+        ImportCleanup cleanup(to);
         try {
-            BookPaths::refuseLinkOut(to, "images");
             history = HistoryFactory::open(standardized(to), true);
             std::future<void> storing;
-            report =
-                PDFImporter::importPDF(pdf, to, title, [&](const std::vector<std::string> &files) {
+            report = PDFImporter::importPDF(
+                pdf, to, title,
+                [&](const std::vector<std::string> &files) {
                     storing = storedAhead(*history, files);
-                });
+                },
+                &cleanup.pictures);
             if (storing.valid())
                 storing.wait();
             // Every file is new: the book's files, its pictures, their analyses
             // and its first version reach the disk together, in one flush.
-            BookIO::save(report.book, to, history->makePrivateFolder(), BookIO::Flush::byCaller);
+            cleanup.saved = BookIO::changes(report.book, to);
+            BookIO::apply(cleanup.saved, to, history->makePrivateFolder(), BookIO::Flush::byCaller);
             history->commitBook("Imported " + pdf.filename().string(),
                                 BookIO::ownFiles(report.book, to));
         } catch (...) {
             history.reset();
-            before.removeAdded();
+            cleanup.takeAway();
             throw;
         }
         FileSystem::flushFileSystem(to);

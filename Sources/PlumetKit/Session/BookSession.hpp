@@ -48,16 +48,19 @@ class BookSession {
     // Writes a new two-page book into the folder (made when missing) and opens
     // it: a picture-only page "p01" and a page "p02" with one empty text block
     // at the bottom. Refuses, with CommandError and before writing anything, a
-    // folder that already holds a book, so that no book is overwritten.
+    // folder that holds a book or a book's files or lies inside a book
+    // (NewBookFolder), so that no book or file of the author's is written
+    // over and no book is made inside another.
     static BookSession create(const std::filesystem::path &at, const std::string &title,
                               const std::string &lang, const TrimSize &trim);
 
     // Turns a picture-book PDF into a new book in the folder (made when
     // missing), saves it, commits it as "Imported <PDF file name>" and opens
     // it, with the import's notes. Refuses, like `create` and before writing
-    // anything, a folder that already holds a book. The importer's errors are
-    // thrown unchanged, and a failed import takes away what it made (the
-    // folder itself only when it made it), never what was there before.
+    // anything, a folder that holds a book or a book's files or lies inside a
+    // book. The importer's errors are thrown unchanged, and a failed import
+    // takes away what it made (the folder itself only when it made it), never
+    // what was there before or what another program put there meanwhile.
     static ImportedBook importPDF(const std::filesystem::path &pdf, const std::filesystem::path &to,
                                   const std::optional<std::string> &title = std::nullopt);
 

@@ -18,6 +18,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace plumet {
 namespace {
 
@@ -179,6 +182,65 @@ TEST(Router, PanelsForNewBooksStartWhereTheLastBookWas) {
     EXPECT_THAT(desktop.dialogs.newBookFolders,
                 ElementsAre(HomeFolder::current(), place / "Shelf", place / "Shelf",
                             place / "Other", place / "Imports"));
+}
+
+// The names of everything below a folder, links as themselves.
+std::vector<std::string> entriesBelow(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        names.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The panels for a new and for an imported book never answer a place inside
+// a book nor an existing book's folder: the author is told why, in the
+// library's words, and types again; a plain Enter after that is told again.
+// Nothing is written.
+TEST(Router, PanelsForNewBooksRefuseABookAndEveryPlaceInsideOne) {
+    TemporaryFolder shelf;
+    fs::path mine = makeBook(shelf / "Mine.twik");
+    writePictureBookPDF(shelf / "Fox.pdf");
+    const auto before = entriesBelow(shelf.path());
+    const fs::path real = fs::canonical(shelf.path());
+    const std::vector<std::string> told{
+        "The folder " + (shelf / "Mine.twik" / "Other.twik").string() + " is inside the book " +
+            (real / "Mine.twik").string() + ". Choose a folder outside it.",
+        "The folder " + mine.string() + " already holds a book.",
+        "The folder " + mine.string() + " already holds a book.",
+    };
+    const std::function<void(Router &)> panels[] = {
+        [](Router &router) { router.newBook(); },
+        [&](Router &router) { router.importPDF(shelf / "Fox.pdf"); },
+    };
+    for (const auto &panel : panels) {
+        StandInDesktop desktop;
+        for (const fs::path &typed :
+             {shelf / "Mine.twik" / "Other", shelf / "Mine", shelf / "Mine.twik"})
+            desktop.dialogs.newBooks.push_back(typed);
+        RecordingRouter recording;
+        panel(recording.router);
+        EXPECT_EQ(desktop.dialogs.alerts, told);
+        EXPECT_TRUE(recording.opened.empty());
+        EXPECT_EQ(entriesBelow(shelf.path()), before);
+    }
+}
+
+// A book that lies inside another (a received folder may hold one) is no
+// place for the panels to start: they start beside the outermost book.
+TEST(Router, PanelsForNewBooksStartOutsideEveryBook) {
+    UserSettings::setStrings("plumet.recent", {});
+    TemporaryFolder place;
+    StandInDesktop desktop;
+    writePictureBookPDF(place / "Fox.pdf");
+    fs::path inner = makeBook(place / "Shelf" / "Outer.twik" / "Inner.twik");
+    makeBook(place / "Shelf" / "Outer.twik");
+    RecordingRouter recording;
+    recording.router.open(inner);
+    recording.router.newBook();                    // cancelled
+    recording.router.importPDF(place / "Fox.pdf"); // cancelled
+    const fs::path shelf = fs::canonical(place / "Shelf");
+    EXPECT_THAT(desktop.dialogs.newBookFolders, ElementsAre(shelf, shelf));
 }
 
 TEST(Router, KeepsTenRecentBooksEachOnce) {

@@ -63,13 +63,22 @@ class ScriptedDialogs final : public Dialogs {
         proposedNames.push_back(Desktop::toUTF8(proposedName));
         return take(savedPDFs);
     }
+    // A scripted name the panel's refusal turns away is told as an alert, as
+    // the panel tells it, and the author types the next one.
     std::optional<std::filesystem::path> chooseNewBook(const QString &title,
                                                        const std::filesystem::path &folder,
-                                                       const QString &proposedName) override {
+                                                       const QString &proposedName,
+                                                       const NewBookRefusal &refusal) override {
         panels.push_back(Desktop::toUTF8(title));
         newBookFolders.push_back(folder);
         proposedNames.push_back(Desktop::toUTF8(proposedName));
-        return take(newBooks);
+        while (true) {
+            auto typed = take(newBooks);
+            auto why = typed && refusal ? refusal(*typed) : std::nullopt;
+            if (!why)
+                return typed;
+            alerts.push_back(Desktop::toUTF8(*why));
+        }
     }
     void alert(const QString &message) override { alerts.push_back(Desktop::toUTF8(message)); }
 
