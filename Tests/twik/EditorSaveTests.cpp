@@ -6,6 +6,7 @@
 #include "TwikFixture.hpp"
 
 #include "Platform/FileSystem.hpp"
+#include "Platform/Process.hpp"
 #include "PlumetKit/History/HistoryFixture.hpp"
 #include "Session/BookSession.hpp"
 #include "Storage/BookIO.hpp"
@@ -56,6 +57,12 @@ TEST_F(EditorSave, ASaveInTheMomentBeforeTheFileIsPutInPlaceIsKept) {
     const fs::path strace = "/usr/bin/strace";
     if (!plumet::FileSystem::isExecutableFile(strace))
         GTEST_SKIP() << "strace is missing (scripts/install-deps installs it)";
+    // A container may forbid tracing (no ptrace for its processes).
+    plumet::ProcessRequest probe;
+    probe.program = strace.string();
+    probe.arguments = {"-qq", "-o", "/dev/null", "/bin/true"};
+    if (!plumet::Process::run(probe).succeeded())
+        GTEST_SKIP() << "strace cannot trace a program here";
     const fs::path root = makeBook("text 2 <<<\nOld text.\n>>>\n");
     const fs::path page = root / "pages" / "p02.yaml";
     std::string byHand = plumet::testing::readFile(page);
