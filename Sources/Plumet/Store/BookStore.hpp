@@ -417,6 +417,8 @@ class BookStore : public QObject {
     }
 
     void startPreAnalysis();
+    // Whether the book has the edition.
+    static bool isEdition(const Book &book, const std::string &lang);
     std::string bookKey(std::string_view prefix) const;
     // `refresh` after an operation that made `made` (none: no version).
     void refreshAfter(const std::optional<Version> &made);
@@ -430,6 +432,8 @@ class BookStore : public QObject {
     void moveInHistory(std::optional<Version> (BookSession::*move)());
     void commitTextIn(const std::string &pageID, const std::string &blockID,
                       const std::string &lang);
+    // True when typed text may go into the edition; otherwise says why not.
+    bool editionKept(const std::string &lang);
     // Runs an author's edit as one version, in `lang`, else the shown edition.
     bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);
