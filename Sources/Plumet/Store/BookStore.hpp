@@ -160,6 +160,10 @@ class BookStore : public QObject {
     // The line of a long job that a view runs itself (learning from the
     // pictures).
     void setBusy(std::optional<std::string> line);
+    // Whether the keyboard is in a text of the selected page (a block's
+    // text, the picture's description), told by the window; no view follows
+    // it. An answer that lands then leaves the selection where it is.
+    void setTypingOnPage(bool typing) { typingOnPage_ = typing; }
 
     // ---- Read through the store ----
 
@@ -466,6 +470,7 @@ class BookStore : public QObject {
     int picturesReady_ = 0;
     bool checking_ = false;
     std::optional<std::string> checkError_;
+    bool typingOnPage_ = false;
     // The long jobs under way, by the number each `Work` took.
     std::map<int, std::string> work_;
     int lastWork_ = 0;

@@ -84,6 +84,10 @@ void BookStore::ask(std::string request) {
                 appendChat(ChatItem{.who = ChatItem::Who::app, .text = result.error});
                 return;
             }
+            // The author typing on a page keeps it: the answer's page is not
+            // shown in its place, so that no key goes astray. Typed text still
+            // waiting for its pause counts, as it is committed on the way.
+            bool typing = typingOnPage_ || pendingText_.has_value();
             AIEditor::Outcome &outcome = *result.value;
             ChatItem answer{.who = ChatItem::Who::ai,
                             .log = outcome.log,
@@ -103,7 +107,8 @@ void BookStore::ask(std::string request) {
                         if (version)
                             answer.version = version->id;
                         refreshAfter(version);
-                        selectFirstTouched(outcome.touched);
+                        if (!typing)
+                            selectFirstTouched(outcome.touched);
                     }
                 } catch (...) {
                     fail(std::current_exception());

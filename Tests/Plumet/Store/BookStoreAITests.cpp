@@ -357,6 +357,43 @@ TEST_F(BookStoreAI, TextTypedDuringARequestIsKeptWithTheAnswer) {
     }
 }
 
+// An answer lands while the author types on another page: that page stays
+// selected while the keyboard is in one of its texts or typed words still
+// wait for their pause; with nothing typed, the answer's page is shown.
+TEST_F(BookStoreAI, AnAnswerLeavesThePageTheAuthorTypesOn) {
+    const std::string page3 = store.book().order.at(2);
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"the keyboard in the page's text", [&] { store.setTypingOnPage(true); }, page3},
+        {"typed words waiting for their pause",
+         [&] { store.draftText(page3, "text1", "Typed while the answer came."); }, page3},
+        {"nothing typed", [] {}, page2},
+    };
+    for (const Case &c : cases) {
+        HeldAnswer claude(world, shortened);
+        store.setSelection(page3);
+        store.ask("Make page 2 shorter.");
+        c.meanwhile();
+        claude.release();
+        ASSERT_TRUE(waitUntil([&] {
+            return jobsDone() && store.chat().back().who == ChatItem::Who::ai;
+        })) << c.name;
+        EXPECT_EQ(textOf(store.book(), page2, "en"), "A seed.") << c.name;
+        EXPECT_EQ(store.selection(), c.selected) << c.name;
+        store.setTypingOnPage(false);
+        fs::remove(world.records() / "go");
+        finishBackgroundWork();
+        store.run(std::vector<ParsedCommand>{BookStore::command("text", {page2, "text1", "en"},
+                                                                "Back again.")},
+                  "Page 2 back");
+    }
+    EXPECT_EQ(textOf(store.book(), page3, "en"), "Typed while the answer came.");
+}
+
 // The author changed the book so that the answer no longer fits it: nothing
 // of the answer is saved, the chat keeps the answer and says why.
 TEST_F(BookStoreAI, AnAnswerThatNoLongerAppliesIsNotSaved) {
