@@ -396,6 +396,11 @@ class BookStore : public QObject {
     void checkErrorChanged();
     // The last long job's result was taken in: `working` became false.
     void workEnded();
+    // A long job's failure was told in the chat (a request that failed, an
+    // answer or an edition not saved, an edition not made), with its text.
+    // A failure told in `lastError` announces that field instead. Whoever
+    // keeps the store of a closed window tells both to the author.
+    void failureNoted(const std::string &text);
 
   private:
     // Gathers what an operation changes into one `changed`, sent when the
@@ -441,6 +446,8 @@ class BookStore : public QObject {
     // Runs an author's edit as one version, in `lang`, else the shown edition.
     bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);
+    // A long job's failure told in the chat, and through `failureNoted`.
+    void noteFailure(std::string text);
     // Hands the AI editor's progress lines to `busy`, from any thread.
     std::function<void(const std::string &)> busyReporter();
     void makeNextEdition();

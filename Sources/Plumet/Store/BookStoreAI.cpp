@@ -22,6 +22,11 @@ void BookStore::appendChat(ChatItem item) {
     announce(Change::chat);
 }
 
+void BookStore::noteFailure(std::string text) {
+    appendChat(ChatItem{.who = ChatItem::Who::app, .text = text});
+    emit failureNoted(text);
+}
+
 void BookStore::setBusy(std::optional<std::string> line) {
     publish(busy_, std::move(line), Change::busy);
 }
@@ -81,7 +86,7 @@ void BookStore::ask(std::string request) {
             ChangeBatch batch(*this);
             setBusy(std::nullopt);
             if (!result.succeeded()) {
-                appendChat(ChatItem{.who = ChatItem::Who::app, .text = result.error});
+                noteFailure(result.error);
                 return;
             }
             // The author typing on a page keeps it: the answer's page is not
@@ -116,10 +121,8 @@ void BookStore::ask(std::string request) {
             }
             appendChat(std::move(answer));
             if (refusal) {
-                appendChat(ChatItem{.who = ChatItem::Who::app,
-                                    .text = "This answer was not saved. " + *refusal +
-                                            " Ask again to make the change in the book as it "
-                                            "is now."});
+                noteFailure("This answer was not saved. " + *refusal +
+                            " Ask again to make the change in the book as it is now.");
             }
         });
 }
@@ -235,8 +238,7 @@ void BookStore::makeNextEdition() {
             const EditionQueue::Edition &edition = made.edition;
             std::string name = LanguageNames::name(edition.lang);
             if (!made.outcome) {
-                appendChat(ChatItem{.who = ChatItem::Who::app,
-                                    .text = name + ": " + Background::messageOf(made.error)});
+                noteFailure(name + ": " + Background::messageOf(made.error));
             } else {
                 keepEdition(*sent, edition, *made.outcome);
             }
@@ -257,9 +259,8 @@ void BookStore::keepEdition(const Book &sent, const EditionQueue::Edition &editi
         return;
     }
     if (refusal) {
-        appendChat(ChatItem{.who = ChatItem::Who::app,
-                            .text = name + " edition was not saved. " + *refusal +
-                                    " Make it again to translate the book as it is now."});
+        noteFailure(name + " edition was not saved. " + *refusal +
+                    " Make it again to translate the book as it is now.");
         return;
     }
     if (made && !commit(*made, name + " edition by " + std::string(title(edition.provider))))
