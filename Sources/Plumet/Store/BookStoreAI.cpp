@@ -247,13 +247,49 @@ void BookStore::makeNextEdition() {
         });
 }
 
+// The numbers, in `now`, of the pages whose text in the main language is no
+// longer what it was in `sent`: the author changed it while an edition was
+// translated from it.
+static std::vector<std::size_t> pagesChangedSince(const Book &sent, const Book &now) {
+    const std::string main = now.mainLanguage();
+    auto mainTexts = [&](const Page &page) {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const TextBlock &block : page.blocks) {
+            const std::string *text = block.text.get(main);
+            texts.emplace_back(block.id, text ? *text : std::string());
+        }
+        return texts;
+    };
+    std::vector<std::size_t> numbers;
+    for (std::size_t n = 1; n <= now.order.size(); ++n) {
+        const Page *page = now.pages.get(now.order[n - 1]);
+        const Page *before = page ? sent.pages.get(page->id) : nullptr;
+        if (before && mainTexts(*before) != mainTexts(*page))
+            numbers.push_back(n);
+    }
+    return numbers;
+}
+
+// "Page 4", "Pages 2 and 5", "Pages 2, 5 and 7".
+static std::string pagesText(const std::vector<std::size_t> &numbers) {
+    std::string text = numbers.size() == 1 ? "Page " : "Pages ";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == numbers.size() ? " and " : ", ";
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
 void BookStore::keepEdition(const Book &sent, const EditionQueue::Edition &edition,
                             const AIEditor::Outcome &outcome) {
     std::string name = LanguageNames::name(edition.lang);
     std::optional<std::string> refusal;
     std::optional<Book> made;
+    std::vector<std::size_t> changed;
     try {
         made = madeInBookNow(sent, outcome, edition.lang, refusal);
+        changed = pagesChangedSince(sent, session_.book());
     } catch (...) {
         fail(std::current_exception());
         return;
@@ -265,8 +301,15 @@ void BookStore::keepEdition(const Book &sent, const EditionQueue::Edition &editi
     }
     if (made && !commit(*made, name + " edition by " + std::string(title(edition.provider))))
         return;
+    // The edition was translated from the book as it was sent: pages whose
+    // text the author changed meanwhile are named.
+    std::string text = name + " edition is ready.";
+    if (!changed.empty()) {
+        text += " " + pagesText(changed) + " changed while it was made and may need " +
+                "translating again.";
+    }
     ChatItem ready{.who = ChatItem::Who::app,
-                   .text = name + " edition is ready.",
+                   .text = std::move(text),
                    .log = outcome.log,
                    .remaining = messagesOf(outcome.remaining)};
     if (!versions_.empty())
