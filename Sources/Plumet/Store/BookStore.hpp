@@ -426,8 +426,6 @@ class BookStore : public QObject {
     }
 
     void startPreAnalysis();
-    // Whether the book has the edition.
-    static bool isEdition(const Book &book, const std::string &lang);
     std::string bookKey(std::string_view prefix) const;
     // `refresh` after an operation that made `made` (none: no version).
     void refreshAfter(const std::optional<Version> &made);
@@ -437,6 +435,8 @@ class BookStore : public QObject {
     // The shared end of the two `run`s.
     template <class Operation>
     bool runInSession(const Operation &operation, const std::optional<std::string> &lang);
+    // Whether the book has the edition.
+    static bool isEdition(const Book &book, const std::string &lang);
     void fail(std::exception_ptr error);
     void moveInHistory(std::optional<Version> (BookSession::*move)());
     void commitTextIn(const std::string &pageID, const std::string &blockID,
