@@ -345,7 +345,9 @@ TEST(BookWindow, AnEditionThatLeavesTheBookLeavesTheWindowToo) {
     ASSERT_TRUE(panel);
     std::vector<BlockEditor *> editors = panel->blockEditors();
     ASSERT_FALSE(editors.empty());
-    const std::string *english = store.page()->blocks.front().text.get("en");
+    std::optional<Page> page = store.page();
+    ASSERT_TRUE(page);
+    const std::string *english = page->blocks.front().text.get("en");
     ASSERT_TRUE(english);
     EXPECT_EQ(editors.front()->editor()->toPlainText().toStdString(), *english);
 }
