@@ -1,5 +1,8 @@
 #include "Desktop/Alert.hpp"
 
+#include "Desktop/MessageText.hpp"
+
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,8 +10,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -66,7 +72,7 @@ Alert::Alert(const QString &title, const QString &headline, const QString &messa
     QPalette ground = message_->palette();
     ground.setColor(QPalette::Base, ground.color(QPalette::Window));
     message_->setPalette(ground);
-    message_->setPlainText(message);
+    showMessage(message);
     column->addWidget(message_);
 
     auto *buttons = new QHBoxLayout;
@@ -83,12 +89,37 @@ QString Alert::headline() const { return headline_->text(); }
 QString Alert::message() const { return message_->toPlainText(); }
 
 void Alert::setMessage(const QString &message) {
-    message_->setPlainText(message);
+    showMessage(message);
     // Open already: a new text gives a new size, which must not run past
     // the screen or leave the alert off its window.
     if (isVisible()) {
         fit();
         place();
+    }
+}
+
+// The prose wraps; a line of a file the message quotes, and the pointer
+// under it, keep to one line each in a fixed-pitch font, so that the pointer
+// stands under its column.
+void Alert::showMessage(const QString &message) {
+    message_->clear();
+    QTextCursor cursor(message_->document());
+    QTextCharFormat prose = cursor.charFormat();
+    QTextBlockFormat wrapping = cursor.blockFormat();
+    QTextCharFormat quote = prose;
+    quote.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QTextBlockFormat unbroken = wrapping;
+    unbroken.setNonBreakableLines(true);
+    bool first = true;
+    for (const Desktop::MessagePart &part : Desktop::messageParts(message)) {
+        for (const QString &line : part.text.split(u'\n')) {
+            if (!first)
+                cursor.insertBlock(part.quote ? unbroken : wrapping);
+            else
+                cursor.setBlockFormat(part.quote ? unbroken : wrapping);
+            first = false;
+            cursor.insertText(line, part.quote ? quote : prose);
+        }
     }
 }
 
@@ -150,9 +181,19 @@ void Alert::fit() {
 
     QTextDocument *document = message_->document();
     document->setTextWidth(-1);
-    int most = std::max(std::min(mostTextWidth, room.width() - besideText - scrollBar), 1);
-    int width = std::clamp(static_cast<int>(std::ceil(document->idealWidth())),
-                           std::min(leastTextWidth, most), most);
+    // A quoted line is not wrapped: the alert grows to show it whole, as far
+    // as the screen allows.
+    qreal ideal = document->idealWidth(); // lays the blocks out
+    qreal quoteWidth = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().nonBreakableLines() && block.layout())
+            quoteWidth = std::max(quoteWidth, block.layout()->maximumWidth());
+    }
+    int widest = std::max(mostTextWidth,
+                          static_cast<int>(std::ceil(quoteWidth + 2 * document->documentMargin())));
+    int most = std::max(std::min(widest, room.width() - besideText - scrollBar), 1);
+    int width =
+        std::clamp(static_cast<int>(std::ceil(ideal)), std::min(leastTextWidth, most), most);
     document->setTextWidth(width);
     int textHeight = static_cast<int>(std::ceil(document->size().height()));
 

@@ -58,6 +58,7 @@ class Alert : public QDialog {
     // What the alert stands over now, if anything is shown there.
     QWidget *shownOwner() const;
     QScreen *screenToUse() const;
+    void showMessage(const QString &message);
     void fit();
     void place();
 

@@ -4,6 +4,9 @@
 
 #include "Base/Unicode.hpp"
 
+#include <QList>
+#include <QStringList>
+
 #include <string>
 #include <vector>
 
@@ -69,5 +72,55 @@ QString Desktop::boundedMessage(std::string_view utf8) {
 }
 
 QString Desktop::boundedMessage(const QString &text) { return boundedMessage(toUTF8(text)); }
+
+// Blanks, then "^" ending the line.
+static bool isPointer(const QString &line) {
+    if (!line.endsWith(u'^'))
+        return false;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        if (line[i] != u' ' && line[i] != u'\t')
+            return false;
+    }
+    return true;
+}
+
+// The pointer's column counts characters (code points) of the quoted line;
+// under each of them a blank, a tab under a tab.
+static QString pointerUnder(const QString &quoted, const QString &pointer) {
+    QList<uint> characters = quoted.toUcs4();
+    qsizetype column = pointer.size() - 1;
+    QString under;
+    for (qsizetype i = 0; i < column; ++i)
+        under += i < characters.size() && characters[i] == u'\t' ? u'\t' : u' ';
+    return under + u'^';
+}
+
+std::vector<Desktop::MessagePart> Desktop::messageParts(const QString &message) {
+    QStringList lines = message.split(u'\n');
+    std::vector<MessagePart> parts;
+    QStringList prose;
+    auto endProse = [&] {
+        if (!prose.isEmpty())
+            parts.push_back({prose.join(u'\n'), false});
+        prose.clear();
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        bool quoted = i + 1 < lines.size() && isPointer(lines[i + 1]) && !prose.isEmpty() &&
+                      prose.back().endsWith(u':');
+        if (!quoted) {
+            prose << lines[i];
+            continue;
+        }
+        ++i;
+        if (lines[i - 1].isEmpty()) {
+            prose.back().chop(1);
+            continue;
+        }
+        endProse();
+        parts.push_back({lines[i - 1] + u'\n' + pointerUnder(lines[i - 1], lines[i]), true});
+    }
+    endProse();
+    return parts;
+}
 
 } // namespace plumet

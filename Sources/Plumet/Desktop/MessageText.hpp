@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <string_view>
+#include <vector>
 
 namespace plumet::Desktop {
 
@@ -15,6 +16,23 @@ namespace plumet::Desktop {
 // least width of a label that wraps, and with it of its window.
 QString boundedMessage(std::string_view utf8);
 QString boundedMessage(const QString &text);
+
+// One part of a message as an alert lays it out: prose, or a line of a file
+// the message quotes with a pointer line under it, "^" under a column, which
+// points right only in a fixed-pitch font and on a line that does not wrap.
+struct MessagePart {
+    QString text;
+    bool quote = false;
+
+    bool operator==(const MessagePart &) const = default;
+};
+
+// The message's parts, as the book's YAML reader describes a fault: a line
+// ending in ":", the quoted line, then blanks and "^". In the pointer line a
+// tab stands under each tab of the quoted line, so that tab stops keep it in
+// its column. A pointer under an empty quoted line (the fault at the file's
+// end) points at nothing: both lines go, and the colon that led to them.
+std::vector<MessagePart> messageParts(const QString &message);
 
 inline constexpr int messageLines = 24;
 inline constexpr int lineCharacters = 400;

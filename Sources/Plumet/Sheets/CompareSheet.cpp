@@ -7,8 +7,10 @@
 #include "Sheets/WordDiffText.hpp"
 #include "Store/BookStore.hpp"
 
+#include "Base/Numbers.hpp"
 #include "Base/Unicode.hpp"
 #include "History/BookDiff.hpp"
+#include "Model/LanguageNames.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,7 +18,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace plumet {
+
+// The change of the text sizes per edition, whose values the history writes
+// as a map ("[\"de\": 18.0]").
+static constexpr std::string_view textSizesChange = "Text size per edition";
 
 QString CompareSheet::label(const Version &version) {
     return Desktop::shortTime(version.date) + QStringLiteral(" · ") +
@@ -97,6 +105,29 @@ void CompareSheet::fillPickers() {
     }
 }
 
+// The text sizes per edition as the sheet shows its other values: each
+// edition's name and size ("German 18.0 pt"), in the order of the book's
+// editions, then any other; none for a book with no size of its own.
+static std::optional<std::string> sizesText(const Book &book) {
+    std::vector<std::string> codes;
+    for (const std::string &lang : book.languages) {
+        if (book.sizes.get(lang) && std::find(codes.begin(), codes.end(), lang) == codes.end())
+            codes.push_back(lang);
+    }
+    for (const auto &[lang, size] : book.sizes) {
+        if (std::find(codes.begin(), codes.end(), lang) == codes.end())
+            codes.push_back(lang);
+    }
+    if (codes.empty())
+        return std::nullopt;
+    std::string text;
+    for (const std::string &lang : codes) {
+        text += (text.empty() ? "" : ", ") + LanguageNames::name(lang) + " " +
+                Numbers::shortest(*book.sizes.get(lang)) + " pt";
+    }
+    return text;
+}
+
 void CompareSheet::compute() {
     changes_.clear();
     if (!from_.empty() && !to_.empty()) {
@@ -104,6 +135,12 @@ void CompareSheet::compute() {
         std::optional<Book> newer = older ? store_.session().bookAt(to_) : std::nullopt;
         if (older && newer)
             changes_ = BookDiff::changes(*older, *newer);
+        for (Change &change : changes_) {
+            if (change.what != textSizesChange)
+                continue;
+            change.before = sizesText(*older);
+            change.after = sizesText(*newer);
+        }
     }
     showChanges();
 }

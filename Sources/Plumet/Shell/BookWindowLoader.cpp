@@ -107,6 +107,7 @@ void BookWindowLoader::load() {
         emit loaded();
         return;
     }
+    app_.handOverLateNews(url_, *store_);
     setCentralWidget(new BookWindow(*store_, this));
     store_->onChange(BookStore::Change::book | BookStore::Change::lang, this,
                      &BookWindowLoader::showTitle);

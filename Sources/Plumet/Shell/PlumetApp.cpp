@@ -1,7 +1,9 @@
 #include "Shell/PlumetApp.hpp"
 
+#include "Desktop/Alert.hpp"
 #include "Desktop/Dialogs.hpp"
 #include "Desktop/Icons.hpp"
+#include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
 #include "Desktop/WindowFront.hpp"
 #include "Shell/AppMenus.hpp"
@@ -44,6 +46,7 @@ PlumetApp::PlumetApp(QObject *parent)
     qApp->installEventFilter(new TextFieldUndo(this));
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PlumetApp::followFocus);
     connect(keeper_.get(), &StoreKeeper::emptied, this, &PlumetApp::quitWhenNothingIsLeft);
+    connect(keeper_.get(), &StoreKeeper::failureCame, this, &PlumetApp::tellLateFailures);
 }
 
 PlumetApp::~PlumetApp() {
@@ -122,6 +125,39 @@ std::unique_ptr<BookStore> PlumetApp::takeKeptStore(const fs::path &folder) {
     return keeper_->take(identity(folder));
 }
 
+void PlumetApp::handOverLateNews(const fs::path &folder, BookStore &store) {
+    keeper_->handOver(identity(folder), store);
+}
+
+void PlumetApp::tellLateFailures() {
+    std::vector<std::string> untold = keeper_->untold();
+    if (untold.empty() || quitting_ || windowRulesHeld_)
+        return;
+    QWidget *over = welcome_ && welcome_->isVisible() ? welcome_.data() : nullptr;
+    if (!over && !lateAlert_ && anyWindowShown())
+        return;
+    keeper_->markTold();
+    std::string told;
+    for (const std::string &failure : untold)
+        told += (told.empty() ? "" : "\n\n") + failure;
+    if (lateAlert_) {
+        lateAlert_->setMessage(
+            Desktop::boundedMessage(lateAlert_->message() + "\n\n" + Desktop::toQString(told)));
+        return;
+    }
+    auto *alert = new Alert("Something went wrong", "Something went wrong",
+                            Desktop::boundedMessage(told), over);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    if (over)
+        alert->setWindowModality(Qt::WindowModal);
+    // Shown alone, the alert kept the application from ending: it may end
+    // once the author has read it.
+    connect(alert, &QDialog::finished, this,
+            [this] { QTimer::singleShot(0, this, &PlumetApp::quitWhenNothingIsLeft); });
+    lateAlert_ = alert;
+    alert->open();
+}
+
 void PlumetApp::showWelcome() {
     quitWhenDone_ = false;
     if (!welcome_) {
@@ -130,6 +166,7 @@ void PlumetApp::showWelcome() {
     }
     welcome_->showCentred();
     Desktop::bringToFront(welcome_);
+    tellLateFailures();
 }
 
 void PlumetApp::openAtLaunch(const std::vector<fs::path> &paths) {

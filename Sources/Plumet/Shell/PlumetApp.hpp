@@ -17,6 +17,7 @@ class QWindow;
 
 namespace plumet {
 
+class Alert;
 class AppMenus;
 class BookStore;
 class BookWindowLoader;
@@ -55,6 +56,9 @@ class PlumetApp : public QObject {
     void keepStore(const std::filesystem::path &folder, std::unique_ptr<BookStore> store);
     std::unique_ptr<BookStore> takeKeptStore(const std::filesystem::path &folder);
     StoreKeeper &storeKeeper() { return *keeper_; }
+    // A window of the book opens with `store`: what the jobs of its window
+    // closed before left for the author (see StoreKeeper::handOver).
+    void handOverLateNews(const std::filesystem::path &folder, BookStore &store);
 
     // Shows the welcome window, made anew when it was closed.
     void showWelcome();
@@ -107,6 +111,10 @@ class PlumetApp : public QObject {
     void quitWhenNothingIsLeft();
     void quitWhenJobsAreDone();
     void followFocus();
+    // Tells the failures of closed windows' jobs: over the welcome window,
+    // or on the screen when no window is shown; otherwise they wait for the
+    // welcome window or for their book's window.
+    void tellLateFailures();
     static std::filesystem::path identity(const std::filesystem::path &folder);
 
     std::unique_ptr<Router> router_;
@@ -118,6 +126,7 @@ class PlumetApp : public QObject {
     QPointer<WelcomeWindow> welcome_;
     QPointer<QMainWindow> settings_;
     QPointer<BookStore> focusedStore_;
+    QPointer<Alert> lateAlert_;
     bool quitting_ = false;
     // The author chose to wait for the jobs before the application ends.
     bool quitWhenDone_ = false;

@@ -8,6 +8,7 @@
 #include "History/HistoryFactory.hpp"
 #include "Layout/LayoutEngine.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -23,6 +24,11 @@ static std::optional<std::string> firstPage(const Book &book) {
     if (book.order.empty())
         return std::nullopt;
     return book.order.front();
+}
+
+bool BookStore::isEdition(const Book &book, const std::string &lang) {
+    return std::any_of(book.languages.begin(), book.languages.end(),
+                       [&](const std::string &code) { return sameText(code, lang); });
 }
 
 BookStore::BookStore(BookSession session, QObject *parent)
@@ -271,6 +277,11 @@ void BookStore::takeSession(std::vector<Version> versions) {
     ChangeBatch batch(*this);
     ++historyGeneration_;
     publish(book_, session_.book(), Change::book);
+    // The shown edition may have left the book (an undo, going back, a
+    // change made elsewhere): the window shows the main edition then, never
+    // an edition without text whose typing would bring it back.
+    if (!isEdition(book_, lang_))
+        publish(lang_, book_.mainLanguage(), Change::lang);
     publish(versions_, std::move(versions), Change::versions);
     publish(revision_, revision_ + 1, Change::revision);
     recheck();

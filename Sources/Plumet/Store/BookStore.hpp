@@ -160,6 +160,10 @@ class BookStore : public QObject {
     // The line of a long job that a view runs itself (learning from the
     // pictures).
     void setBusy(std::optional<std::string> line);
+    // Whether the keyboard is in a text of the selected page (a block's
+    // text, the picture's description), told by the window; no view follows
+    // it. An answer that lands then leaves the selection where it is.
+    void setTypingOnPage(bool typing) { typingOnPage_ = typing; }
 
     // A view holding words the author typed that the store does not hold (a
     // picture description is never drafted) sets a check here for as long
@@ -400,6 +404,11 @@ class BookStore : public QObject {
     void checkErrorChanged();
     // The last long job's result was taken in: `working` became false.
     void workEnded();
+    // A long job's failure was told in the chat (a request that failed, an
+    // answer or an edition not saved, an edition not made), with its text.
+    // A failure told in `lastError` announces that field instead. Whoever
+    // keeps the store of a closed window tells both to the author.
+    void failureNoted(const std::string &text);
 
   private:
     // Gathers what an operation changes into one `changed`, sent when the
@@ -435,13 +444,19 @@ class BookStore : public QObject {
     // The shared end of the two `run`s.
     template <class Operation>
     bool runInSession(const Operation &operation, const std::optional<std::string> &lang);
+    // Whether the book has the edition.
+    static bool isEdition(const Book &book, const std::string &lang);
     void fail(std::exception_ptr error);
     void moveInHistory(std::optional<Version> (BookSession::*move)());
     void commitTextIn(const std::string &pageID, const std::string &blockID,
                       const std::string &lang);
+    // True when typed text may go into the edition; otherwise says why not.
+    bool editionKept(const std::string &lang);
     // Runs an author's edit as one version, in `lang`, else the shown edition.
     bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);
+    // A long job's failure told in the chat, and through `failureNoted`.
+    void noteFailure(std::string text);
     // Hands the AI editor's progress lines to `busy`, from any thread.
     std::function<void(const std::string &)> busyReporter();
     void makeNextEdition();
@@ -471,6 +486,7 @@ class BookStore : public QObject {
     int picturesReady_ = 0;
     bool checking_ = false;
     std::optional<std::string> checkError_;
+    bool typingOnPage_ = false;
     // The long jobs under way, by the number each `Work` took.
     std::map<int, std::string> work_;
     int lastWork_ = 0;

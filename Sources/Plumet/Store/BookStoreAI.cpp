@@ -22,6 +22,11 @@ void BookStore::appendChat(ChatItem item) {
     announce(Change::chat);
 }
 
+void BookStore::noteFailure(std::string text) {
+    appendChat(ChatItem{.who = ChatItem::Who::app, .text = text});
+    emit failureNoted(text);
+}
+
 void BookStore::setBusy(std::optional<std::string> line) {
     publish(busy_, std::move(line), Change::busy);
 }
@@ -81,9 +86,13 @@ void BookStore::ask(std::string request) {
             ChangeBatch batch(*this);
             setBusy(std::nullopt);
             if (!result.succeeded()) {
-                appendChat(ChatItem{.who = ChatItem::Who::app, .text = result.error});
+                noteFailure(result.error);
                 return;
             }
+            // The author typing on a page keeps it: the answer's page is not
+            // shown in its place, so that no key goes astray. Typed text still
+            // waiting for its pause counts, as it is committed on the way.
+            bool typing = typingOnPage_ || pendingText_.has_value();
             AIEditor::Outcome &outcome = *result.value;
             ChatItem answer{.who = ChatItem::Who::ai,
                             .log = outcome.log,
@@ -103,7 +112,8 @@ void BookStore::ask(std::string request) {
                         if (version)
                             answer.version = version->id;
                         refreshAfter(version);
-                        selectFirstTouched(outcome.touched);
+                        if (!typing)
+                            selectFirstTouched(outcome.touched);
                     }
                 } catch (...) {
                     fail(std::current_exception());
@@ -111,10 +121,8 @@ void BookStore::ask(std::string request) {
             }
             appendChat(std::move(answer));
             if (refusal) {
-                appendChat(ChatItem{.who = ChatItem::Who::app,
-                                    .text = "This answer was not saved. " + *refusal +
-                                            " Ask again to make the change in the book as it "
-                                            "is now."});
+                noteFailure("This answer was not saved. " + *refusal +
+                            " Ask again to make the change in the book as it is now.");
             }
         });
 }
@@ -230,8 +238,7 @@ void BookStore::makeNextEdition() {
             const EditionQueue::Edition &edition = made.edition;
             std::string name = LanguageNames::name(edition.lang);
             if (!made.outcome) {
-                appendChat(ChatItem{.who = ChatItem::Who::app,
-                                    .text = name + ": " + Background::messageOf(made.error)});
+                noteFailure(name + ": " + Background::messageOf(made.error));
             } else {
                 keepEdition(*sent, edition, *made.outcome);
             }
@@ -240,27 +247,69 @@ void BookStore::makeNextEdition() {
         });
 }
 
+// The numbers, in `now`, of the pages whose text in the main language is no
+// longer what it was in `sent`: the author changed it while an edition was
+// translated from it.
+static std::vector<std::size_t> pagesChangedSince(const Book &sent, const Book &now) {
+    const std::string main = now.mainLanguage();
+    auto mainTexts = [&](const Page &page) {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const TextBlock &block : page.blocks) {
+            const std::string *text = block.text.get(main);
+            texts.emplace_back(block.id, text ? *text : std::string());
+        }
+        return texts;
+    };
+    std::vector<std::size_t> numbers;
+    for (std::size_t n = 1; n <= now.order.size(); ++n) {
+        const Page *page = now.pages.get(now.order[n - 1]);
+        const Page *before = page ? sent.pages.get(page->id) : nullptr;
+        if (before && mainTexts(*before) != mainTexts(*page))
+            numbers.push_back(n);
+    }
+    return numbers;
+}
+
+// "Page 4", "Pages 2 and 5", "Pages 2, 5 and 7".
+static std::string pagesText(const std::vector<std::size_t> &numbers) {
+    std::string text = numbers.size() == 1 ? "Page " : "Pages ";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == numbers.size() ? " and " : ", ";
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
 void BookStore::keepEdition(const Book &sent, const EditionQueue::Edition &edition,
                             const AIEditor::Outcome &outcome) {
     std::string name = LanguageNames::name(edition.lang);
     std::optional<std::string> refusal;
     std::optional<Book> made;
+    std::vector<std::size_t> changed;
     try {
         made = madeInBookNow(sent, outcome, edition.lang, refusal);
+        changed = pagesChangedSince(sent, session_.book());
     } catch (...) {
         fail(std::current_exception());
         return;
     }
     if (refusal) {
-        appendChat(ChatItem{.who = ChatItem::Who::app,
-                            .text = name + " edition was not saved. " + *refusal +
-                                    " Make it again to translate the book as it is now."});
+        noteFailure(name + " edition was not saved. " + *refusal +
+                    " Make it again to translate the book as it is now.");
         return;
     }
     if (made && !commit(*made, name + " edition by " + std::string(title(edition.provider))))
         return;
+    // The edition was translated from the book as it was sent: pages whose
+    // text the author changed meanwhile are named.
+    std::string text = name + " edition is ready.";
+    if (!changed.empty()) {
+        text += " " + pagesText(changed) + " changed while it was made and may need " +
+                "translating again.";
+    }
     ChatItem ready{.who = ChatItem::Who::app,
-                   .text = name + " edition is ready.",
+                   .text = std::move(text),
                    .log = outcome.log,
                    .remaining = messagesOf(outcome.remaining)};
     if (!versions_.empty())

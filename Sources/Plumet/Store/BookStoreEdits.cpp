@@ -8,6 +8,7 @@
 #include "Store/Background.hpp"
 
 #include "Check/UnusablePicture.hpp"
+#include "Model/LanguageNames.hpp"
 
 #include <filesystem>
 
@@ -312,6 +313,8 @@ void BookStore::commitTextIn(const std::string &pageID, const std::string &block
         publish(draft_, std::nullopt, Change::draft);
         return;
     }
+    if (!editionKept(lang))
+        return;
     // The edition goes to the run, not into the command: there a code that is
     // neither one of the book's editions nor a common one would be read as a
     // block's name.
@@ -321,6 +324,31 @@ void BookStore::commitTextIn(const std::string &pageID, const std::string &block
     // again: the author is told that the words typed are gone.
     publish(lastError_, lastError_.value_or(std::string()) + "\n" + std::string(textNotSaved),
             Change::lastError);
+}
+
+// The text command makes a new edition of a language the book lacks, one
+// the author never added: typed text goes only into an edition the book has
+// as the folder holds it now, never bringing back one that left meanwhile
+// (with an undo, or taken out by another program). Otherwise the draft goes,
+// the store takes the book as it is (and shows its main edition), and the
+// author is told that the words typed are not saved.
+bool BookStore::editionKept(const std::string &lang) {
+    std::optional<std::string> refusal;
+    try {
+        session_.reload();
+        if (!isEdition(session_.book(), lang))
+            refusal = "The " + LanguageNames::name(lang) + " edition is no longer in the book.";
+    } catch (...) {
+        refusal = Background::messageOf(std::current_exception());
+    }
+    if (!refusal)
+        return true;
+    ChangeBatch batch(*this);
+    publish(draft_, std::nullopt, Change::draft);
+    refreshAfter(std::nullopt);
+    fixSelection();
+    publish(lastError_, *refusal + "\n" + std::string(textNotSaved), Change::lastError);
+    return false;
 }
 
 // ---- Pictures ----

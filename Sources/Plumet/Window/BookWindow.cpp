@@ -12,8 +12,12 @@
 #include "Window/StatusBar.hpp"
 #include "Window/WindowFitter.hpp"
 
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace plumet {
@@ -65,8 +69,11 @@ BookWindow::BookWindow(BookStore &store, QWidget *parent) : QWidget(parent), sto
 
     store_.onChange(BookStore::Change::sheet, this, &BookWindow::presentSheet);
     store_.onChange(BookStore::Change::lastError, this, &BookWindow::showError);
+    store_.onChange(BookStore::Change::panel, this, &BookWindow::followTyping);
+    connect(qApp, &QApplication::focusChanged, this, &BookWindow::followTyping);
     presentSheet();
     showError();
+    followTyping();
 }
 
 BookWindow::BookWindow(BookStore &store, SidePanel panel, QWidget *parent)
@@ -74,7 +81,12 @@ BookWindow::BookWindow(BookStore &store, SidePanel panel, QWidget *parent)
     store_.setPanel(panel);
 }
 
-BookWindow::~BookWindow() = default;
+BookWindow::~BookWindow() {
+    // The parts go after this body and may move the focus as they go, when
+    // there is no window left to follow it for.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    store_.setTypingOnPage(false);
+}
 
 void BookWindow::setShowInspector(bool shown) {
     showInspector_ = shown;
@@ -94,6 +106,26 @@ void BookWindow::showEvent(QShowEvent *event) {
     // The keyboard starts in the page strip, whose arrows, Home and End move
     // through the pages; once shown, so that its window gives it the focus.
     pageStrip_->setFocus(Qt::OtherFocusReason);
+}
+
+// A text the author can type in.
+static bool takesTyping(const QWidget *widget) {
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    if (auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    return false;
+}
+
+// The window's own focus widget, which stays while another window (a sheet,
+// a terminal) is in front: the author goes back to typing there.
+void BookWindow::followTyping() {
+    QWidget *focus = window()->focusWidget();
+    QWidget *page =
+        rightPanel_->shownPanel() == SidePanel::page ? rightPanel_->panelView() : nullptr;
+    store_.setTypingOnPage(focus && page && page->isAncestorOf(focus) && takesTyping(focus));
 }
 
 // The sheet follows the store's `sheet`: a new sheet for a new value, none

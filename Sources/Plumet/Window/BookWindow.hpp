@@ -27,7 +27,8 @@ class StatusBar;
 // panel), the sheet the store names, and the alert for the store's last
 // error. The book's QMainWindow sets it as its central widget and keeps the
 // store; every view here is made over that one store and keeps no copy of
-// the book. Once, when first shown, it fits its window into the screen.
+// the book. Once, when first shown, it fits its window into the screen. It
+// tells the store whether the keyboard is in a text of the page panel.
 class BookWindow : public QWidget {
     Q_OBJECT
 
@@ -79,6 +80,7 @@ class BookWindow : public QWidget {
     // False when the sheet stays open: the author kept words typed in it.
     bool closeSheet();
     void showError();
+    void followTyping();
 
     BookStore &store_;
     bool showInspector_ = true;

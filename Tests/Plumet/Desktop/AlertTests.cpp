@@ -2,19 +2,29 @@
 // middle of the screen), never larger than the screen, its texts plain.
 #include "Desktop/Alert.hpp"
 #include "Desktop/Dialogs.hpp"
+#include "Plumet/Support/StoreTesting.hpp"
+
+#include "Storage/BookIO.hpp"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -108,6 +118,88 @@ TEST(Alert, WithoutAWindowItStandsInTheMiddleOfTheScreen) {
     QPoint off = frame.center() - screen.center();
     EXPECT_LE(std::abs(off.x()), 32) << describe(frame);
     EXPECT_LE(std::abs(off.y()), 32) << describe(frame);
+}
+
+// The message of a book whose book.yaml holds `yaml`, as the library reads it.
+std::string faultOf(const std::string &yaml) {
+    testing::ExampleBook example(1);
+    std::ofstream(example.root() / "book.yaml", std::ios::trunc) << yaml;
+    try {
+        BookIO::load(example.root());
+    } catch (const std::exception &error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "read without a fault: " << yaml;
+    return {};
+}
+
+// The blocks of the alert's message, each with whether it keeps to one line
+// in a fixed-pitch font.
+struct ShownBlock {
+    QTextBlock block;
+    bool quote = false;
+};
+std::vector<ShownBlock> blocksOf(const Alert &alert) {
+    std::vector<ShownBlock> blocks;
+    QTextDocument *document = alert.messageView()->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        bool fixed = block.begin() != block.end();
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QFontMetricsF metrics(fragment.fragment().charFormat().font());
+            fixed = fixed && metrics.horizontalAdvance(u'i') == metrics.horizontalAdvance(u'W');
+        }
+        blocks.push_back({block, fixed && block.blockFormat().nonBreakableLines()});
+    }
+    return blocks;
+}
+
+// The book's YAML reader quotes the line of a fault and points at its column
+// with "^": in the alert both keep to one line in a fixed-pitch font, the
+// pointer under its character (tabs before it included), whatever follows
+// the fault. A pointer under an empty line (the fault at the file's end)
+// points at nothing: it goes, with the colon that led to it.
+TEST(Alert, APointerStandsUnderItsColumnOrIsLeftOut) {
+    struct Case {
+        const char *name;
+        std::string message;
+        bool quoted;
+    };
+    const std::string inLine = faultOf("title:\n  en: A tiny seed\t\tand: more\n");
+    const std::string atTheEnd = faultOf("title: [A tiny seed\n");
+    const Case cases[] = {
+        {"a quoted line", inLine, true},
+        {"a quoted line, then more", inLine + "\nThe text you typed was not saved.", true},
+        {"the file's end", atTheEnd, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Alert alert("Talewick", "Something went wrong", QString::fromStdString(c.message));
+        alert.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert));
+        QStringList lines = alert.message().split(u'\n');
+        EXPECT_FALSE(lines.contains(QString("^"))) << alert.message().toStdString();
+        std::vector<ShownBlock> blocks = blocksOf(alert);
+        std::vector<ShownBlock> quotes;
+        std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(quotes),
+                     [](const ShownBlock &block) { return block.quote; });
+        if (!c.quoted) {
+            EXPECT_TRUE(quotes.empty());
+            EXPECT_FALSE(alert.message().trimmed().endsWith(u':')) << alert.message().toStdString();
+            continue;
+        }
+        ASSERT_EQ(quotes.size(), 2u) << alert.message().toStdString();
+        const QTextBlock &quoted = quotes[0].block;
+        const QTextBlock &pointer = quotes[1].block;
+        EXPECT_TRUE(quoted.text().contains(QString("\t\tand")));
+        ASSERT_TRUE(pointer.text().endsWith(u'^'));
+        int column = static_cast<int>(pointer.text().size()) - 1;
+        ASSERT_LT(column, quoted.text().size());
+        qreal under = pointer.layout()->lineAt(0).cursorToX(column);
+        qreal over = quoted.layout()->lineAt(0).cursorToX(column);
+        EXPECT_NEAR(under, over, 0.5) << "the pointer stands under its character";
+        EXPECT_EQ(quoted.layout()->lineCount(), 1);
+        EXPECT_FALSE(alert.messageView()->horizontalScrollBar()->isVisible());
+    }
 }
 
 } // namespace

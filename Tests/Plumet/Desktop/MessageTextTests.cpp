@@ -58,6 +58,37 @@ TEST(MessageText, LongLinesLinesAndWordsAreCutBetweenCharacters) {
     }
 }
 
+// A line a message quotes and the pointer under it stand apart from the
+// prose, a tab of the line staying a tab under it; a pointer under an empty
+// line goes with the colon that led to it; a "^" after no line that ends in
+// a colon is prose.
+TEST(MessageText, AQuotedLineAndItsPointerStandApart) {
+    using Part = Desktop::MessagePart;
+    struct Case {
+        const char *what;
+        QString message;
+        std::vector<Part> parts;
+    };
+    const Case cases[] = {
+        {"a quoted line",
+         "book.yaml: 2:5: error: scanner: bad:\n\tab: c\n    ^",
+         {{"book.yaml: 2:5: error: scanner: bad:", false}, {"\tab: c\n\t   ^", true}}},
+        {"then more prose",
+         "x: bad:\nab\n ^\nNot saved.",
+         {{"x: bad:", false}, {"ab\n ^", true}, {"Not saved.", false}}},
+        {"a pointer under nothing", "x: bad:\n\n^", {{"x: bad", false}}},
+        {"a pointer under nothing, then more prose",
+         "x: bad:\n\n^\nNot saved.",
+         {{"x: bad\nNot saved.", false}}},
+        {"no colon before", "look\nab\n ^", {{"look\nab\n ^", false}}},
+        {"no pointer", "one:\ntwo\nthree", {{"one:\ntwo\nthree", false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Desktop::messageParts(c.message), c.parts);
+    }
+}
+
 // The window's alert shows a message of hundreds of kilobytes cut, and stays
 // on the screen.
 TEST(MessageText, TheWindowsAlertShowsALongErrorCut) {

@@ -12,6 +12,7 @@
 
 #include "Base/Unicode.hpp"
 #include "Storage/BookIO.hpp"
+#include "Support/FakeAITools.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QComboBox>
@@ -19,16 +20,21 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
 #include <functional>
 
 namespace plumet {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::ExampleBook;
 using testing::OpenPanel;
 using testing::OpenWindow;
@@ -273,6 +279,63 @@ TEST(BlockEditorTyping, ThenSwitchingLosesNothing) {
                   "Page 2: edited the English text")
             << c.what;
     }
+}
+
+// An answer for page 2 lands while the author types on page 3, the keys
+// going where the window system sends them, to the widget with the focus,
+// before the answer is saved and after: page 3 stays selected, its editor
+// keeps the focus, and every key is in its text.
+TEST(BlockEditorTyping, AnAnswerLandingTakesNoKeyAway) {
+    testing::FakeAIWorld world;
+    const fs::path go = world.records() / "go";
+    nlohmann::json answer = {
+        {"type", "result"},
+        {"is_error", false},
+        {"result", "Shorter.\n```plumet\ntext 2 text1 en <<<\nA seed.\n>>>\n```"}};
+    fs::path canned = world.cannedFile("held", answer.dump());
+    world.writeTool("claude", "cat > /dev/null\nwhile [ ! -f '" + go.string() +
+                                  "' ]; do sleep 0.05; done\ncat '" + canned.string() + "'");
+    ExampleBook example(4);
+    OpenWindow window(example, SidePanel::page);
+    BookStore &store = *window.store;
+    const std::string page2 = store.book().order.at(1), page3 = store.book().order.at(2);
+    store.setSelection(page3);
+    OpenPanel::settle();
+    auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+    ASSERT_TRUE(panel);
+    QPlainTextEdit *editor = panel->blockEditors().front()->editor();
+    window.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    const std::string before = editor->toPlainText().toStdString();
+
+    store.ask("Make page 2 shorter.");
+    const std::string keys = "WXYZ-0123456789-END";
+    std::string sent;
+    int afterLanding = 0;
+    QTimer typist;
+    typist.setInterval(10);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (!store.busy() && ++afterLanding > 12) {
+            typist.stop();
+            return;
+        }
+        char key = keys[sent.size() % keys.size()];
+        if (QWidget *focus = QApplication::focusWidget())
+            QTest::keyClick(focus, key);
+        sent += key;
+    });
+    typist.start();
+    QTest::qWait(60);
+    testing::writeFile(go, "go");
+    ASSERT_TRUE(waitUntil([&] { return !typist.isActive(); }));
+
+    EXPECT_EQ(textOf(store.book(), page2, "en"), "A seed.") << "the answer is saved";
+    EXPECT_EQ(store.selection(), page3);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    store.commitPendingText();
+    EXPECT_EQ(textOf(BookIO::load(example.root()), page3, "en"), before + sent);
 }
 
 } // namespace

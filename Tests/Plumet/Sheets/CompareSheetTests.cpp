@@ -126,6 +126,38 @@ TEST_F(CompareSheetTest, ListsTheChangesBetweenTwoVersions) {
     EXPECT_EQ(store.versions().size(), 4u);
 }
 
+// The text sizes per edition read as the sheet's other values do: each
+// edition by its name with its size in points, the book's editions first in
+// their order; no size at all shows no line.
+TEST_F(CompareSheetTest, TextSizesReadAsTheOtherValues) {
+    using Sizes = std::vector<std::pair<std::string, double>>;
+    struct Case {
+        Sizes from;
+        Sizes to;
+        std::string row;
+    };
+    const Case cases[] = {
+        {{}, {{"fr", 16.5}}, "Text size per edition | + French 16.5 pt"},
+        {{{"fr", 16.5}},
+         {{"de", 18}, {"fr", 16.5}, {"en", 20}},
+         "Text size per edition | − French 16.5 pt | + English 20.0 pt, French 16.5 pt, German "
+         "18.0 pt"},
+        {{{"fr", 16.5}}, {}, "Text size per edition | − French 16.5 pt"},
+    };
+    for (const Case &c : cases) {
+        for (const Sizes *sizes : {&c.from, &c.to}) {
+            Book book = store.book();
+            book.sizes = {};
+            for (const auto &[lang, size] : *sizes)
+                book.sizes.insert_or_assign(lang, size);
+            store.commit(book, "Text size per edition");
+        }
+        CompareSheet sheet(store, nullptr);
+        std::vector<std::string> rows = rowsOf(sheet);
+        EXPECT_THAT(rows, ElementsAre(c.row));
+    }
+}
+
 TEST(CompareSheetRow, ValuesBeforeAndAfterInTheirColours) {
     struct Case {
         Change change;

@@ -7,6 +7,7 @@
 #include "Plumet/Support/StoreTesting.hpp"
 
 #include "History/HistoryFactory.hpp"
+#include "Model/LanguageNames.hpp"
 #include "Storage/BookIO.hpp"
 #include "Support/FakeAITools.hpp"
 #include "Support/ScriptedAITool.hpp"
@@ -357,6 +358,43 @@ TEST_F(BookStoreAI, TextTypedDuringARequestIsKeptWithTheAnswer) {
     }
 }
 
+// An answer lands while the author types on another page: that page stays
+// selected while the keyboard is in one of its texts or typed words still
+// wait for their pause; with nothing typed, the answer's page is shown.
+TEST_F(BookStoreAI, AnAnswerLeavesThePageTheAuthorTypesOn) {
+    const std::string page3 = store.book().order.at(2);
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"the keyboard in the page's text", [&] { store.setTypingOnPage(true); }, page3},
+        {"typed words waiting for their pause",
+         [&] { store.draftText(page3, "text1", "Typed while the answer came."); }, page3},
+        {"nothing typed", [] {}, page2},
+    };
+    for (const Case &c : cases) {
+        HeldAnswer claude(world, shortened);
+        store.setSelection(page3);
+        store.ask("Make page 2 shorter.");
+        c.meanwhile();
+        claude.release();
+        ASSERT_TRUE(waitUntil([&] {
+            return jobsDone() && store.chat().back().who == ChatItem::Who::ai;
+        })) << c.name;
+        EXPECT_EQ(textOf(store.book(), page2, "en"), "A seed.") << c.name;
+        EXPECT_EQ(store.selection(), c.selected) << c.name;
+        store.setTypingOnPage(false);
+        fs::remove(world.records() / "go");
+        finishBackgroundWork();
+        store.run(std::vector<ParsedCommand>{BookStore::command("text", {page2, "text1", "en"},
+                                                                "Back again.")},
+                  "Page 2 back");
+    }
+    EXPECT_EQ(textOf(store.book(), page3, "en"), "Typed while the answer came.");
+}
+
 // The author changed the book so that the answer no longer fits it: nothing
 // of the answer is saved, the chat keeps the answer and says why.
 TEST_F(BookStoreAI, AnAnswerThatNoLongerAppliesIsNotSaved) {
@@ -426,7 +464,9 @@ TEST_F(BookStoreAI, AnEditionMadeDuringEditsKeepsThem) {
     EXPECT_THAT(testing::messages(store.versions()),
                 ElementsAre("Spanish edition by Claude", "Page 2: edited the English text",
                             "Start of history"));
-    EXPECT_EQ(store.chat().back().text, "Spanish edition is ready.");
+    // Page 2 was translated from its text as it was before.
+    EXPECT_EQ(store.chat().back().text, "Spanish edition is ready. Page 2 changed while it was "
+                                        "made and may need translating again.");
 
     // German, while the author deletes a page it translates.
     finishBackgroundWork();
@@ -444,6 +484,53 @@ TEST_F(BookStoreAI, AnEditionMadeDuringEditsKeepsThem) {
     EXPECT_THAT(store.chat().back().text,
                 ::testing::StartsWith("German edition was not saved. The book changed meanwhile, "
                                       "and \"text 3 text1 de\" no longer applies to it: "));
+}
+
+// The edition is translated from the book as it was asked for: the pages
+// whose main text the author changed meanwhile are named, in reading order;
+// a change in another edition is not one of them.
+TEST_F(BookStoreAI, AReadyEditionNamesThePagesChangedWhileItWasMade) {
+    struct Case {
+        std::string lang;
+        std::vector<std::pair<std::size_t, std::string>> typed; // page number, edition
+        std::string ready;
+    };
+    const Case cases[] = {
+        {"es", {}, "Spanish edition is ready."},
+        {"de", {{2, "fr"}}, "German edition is ready."},
+        {"it",
+         {{3, "en"}},
+         "Italian edition is ready. Page 3 changed while it was made and may need translating "
+         "again."},
+        {"pt",
+         {{3, "en"}, {1, "en"}},
+         "Portuguese edition is ready. Pages 1 and 3 changed while it was made and may need "
+         "translating again."},
+        {"nl",
+         {{2, "en"}, {3, "en"}, {1, "en"}},
+         "Dutch edition is ready. Pages 1, 2 and 3 changed while it was made and may need "
+         "translating again."},
+    };
+    for (const Case &c : cases) {
+        std::string reply = "```plumet\n";
+        for (int n = 1; n <= 3; ++n)
+            reply += "text " + std::to_string(n) + " text1 " + c.lang + " <<<" + c.lang + ".>>>\n";
+        HeldAnswer claude(world, reply + "```");
+        store.makeEditions({c.lang});
+        for (const auto &[number, lang] : c.typed) {
+            store.setLang(lang);
+            store.draftText(store.book().order.at(number - 1), "text1",
+                            "Typed for " + c.lang + " in " + lang);
+        }
+        store.setLang("en");
+        claude.release();
+        ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s)) << c.lang;
+        EXPECT_EQ(store.versions().front().message,
+                  LanguageNames::name(c.lang) + " edition by Claude");
+        EXPECT_EQ(store.chat().back().text, c.ready);
+        fs::remove(world.records() / "go");
+        finishBackgroundWork();
+    }
 }
 
 // A new edition whose version cannot be written is told as a failure, and

@@ -104,6 +104,7 @@ TEST_F(BookStoreEdits, TextTypedBackToWhatItWasMakesNoVersion) {
 }
 
 TEST_F(BookStoreEdits, AFirstTextInAnEditionIsCommitted) {
+    ASSERT_TRUE(store.run("language add xh"));
     store.setLang("xh");
     ASSERT_EQ(textOf(store.book(), page2, "xh"), "<none>");
     store.draftText(page2, "text1", "Molo");
@@ -349,6 +350,93 @@ TEST(BookStoreTypedText, IsNeverLost) {
     BookSession reopened = example.open();
     EXPECT_EQ(textOf(reopened.book(), reopened.book().order[1], "fr"), "Dernier mot");
     EXPECT_EQ(reopened.history().log(1).front().message, "Page 2: edited the French text");
+}
+
+// The shown edition leaves the book: the store shows the main edition, and
+// what the author types next goes there; the edition does not come back.
+TEST(BookStoreEditions, AShownEditionThatLeavesTheBookGivesWayToTheMainOne) {
+    struct Case {
+        const char *name;
+        std::function<void(BookStore &, const ExampleBook &)> away;
+    };
+    const Case cases[] = {
+        {"undo", [](BookStore &store, auto &) { store.undo(); }},
+        {"going back", [](BookStore &store, auto &) { store.restore(store.versions().at(1)); }},
+        {"taken out elsewhere, then a change here",
+         [](BookStore &store, const ExampleBook &example) {
+             BookSession twik = example.open();
+             twik.run("language remove de", std::nullopt, std::string("No German"),
+                      CommandOrigin::author);
+             store.run("size 20");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleBook example(3);
+        BookStore store(example.open());
+        std::string page2 = store.book().order[1];
+        ASSERT_TRUE(store.run("language add de", std::string("German edition")));
+        store.setLang("de");
+        c.away(store, example);
+        EXPECT_EQ(store.lang(), "en");
+
+        store.draftText(page2, "text1", "Typed next.");
+        store.commitPendingText();
+        Book saved = BookIO::load(example.root());
+        EXPECT_EQ(saved.languages, (std::vector<std::string>{"en", "fr"}));
+        EXPECT_EQ(textOf(saved, page2, "en"), "Typed next.");
+        EXPECT_EQ(store.versions().front().message, "Page 2: edited the English text");
+        EXPECT_EQ(store.lastError(), std::nullopt);
+        finishBackgroundWork();
+    }
+}
+
+// Text typed in an edition the book does not have as the folder holds it
+// when the text is committed (another program took it out meanwhile, or it
+// never was one) is not saved: the text would make the edition anew.
+TEST(BookStoreEditions, TypedTextNeverMakesAnEdition) {
+    struct Case {
+        const char *name;
+        const char *lang;
+        std::function<void(const ExampleBook &)> meanwhile;
+        std::vector<std::string> languages;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"taken out elsewhere",
+         "fr",
+         [](const ExampleBook &example) {
+             BookSession twik = example.open();
+             twik.run("language remove fr", std::nullopt, std::string("No French"),
+                      CommandOrigin::author);
+         },
+         {"en"},
+         "The French edition is no longer in the book."},
+        {"never in the book",
+         "de",
+         [](auto &) {},
+         {"en", "fr"},
+         "The German edition is no longer in the book."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleBook example(3);
+        BookStore store(example.open());
+        std::string page2 = store.book().order[1];
+        store.setLang(c.lang);
+        store.draftText(page2, "text1", "Typed.");
+        c.meanwhile(example);
+        store.commitPendingText();
+
+        Book saved = BookIO::load(example.root());
+        EXPECT_EQ(saved.languages, c.languages);
+        EXPECT_EQ(textOf(saved, page2, c.lang), "<none>");
+        EXPECT_EQ(store.book(), saved);
+        EXPECT_EQ(store.draft(), std::nullopt);
+        EXPECT_EQ(store.lang(), "en");
+        EXPECT_EQ(store.lastError(), std::string(c.says) + "\nThe text you typed was not saved.");
+        finishBackgroundWork();
+    }
 }
 
 // Values the store puts into commands (file names, ids, texts) are values:

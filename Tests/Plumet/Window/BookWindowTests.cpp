@@ -3,6 +3,8 @@
 // fitter on the offscreen screen.
 #include "Window/BookWindow.hpp"
 
+#include "Panels/BlockEditor.hpp"
+#include "Panels/PageInspector.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
 #include "Shell/BookWindowLoader.hpp"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -318,6 +321,35 @@ TEST(BookWindow, AnAuthorsSession) {
     EXPECT_EQ(store.versions().front().message, "Undo: Page 3: moved the text place");
     EXPECT_EQ(zone(), before);
     EXPECT_EQ(store.lastError(), std::nullopt);
+}
+
+// The shown edition leaves the book with an undo from the toolbar: the
+// edition picker, the status bar and the page's text show the main edition.
+TEST(BookWindow, AnEditionThatLeavesTheBookLeavesTheWindowToo) {
+    ExampleBook example(3);
+    OpenWindow window(example, SidePanel::page);
+    BookStore &store = *window.store;
+    BookWindow &content = *window.content;
+    ASSERT_TRUE(store.run("language add de", std::string("German edition")));
+    store.setLang("de");
+    QComboBox *edition = content.toolbar()->editionPicker();
+    EXPECT_EQ(edition->currentText(), "German");
+
+    QTest::mouseClick(content.toolbar()->button(content.toolbar()->undoAction()), Qt::LeftButton);
+    EXPECT_EQ(store.versions().front().message, "Undo: German edition");
+    EXPECT_EQ(edition->currentText(), "English");
+    EXPECT_TRUE(content.statusBar()->styleText().endsWith("English"))
+        << content.statusBar()->styleText().toStdString();
+    QCoreApplication::processEvents();
+    auto *panel = content.rightPanel()->panelView()->findChild<PageInspector *>();
+    ASSERT_TRUE(panel);
+    std::vector<BlockEditor *> editors = panel->blockEditors();
+    ASSERT_FALSE(editors.empty());
+    std::optional<Page> page = store.page();
+    ASSERT_TRUE(page);
+    const std::string *english = page->blocks.front().text.get("en");
+    ASSERT_TRUE(english);
+    EXPECT_EQ(editors.front()->editor()->toPlainText().toStdString(), *english);
 }
 
 // The window's title is the committed book's title in the shown edition,
