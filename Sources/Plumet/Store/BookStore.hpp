@@ -217,10 +217,12 @@ class BookStore : public QObject {
     bool run(std::string_view script, const std::optional<std::string> &message = std::nullopt,
              const std::optional<std::string> &lang = std::nullopt);
     // The same for commands made from values (see `command`): whatever an
-    // id, a file name or a text holds, it cannot change what runs.
+    // id, a file name or a text holds, it cannot change what runs. With a
+    // condition, they run only on a book it accepts (BookSession::run).
     bool run(const std::vector<ParsedCommand> &commands,
              const std::optional<std::string> &message = std::nullopt,
-             const std::optional<std::string> &lang = std::nullopt);
+             const std::optional<std::string> &lang = std::nullopt,
+             const BookSession::RunCondition &condition = {});
     // One command of the command language from its verb, its arguments and
     // its text body, each taken as it stands.
     static ParsedCommand command(std::string verb, std::vector<std::string> args,
@@ -450,8 +452,6 @@ class BookStore : public QObject {
     void moveInHistory(std::optional<Version> (BookSession::*move)());
     void commitTextIn(const std::string &pageID, const std::string &blockID,
                       const std::string &lang);
-    // True when typed text may go into the edition; otherwise says why not.
-    bool editionKept(const std::string &lang);
     // Runs an author's edit as one version, in `lang`, else the shown edition.
     bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);

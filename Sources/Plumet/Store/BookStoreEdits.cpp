@@ -8,6 +8,7 @@
 #include "Store/Background.hpp"
 
 #include "Check/UnusablePicture.hpp"
+#include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
 
 #include <filesystem>
@@ -64,7 +65,8 @@ bool BookStore::run(std::string_view script, const std::optional<std::string> &m
 
 bool BookStore::run(const std::vector<ParsedCommand> &commands,
                     const std::optional<std::string> &message,
-                    const std::optional<std::string> &lang) {
+                    const std::optional<std::string> &lang,
+                    const BookSession::RunCondition &condition) {
     std::vector<ParsedCommand> numbered = commands;
     for (std::size_t i = 0; i < numbered.size(); ++i) {
         if (numbered[i].line == 0)
@@ -72,7 +74,8 @@ bool BookStore::run(const std::vector<ParsedCommand> &commands,
     }
     return runInSession(
         [&](const std::string &edition) {
-            return session_.run(numbered, edition, message, CommandOrigin::author).version;
+            return session_.run(numbered, edition, message, CommandOrigin::author, condition)
+                .version;
         },
         lang);
 }
@@ -313,42 +316,29 @@ void BookStore::commitTextIn(const std::string &pageID, const std::string &block
         publish(draft_, std::nullopt, Change::draft);
         return;
     }
-    if (!editionKept(lang))
-        return;
     // The edition goes to the run, not into the command: there a code that is
     // neither one of the book's editions nor a common one would be read as a
-    // block's name.
-    if (runEdit(AuthorEdits::editText(book_, pageID, blockID, lang, *text), lang))
+    // block's name. The text command makes a new edition of a language the
+    // book lacks, one the author never added: typed text goes only into an
+    // edition the book has as the folder holds it when the text is saved,
+    // never bringing back one that left meanwhile (with an undo, or taken out
+    // by another program). Otherwise the store takes the book as it is, which
+    // shows its main edition.
+    AuthorEdit edit = AuthorEdits::editText(book_, pageID, blockID, lang, *text);
+    bool saved = run(edit.commands, edit.message, lang, [&](const Book &book) {
+        if (!isEdition(book, lang))
+            throw CommandError("The " + LanguageNames::name(lang) +
+                               " edition is no longer in the book.");
+    });
+    if (saved)
         return;
+    // An edition the book never had is not shown either.
+    if (!isEdition(book_, lang_))
+        publish(lang_, book_.mainLanguage(), Change::lang);
     // The run dropped the draft, and the editor shows the committed text
     // again: the author is told that the words typed are gone.
     publish(lastError_, lastError_.value_or(std::string()) + "\n" + std::string(textNotSaved),
             Change::lastError);
-}
-
-// The text command makes a new edition of a language the book lacks, one
-// the author never added: typed text goes only into an edition the book has
-// as the folder holds it now, never bringing back one that left meanwhile
-// (with an undo, or taken out by another program). Otherwise the draft goes,
-// the store takes the book as it is (and shows its main edition), and the
-// author is told that the words typed are not saved.
-bool BookStore::editionKept(const std::string &lang) {
-    std::optional<std::string> refusal;
-    try {
-        session_.reload();
-        if (!isEdition(session_.book(), lang))
-            refusal = "The " + LanguageNames::name(lang) + " edition is no longer in the book.";
-    } catch (...) {
-        refusal = Background::messageOf(std::current_exception());
-    }
-    if (!refusal)
-        return true;
-    ChangeBatch batch(*this);
-    publish(draft_, std::nullopt, Change::draft);
-    refreshAfter(std::nullopt);
-    fixSelection();
-    publish(lastError_, *refusal + "\n" + std::string(textNotSaved), Change::lastError);
-    return false;
 }
 
 // ---- Pictures ----

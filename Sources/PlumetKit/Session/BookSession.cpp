@@ -364,6 +364,13 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
                                         const std::optional<std::string> &lang,
                                         const std::optional<std::string> &message,
                                         CommandOrigin origin) {
+    return run(commands, lang, message, origin, RunCondition());
+}
+
+BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &commands,
+                                        const std::optional<std::string> &lang,
+                                        const std::optional<std::string> &message,
+                                        CommandOrigin origin, const RunCondition &condition) {
     FileSystem::FolderLock lock(root_);
     prepareToWrite();
     // A book file that another program wrote while the run worked stopped
@@ -371,7 +378,7 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
     // the book as it is now, as the author would run it.
     for (int tried = 1;; ++tried) {
         try {
-            return runOnce(commands, lang, message, origin);
+            return runOnce(commands, lang, message, origin, condition);
         } catch (const BookIOError &error) {
             if (!changedMeanwhile(error))
                 throw;
@@ -385,7 +392,9 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
 BookSession::RunResult BookSession::runOnce(const std::vector<ParsedCommand> &commands,
                                             const std::optional<std::string> &lang,
                                             const std::optional<std::string> &message,
-                                            CommandOrigin origin) {
+                                            CommandOrigin origin, const RunCondition &condition) {
+    if (condition)
+        condition(book_);
     // The runner works on its own copy: a failing command throws before
     // anything is saved, and the copy is simply dropped.
     CommandRunner runner(book_, root_, lang, origin);

@@ -11,6 +11,7 @@
 #include "Storage/BookIO.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,6 +135,18 @@ class BookSession {
                   const std::optional<std::string> &message = std::nullopt,
                   CommandOrigin origin = CommandOrigin::ai);
 
+    // Looks at the book a run is about to work on and throws (CommandError)
+    // when the commands must not run on it.
+    using RunCondition = std::function<void(const Book &)>;
+
+    // The same, run only while `condition` holds: it is asked, under the
+    // writer lock, about the book as the folder holds it each time the
+    // commands are about to run on it, so that no other program can change
+    // the book between the question and the version.
+    RunResult run(const std::vector<ParsedCommand> &commands,
+                  const std::optional<std::string> &lang, const std::optional<std::string> &message,
+                  CommandOrigin origin, const RunCondition &condition);
+
     // The version message of a run without a given message.
     static std::string versionMessage(const std::vector<std::string> &log);
 
@@ -183,7 +196,8 @@ class BookSession {
     // One run of the commands on the session's book, saved and recorded.
     RunResult runOnce(const std::vector<ParsedCommand> &commands,
                       const std::optional<std::string> &lang,
-                      const std::optional<std::string> &message, CommandOrigin origin);
+                      const std::optional<std::string> &message, CommandOrigin origin,
+                      const RunCondition &condition);
     // Saves a book made from the session's book and records it as one
     // version, noted first (`note` holds what the run noted already: its
     // pictures' copies); a failure puts the change back before it is thrown.

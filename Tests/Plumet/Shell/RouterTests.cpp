@@ -233,8 +233,10 @@ TEST(Router, PanelsForNewBooksStartOutsideEveryBook) {
     TemporaryFolder place;
     StandInDesktop desktop;
     writePictureBookPDF(place / "Fox.pdf");
+    // A book received inside another one: new books are never made inside
+    // a book, so the outer one is a book's file as a zip would bring it.
     fs::path inner = makeBook(place / "Shelf" / "Outer.twik" / "Inner.twik");
-    makeBook(place / "Shelf" / "Outer.twik");
+    fs::copy_file(inner / "book.yaml", place / "Shelf" / "Outer.twik" / "book.yaml");
     RecordingRouter recording;
     recording.router.open(inner);
     recording.router.newBook();                    // cancelled
