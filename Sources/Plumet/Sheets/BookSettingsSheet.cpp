@@ -80,8 +80,10 @@ void BookSettingsSheet::addTitle(QFormLayout *form, QWidget *content) {
         SheetText::Style::body, content);
     titleName_->setWordWrap(false);
     form->addRow(titleName_, titleField_);
-    connect(titleField_, &QLineEdit::textEdited, this,
-            [this](const QString &text) { title_ = Desktop::toUTF8(text); });
+    connect(titleField_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        title_ = Desktop::toUTF8(text);
+        typedWordsChanged();
+    });
 }
 
 // The page size.
@@ -255,7 +257,7 @@ BookSettingsSheet::Values BookSettingsSheet::valuesOf(const Book &book) const {
 // The store's book is the book as it is now, read again when another writer
 // changed it since the sheet took its values: the author's changes go on it,
 // and the rest stays as it is there.
-void BookSettingsSheet::apply() {
+bool BookSettingsSheet::apply() {
     Book book = store_.book();
     book.style = editedStyle(book.style, style_, started_.style);
     if (trim_ != started_.trim)
@@ -264,8 +266,19 @@ void BookSettingsSheet::apply() {
         book.title.insert_or_assign(store_.lang(), title_);
     // A size fitted for an edition under the old style would no longer fit.
     book.sizes.clear();
-    store_.commit(book, "Book style: " + book.style.font + " " +
-                            Numbers::wholeOrTenths(book.style.size) + " pt");
+    return store_.commit(book, "Book style: " + book.style.font + " " +
+                                   Numbers::wholeOrTenths(book.style.size) + " pt");
+}
+
+// Only the title is typed here. The pickers and steppers are choices, made
+// again in a moment: they go with the sheet unasked, as "Done" says.
+std::optional<QString> BookSettingsSheet::typedWordsQuestion() const {
+    if (title_ == started_.title)
+        return std::nullopt;
+    return Desktop::toQString("The title you typed for the " + LanguageNames::name(store_.lang()) +
+                              " edition is not applied. Save it with the sheet's other settings, "
+                              "as \u201cApply to the Whole Book\u201d does? If you don't, it is "
+                              "lost.");
 }
 
 // A new book while the sheet is open (read again after a change elsewhere,
@@ -280,6 +293,8 @@ void BookSettingsSheet::followBook() {
         title_ = now.title;
     started_ = std::move(now);
     showValues();
+    // The book may now hold the very title typed: nothing is left to lose.
+    typedWordsChanged();
 }
 
 void BookSettingsSheet::showValues() {

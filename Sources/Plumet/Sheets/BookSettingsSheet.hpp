@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Desktop/TypedWords.hpp"
 #include "Sheets/SheetFrame.hpp"
 
 #include "Model/BookStyle.hpp"
 
 #include <QColor>
 
+#include <optional>
 #include <string>
 
 class QButtonGroup;
@@ -27,7 +29,9 @@ class Stepper;
 // version: a value left as the sheet found it is not written, so that a
 // change made meanwhile elsewhere (twik in a terminal) is kept. While the
 // sheet is open, the values the author has not changed follow the book.
-class BookSettingsSheet : public SheetFrame {
+// Closed with a title typed and not applied, it asks first; "Save" there
+// applies the sheet as its own button does.
+class BookSettingsSheet : public SheetFrame, public TypedWords {
     Q_OBJECT
 
   public:
@@ -48,8 +52,11 @@ class BookSettingsSheet : public SheetFrame {
 
     // Writes the values the author changed into the store's book as one
     // version "Book style: <font> <size> pt"; the per-edition text sizes are
-    // emptied.
-    void apply();
+    // emptied. False when the commit failed (the store tells why).
+    bool apply();
+
+    std::optional<QString> typedWordsQuestion() const override;
+    bool saveTypedWords() override { return apply(); }
 
     // The parts, for the tests.
     QLineEdit *titleField() const { return titleField_; }

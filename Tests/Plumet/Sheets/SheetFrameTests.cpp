@@ -20,6 +20,9 @@
 #include "Window/BookToolbar.hpp"
 #include "Window/RightPanel.hpp"
 
+#include "Storage/BookIO.hpp"
+#include "Support/TemporaryFolder.hpp"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -31,9 +34,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -385,6 +390,178 @@ TEST(SheetFrame, TheCharactersSheetAsksBeforeTypedWordsGo) {
             EXPECT_EQ(store.versions().front().message, "Characters and art style");
             EXPECT_EQ(store.book().artStyle, typedArt);
             EXPECT_EQ(store.book().characters, typedCharacters);
+        }
+        if (sheet)
+            delete sheet.data();
+    }
+}
+
+// The book settings sheet closed with a title typed and not applied asks
+// first, however it is closed; "Save" applies the sheet as its own button
+// does. With no title typed (a choice in a picker or a stepper is no typing)
+// it closes at once, and Return in the title closes it only then.
+TEST(SheetFrame, TheBookSettingsSheetAsksBeforeATypedTitleGoes) {
+    using Choice = Dialogs::SaveChoice;
+    enum class Typed {
+        nothing,
+        sizeStepped,
+        titleTypedBack,
+        titleTakenElsewhere,
+        titleApplied,
+        title,
+        titleAndFont,
+        titleUnsavable
+    };
+    enum class Close { done, returnInTitle, escape, storeClears };
+    struct Case {
+        const char *name;
+        Typed typed;
+        Close close;
+        std::optional<Choice> answer; // none: the author is not asked
+        bool closes;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"nothing typed, Done", Typed::nothing, Close::done, std::nullopt, true, false},
+        {"nothing typed, Return in the title", Typed::nothing, Close::returnInTitle, std::nullopt,
+         true, false},
+        {"a text size stepped, Done", Typed::sizeStepped, Close::done, std::nullopt, true, false},
+        {"a title typed back to the book's, Return in it", Typed::titleTypedBack,
+         Close::returnInTitle, std::nullopt, true, false},
+        {"a title the book took meanwhile, Return in it", Typed::titleTakenElsewhere,
+         Close::returnInTitle, std::nullopt, true, false},
+        {"a title applied, Return in it", Typed::titleApplied, Close::returnInTitle, std::nullopt,
+         true, true},
+        {"a title, Done, Cancel", Typed::title, Close::done, Choice::cancel, false, false},
+        {"a title, Done, Don't Save", Typed::title, Close::done, Choice::dontSave, true, false},
+        {"a title, Done, Save", Typed::title, Close::done, Choice::save, true, true},
+        {"a title, Return in it", Typed::title, Close::returnInTitle, std::nullopt, false, false},
+        {"a title, Escape, Cancel", Typed::title, Close::escape, Choice::cancel, false, false},
+        {"a title, Escape, Save", Typed::title, Close::escape, Choice::save, true, true},
+        {"a title, the window's sheet cleared, Cancel", Typed::title, Close::storeClears,
+         Choice::cancel, false, false},
+        {"a title, the window's sheet cleared, Don't Save", Typed::title, Close::storeClears,
+         Choice::dontSave, true, false},
+        {"a title and a font, Done, Save", Typed::titleAndFont, Close::done, Choice::save, true,
+         true},
+        {"a title the book cannot take, Done, Save", Typed::titleUnsavable, Close::done,
+         Choice::save, false, false},
+    };
+    const std::string typedTitle = "The Seed That Slept";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleBook example(2);
+        OpenWindow window(example);
+        testing::StandInDesktop desktop;
+        if (c.answer)
+            desktop.dialogs.saveChoices = {*c.answer};
+        BookStore &store = *window.store;
+        Book before = store.book();
+        std::size_t versions = store.versions().size();
+
+        store.setSheet(BookSheet::settings);
+        QPointer<BookSettingsSheet> sheet =
+            qobject_cast<BookSettingsSheet *>(window.content->openSheet());
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+        QLineEdit *title = sheet->titleField();
+        title->setFocus();
+        switch (c.typed) {
+        case Typed::nothing:
+            break;
+        case Typed::sizeStepped:
+            sheet->sizeStepper()->upButton()->click();
+            break;
+        case Typed::titleTypedBack:
+            QTest::keyClicks(title, "!");
+            QTest::keyClick(title, Qt::Key_Backspace);
+            break;
+        case Typed::titleTakenElsewhere: {
+            title->selectAll();
+            QTest::keyClicks(title, QString::fromStdString(typedTitle));
+            // The same title saved meanwhile by another writer: nothing
+            // typed is left to lose.
+            before.title.insert_or_assign("en", typedTitle);
+            store.commit(before, "Title");
+            ++versions;
+            break;
+        }
+        case Typed::titleApplied:
+            title->selectAll();
+            QTest::keyClicks(title, QString::fromStdString(typedTitle));
+            sheet->applyButton()->click();
+            break;
+        case Typed::titleAndFont:
+            sheet->fontPicker()->setCurrentIndex(3);
+            emit sheet->fontPicker()->activated(3);
+            [[fallthrough]];
+        case Typed::title:
+            title->selectAll();
+            QTest::keyClicks(title, QString::fromStdString(typedTitle));
+            break;
+        case Typed::titleUnsavable: {
+            title->selectAll();
+            QTest::keyClicks(title, QString::fromStdString(typedTitle));
+            // A page file damaged by hand meanwhile: the book cannot be
+            // saved until it is mended.
+            std::filesystem::path page =
+                example.root() / "pages" / (store.book().order.back() + ".yaml");
+            testing::writeFile(page, "id: [this is no page\n");
+            break;
+        }
+        }
+        std::string shownTitle = Desktop::toUTF8(title->text());
+        EXPECT_EQ(sheet->doneButton()->isDefault(), !c.answer && c.closes)
+            << "Return presses Done only with no title typed";
+
+        switch (c.close) {
+        case Close::done:
+            sheet->doneButton()->click();
+            break;
+        case Close::returnInTitle:
+            title->setFocus();
+            QTest::keyClick(title, Qt::Key_Return);
+            break;
+        case Close::escape:
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            break;
+        case Close::storeClears:
+            store.setSheet(std::nullopt);
+            break;
+        }
+        QCoreApplication::processEvents();
+
+        std::vector<std::string> asked;
+        if (c.answer)
+            asked.push_back("The title you typed for the English edition is not applied. Save it "
+                            "with the sheet's other settings, as \u201cApply to the Whole "
+                            "Book\u201d does? If you don't, it is lost.");
+        EXPECT_EQ(desktop.dialogs.saveQuestions, asked);
+        if (c.closes) {
+            EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+            EXPECT_EQ(store.sheet(), std::nullopt);
+        } else {
+            ASSERT_TRUE(sheet);
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(window.content->openSheet(), sheet.data());
+            EXPECT_EQ(store.sheet(), BookSheet::settings);
+            EXPECT_EQ(Desktop::toUTF8(sheet->titleField()->text()), shownTitle)
+                << "the words typed stay";
+            EXPECT_EQ(sheet->title(), shownTitle);
+        }
+        if (c.typed == Typed::titleUnsavable) {
+            EXPECT_TRUE(store.lastError()) << "the failed save is told";
+        }
+        EXPECT_EQ(store.versions().size(), versions + (c.saves ? 1 : 0));
+        if (c.saves) {
+            Book saved = BookIO::load(example.root());
+            EXPECT_EQ(store.versions().front().message, c.typed == Typed::titleAndFont
+                                                            ? "Book style: Pangolin 18 pt"
+                                                            : "Book style: Andika 18 pt");
+            EXPECT_EQ(saved.titleFor("en"), typedTitle);
+            EXPECT_EQ(saved.style.font, c.typed == Typed::titleAndFont ? "Pangolin" : "Andika");
+        } else if (c.typed != Typed::titleUnsavable) {
+            EXPECT_EQ(store.book(), before);
         }
         if (sheet)
             delete sheet.data();

@@ -5,6 +5,7 @@
 #include "Desktop/Dialogs.hpp"
 #include "Panels/PageInspector.hpp"
 #include "Panels/PictureDescription.hpp"
+#include "Sheets/BookSettingsSheet.hpp"
 #include "Sheets/CharactersSheet.hpp"
 #include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
@@ -19,6 +20,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -426,7 +428,7 @@ TEST(BookWindows, QuitClosesEveryWindowWithoutBringingTheWelcomeWindowBack) {
 // Cancel, which keeps the window and ends the Quit.
 TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
     using Choice = Dialogs::SaveChoice;
-    enum class Where { description, charactersSheet };
+    enum class Where { description, charactersSheet, settingsSheet };
     struct Case {
         const char *name;
         Where where;
@@ -445,6 +447,11 @@ TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
          false, false},
         {"Quit over the characters sheet, Save", Where::charactersSheet, true, Choice::save, true,
          true},
+        {"close over the book sheet, Don't Save", Where::settingsSheet, false, Choice::dontSave,
+         true, false},
+        {"Quit over the book sheet, Cancel", Where::settingsSheet, true, Choice::cancel, false,
+         false},
+        {"Quit over the book sheet, Save", Where::settingsSheet, true, Choice::save, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,7 +475,7 @@ TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
             inspector->pictureDescription()->editor()->setPlainText(QString::fromStdString(typed));
             question = "What you typed in \u201cWhat the picture shows\u201d for page 1 is not "
                        "saved. Save it? If you don't, it is lost.";
-        } else {
+        } else if (c.where == Where::charactersSheet) {
             store.setSheet(BookSheet::characters);
             auto *sheet = window->findChild<CharactersSheet *>();
             ASSERT_TRUE(sheet);
@@ -476,6 +483,16 @@ TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
             sheet->artEditor()->setPlainText(QString::fromStdString(typed));
             question = "What you typed for the characters and the art style is not saved. Save "
                        "it? If you don't, it is lost.";
+        } else {
+            store.setSheet(BookSheet::settings);
+            auto *sheet = window->findChild<BookSettingsSheet *>();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+            sheet->titleField()->selectAll();
+            QTest::keyClicks(sheet->titleField(), QString::fromStdString(typed));
+            question = "The title you typed for the English edition is not applied. Save it with "
+                       "the sheet's other settings, as \u201cApply to the Whole Book\u201d does? "
+                       "If you don't, it is lost.";
         }
         desktop.dialogs.saveChoices = {c.answer};
 
@@ -496,10 +513,16 @@ TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
             EXPECT_EQ(quits.count(), c.closes ? 1 : 0);
         }
         Book saved = BookIO::load(moon);
-        if (c.where == Where::description) {
+        switch (c.where) {
+        case Where::description:
             EXPECT_EQ(saved.pages.get(first)->picture, c.saves ? typed : "");
-        } else {
+            break;
+        case Where::charactersSheet:
             EXPECT_EQ(saved.artStyle, c.saves ? typed : "");
+            break;
+        case Where::settingsSheet:
+            EXPECT_EQ(saved.titleFor("en"), c.saves ? typed : "Moon");
+            break;
         }
         if (window)
             delete window.data();
