@@ -669,33 +669,28 @@ void GitHistory::unstage() const {
     }
 }
 
-// "<mode> <type> <object>\t<path>", each entry ended by a NUL: path → object.
-// `filesOnly` keeps the ordinary files alone, not links or submodules.
-static std::map<std::string, std::string> treeObjects(const std::string &listing,
-                                                      bool filesOnly = false) {
-    std::map<std::string, std::string> objects;
-    for (const std::string &entry : splitAt(listing, '\0')) {
-        auto tab = entry.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        std::vector<std::string> fields = splitAt(std::string_view(entry).substr(0, tab), ' ');
-        std::string path = entry.substr(tab + 1);
-        if (fields.size() != 3 || path.empty() || !Unicode::isValidUTF8(path))
-            continue;
-        if (!filesOnly || fields[0] == "100644" || fields[0] == "100755")
-            objects.emplace(std::move(path), fields[2]);
+// A revision's tree as git lists it, every path judged; absent when git
+// cannot list it (an unknown revision).
+static std::optional<GitTree> listTree(const GitHistory &history, const std::string &rev) {
+    if (!isSafeRevision(rev))
+        return std::nullopt;
+    std::string listing;
+    try {
+        listing = history.run({"ls-tree", "-r", "-z", rev}, false);
+    } catch (const std::exception &) {
+        return std::nullopt;
     }
-    return objects;
+    return GitTree::read(listing, rev);
 }
 
 std::map<std::string, std::string> GitHistory::contents(const std::string &versionID) const {
-    if (!isSafeRevision(versionID))
-        return {};
-    try {
-        return treeObjects(run({"ls-tree", "-r", "-z", versionID}, false), true);
-    } catch (const std::exception &) {
-        return {};
+    std::map<std::string, std::string> objects;
+    if (std::optional<GitTree> tree = listTree(*this, versionID)) {
+        for (auto &[path, entry] : tree->entries)
+            if (entry.isFile())
+                objects.emplace_hint(objects.end(), path, std::move(entry.object));
     }
+    return objects;
 }
 
 fs::path GitHistory::privateFolder() const { return root_ / ".git" / "plumet-writing"; }
@@ -709,13 +704,12 @@ fs::path GitHistory::makePrivateFolder() const {
 }
 
 std::vector<std::string> GitHistory::listAll(const std::string &rev) const {
-    if (!isSafeRevision(rev))
-        return {};
-    try {
-        return nameList(run({"ls-tree", "-r", "--name-only", "-z", rev}, true));
-    } catch (const std::exception &) {
-        return {};
+    std::vector<std::string> paths;
+    if (std::optional<GitTree> tree = listTree(*this, rev)) {
+        for (const auto &[path, entry] : tree->entries)
+            paths.push_back(path);
     }
+    return paths;
 }
 
 void GitHistory::restoreFiles(const std::string &versionID,
@@ -726,38 +720,28 @@ void GitHistory::restoreFiles(const std::string &versionID,
     bool startsClean = start && clean_ && *start == *clean_;
     clean_.reset();
     restored_.reset();
-    // Which files go (and which come) is told by comparing the two versions,
-    // which reads nothing that the checkout writes: git does both at once.
+    // Which files go (and which come) is told from the two versions' lists,
+    // read together, and judged before the checkout writes the first file.
     std::string from = base.value_or("HEAD");
-    auto listing = std::async(std::launch::async, [&]() -> std::optional<std::string> {
-        if (!isSafeRevision(from))
-            return std::nullopt;
-        try {
-            return run({"diff-tree", "-r", "-z", "--no-renames", "--name-status",
-                        "--diff-filter=AD", from, versionID},
-                       false);
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    });
-    run({"checkout", versionID, "--", "."}, false);
-    std::optional<std::string> listed = listing.get();
-    // "<A or D>\0<path>\0" for each file added or removed.
+    auto fromListing = std::async(std::launch::async, [&] { return listTree(*this, from); });
+    std::optional<GitTree> target = listTree(*this, versionID);
+    std::optional<GitTree> was = fromListing.get();
     std::vector<std::pair<char, std::string>> changes;
-    bool whole = listed.has_value();
-    if (listed) {
-        std::vector<std::string> fields = splitAt(*listed, '\0');
-        if (!fields.empty() && fields.back().empty())
-            fields.pop_back();
-        for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
-            if (fields[i].size() == 1 && !fields[i + 1].empty() &&
-                Unicode::isValidUTF8(fields[i + 1]))
-                changes.emplace_back(fields[i][0], fields[i + 1]);
-            else
-                whole = false;
+    if (was && target) {
+        for (const auto &[path, entry] : was->entries)
+            if (!target->entries.contains(path))
+                changes.emplace_back('D', path);
+        for (const auto &[path, entry] : target->entries) {
+            auto found = was->entries.find(path);
+            if (found != was->entries.end() && found->second.object == entry.object &&
+                found->second.mode == entry.mode)
+                continue;
+            changes.emplace_back(found == was->entries.end() ? 'A' : 'M', path);
         }
-        whole = whole && fields.size() % 2 == 0;
     }
+    // A revision git cannot list fails in the checkout, with git's reason.
+    run({"checkout", versionID, "--", "."}, false);
+    bool whole = was && target && was->whole && target->whole;
     // A folder that held the newest version alone holds its files after the
     // restore, without those removed and with those the version adds.
     std::optional<std::set<std::string>> left;
@@ -767,8 +751,8 @@ void GitHistory::restoreFiles(const std::string &versionID,
             left->insert(path);
     }
     for (const auto &[status, path] : changes) {
-        if (status == 'A') {
-            if (left)
+        if (status != 'D') {
+            if (left && status == 'A')
                 left->insert(path);
             continue;
         }
@@ -795,15 +779,16 @@ void GitHistory::restoreFiles(const std::string &versionID,
 }
 
 GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
+    if (refused_)
+        throw *refused_;
     if (tree_)
         return *tree_;
-    tree_.emplace();
-    if (!isSafeRevision(rev_))
-        return *tree_;
     try {
-        tree_->objects =
-            treeObjects(GitHistory(root_, git_).run({"ls-tree", "-r", "-z", rev_}, true));
-    } catch (const std::exception &) {
+        std::optional<GitTree> files = listTree(GitHistory(root_, git_), rev_);
+        tree_.emplace(Tree{files ? std::move(*files) : GitTree{}, std::nullopt});
+    } catch (const VersionRefused &refused) {
+        refused_ = refused;
+        throw;
     }
     return *tree_;
 }
@@ -818,10 +803,10 @@ void GitHistory::GitSource::readYAML(Tree &tree) const {
     tree.yaml.emplace();
     std::string request;
     std::vector<const std::string *> paths;
-    for (const auto &[path, object] : tree.objects) {
+    for (const auto &[path, entry] : tree.files.entries) {
         if (!isYAML(path))
             continue;
-        request += object + "\n";
+        request += entry.object + "\n";
         paths.push_back(&path);
     }
     if (paths.empty())
@@ -856,7 +841,7 @@ void GitHistory::GitSource::readYAML(Tree &tree) const {
 
 std::optional<std::string> GitHistory::GitSource::data(const std::string &path) const {
     Tree &files = tree();
-    if (!files.objects.contains(path))
+    if (!files.files.entries.contains(path))
         return std::nullopt;
     if (isYAML(path)) {
         if (!files.yaml)
@@ -874,9 +859,9 @@ std::optional<std::string> GitHistory::GitSource::data(const std::string &path) 
 std::vector<std::string> GitHistory::GitSource::list(const std::string &path) const {
     std::string prefix = path.empty() ? std::string() : path + "/";
     std::vector<std::string> names;
-    const auto &objects = tree().objects;
-    for (auto it = objects.lower_bound(prefix);
-         it != objects.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    const auto &entries = tree().files.entries;
+    for (auto it = entries.lower_bound(prefix);
+         it != entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
         std::string name = it->first.substr(prefix.size());
         name = name.substr(0, name.find('/'));
         if (!name.empty() && (names.empty() || names.back() != name))

@@ -1,6 +1,7 @@
 #include "History/SnapshotHistory.hpp"
 
 #include "Base/Unicode.hpp"
+#include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
@@ -283,13 +284,23 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
     return versions;
 }
 
+// The log came with the book: a version it lists with a path that is no file
+// of a book is refused whole.
+static void refuseStrangePaths(const SnapshotHistory::Entry &entry) {
+    for (const auto &[path, digest] : entry.files)
+        if (!VersionFiles::isBookPath(path))
+            throw VersionFiles::notABookPath(entry.id, path);
+}
+
 std::map<std::string, std::string> SnapshotHistory::contents(const std::string &versionID) const {
     if (storeLeadsOut())
         return {};
     auto entries = readShared(dir());
     for (const auto &entry : *entries) {
-        if (entry.id == versionID)
-            return entry.files;
+        if (entry.id != versionID)
+            continue;
+        refuseStrangePaths(entry);
+        return entry.files;
     }
     return {};
 }
@@ -315,6 +326,8 @@ std::unique_ptr<BookSource> SnapshotHistory::source(const std::string &versionID
     auto entries =
         storeLeadsOut() ? std::make_shared<const SnapshotLog::Entries>() : readShared(dir());
     const auto *entry = findEntry(*entries, versionID);
+    if (entry)
+        refuseStrangePaths(*entry);
     return std::make_unique<Source>(dir(),
                                     entry ? entry->files : std::map<std::string, std::string>{});
 }
@@ -362,6 +375,8 @@ static CommandError damaged(const std::string &id, const std::string &path) {
 static void checkRestorable(const fs::path &root, const fs::path &dir,
                             const SnapshotHistory::Entry &target,
                             const SnapshotHistory::Entry &newest) {
+    refuseStrangePaths(newest);
+    refuseStrangePaths(target);
     for (const auto &[path, digest] : newest.files) {
         if (!isTrackablePath(path))
             throw damaged(target.id, path);
