@@ -74,8 +74,9 @@ class BookHistory {
 
     // The files of a version, read without touching the folder. The
     // history came with the book: a version that holds a path that is no
-    // file of a book (VersionFiles::isBookPath) is refused with
-    // VersionRefused, by `source` or by the source's reads.
+    // file of a book (VersionFiles::isBookPath), or a file larger than any
+    // of its kind, is refused with VersionRefused, by `source` or by the
+    // source's reads.
     virtual std::unique_ptr<BookSource> source(const std::string &versionID) const = 0;
 
     // Every ordinary file of a version (relative path; no link) with an id of
@@ -149,7 +150,8 @@ class BookHistory {
     // The back end's own restore: writes the version's files and removes the
     // files of `base` (absent: the newest version) that it lacks. Files that
     // `base` did not have stay. Throws VersionRefused, before anything is
-    // written, when either version holds a path that is no file of a book.
+    // written, when either version holds a path that is no file of a book,
+    // or a file to be written is larger than any of its kind.
     virtual void restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) = 0;
 

@@ -50,8 +50,8 @@
 //   "images", none reached through a link, and the note is no larger than
 //   any change (`largestNote`, which a writer never exceeds). The versions
 //   it is weighed against are read through the history, which refuses one
-//   that holds a path that is no file of a book (VersionRefused): no writer
-//   brought such a version back into
+//   that holds a path that is no file of a book or a file larger than any of
+//   its kind (VersionRefused): no writer brought such a version back into
 //   the folder. A note that breaks a rule, brings back a refused version, or
 //   cannot be read, is set aside unused and the author is told; nothing is
 //   written or removed for it. A recovery that wrote into

@@ -1,6 +1,7 @@
 #include "History/GitHistory.hpp"
 
 #include "Base/Unicode.hpp"
+#include "History/GitRefs.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
@@ -556,27 +557,7 @@ std::optional<Version> GitHistory::committed(const std::string &message,
     return newest.front();
 }
 
-std::optional<std::string> GitHistory::headID() const {
-    fs::path dotGit = root_ / ".git";
-    std::optional<std::string> text = FileSystem::readRegularFile(dotGit / "HEAD");
-    if (text && text->starts_with("ref: ")) {
-        std::string branch = text->substr(5);
-        if (!branch.ends_with('\n'))
-            return std::nullopt;
-        branch.pop_back();
-        // A branch file of git's own, nowhere else.
-        bool plain = branch.starts_with("refs/heads/") && branch.find("..") == std::string::npos &&
-                     branch.find('\0') == std::string::npos &&
-                     branch.find('\\') == std::string::npos;
-        text = plain ? FileSystem::readRegularFile(dotGit / branch) : std::nullopt;
-    }
-    if (!text || !text->ends_with('\n'))
-        return std::nullopt;
-    std::string id = text->substr(0, text->size() - 1);
-    if ((id.size() != 40 && id.size() != 64) || !isHex(id))
-        return std::nullopt;
-    return id;
-}
+std::optional<std::string> GitHistory::headID() const { return GitRefs::headID(root_ / ".git"); }
 
 // The short status lists staged, changed, removed and new files alike, so it
 // is empty exactly when "add -A" followed by a commit would record nothing.
@@ -671,12 +652,14 @@ void GitHistory::unstage() const {
 
 // A revision's tree as git lists it, every path judged; absent when git
 // cannot list it (an unknown revision).
-static std::optional<GitTree> listTree(const GitHistory &history, const std::string &rev) {
+static std::optional<GitTree> listTree(const GitHistory &history, const std::string &rev,
+                                       bool sizes = false) {
     if (!isSafeRevision(rev))
         return std::nullopt;
     std::string listing;
     try {
-        listing = history.run({"ls-tree", "-r", "-z", rev}, false);
+        listing = sizes ? history.run({"ls-tree", "-r", "-l", "-z", rev}, false)
+                        : history.run({"ls-tree", "-r", "-z", rev}, false);
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -723,20 +706,32 @@ void GitHistory::restoreFiles(const std::string &versionID,
     // Which files go (and which come) is told from the two versions' lists,
     // read together, and judged before the checkout writes the first file.
     std::string from = base.value_or("HEAD");
-    auto fromListing = std::async(std::launch::async, [&] { return listTree(*this, from); });
-    std::optional<GitTree> target = listTree(*this, versionID);
+    auto fromListing = std::async(std::launch::async, [&] { return listTree(*this, from, true); });
+    std::optional<GitTree> target = listTree(*this, versionID, true);
     std::optional<GitTree> was = fromListing.get();
     std::vector<std::pair<char, std::string>> changes;
+    // No file is written, replaced or removed that is larger than any of its
+    // kind: a recovery that puts the restore back reads each one.
+    auto refuseLarge = [](const std::string &version, const std::string &path,
+                          const GitTree::Entry &entry) {
+        if (entry.size && *entry.size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(version, path, *entry.size);
+    };
     if (was && target) {
-        for (const auto &[path, entry] : was->entries)
-            if (!target->entries.contains(path))
+        for (const auto &[path, entry] : was->entries) {
+            auto found = target->entries.find(path);
+            if (found == target->entries.end())
                 changes.emplace_back('D', path);
+            if (found == target->entries.end() || found->second.object != entry.object)
+                refuseLarge(from, path, entry);
+        }
         for (const auto &[path, entry] : target->entries) {
             auto found = was->entries.find(path);
             if (found != was->entries.end() && found->second.object == entry.object &&
                 found->second.mode == entry.mode)
                 continue;
             changes.emplace_back(found == was->entries.end() ? 'A' : 'M', path);
+            refuseLarge(versionID, path, entry);
         }
     }
     // A revision git cannot list fails in the checkout, with git's reason.
@@ -784,7 +779,7 @@ GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
     if (tree_)
         return *tree_;
     try {
-        std::optional<GitTree> files = listTree(GitHistory(root_, git_), rev_);
+        std::optional<GitTree> files = listTree(GitHistory(root_, git_), rev_, true);
         tree_.emplace(Tree{files ? std::move(*files) : GitTree{}, std::nullopt});
     } catch (const VersionRefused &refused) {
         refused_ = refused;
@@ -797,20 +792,29 @@ static bool isYAML(std::string_view path) {
     return path.size() > 5 && path.substr(path.size() - 5) == ".yaml";
 }
 
-// One `cat-file --batch` for every YAML file of the tree: it answers each
-// object id with "<id> <type> <size>\n", the bytes and "\n".
+// One `cat-file --batch` for every YAML file of the tree, each object asked
+// for once: it answers each object id with "<id> <type> <size>\n", the
+// bytes and "\n". Their sizes are known from the tree: a version whose YAML
+// files together are larger than any book's is refused before any is read.
 void GitHistory::GitSource::readYAML(Tree &tree) const {
-    tree.yaml.emplace();
-    std::string request;
-    std::vector<const std::string *> paths;
+    std::uint64_t total = 0;
+    std::set<std::string> objects;
     for (const auto &[path, entry] : tree.files.entries) {
-        if (!isYAML(path))
+        if (!isYAML(path) || !entry.size)
             continue;
-        request += entry.object + "\n";
-        paths.push_back(&path);
+        if (*entry.size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(rev_, path, *entry.size);
+        total += *entry.size;
+        objects.insert(entry.object);
     }
-    if (paths.empty())
+    if (total > VersionFiles::largestBook)
+        throw VersionFiles::bookTooLarge(rev_);
+    tree.yaml.emplace();
+    if (objects.empty())
         return;
+    std::string request;
+    for (const std::string &object : objects)
+        request += object + "\n";
     std::string answer;
     try {
         answer = GitHistory(root_, git_).runWithInput({"cat-file", "--batch"}, request, true);
@@ -818,7 +822,7 @@ void GitHistory::GitSource::readYAML(Tree &tree) const {
         return;
     }
     std::size_t at = 0;
-    for (const std::string *path : paths) {
+    for (const std::string &object : objects) {
         std::size_t lineEnd = answer.find('\n', at);
         if (lineEnd == std::string::npos)
             return;
@@ -833,24 +837,32 @@ void GitHistory::GitSource::readYAML(Tree &tree) const {
         if (error != std::errc() || end != header[2].data() + header[2].size() ||
             size > answer.size() - at)
             return;
-        if (header[1] == "blob")
-            tree.yaml->emplace(*path, answer.substr(at, size));
+        if (header[1] == "blob" && header[0] == object)
+            tree.yaml->emplace(object, answer.substr(at, size));
         at += size + 1;
     }
 }
 
 std::optional<std::string> GitHistory::GitSource::data(const std::string &path) const {
     Tree &files = tree();
-    if (!files.files.entries.contains(path))
+    auto found = files.files.entries.find(path);
+    if (found == files.files.entries.end() || !found->second.size)
         return std::nullopt;
+    const GitTree::Entry &entry = found->second;
+    if (*entry.size > VersionFiles::largest(path))
+        throw VersionFiles::tooLarge(rev_, path, *entry.size);
     if (isYAML(path)) {
         if (!files.yaml)
             readYAML(files);
-        if (auto found = files.yaml->find(path); found != files.yaml->end())
-            return found->second;
+        if (auto read = files.yaml->find(entry.object); read != files.yaml->end())
+            return read->second;
     }
     try {
-        return GitHistory(root_, git_).run({"show", rev_ + ":" + path}, false);
+        std::string bytes = GitHistory(root_, git_).run({"cat-file", "blob", entry.object}, false);
+        // What the tree said of the object is what was read, or nothing is.
+        if (bytes.size() != *entry.size)
+            return std::nullopt;
+        return bytes;
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -22,21 +22,24 @@ class GitHistory : public BookHistory {
   public:
     // The files of one revision, read through git. A whole book is read in
     // two runs of git, not one per file: the revision's tree is listed once,
-    // and the book's YAML files are read together the first time one is
-    // asked for; other files (pictures) are read one by one when asked for.
-    // Like every source, for one thread at a time.
+    // with every file's size, and the book's YAML files are read together the
+    // first time one is asked for; other files (pictures) are read one by one
+    // when asked for. A file's size is known before it is read: one larger
+    // than its kind may be, or YAML files larger together than any book's
+    // (VersionFiles), are never read. Like every source, for one thread at a
+    // time.
     class GitSource : public BookSource {
       public:
         GitSource(const GitHistory &history, std::string rev)
             : root_(history.root()), git_(history.git()), rev_(std::move(rev)) {}
         // Both throw VersionRefused for a revision that holds a path that is
-        // no file of a book.
+        // no file of a book; `data` also for a file too large to be read.
         std::optional<std::string> data(const std::string &path) const override;
         std::vector<std::string> list(const std::string &path) const override;
 
       private:
         // Every entry of the revision's tree, and the text of its YAML files
-        // once read.
+        // (by object id) once read.
         struct Tree {
             GitTree files;
             std::optional<std::map<std::string, std::string>> yaml;
@@ -92,11 +95,14 @@ class GitHistory : public BookHistory {
     // owned by another user, for example).
     bool isUsable() const;
 
-    // Refuses, with CommandError naming the path, a repository whose index
-    // lists a path that is no file of a book (VersionFiles::isBookPath): git
-    // reads and writes what the index lists wherever it leads. Run once git
-    // agrees to work in the repository, before it looks at the folder.
-    void checkIndex() const;
+    // Refuses, with CommandError naming the file or the path, a repository
+    // that git would read without end or outside the book: its HEAD or a ref
+    // file longer than any ref (git reads each whole), its ".git/info"
+    // ignore or attributes file longer than any (GitRuleFiles), or an index
+    // that lists a path that is no file of a book (VersionFiles::isBookPath:
+    // git reads and writes what the index lists wherever it leads). Run once
+    // git agrees to work in the repository, before it looks at the folder.
+    void checkRefsAndIndex() const;
 
     // Throws CommandError, with git's own reason, when git cannot work in the
     // folder's repository because the repository declares a format this git
@@ -137,7 +143,8 @@ class GitHistory : public BookHistory {
     // Removes the files of `base` (absent: HEAD) that the version lacks, as
     // git lists the two, after "checkout" has written the version's. Both
     // are listed, and every path judged, before anything is written: either
-    // version holding a path that is no file of a book is refused.
+    // version holding a path that is no file of a book, or a file to be
+    // written larger than any of its kind, is refused.
     void restoreFiles(const std::string &versionID,
                       const std::optional<std::string> &base) override;
     // "commit -a": the checkout staged the files it wrote, and "-a" stages

@@ -27,8 +27,9 @@ std::optional<std::string> gitPath(const std::vector<std::string> &candidates = 
 // ".plumet-history" that
 // is a link to a place outside it throws BookIOError, and a git repository
 // that `GitHistory::checkRepository` refuses, one in a format git cannot
-// read (`GitHistory::refuseUnreadableFormat`), or one whose index lists a
-// path out of the book (`GitHistory::checkIndex`), throws its CommandError.
+// read (`GitHistory::refuseUnreadableFormat`), or one whose refs or index
+// git would read without end or out of the book
+// (`GitHistory::checkRefsAndIndex`), throws its CommandError.
 std::unique_ptr<BookHistory> open(const std::filesystem::path &root, bool preferGit,
                                   const std::vector<std::string> &candidates = gitCandidates());
 

@@ -204,6 +204,13 @@ storeContents(const fs::path &root, const fs::path &objects,
     std::vector<std::optional<std::string>> digests(paths.size());
     forEachIndex(paths.size(), [&](std::size_t i) {
         auto file = root / paths[i];
+        // A file larger than any of its kind (a sparse one of gigabytes in a
+        // received book, say) is not read: a restore could never read it
+        // back either.
+        const std::uint64_t largest = VersionFiles::largest(paths[i]);
+        auto stamp = FileSystem::stamp(file);
+        if (!stamp || static_cast<std::uint64_t>(stamp->size) > largest)
+            return;
         std::string digest;
         try {
             digest = Hash::sha256HexOfFile(file);
@@ -217,8 +224,8 @@ storeContents(const fs::path &root, const fs::path &objects,
         }
         // Read it whole now, and name it by what was read: the file may have
         // changed since it was hashed.
-        auto bytes = FileSystem::readRegularFile(file);
-        if (!bytes)
+        auto bytes = FileSystem::readRegularFileStart(file, largest + 1);
+        if (!bytes || bytes->size() > largest)
             return;
         digest = Hash::sha256Hex(*bytes);
         if (!fs::exists(objects / digest, error))
@@ -328,17 +335,28 @@ std::unique_ptr<BookSource> SnapshotHistory::source(const std::string &versionID
     const auto *entry = findEntry(*entries, versionID);
     if (entry)
         refuseStrangePaths(*entry);
-    return std::make_unique<Source>(dir(),
+    return std::make_unique<Source>(dir(), versionID,
                                     entry ? entry->files : std::map<std::string, std::string>{});
 }
 
-// The bytes of an object, only when they still have the digest they are
-// stored under.
-static std::optional<std::string> readObject(const fs::path &dir, const std::string &digest) {
+// The size of a stored object, when it is a regular file.
+static std::optional<std::uint64_t> objectSize(const fs::path &dir, const std::string &digest) {
     if (!Hash::isSHA256Hex(digest))
         return std::nullopt;
-    auto bytes = FileSystem::readRegularFile(dir / "objects" / digest);
-    if (!bytes || Hash::sha256Hex(*bytes) != digest)
+    auto stamp = FileSystem::stamp(dir / "objects" / digest);
+    if (!stamp)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(stamp->size);
+}
+
+// The bytes of an object, only when they are no more than `largest` and
+// still have the digest they are stored under.
+static std::optional<std::string> readObject(const fs::path &dir, const std::string &digest,
+                                             std::uint64_t largest) {
+    if (!Hash::isSHA256Hex(digest))
+        return std::nullopt;
+    auto bytes = FileSystem::readRegularFileStart(dir / "objects" / digest, largest + 1);
+    if (!bytes || bytes->size() > largest || Hash::sha256Hex(*bytes) != digest)
         return std::nullopt;
     return bytes;
 }
@@ -347,7 +365,22 @@ std::optional<std::string> SnapshotHistory::Source::data(const std::string &path
     auto found = files_.find(path);
     if (found == files_.end())
         return std::nullopt;
-    return readObject(dir_, found->second);
+    std::optional<std::uint64_t> size = objectSize(dir_, found->second);
+    if (!size)
+        return std::nullopt;
+    if (*size > VersionFiles::largest(path))
+        throw VersionFiles::tooLarge(id_, path, *size);
+    // The book files together, told by their sizes before the first is read.
+    if (VersionFiles::isBookFile(path) && !bookWeighed_) {
+        std::uint64_t total = 0;
+        for (const auto &[file, digest] : files_)
+            if (VersionFiles::isBookFile(file))
+                total += objectSize(dir_, digest).value_or(0);
+        if (total > VersionFiles::largestBook)
+            throw VersionFiles::bookTooLarge(id_);
+        bookWeighed_ = true;
+    }
+    return readObject(dir_, found->second, VersionFiles::largest(path));
 }
 
 std::vector<std::string> SnapshotHistory::Source::list(const std::string &path) const {
@@ -380,6 +413,13 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
     for (const auto &[path, digest] : newest.files) {
         if (!isTrackablePath(path))
             throw damaged(target.id, path);
+        // A recovery that puts the restore back reads each file it replaces
+        // or removes: none larger than any of its kind.
+        auto kept = target.files.find(path);
+        std::optional<std::uint64_t> size = objectSize(dir, digest);
+        if ((kept == target.files.end() || kept->second != digest) && size &&
+            *size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(newest.id, path, *size);
     }
     std::set<std::string> verified;
     for (const auto &[path, digest] : target.files) {
@@ -393,6 +433,10 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
                                    " cannot be restored: " + folder.string() + " is a link.");
             }
         }
+        // Each is read whole to be written: none larger than its kind.
+        std::optional<std::uint64_t> size = objectSize(dir, digest);
+        if (size && *size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(target.id, path, *size);
         if (verified.count(digest) != 0)
             continue;
         try {
@@ -441,7 +485,7 @@ void SnapshotHistory::restoreFiles(const std::string &versionID,
     for (const auto &[path, digest] : target->files) {
         auto file = root_ / path;
         fs::create_directories(file.parent_path());
-        auto bytes = readObject(dir(), digest);
+        auto bytes = readObject(dir(), digest, VersionFiles::largest(path));
         if (!bytes)
             throw damaged(target->id, path);
         FileSystem::writeAtomically(file, *bytes, FileSystem::Durability::cached, temporaries);

@@ -1,7 +1,9 @@
 #include "History/VersionFiles.hpp"
 
 #include "Base/Unicode.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Storage/BookPaths.hpp"
+#include "Storage/FolderSource.hpp"
 
 #include <algorithm>
 
@@ -30,14 +32,41 @@ std::string VersionFiles::quoted(std::string_view path) {
     return start.size() < path.size() ? std::string(start) + "…" : std::string(path);
 }
 
+bool VersionFiles::isBookFile(std::string_view path) {
+    return path.ends_with(".yaml") || path == ".gitignore";
+}
+
+std::uint64_t VersionFiles::largest(std::string_view path) {
+    return isBookFile(path) ? FolderSource::largestFile : ImageCodec::maxFileBytes;
+}
+
 // A version as the author sees it named: its first eight characters.
 static std::string versionName(std::string_view versionID) {
     return "version " + std::string(Unicode::firstGraphemes(versionID, 8));
 }
 
+// Whole megabytes, any part of one counted: a file one byte over a limit of
+// 64 MB is told as one of 65.
+static std::string megabytes(std::uint64_t bytes) {
+    return std::to_string((bytes >> 20) + ((bytes & 0xfffff) != 0)) + " MB";
+}
+
 VersionRefused VersionFiles::notABookPath(std::string_view versionID, std::string_view path) {
     return VersionRefused(versionName(versionID) + " holds " + quoted(path) +
                           ", which is no file of a book");
+}
+
+VersionRefused VersionFiles::tooLarge(std::string_view versionID, std::string_view path,
+                                      std::uint64_t size) {
+    return VersionRefused(versionName(versionID) + " holds " + quoted(path) + " of " +
+                          megabytes(size) + ", larger than any " +
+                          (isBookFile(path) ? "book file" : "picture") + " (" +
+                          megabytes(largest(path)) + ")");
+}
+
+VersionRefused VersionFiles::bookTooLarge(std::string_view versionID) {
+    return VersionRefused(versionName(versionID) + " holds book files of more than " +
+                          megabytes(largestBook) + " together, more than any book's");
 }
 
 } // namespace plumet

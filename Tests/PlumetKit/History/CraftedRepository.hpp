@@ -23,6 +23,17 @@ inline std::string withoutLineEnd(std::string text) {
     return text;
 }
 
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> found;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        found.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return found;
+}
+
 // The version made of the newest version's files and one more file, holding
 // `text`, at the path of `names` as tree entries (each one a name, "" and
 // ".." too), with the message; HEAD then names it. Returns its id.
