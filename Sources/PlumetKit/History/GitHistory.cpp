@@ -378,6 +378,19 @@ static bool upkeepMayBeDue(const fs::path &root) {
     return packs > packLimit;
 }
 
+// Whether a map's keys are the paths of `paths` (another map's keys, or a
+// set), in order. Written out rather than as key views, which the clang of
+// the fuzz build cannot compare.
+static const std::string &pathOf(const std::string &path) { return path; }
+static const std::string &pathOf(const std::pair<const std::string, std::string> &entry) {
+    return entry.first;
+}
+static bool sameKeys(const std::map<std::string, std::string> &files, const auto &paths) {
+    return std::equal(
+        files.begin(), files.end(), paths.begin(), paths.end(),
+        [](const auto &file, const auto &path) { return file.first == pathOf(path); });
+}
+
 std::optional<Version> GitHistory::commit(const std::string &message) {
     return commitBook(message, {});
 }
@@ -403,11 +416,10 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
     // ignores): "commit -a" then takes in all that "add -A" would, in one run
     // of git instead of two. An ignore file of any folder written again may
     // have stopped hiding a file that was there all along.
-    bool onlyTracked =
-        before && clean_ && before->head == clean_->head && before->settings == clean_->settings &&
-        before->rules() == clean_->rules() &&
-        std::ranges::equal(std::views::keys(before->files), std::views::keys(clean_->files)) &&
-        (bookFiles.empty() || !mayIgnore(bookFiles));
+    bool onlyTracked = before && clean_ && before->head == clean_->head &&
+                       before->settings == clean_->settings && before->rules() == clean_->rules() &&
+                       sameKeys(before->files, clean_->files) &&
+                       (bookFiles.empty() || !mayIgnore(bookFiles));
     if (onlyTracked && before->files == clean_->files)
         return std::nullopt;
     clean_.reset();
@@ -449,8 +461,7 @@ std::optional<Version> GitHistory::commitRestored(const std::string &message) {
     auto made = makeCommit(message, {"-a"});
     // "-a" takes in no file new to git: the folder is clean after it only when
     // it holds no file but those the restore accounted for.
-    if (made && restored &&
-        std::ranges::equal(std::views::keys(restored->state.files), restored->files))
+    if (made && restored && sameKeys(restored->state.files, restored->files))
         rememberClean(restored->state);
     return made;
 }
