@@ -710,16 +710,21 @@ void GitHistory::restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) {
     if (!isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
+    // Which files go (and which come) is told from the two versions' lists,
+    // read while the folder is stamped, and judged before the checkout
+    // writes the first file.
+    std::string from = base.value_or("HEAD");
+    auto list = [this](const std::string &rev) {
+        return std::async(std::launch::async, [this, &rev] { return listTree(*this, rev, true); });
+    };
+    auto wasListing = list(from);
+    auto targetListing = list(versionID);
     std::optional<FolderState> start = folderState();
     bool startsClean = start && clean_ && *start == *clean_;
     clean_.reset();
     restored_.reset();
-    // Which files go (and which come) is told from the two versions' lists,
-    // read together, and judged before the checkout writes the first file.
-    std::string from = base.value_or("HEAD");
-    auto fromListing = std::async(std::launch::async, [&] { return listTree(*this, from, true); });
-    std::optional<GitTree> target = listTree(*this, versionID, true);
-    std::optional<GitTree> was = fromListing.get();
+    std::optional<GitTree> target = targetListing.get();
+    std::optional<GitTree> was = wasListing.get();
     std::vector<std::pair<char, std::string>> changes;
     // No file is written, replaced or removed that is larger than any of its
     // kind: a recovery that puts the restore back reads each one.
