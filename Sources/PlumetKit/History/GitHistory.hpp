@@ -96,12 +96,13 @@ class GitHistory : public BookHistory {
     bool isUsable() const;
 
     // Refuses, with CommandError naming the file or the path, a repository
-    // that git would read without end or outside the book: its HEAD or a ref
-    // file longer than any ref (git reads each whole), its ".git/info"
-    // ignore or attributes file longer than any (GitRuleFiles), or an index
-    // that lists a path that is no file of a book (VersionFiles::isBookPath:
-    // git reads and writes what the index lists wherever it leads). Run once
-    // git agrees to work in the repository, before it looks at the folder.
+    // that git would read without end or outside the book: a file git reads
+    // whole (HEAD, a ref, the packed refs, a merge's ids, the grafts, the
+    // ".git/info" ignore and attributes files) longer than any git writes
+    // for a book, or an index that lists a path that is no file of a book
+    // (VersionFiles::isBookPath: git reads and writes what the index lists
+    // wherever it leads). Run once git agrees to work in the repository,
+    // before it looks at the folder.
     void checkRefsAndIndex() const;
 
     // Throws CommandError, with git's own reason, when git cannot work in the

@@ -1,11 +1,12 @@
 // What git reads of a received repository before it looks at the book: its
-// refs, which it reads whole whatever their size, its repository-wide ignore
-// and attributes files, which it reads whole too, and the paths its index
-// lists, which it takes as they stand: "status", "add -A" and "commit -a"
-// look at each one relative to the book folder and read what they find
-// there into the next version. A path git would never list itself ("../…",
-// an absolute one, one into ".git") is how a crafted index makes git read a
-// file outside the book into its history.
+// refs (loose and packed, and what a merge stopped half way left), its
+// grafts and its repository-wide ignore and attributes files, each of which
+// it reads whole whatever its size, and the paths its index lists, which it
+// takes as they stand: "status", "add -A" and "commit -a" look at each one
+// relative to the book folder and read what they find there into the next
+// version. A path git would never list itself ("../…", an absolute one, one
+// into ".git") is how a crafted index makes git read a file outside the book
+// into its history.
 #include "History/GitHistory.hpp"
 
 #include "History/GitRefs.hpp"
@@ -37,24 +38,40 @@ static bool isLarger(const fs::path &file, std::uintmax_t largest) {
     return !error && size > largest;
 }
 
+// Files of the repository that git reads whole when it works in the book,
+// and the longest any repository of a book holds: a ref, the ids a merge
+// stopped half way names, a ref for each of thousands of versions, the
+// rule files of GitRuleFiles.
+struct WholeRead {
+    const char *file;
+    std::uintmax_t largest;
+};
+constexpr std::uintmax_t largestIDList = 64 << 10;
+constexpr WholeRead wholeReads[] = {
+    {"HEAD", GitRefs::largestRef},
+    {"ORIG_HEAD", GitRefs::largestRef},
+    {"MERGE_HEAD", largestIDList},
+    {"CHERRY_PICK_HEAD", largestIDList},
+    {"REVERT_HEAD", largestIDList},
+    {"packed-refs", std::uintmax_t(64) << 20},
+    {"info/grafts", GitRuleFiles::largestRuleFile},
+    {"info/exclude", GitRuleFiles::largestRuleFile},
+    {"info/attributes", GitRuleFiles::largestRuleFile},
+};
+
 static void refuseLongFiles(const fs::path &dotGit) {
-    const std::string remedy =
-        "Remove that file, or the book's .git folder to start a new history.";
-    std::vector<fs::path> refs = {dotGit / "HEAD"};
+    std::vector<WholeRead> files(std::begin(wholeReads), std::end(wholeReads));
+    std::vector<std::string> refs;
     std::error_code error;
     for (fs::recursive_directory_iterator it(dotGit / "refs", error), end; !error && it != end;
          it.increment(error))
-        refs.push_back(it->path());
-    for (const fs::path &ref : refs)
-        if (isLarger(ref, GitRefs::largestRef))
-            refuse(".git/" + ref.lexically_relative(dotGit).string() +
-                       " is longer than any ref git writes.",
-                   remedy);
-    for (const char *rules : {"info/exclude", "info/attributes"})
-        if (isLarger(dotGit / rules, GitRuleFiles::largestRuleFile))
-            refuse(std::string(".git/") + rules + " is longer than any such file (" +
-                       std::to_string(GitRuleFiles::largestRuleFile >> 20) + " MB).",
-                   remedy);
+        refs.push_back(it->path().lexically_relative(dotGit).string());
+    for (const std::string &ref : refs)
+        files.push_back({ref.c_str(), GitRefs::largestRef});
+    for (const WholeRead &read : files)
+        if (isLarger(dotGit / read.file, read.largest))
+            refuse(std::string(".git/") + read.file + " is longer than any git writes for a book.",
+                   "Remove that file, or the book's .git folder to start a new history.");
 }
 
 void GitHistory::checkRefsAndIndex() const {

@@ -169,9 +169,10 @@ TEST_P(ReceivedSizes, GoingBackToAVersionWithAFileLargerThanAnyOfItsKindIsRefuse
     EXPECT_FALSE(ChangeJournal::isPending(session.history()));
 }
 
-// git reads a ref, and the repository's own ignore and attributes files,
-// whole whatever their size: a received repository with one longer than any
-// git writes is refused before git reads it, naming the file.
+// git reads a ref, the packed refs, a merge's ids, the grafts and the
+// repository's own ignore and attributes files whole whatever their size: a
+// received repository with one longer than any git writes is refused before
+// git reads it, naming the file.
 TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeGitReadsThem) {
     testing::GitIsolation isolation;
     struct Case {
@@ -185,6 +186,9 @@ TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeGitRe
         {"refs/tags/v1", "ref: refs/heads/main\n", 4096},
         {"info/exclude", "# nothing\n", std::uintmax_t(3) << 30},
         {"info/attributes", "*.yaml text\n", 2 << 20},
+        {"MERGE_HEAD", nullptr, 1 << 20},
+        {"packed-refs", "# pack-refs with: peeled fully-peeled sorted\n", 128 << 20},
+        {"info/grafts", nullptr, 2 << 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
