@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,19 +36,52 @@ inline std::vector<std::string> lines(const std::string &text) {
 }
 
 // The version made of the newest version's files and one more file, holding
-// `text`, at the path of `names` as tree entries (each one a name, "" and
-// ".." too), with the message; HEAD then names it. Returns its id.
+// `text`, at the path of `names` as tree entries (each one a name, ".." and
+// one holding slashes, an absolute path, too), with the message; HEAD then
+// names it. Returns its id. "mktree" refuses a name with a slash, so the top
+// tree is written as git stores one ("<mode> <name>\0<20 bytes>" each),
+// which git lists as it stands.
 inline std::string craftVersion(const GitHistory &git, const std::vector<std::string> &names,
                                 const std::string &text, const std::string &message) {
     auto mktree = [&](const std::string &listing) {
         return withoutLineEnd(git.runWithInput({"mktree"}, listing, false));
     };
+    auto binary = [](const std::string &hex) {
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return bytes;
+    };
     std::string object =
         withoutLineEnd(git.runWithInput({"hash-object", "-w", "--stdin"}, text, false));
-    std::string entry = "100644 blob " + object + "\t" + names.back() + "\n";
-    for (auto name = names.rbegin() + 1; name != names.rend(); ++name)
-        entry = "040000 tree " + mktree(entry) + "\t" + *name + "\n";
-    std::string tree = mktree(git.run({"ls-tree", "HEAD"}, false) + entry);
+    std::string mode = "100644", inner = object;
+    for (auto name = names.rbegin(); name + 1 != names.rend(); ++name) {
+        inner =
+            mktree(mode + (mode == "100644" ? " blob " : " tree ") + inner + "\t" + *name + "\n");
+        mode = "040000";
+    }
+    // In git's order: by name, a folder's as if it ended in "/". A name the
+    // newest version has ("pages") is there twice, as "mktree" writes it.
+    std::multimap<std::string, std::string> entries;
+    auto add = [&](std::string entryMode, const std::string &name, const std::string &id) {
+        bool folder = entryMode == "040000";
+        entries.emplace(folder ? name + "/" : name, (folder ? std::string("40000") : entryMode) +
+                                                        " " + name + '\0' + binary(id));
+    };
+    std::string listing = git.run({"ls-tree", "-z", "HEAD"}, false);
+    for (std::size_t at = 0; at < listing.size();) {
+        std::size_t end = listing.find('\0', at);
+        std::string line = listing.substr(at, end - at);
+        at = end + 1;
+        std::size_t tab = line.find('\t');
+        add(line.substr(0, line.find(' ')), line.substr(tab + 1), line.substr(tab - 40, 40));
+    }
+    add(mode, names.front(), inner);
+    std::string top;
+    for (const auto &[key, entry] : entries)
+        top += entry;
+    std::string tree = withoutLineEnd(git.runWithInput(
+        {"hash-object", "-t", "tree", "--literally", "-w", "--stdin"}, top, false));
     std::string id =
         withoutLineEnd(git.run({"commit-tree", tree, "-p", "HEAD", "-m", message}, false));
     git.run({"update-ref", "HEAD", id}, false);

@@ -3,8 +3,8 @@
 // that climbs out through "..", one into the repository itself) is refused,
 // naming the path, before anything is written or removed: undo, redo and
 // going back never reach outside the book or into its repository. (A tree
-// entry with an empty name, which would make a path absolute, is one git
-// refuses to list at all.)
+// entry with an empty name is one git refuses to list at all; one whose name
+// is an absolute path it lists as it stands.)
 #include "History/GitHistory.hpp"
 
 #include "Model/CommandError.hpp"
@@ -51,6 +51,7 @@ TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAn
         {{"..", "outside", "victim"}, "../outside/victim"},
         {{"pages", "..", "..", "outside", "victim"}, "pages/../../outside/victim"},
         {{".git", "config"}, ".git/config"},
+        {{}, nullptr}, // the victim's absolute path, one entry
     };
     struct Action {
         const char *name;
@@ -72,17 +73,20 @@ TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAn
     };
     for (const Path &path : paths) {
         for (const Action &action : actions) {
-            SCOPED_TRACE(std::string(path.quoted) + ", " + action.name);
+            SCOPED_TRACE(std::string(path.quoted ? path.quoted : "absolute") + ", " + action.name);
             testing::TemporaryFolder folder;
             const fs::path root = folder / "book", outside = folder / "outside";
+            const std::string victim = (outside / "victim").string();
+            const std::vector<std::string> names =
+                path.quoted ? path.names : std::vector<std::string>{victim};
+            const std::string quoted = path.quoted ? path.quoted : victim;
             testing::writeFile(outside / "victim", "the author's own\n");
             testing::writeSmallBook(root);
             GitHistory history(root, testing::gitProgram);
             ASSERT_TRUE(history.commit("Start"));
             testing::writeFile(root / "pages/p01.yaml", "template: top\n");
             ASSERT_TRUE(history.commit("Size"));
-            std::string crafted =
-                testing::craftVersion(history, path.names, "evil\n", action.message);
+            std::string crafted = testing::craftVersion(history, names, "evil\n", action.message);
             testing::writeIndexOf(history, crafted, true);
             if (std::string_view(action.name) == "going back to it") {
                 // A version of the book's files alone on top of it.
@@ -98,7 +102,7 @@ TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAn
                 action.act(history, crafted);
                 ADD_FAILURE() << "the version was used";
             } catch (const CommandError &error) {
-                EXPECT_THAT(error.what(), HasSubstr(path.quoted));
+                EXPECT_THAT(error.what(), HasSubstr(quoted));
             }
             EXPECT_EQ(filesBelow(folder.path()), before);
         }

@@ -106,12 +106,17 @@ TEST(ReceivedVersions, AVersionHoldingAPathOutOfTheBookIsRefusedAndNothingOutsid
         {{"..", "outside", "secret"}, "../outside/secret"},
         {{"pages", "..", "..", "outside", "secret"}, "pages/../../outside/secret"},
         {{".git", "description"}, ".git/description"},
+        {{}, nullptr}, // the outside file's absolute path, one entry
     };
     for (const Path &path : paths) {
         for (const Action &action : actions) {
-            SCOPED_TRACE(std::string(path.quoted) + ", " + action.name);
+            SCOPED_TRACE(std::string(path.quoted ? path.quoted : "absolute") + ", " + action.name);
             ReceivedBook book;
-            std::string crafted = testing::craftVersion(book.git(), path.names, "evil\n", "Sender");
+            const std::string secret = (book.outside / "secret").string();
+            const std::string quoted = path.quoted ? path.quoted : secret;
+            std::string crafted = testing::craftVersion(
+                book.git(), path.quoted ? path.names : std::vector<std::string>{secret}, "evil\n",
+                "Sender");
             auto outsideBefore = testing::everyFile(book.outside);
             auto bookBefore = testing::everyFile(book.root, false);
             BookSession session(book.root);
@@ -119,7 +124,7 @@ TEST(ReceivedVersions, AVersionHoldingAPathOutOfTheBookIsRefusedAndNothingOutsid
                 action.act(session, crafted);
                 ADD_FAILURE() << "the version was used";
             } catch (const CommandError &error) {
-                EXPECT_THAT(error.what(), HasSubstr(path.quoted));
+                EXPECT_THAT(error.what(), HasSubstr(quoted));
             }
             EXPECT_EQ(testing::everyFile(book.outside), outsideBefore);
             EXPECT_EQ(testing::everyFile(book.root, false), bookBefore);
