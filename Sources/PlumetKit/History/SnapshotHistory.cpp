@@ -370,12 +370,18 @@ std::optional<std::string> SnapshotHistory::Source::data(const std::string &path
         return std::nullopt;
     if (*size > VersionFiles::largest(path))
         throw VersionFiles::tooLarge(id_, path, *size);
-    // The book files together, told by their sizes before the first is read.
+    // The book files, each and together, told by their sizes before the
+    // first is read: one larger than any is named as such.
     if (VersionFiles::isBookFile(path) && !bookWeighed_) {
         std::uint64_t total = 0;
-        for (const auto &[file, digest] : files_)
-            if (VersionFiles::isBookFile(file))
-                total += objectSize(dir_, digest).value_or(0);
+        for (const auto &[file, digest] : files_) {
+            if (!VersionFiles::isBookFile(file))
+                continue;
+            std::uint64_t each = objectSize(dir_, digest).value_or(0);
+            if (each > VersionFiles::largest(file))
+                throw VersionFiles::tooLarge(id_, file, each);
+            total += each;
+        }
         if (total > VersionFiles::largestBook)
             throw VersionFiles::bookTooLarge(id_);
         bookWeighed_ = true;

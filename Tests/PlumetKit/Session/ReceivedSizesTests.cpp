@@ -124,6 +124,13 @@ TEST_P(ReceivedSizes, AVersionWithAFileLargerThanAnyOfItsKindIsRefusedBeforeItIs
           {"pages/p12.yaml", book},
           {"pages/p13.yaml", book}},
          "book files of more than 256 MB together"},
+        {"a page file larger than any book file among more than any book's together",
+         {{"pages/p09.yaml", book + 1},
+          {"pages/p10.yaml", book},
+          {"pages/p11.yaml", book},
+          {"pages/p12.yaml", book},
+          {"pages/p13.yaml", book}},
+         "pages/p09.yaml of 65 MB, larger than any book file (64 MB)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
