@@ -5,6 +5,8 @@
 #include "Output.hpp"
 
 #include "History/BookDiff.hpp"
+#include "History/VersionFiles.hpp"
+#include "Storage/BookIO.hpp"
 
 #include <chrono>
 #include <ctime>
@@ -45,15 +47,22 @@ static int undoChange(Arguments &args) { return undoOrRedo(args, true); }
 static int redoChange(Arguments &args) { return undoOrRedo(args, false); }
 
 // The book at the newest of the listed versions whose id begins with
-// `typed`; fails with "No version " and the argument as typed.
+// `typed`; fails with "No version " and the argument as typed, or with the
+// history's reason when it refuses to read that version (a path that is no
+// file of a book, a file larger than any of its kind).
 static plumet::Book bookAtVersion(const plumet::BookSession &session,
                                   const std::vector<plumet::Version> &versions,
                                   const std::string &typed) {
     for (const auto &version : versions) {
         if (version.id.compare(0, typed.size(), typed) != 0)
             continue;
-        if (auto book = session.bookAt(version.id))
-            return *book;
+        try {
+            if (auto source = session.history().source(version.id))
+                return plumet::BookIO::load(*source);
+        } catch (const plumet::VersionRefused &refused) {
+            fail(refused.what());
+        } catch (const std::exception &) {
+        }
         break;
     }
     fail("No version " + typed);

@@ -1,6 +1,8 @@
 #include "TwikFixture.hpp"
 
+#include "PlumetKit/History/CraftedRepository.hpp"
 #include "PlumetKit/History/HistoryFixture.hpp"
+#include "PlumetKit/Session/SessionFixture.hpp"
 #include "Session/BookSession.hpp"
 
 #include <gmock/gmock.h>
@@ -133,6 +135,45 @@ TEST_F(HistoryCommandTest, DiffFailsForAVersionItCannotName) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "No version zzzz\n");
+    }
+}
+
+// A received version the history refuses to read is named with the
+// history's reason, the path it holds quoted, and nothing is written.
+TEST_F(HistoryCommandTest, DiffWithAVersionTheHistoryRefusesSaysWhy) {
+    struct Case {
+        std::vector<std::string> names; // the crafted file's tree entries
+        std::string text;
+        const char *why;
+    };
+    const Case cases[] = {
+        {{"..", "outside", "secret"},
+         "evil\n",
+         "holds ../outside/secret, which is no file of a book"},
+        {{".git", "config"}, "evil\n", "holds .git/config, which is no file of a book"},
+        {{"notes.yaml"},
+         "#" + std::string(std::size_t(64) << 20, 'x') + "\n",
+         "holds notes.yaml of 65 MB, larger than any book file (64 MB)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        plumet::testing::writeFile(work() / "outside" / "secret", "the author's own\n");
+        auto root = makeBook("text p02 <<<\nA fox.\n>>>\n");
+        plumet::GitHistory git(root, plumet::testing::gitProgram);
+        std::string crafted = plumet::testing::craftVersion(git, c.names, c.text, "Sender");
+        std::string later = plumet::testing::withoutLineEnd(
+            git.run({"commit-tree", crafted + "~1^{tree}", "-p", crafted, "-m", "Later"}, false));
+        git.run({"update-ref", "HEAD", later}, false);
+        auto before = plumet::testing::everyFile(work() / "book");
+
+        Outcome diff = twik({"diff", "book", crafted.substr(0, 8)});
+        EXPECT_EQ(diff.status, 1) << diff;
+        EXPECT_EQ(diff.out, "");
+        EXPECT_THAT(diff.err, HasSubstr("version " + crafted.substr(0, 8) + " " + c.why));
+        EXPECT_EQ(plumet::testing::everyFile(work() / "book"), before);
+        EXPECT_EQ(plumet::testing::readFile(work() / "outside" / "secret"), "the author's own\n");
     }
 }
 

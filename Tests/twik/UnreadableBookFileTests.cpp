@@ -76,7 +76,8 @@ TEST_F(UnreadableBookFile, CheckTellsOfItAndNoRunChangesTheBook) {
         EXPECT_THAT(ran.err, HasSubstr(" " + std::string(c.unread) + " cannot be read")) << ran;
         EXPECT_EQ(plumet::testing::everyFile(book), before)
             << "the book or its history was changed";
-        std::error_code gone; // a run before the fix removed it
+        // Missing only when the run removed it, which is reported above.
+        std::error_code gone;
         fs::permissions(book / c.unread, fs::perms::owner_all, fs::perm_options::add, gone);
     }
 }

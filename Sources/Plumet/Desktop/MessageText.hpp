@@ -11,9 +11,9 @@ namespace plumet::Desktop {
 // `messageLines` lines, each of at most `lineCharacters` characters, and no
 // run of characters without a space longer than `wordCharacters`, each cut
 // where it is too long and marked with "…" (a long word in its middle, so
-// that both ends of a path show). Laying out a message of hundreds of
-// kilobytes took a label gigabytes and minutes, and a long word sets the
-// least width of a label that wraps, and with it of its window.
+// that both ends of a path show). A label would take gigabytes and
+// minutes to lay out a message of hundreds of kilobytes, and a long word
+// sets the least width of a label that wraps, and with it of its window.
 QString boundedMessage(std::string_view utf8);
 QString boundedMessage(const QString &text);
 

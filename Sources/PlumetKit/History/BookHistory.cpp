@@ -1,6 +1,7 @@
 #include "History/BookHistory.hpp"
 
 #include "History/ChangeJournal.hpp"
+#include "History/VersionFiles.hpp"
 
 #include <string_view>
 
@@ -101,6 +102,11 @@ std::optional<Version> BookHistory::bringBack(const std::string &versionID,
     try {
         restoreFiles(versionID, base);
         version = commitRestored(message);
+    } catch (const VersionRefused &) {
+        // Refused before its first file was written: there is nothing to
+        // put back.
+        ChangeJournal::finish(*this);
+        throw;
     } catch (...) {
         try {
             ChangeJournal::recover(*this, root());

@@ -72,13 +72,18 @@ class BookHistory {
     // history reads as empty.
     virtual std::vector<Version> log(std::size_t limit) const = 0;
 
-    // The files of a version, read without touching the folder.
+    // The files of a version, read without touching the folder. The
+    // history came with the book: a version that holds a path that is no
+    // file of a book (VersionFiles::isBookPath), or a file larger than any
+    // of its kind, is refused with VersionRefused, by `source` or by the
+    // source's reads.
     virtual std::unique_ptr<BookSource> source(const std::string &versionID) const = 0;
 
     // Every ordinary file of a version (relative path; no link) with an id of
     // its contents (git's object id, the built-in history's digest): two
     // files with one id hold the same bytes. Empty for a version that cannot
-    // be read.
+    // be read; VersionRefused for one that holds a path that is no file of
+    // a book.
     virtual std::map<std::string, std::string> contents(const std::string &versionID) const = 0;
 
     // A folder inside the history's own store that no version ever records,
@@ -144,7 +149,9 @@ class BookHistory {
   protected:
     // The back end's own restore: writes the version's files and removes the
     // files of `base` (absent: the newest version) that it lacks. Files that
-    // `base` did not have stay.
+    // `base` did not have stay. Throws VersionRefused, before anything is
+    // written, when either version holds a path that is no file of a book,
+    // or a file to be written is larger than any of its kind.
     virtual void restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) = 0;
 

@@ -1,7 +1,7 @@
 #include "History/ChangeJournal.hpp"
 
-#include "Base/Unicode.hpp"
 #include "History/BookHistory.hpp"
+#include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
@@ -101,33 +101,16 @@ bool isCopy(std::string_view path) {
     return names && names->size() == 2 && names->front() == "images";
 }
 
-// A file a version may hold: a plain path in the book, nowhere in a
-// history's store (in any letter case, as a folder that ignores case would
-// read it).
-bool isVersionFile(std::string_view path) {
-    auto names = BookPaths::plainNames(path);
-    return names && std::none_of(names->begin(), names->end(), [](std::string_view name) {
-               std::string lower = Unicode::lowercased(name);
-               return lower == ".git" || lower == ".plumet-history";
-           });
-}
-
-// A path as a message quotes it: the note came with the book, and a path of
-// megabytes would be a message no window can lay out.
-std::string excerptOf(std::string_view path) {
-    constexpr std::size_t longest = 200;
-    std::string_view start = Unicode::firstGraphemes(path, longest);
-    return start.size() < path.size() ? std::string(start) + "…" : std::string(path);
-}
-
 Refusal notAFileOfTheBook(std::string_view path) {
-    return "it names " + excerptOf(path) + ", which is no file a change of this book writes";
+    return "it names " + VersionFiles::quoted(path) +
+           ", which is no file a change of this book writes";
 }
 
 // A path whose folders include a link: what lies behind it may be anywhere.
 Refusal throughALink(const fs::path &root, const std::string &path) {
     if (auto link = BookPaths::linkOnTheWay(root, path))
-        return "it reaches " + excerptOf(path) + " through the link " + excerptOf(link->string());
+        return "it reaches " + VersionFiles::quoted(path) + " through the link " +
+               VersionFiles::quoted(link->string());
     return std::nullopt;
 }
 
@@ -145,23 +128,23 @@ Refusal refusal(const ChangeNote &note, const fs::path &root) {
         if (!isSavedFile(file.path))
             return notAFileOfTheBook(file.path);
         if (file.after && !Hash::isSHA256Hex(*file.after))
-            return "its entry for " + excerptOf(file.path) + " is damaged";
+            return "its entry for " + VersionFiles::quoted(file.path) + " is damaged";
     }
     for (const ChangeNote::Copy &copy : note.copies) {
         if (!isCopy(copy.path))
             return notAFileOfTheBook(copy.path);
         if (!Hash::isSHA256Hex(copy.digest))
-            return "its entry for " + excerptOf(copy.path) + " is damaged";
+            return "its entry for " + VersionFiles::quoted(copy.path) + " is damaged";
     }
     // A writer notes each file once; a path named again would have
     // recovery read and weigh it again, as often as the note says.
     std::set<std::string_view> named;
     for (const ChangeNote::File &file : note.files)
         if (!named.insert(file.path).second)
-            return "it names " + excerptOf(file.path) + " more than once";
+            return "it names " + VersionFiles::quoted(file.path) + " more than once";
     for (const ChangeNote::Copy &copy : note.copies)
         if (!named.insert(copy.path).second)
-            return "it names " + excerptOf(copy.path) + " more than once";
+            return "it names " + VersionFiles::quoted(copy.path) + " more than once";
     for (const ChangeNote::File &file : note.files) {
         if (auto link = throughALink(root, file.path))
             return link;
@@ -267,8 +250,14 @@ Plan planSave(const BookHistory &history, const fs::path &root, const ChangeNote
     // A copy goes only while it is the change's alone: still what was
     // copied, and in no version that a name reused by hand may have made.
     std::map<std::string, std::string> inVersion;
-    if (!newest.empty())
-        inVersion = history.contents(newest.front().id);
+    try {
+        if (!newest.empty())
+            inVersion = history.contents(newest.front().id);
+    } catch (const VersionRefused &) {
+        // A newest version the history refuses to read cannot tell whether
+        // it holds a copy's name: the copies stay, the files go back.
+        return plan;
+    }
     for (const ChangeNote::Copy &copy : note.copies) {
         if (isSomethingElse(root, copy.path) || inVersion.contains(copy.path))
             continue;
@@ -282,7 +271,9 @@ Plan planSave(const BookHistory &history, const fs::path &root, const ChangeNote
 // or the newest version holds the files of the version brought back;
 // otherwise every file that holds the brought back bytes gets the newest
 // version's again. The versions' paths come from the history, which came
-// with the book: each is checked before the folder is read there.
+// with the book: the history refuses a version that holds a path that is no
+// file of a book (VersionRefused), and each path is checked for links
+// before the folder is read there.
 Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeNote &note) {
     const std::string &target = *note.bringsBack;
     std::vector<Version> newest = history.log(1);
@@ -315,10 +306,6 @@ Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeN
             inNow != now.end() && inBrought != brought.end() && inNow->second == inBrought->second;
         if (same)
             continue;
-        if (!isVersionFile(path))
-            return {{},
-                    "the version it brings back names " + excerptOf(path) +
-                        ", which is no file of it"};
         if (auto link = throughALink(root, path))
             return {{}, link};
         if (isSomethingElse(root, path))
@@ -484,8 +471,15 @@ ChangeJournal::Recovery ChangeJournal::recover(const BookHistory &history, const
         return setAside(folder, "unreadable", "it cannot be read");
     if (Refusal refused = refusal(*note, root))
         return setAside(folder, "refused", *refused);
-    Plan plan =
-        note->bringsBack ? planVersion(history, root, *note) : planSave(history, root, *note);
+    Plan plan;
+    try {
+        plan =
+            note->bringsBack ? planVersion(history, root, *note) : planSave(history, root, *note);
+    } catch (const VersionRefused &refused) {
+        // A version that the history refuses to read is one no writer
+        // restored or saved over: nothing of it was ever written.
+        plan.refused = refused.reason();
+    }
     if (plan.refused)
         return setAside(folder, "refused", *plan.refused);
     fs::path temporaries = history.privateFolder();

@@ -48,9 +48,13 @@
 //   book could have written it. Its files are the book's own (book.yaml,
 //   characters.yaml, .gitignore, pages/<name>.yaml), its copies names in
 //   "images", none reached through a link, and the note is no larger than
-//   any change (`largestNote`, which a writer never exceeds). A note that
-//   breaks a rule, or cannot be read, is set aside unused and the author is
-//   told; nothing is written or removed for it. A recovery that wrote into
+//   any change (`largestNote`, which a writer never exceeds). The versions
+//   it is weighed against are read through the history, which refuses one
+//   that holds a path that is no file of a book or a file larger than any of
+//   its kind (VersionRefused): no writer brought such a version back into
+//   the folder. A note that breaks a rule, brings back a refused version, or
+//   cannot be read, is set aside unused and the author is told; nothing is
+//   written or removed for it. A recovery that wrote into
 //   the folder has the history check its store again before it runs.
 // - Hand edits. The author may edit the book's plain files at any time. An
 //   edit made before the change is in the old bytes the note keeps, so

@@ -3,6 +3,7 @@
 #include "History/ReceivedRepository.hpp"
 
 #include "Base/Unicode.hpp"
+#include "History/GitRefs.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
@@ -351,6 +352,19 @@ static bool upkeepMayBeDue(const fs::path &root) {
     return packs > packLimit;
 }
 
+// Whether a map's keys are the paths of `paths` (another map's keys, or a
+// set), in order. Written out rather than as key views, which the clang of
+// the fuzz build cannot compare.
+static const std::string &pathOf(const std::string &path) { return path; }
+static const std::string &pathOf(const std::pair<const std::string, std::string> &entry) {
+    return entry.first;
+}
+static bool sameKeys(const std::map<std::string, std::string> &files, const auto &paths) {
+    return std::equal(
+        files.begin(), files.end(), paths.begin(), paths.end(),
+        [](const auto &file, const auto &path) { return file.first == pathOf(path); });
+}
+
 std::optional<Version> GitHistory::commit(const std::string &message) {
     return commitBook(message, {});
 }
@@ -376,11 +390,10 @@ std::optional<Version> GitHistory::commitBook(const std::string &message,
     // ignores): "commit -a" then takes in all that "add -A" would, in one run
     // of git instead of two. An ignore file of any folder written again may
     // have stopped hiding a file that was there all along.
-    bool onlyTracked =
-        before && clean_ && before->head == clean_->head && before->settings == clean_->settings &&
-        before->rules() == clean_->rules() &&
-        std::ranges::equal(std::views::keys(before->files), std::views::keys(clean_->files)) &&
-        (bookFiles.empty() || !mayIgnore(bookFiles));
+    bool onlyTracked = before && clean_ && before->head == clean_->head &&
+                       before->settings == clean_->settings && before->rules() == clean_->rules() &&
+                       sameKeys(before->files, clean_->files) &&
+                       (bookFiles.empty() || !mayIgnore(bookFiles));
     if (onlyTracked && before->files == clean_->files)
         return std::nullopt;
     clean_.reset();
@@ -422,8 +435,7 @@ std::optional<Version> GitHistory::commitRestored(const std::string &message) {
     auto made = makeCommit(message, {"-a"});
     // "-a" takes in no file new to git: the folder is clean after it only when
     // it holds no file but those the restore accounted for.
-    if (made && restored &&
-        std::ranges::equal(std::views::keys(restored->state.files), restored->files))
+    if (made && restored && sameKeys(restored->state.files, restored->files))
         rememberClean(restored->state);
     return made;
 }
@@ -530,27 +542,7 @@ std::optional<Version> GitHistory::committed(const std::string &message,
     return newest.front();
 }
 
-std::optional<std::string> GitHistory::headID() const {
-    fs::path dotGit = root_ / ".git";
-    std::optional<std::string> text = FileSystem::readRegularFile(dotGit / "HEAD");
-    if (text && text->starts_with("ref: ")) {
-        std::string branch = text->substr(5);
-        if (!branch.ends_with('\n'))
-            return std::nullopt;
-        branch.pop_back();
-        // A branch file of git's own, nowhere else.
-        bool plain = branch.starts_with("refs/heads/") && branch.find("..") == std::string::npos &&
-                     branch.find('\0') == std::string::npos &&
-                     branch.find('\\') == std::string::npos;
-        text = plain ? FileSystem::readRegularFile(dotGit / branch) : std::nullopt;
-    }
-    if (!text || !text->ends_with('\n'))
-        return std::nullopt;
-    std::string id = text->substr(0, text->size() - 1);
-    if ((id.size() != 40 && id.size() != 64) || !isHex(id))
-        return std::nullopt;
-    return id;
-}
+std::optional<std::string> GitHistory::headID() const { return GitRefs::headID(root_ / ".git"); }
 
 // The short status lists staged, changed, removed and new files alike, so it
 // is empty exactly when "add -A" followed by a commit would record nothing.
@@ -643,33 +635,30 @@ void GitHistory::unstage() const {
     }
 }
 
-// "<mode> <type> <object>\t<path>", each entry ended by a NUL: path → object.
-// `filesOnly` keeps the ordinary files alone, not links or submodules.
-static std::map<std::string, std::string> treeObjects(const std::string &listing,
-                                                      bool filesOnly = false) {
-    std::map<std::string, std::string> objects;
-    for (const std::string &entry : splitAt(listing, '\0')) {
-        auto tab = entry.find('\t');
-        if (tab == std::string::npos)
-            continue;
-        std::vector<std::string> fields = splitAt(std::string_view(entry).substr(0, tab), ' ');
-        std::string path = entry.substr(tab + 1);
-        if (fields.size() != 3 || path.empty() || !Unicode::isValidUTF8(path))
-            continue;
-        if (!filesOnly || fields[0] == "100644" || fields[0] == "100755")
-            objects.emplace(std::move(path), fields[2]);
+// A revision's tree as git lists it, every path judged; absent when git
+// cannot list it (an unknown revision).
+static std::optional<GitTree> listTree(const GitHistory &history, const std::string &rev,
+                                       bool sizes = false) {
+    if (!isSafeRevision(rev))
+        return std::nullopt;
+    std::string listing;
+    try {
+        listing = sizes ? history.run({"ls-tree", "-r", "-l", "-z", rev}, false)
+                        : history.run({"ls-tree", "-r", "-z", rev}, false);
+    } catch (const std::exception &) {
+        return std::nullopt;
     }
-    return objects;
+    return GitTree::read(listing, rev);
 }
 
 std::map<std::string, std::string> GitHistory::contents(const std::string &versionID) const {
-    if (!isSafeRevision(versionID))
-        return {};
-    try {
-        return treeObjects(run({"ls-tree", "-r", "-z", versionID}, false), true);
-    } catch (const std::exception &) {
-        return {};
+    std::map<std::string, std::string> objects;
+    if (std::optional<GitTree> tree = listTree(*this, versionID)) {
+        for (auto &[path, entry] : tree->entries)
+            if (entry.isFile())
+                objects.emplace_hint(objects.end(), path, std::move(entry.object));
     }
+    return objects;
 }
 
 fs::path GitHistory::privateFolder() const { return root_ / ".git" / "plumet-writing"; }
@@ -683,55 +672,61 @@ fs::path GitHistory::makePrivateFolder() const {
 }
 
 std::vector<std::string> GitHistory::listAll(const std::string &rev) const {
-    if (!isSafeRevision(rev))
-        return {};
-    try {
-        return nameList(run({"ls-tree", "-r", "--name-only", "-z", rev}, true));
-    } catch (const std::exception &) {
-        return {};
+    std::vector<std::string> paths;
+    if (std::optional<GitTree> tree = listTree(*this, rev)) {
+        for (const auto &[path, entry] : tree->entries)
+            paths.push_back(path);
     }
+    return paths;
 }
 
 void GitHistory::restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) {
     if (!isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
+    // Which files go (and which come) is told from the two versions' lists,
+    // read while the folder is stamped, and judged before the checkout
+    // writes the first file.
+    std::string from = base.value_or("HEAD");
+    auto list = [this](const std::string &rev) {
+        return std::async(std::launch::async, [this, &rev] { return listTree(*this, rev, true); });
+    };
+    auto wasListing = list(from);
+    auto targetListing = list(versionID);
     std::optional<FolderState> start = folderState();
     bool startsClean = start && clean_ && *start == *clean_;
     clean_.reset();
     restored_.reset();
-    // Which files go (and which come) is told by comparing the two versions,
-    // which reads nothing that the checkout writes: git does both at once.
-    std::string from = base.value_or("HEAD");
-    auto listing = std::async(std::launch::async, [&]() -> std::optional<std::string> {
-        if (!isSafeRevision(from))
-            return std::nullopt;
-        try {
-            return run({"diff-tree", "-r", "-z", "--no-renames", "--name-status",
-                        "--diff-filter=AD", from, versionID},
-                       false);
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    });
-    run({"checkout", versionID, "--", "."}, false);
-    std::optional<std::string> listed = listing.get();
-    // "<A or D>\0<path>\0" for each file added or removed.
+    std::optional<GitTree> target = targetListing.get();
+    std::optional<GitTree> was = wasListing.get();
     std::vector<std::pair<char, std::string>> changes;
-    bool whole = listed.has_value();
-    if (listed) {
-        std::vector<std::string> fields = splitAt(*listed, '\0');
-        if (!fields.empty() && fields.back().empty())
-            fields.pop_back();
-        for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
-            if (fields[i].size() == 1 && !fields[i + 1].empty() &&
-                Unicode::isValidUTF8(fields[i + 1]))
-                changes.emplace_back(fields[i][0], fields[i + 1]);
-            else
-                whole = false;
+    // No file is written, replaced or removed that is larger than any of its
+    // kind: a recovery that puts the restore back reads each one.
+    auto refuseLarge = [](const std::string &version, const std::string &path,
+                          const GitTree::Entry &entry) {
+        if (entry.size && *entry.size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(version, path, *entry.size);
+    };
+    if (was && target) {
+        for (const auto &[path, entry] : was->entries) {
+            auto found = target->entries.find(path);
+            if (found == target->entries.end())
+                changes.emplace_back('D', path);
+            if (found == target->entries.end() || found->second.object != entry.object)
+                refuseLarge(from, path, entry);
         }
-        whole = whole && fields.size() % 2 == 0;
+        for (const auto &[path, entry] : target->entries) {
+            auto found = was->entries.find(path);
+            if (found != was->entries.end() && found->second.object == entry.object &&
+                found->second.mode == entry.mode)
+                continue;
+            changes.emplace_back(found == was->entries.end() ? 'A' : 'M', path);
+            refuseLarge(versionID, path, entry);
+        }
     }
+    // A revision git cannot list fails in the checkout, with git's reason.
+    run({"checkout", versionID, "--", "."}, false);
+    bool whole = was && target && was->whole && target->whole;
     // A folder that held the newest version alone holds its files after the
     // restore, without those removed and with those the version adds.
     std::optional<std::set<std::string>> left;
@@ -741,8 +736,8 @@ void GitHistory::restoreFiles(const std::string &versionID,
             left->insert(path);
     }
     for (const auto &[status, path] : changes) {
-        if (status == 'A') {
-            if (left)
+        if (status != 'D') {
+            if (left && status == 'A')
                 left->insert(path);
             continue;
         }
@@ -769,15 +764,16 @@ void GitHistory::restoreFiles(const std::string &versionID,
 }
 
 GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
+    if (refused_)
+        throw *refused_;
     if (tree_)
         return *tree_;
-    tree_.emplace();
-    if (!isSafeRevision(rev_))
-        return *tree_;
     try {
-        tree_->objects =
-            treeObjects(GitHistory(root_, git_).run({"ls-tree", "-r", "-z", rev_}, true));
-    } catch (const std::exception &) {
+        std::optional<GitTree> files = listTree(GitHistory(root_, git_), rev_, true);
+        tree_.emplace(Tree{files ? std::move(*files) : GitTree{}, std::nullopt});
+    } catch (const VersionRefused &refused) {
+        refused_ = refused;
+        throw;
     }
     return *tree_;
 }
@@ -786,20 +782,29 @@ static bool isYAML(std::string_view path) {
     return path.size() > 5 && path.substr(path.size() - 5) == ".yaml";
 }
 
-// One `cat-file --batch` for every YAML file of the tree: it answers each
-// object id with "<id> <type> <size>\n", the bytes and "\n".
+// One `cat-file --batch` for every YAML file of the tree, each object asked
+// for once: it answers each object id with "<id> <type> <size>\n", the
+// bytes and "\n". Their sizes are known from the tree: a version whose YAML
+// files together are larger than any book's is refused before any is read.
 void GitHistory::GitSource::readYAML(Tree &tree) const {
-    tree.yaml.emplace();
-    std::string request;
-    std::vector<const std::string *> paths;
-    for (const auto &[path, object] : tree.objects) {
-        if (!isYAML(path))
+    std::uint64_t total = 0;
+    std::set<std::string> objects;
+    for (const auto &[path, entry] : tree.files.entries) {
+        if (!isYAML(path) || !entry.size)
             continue;
-        request += object + "\n";
-        paths.push_back(&path);
+        if (*entry.size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(rev_, path, *entry.size);
+        total += *entry.size;
+        objects.insert(entry.object);
     }
-    if (paths.empty())
+    if (total > VersionFiles::largestBook)
+        throw VersionFiles::bookTooLarge(rev_);
+    tree.yaml.emplace();
+    if (objects.empty())
         return;
+    std::string request;
+    for (const std::string &object : objects)
+        request += object + "\n";
     std::string answer;
     try {
         answer = GitHistory(root_, git_).runWithInput({"cat-file", "--batch"}, request, true);
@@ -807,7 +812,7 @@ void GitHistory::GitSource::readYAML(Tree &tree) const {
         return;
     }
     std::size_t at = 0;
-    for (const std::string *path : paths) {
+    for (const std::string &object : objects) {
         std::size_t lineEnd = answer.find('\n', at);
         if (lineEnd == std::string::npos)
             return;
@@ -822,24 +827,32 @@ void GitHistory::GitSource::readYAML(Tree &tree) const {
         if (error != std::errc() || end != header[2].data() + header[2].size() ||
             size > answer.size() - at)
             return;
-        if (header[1] == "blob")
-            tree.yaml->emplace(*path, answer.substr(at, size));
+        if (header[1] == "blob" && header[0] == object)
+            tree.yaml->emplace(object, answer.substr(at, size));
         at += size + 1;
     }
 }
 
 std::optional<std::string> GitHistory::GitSource::data(const std::string &path) const {
     Tree &files = tree();
-    if (!files.objects.contains(path))
+    auto found = files.files.entries.find(path);
+    if (found == files.files.entries.end() || !found->second.size)
         return std::nullopt;
+    const GitTree::Entry &entry = found->second;
+    if (*entry.size > VersionFiles::largest(path))
+        throw VersionFiles::tooLarge(rev_, path, *entry.size);
     if (isYAML(path)) {
         if (!files.yaml)
             readYAML(files);
-        if (auto found = files.yaml->find(path); found != files.yaml->end())
-            return found->second;
+        if (auto read = files.yaml->find(entry.object); read != files.yaml->end())
+            return read->second;
     }
     try {
-        return GitHistory(root_, git_).run({"show", rev_ + ":" + path}, false);
+        std::string bytes = GitHistory(root_, git_).run({"cat-file", "blob", entry.object}, false);
+        // What the tree said of the object is what was read, or nothing is.
+        if (bytes.size() != *entry.size)
+            return std::nullopt;
+        return bytes;
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -848,9 +861,9 @@ std::optional<std::string> GitHistory::GitSource::data(const std::string &path) 
 std::vector<std::string> GitHistory::GitSource::list(const std::string &path) const {
     std::string prefix = path.empty() ? std::string() : path + "/";
     std::vector<std::string> names;
-    const auto &objects = tree().objects;
-    for (auto it = objects.lower_bound(prefix);
-         it != objects.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    const auto &entries = tree().files.entries;
+    for (auto it = entries.lower_bound(prefix);
+         it != entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
         std::string name = it->first.substr(prefix.size());
         name = name.substr(0, name.find('/'));
         if (!name.empty() && (names.empty() || names.back() != name))

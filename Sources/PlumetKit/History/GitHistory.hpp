@@ -1,6 +1,8 @@
 #pragma once
 
 #include "History/BookHistory.hpp"
+#include "History/GitTree.hpp"
+#include "History/VersionFiles.hpp"
 
 #include <ctime>
 #include <filesystem>
@@ -20,21 +22,26 @@ class GitHistory : public BookHistory {
   public:
     // The files of one revision, read through git. A whole book is read in
     // two runs of git, not one per file: the revision's tree is listed once,
-    // and the book's YAML files are read together the first time one is
-    // asked for; other files (pictures) are read one by one when asked for.
-    // Like every source, for one thread at a time.
+    // with every file's size, and the book's YAML files are read together the
+    // first time one is asked for; other files (pictures) are read one by one
+    // when asked for. A file's size is known before it is read: one larger
+    // than its kind may be, or YAML files larger together than any book's
+    // (VersionFiles), are never read. Like every source, for one thread at a
+    // time.
     class GitSource : public BookSource {
       public:
         GitSource(const GitHistory &history, std::string rev)
             : root_(history.root()), git_(history.git()), rev_(std::move(rev)) {}
+        // Both throw VersionRefused for a revision that holds a path that is
+        // no file of a book; `data` also for a file too large to be read.
         std::optional<std::string> data(const std::string &path) const override;
         std::vector<std::string> list(const std::string &path) const override;
 
       private:
-        // Every entry of the revision's tree (path → object id), and the
-        // text of its YAML files once read.
+        // Every entry of the revision's tree, and the text of its YAML files
+        // (by object id) once read.
         struct Tree {
-            std::map<std::string, std::string> objects;
+            GitTree files;
             std::optional<std::map<std::string, std::string>> yaml;
         };
         Tree &tree() const;
@@ -44,6 +51,7 @@ class GitHistory : public BookHistory {
         std::string git_;
         std::string rev_;
         mutable std::optional<Tree> tree_;
+        mutable std::optional<VersionRefused> refused_;
     };
 
     // Touches nothing; `git` is the program's full path.
@@ -87,6 +95,16 @@ class GitHistory : public BookHistory {
     // owned by another user, for example), found in the folder itself.
     bool isUsable() const;
 
+    // Refuses, with CommandError naming the file or the path, a repository
+    // that git would read without end or outside the book: a file git reads
+    // whole (HEAD, a ref, the packed refs, a merge's ids, the grafts, the
+    // ".git/info" ignore and attributes files) longer than any git writes
+    // for a book, or an index that lists a path that is no file of a book
+    // (VersionFiles::isBookPath: git reads and writes what the index lists
+    // wherever it leads). Run once git agrees to work in the repository,
+    // before it looks at the folder.
+    void checkRefsAndIndex() const;
+
     // Throws CommandError, with git's own reason, when git cannot work in the
     // folder's repository because the repository declares a format this git
     // does not know (a format version above 1, or an extension it lacks):
@@ -125,7 +143,9 @@ class GitHistory : public BookHistory {
     std::string runWithInput(const std::vector<std::string> &args, const std::string &input,
                              bool allowFail) const;
 
-    // Every file path of a revision; empty when git cannot tell.
+    // Every file path of a revision; empty when git cannot tell. Throws
+    // VersionRefused for a revision that holds a path that is no file of a
+    // book.
     std::vector<std::string> listAll(const std::string &rev) const;
 
     // The committer address of every commit made here.
@@ -133,7 +153,10 @@ class GitHistory : public BookHistory {
 
   protected:
     // Removes the files of `base` (absent: HEAD) that the version lacks, as
-    // git compares the two, after "checkout" has written the version's.
+    // git lists the two, after "checkout" has written the version's. Both
+    // are listed, and every path judged, before anything is written: either
+    // version holding a path that is no file of a book, or a file to be
+    // written larger than any of its kind, is refused.
     void restoreFiles(const std::string &versionID,
                       const std::optional<std::string> &base) override;
     // "commit -a": the checkout staged the files it wrote, and "-a" stages

@@ -4,7 +4,7 @@
 #include "History/GitHistory.hpp"
 
 #include "Base/HomeFolder.hpp"
-#include "Platform/FileSystem.hpp"
+#include "History/GitRuleFiles.hpp"
 
 #include <cstdlib>
 #include <system_error>
@@ -14,7 +14,7 @@ namespace plumet {
 namespace fs = std::filesystem;
 
 static bool setsEncoding(const fs::path &file) {
-    std::optional<std::string> text = FileSystem::readRegularFile(file);
+    std::optional<std::string> text = GitRuleFiles::read(file);
     return text && text->find("working-tree-encoding") != std::string::npos;
 }
 

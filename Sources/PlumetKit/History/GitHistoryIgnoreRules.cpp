@@ -2,14 +2,12 @@
 // whose files no rule can touch needs no forced "add" of them.
 #include "History/GitHistory.hpp"
 
-#include "Platform/FileSystem.hpp"
+#include "History/GitRuleFiles.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <set>
-#include <sstream>
 
 namespace plumet {
 
@@ -59,40 +57,26 @@ static std::vector<fs::path> defaultExcludesFiles() {
     return files;
 }
 
-static std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 // A configuration that sets an excludes file, or may through another file;
 // false for one that is missing.
 static bool namesExcludes(const fs::path &file) {
-    auto text = FileSystem::readRegularFile(file);
+    auto text = GitRuleFiles::read(file);
     if (!text)
         return isThere(file); // what cannot be read here may still be read by git
-    std::string lower = lowercased(*text);
-    return lower.find("excludesfile") != std::string::npos ||
-           lower.find("include") != std::string::npos;
+    return GitRuleFiles::mentions(*text, {"excludesfile", "include"});
 }
 
-// A file of patterns with at least one pattern: a line that is neither
-// blank nor a comment. False for one that is missing.
+// A file of patterns with at least one pattern. False for one that is
+// missing.
 static bool hasPatterns(const fs::path &file) {
-    auto text = FileSystem::readRegularFile(file);
+    auto text = GitRuleFiles::read(file);
     if (!text)
         return isThere(file);
-    std::istringstream lines(*text);
-    for (std::string line; std::getline(lines, line);) {
-        auto start = line.find_first_not_of(" \t\r");
-        if (start != std::string::npos && line[start] != '#')
-            return true;
-    }
-    return false;
+    return GitRuleFiles::hasPatterns(*text);
 }
 
 bool GitHistory::mayIgnore(const std::vector<std::string> &bookFiles) const {
-    auto rootRules = FileSystem::readRegularFile(root_ / ".gitignore");
+    auto rootRules = GitRuleFiles::read(root_ / ".gitignore");
     if (rootRules ? *rootRules != BookIO::gitignoreText : isThere(root_ / ".gitignore"))
         return true;
     std::set<fs::path> folders;
@@ -120,13 +104,10 @@ bool GitHistory::mayIgnore(const std::vector<std::string> &bookFiles) const {
 // A configuration that sets an excludes or attributes file (whose rules can
 // make a file read as changed), or may through another file.
 static bool namesRuleFiles(const fs::path &file) {
-    auto text = FileSystem::readRegularFile(file);
+    auto text = GitRuleFiles::read(file);
     if (!text)
         return isThere(file);
-    std::string lower = lowercased(*text);
-    return lower.find("excludesfile") != std::string::npos ||
-           lower.find("attributesfile") != std::string::npos ||
-           lower.find("include") != std::string::npos;
+    return GitRuleFiles::mentions(*text, {"excludesfile", "attributesfile", "include"});
 }
 
 std::optional<std::vector<fs::path>> GitHistory::ignoreRuleSources() const {

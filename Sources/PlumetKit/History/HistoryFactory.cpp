@@ -53,6 +53,7 @@ std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path &root, bool pre
         history->refuseUnreadableFormat();
         return std::make_unique<SnapshotHistory>(root);
     }
+    history->checkRefsAndIndex();
     history->clearIndexMarks();
     return history;
 }

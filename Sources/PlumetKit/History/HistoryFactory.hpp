@@ -26,10 +26,11 @@ std::optional<std::string> gitPath(const std::vector<std::string> &candidates = 
 // that would run programs, lead out of the book or be split in two: a
 // ".plumet-history" that
 // is a link to a place outside it throws BookIOError, and a git repository
-// that `GitHistory::checkRepository` refuses, or one in a format git cannot
-// read (`GitHistory::refuseUnreadableFormat`), throws its CommandError, as
-// does one whose index marks that git cannot clear
-// (`GitHistory::clearIndexMarks`).
+// that `GitHistory::checkRepository` refuses, one in a format git cannot
+// read (`GitHistory::refuseUnreadableFormat`), one whose refs or index git
+// would read without end or out of the book (`GitHistory::checkRefsAndIndex`),
+// or one whose index marks git cannot clear (`GitHistory::clearIndexMarks`),
+// throws its CommandError.
 std::unique_ptr<BookHistory> open(const std::filesystem::path &root, bool preferGit,
                                   const std::vector<std::string> &candidates = gitCandidates());
 

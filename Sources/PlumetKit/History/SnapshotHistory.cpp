@@ -1,6 +1,7 @@
 #include "History/SnapshotHistory.hpp"
 
 #include "Base/Unicode.hpp"
+#include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
@@ -203,6 +204,13 @@ storeContents(const fs::path &root, const fs::path &objects,
     std::vector<std::optional<std::string>> digests(paths.size());
     forEachIndex(paths.size(), [&](std::size_t i) {
         auto file = root / paths[i];
+        // A file larger than any of its kind (a sparse one of gigabytes in a
+        // received book, say) is not read: a restore could never read it
+        // back either.
+        const std::uint64_t largest = VersionFiles::largest(paths[i]);
+        auto stamp = FileSystem::stamp(file);
+        if (!stamp || static_cast<std::uint64_t>(stamp->size) > largest)
+            return;
         std::string digest;
         try {
             digest = Hash::sha256HexOfFile(file);
@@ -216,8 +224,8 @@ storeContents(const fs::path &root, const fs::path &objects,
         }
         // Read it whole now, and name it by what was read: the file may have
         // changed since it was hashed.
-        auto bytes = FileSystem::readRegularFile(file);
-        if (!bytes)
+        auto bytes = FileSystem::readRegularFileStart(file, largest + 1);
+        if (!bytes || bytes->size() > largest)
             return;
         digest = Hash::sha256Hex(*bytes);
         if (!fs::exists(objects / digest, error))
@@ -283,13 +291,23 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
     return versions;
 }
 
+// The log came with the book: a version it lists with a path that is no file
+// of a book is refused whole.
+static void refuseStrangePaths(const SnapshotHistory::Entry &entry) {
+    for (const auto &[path, digest] : entry.files)
+        if (!VersionFiles::isBookPath(path))
+            throw VersionFiles::notABookPath(entry.id, path);
+}
+
 std::map<std::string, std::string> SnapshotHistory::contents(const std::string &versionID) const {
     if (storeLeadsOut())
         return {};
     auto entries = readShared(dir());
     for (const auto &entry : *entries) {
-        if (entry.id == versionID)
-            return entry.files;
+        if (entry.id != versionID)
+            continue;
+        refuseStrangePaths(entry);
+        return entry.files;
     }
     return {};
 }
@@ -315,17 +333,30 @@ std::unique_ptr<BookSource> SnapshotHistory::source(const std::string &versionID
     auto entries =
         storeLeadsOut() ? std::make_shared<const SnapshotLog::Entries>() : readShared(dir());
     const auto *entry = findEntry(*entries, versionID);
-    return std::make_unique<Source>(dir(),
+    if (entry)
+        refuseStrangePaths(*entry);
+    return std::make_unique<Source>(dir(), versionID,
                                     entry ? entry->files : std::map<std::string, std::string>{});
 }
 
-// The bytes of an object, only when they still have the digest they are
-// stored under.
-static std::optional<std::string> readObject(const fs::path &dir, const std::string &digest) {
+// The size of a stored object, when it is a regular file.
+static std::optional<std::uint64_t> objectSize(const fs::path &dir, const std::string &digest) {
     if (!Hash::isSHA256Hex(digest))
         return std::nullopt;
-    auto bytes = FileSystem::readRegularFile(dir / "objects" / digest);
-    if (!bytes || Hash::sha256Hex(*bytes) != digest)
+    auto stamp = FileSystem::stamp(dir / "objects" / digest);
+    if (!stamp)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(stamp->size);
+}
+
+// The bytes of an object, only when they are no more than `largest` and
+// still have the digest they are stored under.
+static std::optional<std::string> readObject(const fs::path &dir, const std::string &digest,
+                                             std::uint64_t largest) {
+    if (!Hash::isSHA256Hex(digest))
+        return std::nullopt;
+    auto bytes = FileSystem::readRegularFileStart(dir / "objects" / digest, largest + 1);
+    if (!bytes || bytes->size() > largest || Hash::sha256Hex(*bytes) != digest)
         return std::nullopt;
     return bytes;
 }
@@ -334,7 +365,28 @@ std::optional<std::string> SnapshotHistory::Source::data(const std::string &path
     auto found = files_.find(path);
     if (found == files_.end())
         return std::nullopt;
-    return readObject(dir_, found->second);
+    std::optional<std::uint64_t> size = objectSize(dir_, found->second);
+    if (!size)
+        return std::nullopt;
+    if (*size > VersionFiles::largest(path))
+        throw VersionFiles::tooLarge(id_, path, *size);
+    // The book files, each and together, told by their sizes before the
+    // first is read: one larger than any is named as such.
+    if (VersionFiles::isBookFile(path) && !bookWeighed_) {
+        std::uint64_t total = 0;
+        for (const auto &[file, digest] : files_) {
+            if (!VersionFiles::isBookFile(file))
+                continue;
+            std::uint64_t each = objectSize(dir_, digest).value_or(0);
+            if (each > VersionFiles::largest(file))
+                throw VersionFiles::tooLarge(id_, file, each);
+            total += each;
+        }
+        if (total > VersionFiles::largestBook)
+            throw VersionFiles::bookTooLarge(id_);
+        bookWeighed_ = true;
+    }
+    return readObject(dir_, found->second, VersionFiles::largest(path));
 }
 
 std::vector<std::string> SnapshotHistory::Source::list(const std::string &path) const {
@@ -362,9 +414,18 @@ static CommandError damaged(const std::string &id, const std::string &path) {
 static void checkRestorable(const fs::path &root, const fs::path &dir,
                             const SnapshotHistory::Entry &target,
                             const SnapshotHistory::Entry &newest) {
+    refuseStrangePaths(newest);
+    refuseStrangePaths(target);
     for (const auto &[path, digest] : newest.files) {
         if (!isTrackablePath(path))
             throw damaged(target.id, path);
+        // A recovery that puts the restore back reads each file it replaces
+        // or removes: none larger than any of its kind.
+        auto kept = target.files.find(path);
+        std::optional<std::uint64_t> size = objectSize(dir, digest);
+        if ((kept == target.files.end() || kept->second != digest) && size &&
+            *size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(newest.id, path, *size);
     }
     std::set<std::string> verified;
     for (const auto &[path, digest] : target.files) {
@@ -378,6 +439,10 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
                                    " cannot be restored: " + folder.string() + " is a link.");
             }
         }
+        // Each is read whole to be written: none larger than its kind.
+        std::optional<std::uint64_t> size = objectSize(dir, digest);
+        if (size && *size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(target.id, path, *size);
         if (verified.count(digest) != 0)
             continue;
         try {
@@ -426,7 +491,7 @@ void SnapshotHistory::restoreFiles(const std::string &versionID,
     for (const auto &[path, digest] : target->files) {
         auto file = root_ / path;
         fs::create_directories(file.parent_path());
-        auto bytes = readObject(dir(), digest);
+        auto bytes = readObject(dir(), digest, VersionFiles::largest(path));
         if (!bytes)
             throw damaged(target->id, path);
         FileSystem::writeAtomically(file, *bytes, FileSystem::Durability::cached, temporaries);

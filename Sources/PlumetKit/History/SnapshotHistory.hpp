@@ -24,17 +24,21 @@ class SnapshotHistory : public BookHistory {
     using Entry = SnapshotEntry;
 
     // The files of one version. Reads objects only by well-formed digests and
-    // only when their contents still match them.
+    // only when their contents still match them. An object larger than its
+    // file's kind may be, or book files larger together than any book's
+    // (VersionFiles), is refused with VersionRefused before it is read.
     class Source : public BookSource {
       public:
-        Source(std::filesystem::path dir, std::map<std::string, std::string> files)
-            : dir_(std::move(dir)), files_(std::move(files)) {}
+        Source(std::filesystem::path dir, std::string id, std::map<std::string, std::string> files)
+            : dir_(std::move(dir)), id_(std::move(id)), files_(std::move(files)) {}
         std::optional<std::string> data(const std::string &path) const override;
         std::vector<std::string> list(const std::string &path) const override;
 
       private:
         std::filesystem::path dir_; // the ".plumet-history" folder
+        std::string id_;
         std::map<std::string, std::string> files_;
+        mutable bool bookWeighed_ = false; // the book files found no larger than any book's
     };
 
     explicit SnapshotHistory(std::filesystem::path root) : root_(std::move(root)) {}

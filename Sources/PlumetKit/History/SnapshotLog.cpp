@@ -235,9 +235,11 @@ SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) 
         }
     }
     CachedLog log{{}, readAt, nullptr, nullptr};
-    auto text = FileSystem::readRegularFile(logFile, &log.stamp);
+    auto text = FileSystem::readRegularFileStart(logFile, largestLog + 1, &log.stamp);
     if (!text)
         return ReadResult{};
+    if (text->size() > largestLog)
+        return ReadResult{ReadResult::Status::damaged, nullptr};
     // The same bytes need no decoding: comparing them costs far less.
     if (known && known->text && *known->text == *text) {
         log.entries = known->entries;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,6 +39,12 @@ struct ReadResult {
     enum class Status { missing, damaged, read } status = Status::missing;
     std::shared_ptr<const Entries> entries; // set when read
 };
+
+// The largest log that is read, in bytes: a log names every file of every
+// version, some hundred bytes each, so this is tens of thousands of versions
+// of a picture book. A larger one, as a received book may bring, reads as
+// damaged without being read.
+inline constexpr std::size_t largestLog = std::size_t(256) << 20;
 
 // Reads a log file. A log read before and unchanged since (the same file, size
 // and times, which settled before that read; else the same bytes) is not

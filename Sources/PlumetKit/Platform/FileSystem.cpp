@@ -268,8 +268,8 @@ std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::pa
 }
 
 std::optional<std::string> FileSystem::readRegularFileStart(const std::filesystem::path &path,
-                                                            std::size_t limit) {
-    return readStart(path, limit, nullptr);
+                                                            std::size_t limit, FileStamp *stamp) {
+    return readStart(path, limit, stamp);
 }
 
 std::optional<std::string> FileSystem::readRegularFileEnd(const std::filesystem::path &path,

@@ -109,7 +109,7 @@ std::optional<std::string> readRegularFileEnd(const std::filesystem::path &path,
 // can take (a note larger than any change, say) is never read whole, however
 // large it claims to be.
 std::optional<std::string> readRegularFileStart(const std::filesystem::path &path,
-                                                std::size_t limit);
+                                                std::size_t limit, FileStamp *stamp = nullptr);
 
 // True for a regular file (after symbolic links) that this user may execute,
 // at an absolute path: a relative one would depend on the current folder,

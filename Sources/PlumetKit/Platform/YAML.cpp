@@ -118,8 +118,8 @@ static std::size_t charactersOn(std::string_view line, std::size_t offset, std::
 }
 
 // The characters a description quotes on each side of the column. A page
-// file may hold one line of hundreds of kilobytes: quoted whole, it filled a
-// terminal, and a window sized to the message took gigabytes.
+// file may hold one line of hundreds of kilobytes: quoted whole, it would
+// fill a terminal, and a window sized to the message would take gigabytes.
 constexpr std::size_t excerptReach = 40;
 
 struct Excerpt {

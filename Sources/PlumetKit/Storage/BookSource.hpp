@@ -14,7 +14,8 @@ class BookSource {
     virtual ~BookSource() = default;
 
     // The bytes of the file, or absent when this version has no such file or
-    // it cannot be read.
+    // it cannot be read. A past version's source throws CommandError for a
+    // version its history refuses to read (VersionRefused).
     virtual std::optional<std::string> data(const std::string &path) const = 0;
 
     // The bare names of the entries directly inside the folder, in any order;

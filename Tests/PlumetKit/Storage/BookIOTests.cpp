@@ -470,7 +470,8 @@ TEST_F(BookIOTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
         }
         EXPECT_EQ(entries(book), before);
         EXPECT_EQ(BookIO::unreadableFiles(book), std::vector<std::string>{c.unread});
-        std::error_code gone; // a save before the fix removed it
+        // Missing only when the save removed it, which is reported above.
+        std::error_code gone;
         fs::permissions(book / c.unread, fs::perms::owner_all, fs::perm_options::add, gone);
     }
 }

@@ -1,0 +1,63 @@
+#include "History/GitTree.hpp"
+
+#include "Base/Unicode.hpp"
+#include "History/VersionFiles.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace plumet {
+
+static std::string_view nextField(std::string_view &fields) {
+    auto blank = fields.find(' ');
+    std::string_view field = fields.substr(0, blank);
+    fields.remove_prefix(blank == std::string_view::npos ? fields.size() : blank + 1);
+    return field;
+}
+
+// "<mode> <type> <object>" and, when listed with "-l", the size right
+// after the blanks that pad it ("-" for what is no file).
+static std::optional<GitTree::Entry> fieldsOf(std::string_view fields) {
+    std::string_view mode = nextField(fields), type = nextField(fields), object = nextField(fields);
+    if (mode.empty() || type.empty() || object.empty())
+        return std::nullopt;
+    GitTree::Entry entry{std::string(mode), std::string(object), std::nullopt};
+    std::string_view size = fields.substr(std::min(fields.find_first_not_of(' '), fields.size()));
+    if (size.empty() != fields.empty())
+        return std::nullopt;
+    if (size.empty() || size == "-")
+        return entry;
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), value);
+    if (error != std::errc() || end != size.data() + size.size())
+        return std::nullopt;
+    entry.size = value;
+    return entry;
+}
+
+GitTree GitTree::read(std::string_view listing, std::string_view versionID) {
+    GitTree tree;
+    while (!listing.empty()) {
+        auto end = listing.find('\0');
+        std::string_view line = listing.substr(0, end);
+        listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
+        auto tab = line.find('\t');
+        std::optional<Entry> entry =
+            tab == std::string_view::npos ? std::nullopt : fieldsOf(line.substr(0, tab));
+        if (!entry) {
+            tree.whole = false;
+            continue;
+        }
+        std::string_view path = line.substr(tab + 1);
+        if (!VersionFiles::isBookPath(path))
+            throw VersionFiles::notABookPath(versionID, path);
+        // A path listed twice is no tree git writes: which entry a checkout
+        // takes is git's to tell.
+        if (!Unicode::isValidUTF8(path) ||
+            !tree.entries.emplace(std::string(path), std::move(*entry)).second)
+            tree.whole = false;
+    }
+    return tree;
+}
+
+} // namespace plumet

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plumet {
+
+// The files of one version as git lists them ("ls-tree -r -z", with "-l"
+// their sizes too): each "<mode> <type> <object>[ <size>]\t<path>" ended by
+// a NUL.
+struct GitTree {
+    struct Entry {
+        std::string mode;                  // "100644", "100755", "120000" (a link), ...
+        std::string object;                // its id
+        std::optional<std::uint64_t> size; // a file's size, when listed with "-l"
+
+        // An ordinary file, not a link or another repository's version.
+        bool isFile() const { return mode == "100644" || mode == "100755"; }
+
+        bool operator==(const Entry &) const = default;
+    };
+
+    std::map<std::string, Entry> entries; // by path
+    // False when some entry could not be read (a path that is not UTF-8, a
+    // line of another form): then `entries` lacks it.
+    bool whole = true;
+
+    // The listing of `versionID`'s tree. Every path git reports is judged
+    // as a book path (VersionFiles::isBookPath): one that is not refuses the
+    // version, with VersionRefused naming it.
+    static GitTree read(std::string_view listing, std::string_view versionID);
+
+    bool operator==(const GitTree &) const = default;
+};
+
+} // namespace plumet

@@ -1,0 +1,113 @@
+// A received book's versions are the sender's: git reports whatever paths
+// their trees hold. A version holding a path that is no file of a book (one
+// that climbs out through "..", one into the repository itself) is refused,
+// naming the path, before anything is written or removed: undo, redo and
+// going back never reach outside the book or into its repository. (A tree
+// entry with an empty name is one git refuses to list at all; one whose name
+// is an absolute path it lists as it stands.)
+#include "History/GitHistory.hpp"
+
+#include "Model/CommandError.hpp"
+
+#include "PlumetKit/History/CraftedRepository.hpp"
+#include "PlumetKit/History/HistoryFixture.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// Every file below the folder with its bytes, the index aside (git stamps
+// the files it looks at there).
+std::map<std::string, std::string> filesBelow(const fs::path &folder) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        auto relative = fs::relative(entry.path(), folder);
+        if (entry.is_regular_file() && relative != "book/.git/index")
+            files[relative.string()] = testing::readFile(entry.path());
+    }
+    return files;
+}
+
+TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAnythingIsTouched) {
+    testing::GitIsolation isolation;
+    struct Path {
+        std::vector<std::string> names; // the tree entries' names
+        const char *quoted;             // how git lists it and the refusal quotes it
+    };
+    const Path paths[] = {
+        {{"..", "outside", "victim"}, "../outside/victim"},
+        {{"pages", "..", "..", "outside", "victim"}, "pages/../../outside/victim"},
+        {{".git", "config"}, ".git/config"},
+        {{}, nullptr}, // the victim's absolute path, one entry
+    };
+    struct Action {
+        const char *name;
+        // The message of the crafted version, on top of "Size" and "Start".
+        const char *message;
+        std::function<void(GitHistory &history, const std::string &crafted)> act;
+    };
+    const Action actions[] = {
+        {"undo", "Sender", [](GitHistory &history, const std::string &) { history.undo(); }},
+        {"redo", "Undo: Size", [](GitHistory &history, const std::string &) { history.redo(); }},
+        {"going back from it", "Sender",
+         [](GitHistory &history, const std::string &) {
+             history.restore(history.log(10).back().id, "Back to: Start");
+         }},
+        {"going back to it", "Sender",
+         [](GitHistory &history, const std::string &crafted) {
+             history.restore(crafted, "Back to: Sender");
+         }},
+    };
+    for (const Path &path : paths) {
+        for (const Action &action : actions) {
+            SCOPED_TRACE(std::string(path.quoted ? path.quoted : "absolute") + ", " + action.name);
+            testing::TemporaryFolder folder;
+            const fs::path root = folder / "book", outside = folder / "outside";
+            const std::string victim = (outside / "victim").string();
+            const std::vector<std::string> names =
+                path.quoted ? path.names : std::vector<std::string>{victim};
+            const std::string quoted = path.quoted ? path.quoted : victim;
+            testing::writeFile(outside / "victim", "the author's own\n");
+            testing::writeSmallBook(root);
+            GitHistory history(root, testing::gitProgram);
+            ASSERT_TRUE(history.commit("Start"));
+            testing::writeFile(root / "pages/p01.yaml", "template: top\n");
+            ASSERT_TRUE(history.commit("Size"));
+            std::string crafted = testing::craftVersion(history, names, "evil\n", action.message);
+            testing::writeIndexOf(history, crafted, true);
+            if (std::string_view(action.name) == "going back to it") {
+                // A version of the book's files alone on top of it.
+                std::string tree = testing::withoutLineEnd(
+                    history.run({"rev-parse", crafted + "~1^{tree}"}, false));
+                std::string newest = testing::withoutLineEnd(
+                    history.run({"commit-tree", tree, "-p", crafted, "-m", "Later"}, false));
+                history.run({"update-ref", "HEAD", newest}, false);
+                testing::writeIndexOf(history, newest, true);
+            }
+            auto before = filesBelow(folder.path());
+            try {
+                action.act(history, crafted);
+                ADD_FAILURE() << "the version was used";
+            } catch (const CommandError &error) {
+                EXPECT_THAT(error.what(), HasSubstr(quoted));
+            }
+            EXPECT_EQ(filesBelow(folder.path()), before);
+        }
+    }
+}
+
+} // namespace
+} // namespace plumet

@@ -1,0 +1,226 @@
+// A received book's history may hold files of any size, stored in little
+// room (git packs a blob of zeros into a few kilobytes, a zip the built-in
+// history's object). A file of a version is read only when it is no larger
+// than any of its kind (a book file, a picture), and the book files of one
+// version only while they add up to no more than any book's: a larger one
+// refuses the version, naming the file, before it is read. So do refs and
+// rule files longer than any git writes.
+#include "Session/BookSession.hpp"
+
+#include "History/ChangeJournal.hpp"
+#include "History/GitHistory.hpp"
+#include "History/SnapshotHistory.hpp"
+#include "History/VersionFiles.hpp"
+#include "Model/CommandError.hpp"
+#include "Platform/Hash.hpp"
+#include "Storage/BookIO.hpp"
+#include "Storage/FolderSource.hpp"
+
+#include "PlumetKit/History/CraftedRepository.hpp"
+#include "PlumetKit/History/NoteText.hpp"
+#include "PlumetKit/Session/SessionFixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// A page file of `size` bytes that reads as a page: its template and a
+// comment line.
+std::string pageOf(std::uint64_t size) {
+    std::string page = "template: top\n#";
+    page.append(size - page.size() - 1, 'x');
+    return page + "\n";
+}
+
+class ReceivedSizes : public testing::SessionOnEitherHistory {
+  protected:
+    bool onGit() const { return GetParam() == "git"; }
+
+    // An older version than the newest: the newest version's files and
+    // page files (path → size, made by `pageOf`), the same bytes stored
+    // once. Returns its id.
+    std::string olderVersionWith(const BookHistory &history,
+                                 const std::map<std::string, std::uint64_t> &sizes) {
+        std::map<std::uint64_t, std::string> made;
+        std::map<std::string, const std::string *> files;
+        for (const auto &[path, size] : sizes) {
+            if (!made.contains(size))
+                made.emplace(size, pageOf(size));
+            files.emplace(path, &made.at(size));
+        }
+        if (onGit()) {
+            // Every file is a page file: the tree is the newest version's
+            // with more entries in "pages".
+            const auto &git = dynamic_cast<const GitHistory &>(history);
+            auto mktree = [&](const std::string &listing) {
+                return testing::withoutLineEnd(git.runWithInput({"mktree"}, listing, false));
+            };
+            std::string pages = git.run({"ls-tree", "HEAD:pages"}, false);
+            std::map<const std::string *, std::string> objects; // bytes → object
+            for (const auto &[path, bytes] : files) {
+                EXPECT_TRUE(path.starts_with("pages/"));
+                auto &object = objects[bytes];
+                if (object.empty())
+                    object = testing::withoutLineEnd(
+                        git.runWithInput({"hash-object", "-w", "--stdin"}, *bytes, false));
+                pages += "100644 blob " + object + "\t" + path.substr(6) + "\n";
+            }
+            std::string top;
+            for (const auto &line : testing::lines(git.run({"ls-tree", "HEAD"}, false)))
+                top += (line.ends_with("\tpages") ? "040000 tree " + mktree(pages) + "\tpages"
+                                                  : line) +
+                       "\n";
+            std::string older = testing::withoutLineEnd(
+                git.run({"commit-tree", mktree(top), "-p", "HEAD", "-m", "Sender"}, false));
+            std::string newer = testing::withoutLineEnd(
+                git.run({"commit-tree", "HEAD^{tree}", "-p", older, "-m", "Later"}, false));
+            git.run({"update-ref", "HEAD", newer}, false);
+            return older;
+        }
+        const auto &snapshots = dynamic_cast<const SnapshotHistory &>(history);
+        auto entries = *snapshots.readEntries();
+        SnapshotHistory::Entry older = entries.back();
+        older.id = "0badc0de";
+        for (const auto &[path, bytes] : files) {
+            std::string digest = Hash::sha256Hex(*bytes);
+            fs::path object = history.root() / SnapshotHistory::folderName / "objects" / digest;
+            if (!fs::exists(object))
+                testing::writeFile(object, *bytes);
+            older.files[path] = digest;
+        }
+        entries.insert(entries.begin(), older);
+        snapshots.save(entries);
+        return older.id;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, ReceivedSizes, ::testing::Values("git", "built-in"),
+                         testing::historyName);
+
+TEST_P(ReceivedSizes, AVersionWithAFileLargerThanAnyOfItsKindIsRefusedBeforeItIsRead) {
+    const std::uint64_t book = FolderSource::largestFile;
+    struct Case {
+        const char *name;
+        std::map<std::string, std::uint64_t> sizes;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"a page file larger than any book file",
+         {{"pages/p09.yaml", book + 1}},
+         "pages/p09.yaml of 65 MB, larger than any book file (64 MB)"},
+        {"page files each no larger, more than any book's together",
+         {{"pages/p09.yaml", book},
+          {"pages/p10.yaml", book},
+          {"pages/p11.yaml", book},
+          {"pages/p12.yaml", book},
+          {"pages/p13.yaml", book}},
+         "book files of more than 256 MB together"},
+        {"a page file larger than any book file among more than any book's together",
+         {{"pages/p09.yaml", book + 1},
+          {"pages/p10.yaml", book},
+          {"pages/p11.yaml", book},
+          {"pages/p12.yaml", book},
+          {"pages/p13.yaml", book}},
+         "pages/p09.yaml of 65 MB, larger than any book file (64 MB)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = makeBook();
+        std::string older = olderVersionWith(session.history(), c.sizes);
+        // Recovery weighs a note that brings the version back against it.
+        testing::writeFile(session.history().makePrivateFolder() / "change",
+                           testing::noteText({{"from", session.history().log(1).front().id},
+                                              {"brings-back", older}}));
+        auto bookBefore = testing::everyFile(folder_.path(), false);
+
+        BookSession next(folder_.path());
+        EXPECT_THAT(next.noteSetAside().value_or("followed"), HasSubstr(c.why));
+        EXPECT_EQ(testing::everyFile(folder_.path(), false), bookBefore);
+        // Compared, it reads as no version.
+        EXPECT_EQ(next.bookAt(older), std::nullopt);
+        try {
+            BookIO::load(*next.history().source(older));
+            ADD_FAILURE() << "the version was read";
+        } catch (const VersionRefused &refused) {
+            EXPECT_THAT(refused.what(), HasSubstr(c.why));
+        }
+        fs::remove_all(folder_.path());
+    }
+}
+
+// Going back to it refuses it too: a restore writes no file that no reader
+// would read back.
+TEST_P(ReceivedSizes, GoingBackToAVersionWithAFileLargerThanAnyOfItsKindIsRefused) {
+    auto session = makeBook();
+    std::string older =
+        olderVersionWith(session.history(), {{"pages/p09.yaml", FolderSource::largestFile + 1}});
+    auto log = testing::messages(session.history());
+    auto bookBefore = testing::everyFile(folder_.path(), false);
+    try {
+        session.restore(older, "Back to: Sender");
+        ADD_FAILURE() << "the version was brought back";
+    } catch (const VersionRefused &refused) {
+        EXPECT_THAT(refused.what(), HasSubstr("pages/p09.yaml"));
+    }
+    EXPECT_EQ(testing::everyFile(folder_.path(), false), bookBefore);
+    EXPECT_EQ(testing::messages(session.history()), log);
+    EXPECT_FALSE(ChangeJournal::isPending(session.history()));
+}
+
+// git reads a ref, the packed refs, a merge's ids, the grafts and the
+// repository's own ignore and attributes files whole whatever their size: a
+// received repository with one longer than any git writes is refused before
+// git reads it, naming the file.
+TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeGitReadsThem) {
+    testing::GitIsolation isolation;
+    struct Case {
+        const char *file;
+        const char *text; // what it starts with
+        std::uintmax_t size;
+    };
+    const Case cases[] = {
+        {"HEAD", "ref: refs/heads/main\n", std::uintmax_t(3) << 30},
+        {"refs/heads/main", nullptr, std::uintmax_t(3) << 30},
+        {"refs/tags/v1", "ref: refs/heads/main\n", 4096},
+        {"info/exclude", "# nothing\n", std::uintmax_t(3) << 30},
+        {"info/attributes", "*.yaml text\n", 2 << 20},
+        {"MERGE_HEAD", nullptr, 1 << 20},
+        {"packed-refs", "# pack-refs with: peeled fully-peeled sorted\n", 128 << 20},
+        {"info/grafts", nullptr, 2 << 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::TemporaryFolder folder;
+        const fs::path root = folder / "book";
+        BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5")).run("size 24");
+        GitHistory git(root, testing::gitProgram);
+        auto log = testing::messages(git);
+        const fs::path file = root / ".git" / c.file;
+        // Sparse: gigabytes that take no room and must never be read.
+        std::string text = c.text ? c.text : git.run({"rev-parse", "HEAD"}, false);
+        testing::writeFile(file, text);
+        fs::resize_file(file, c.size);
+        try {
+            BookSession session(root);
+            ADD_FAILURE() << "the book was opened";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.what(), HasSubstr(".git/" + std::string(c.file) + " is longer"));
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "the book failed to open: " << error.what();
+        }
+        fs::resize_file(file, text.size());
+        EXPECT_EQ(testing::messages(git), log);
+    }
+}
+
+} // namespace
+} // namespace plumet
