@@ -33,23 +33,24 @@ Book load(const fs::path &folder) {
 
 // The refusals of a book beyond any picture book.
 static BookIOError tooManyPageFiles(std::size_t count) {
-    return BookIOError::badFile("pages", std::to_string(count) +
-                                             " page files, more pages than any picture book "
-                                             "has (a book has at most " +
-                                             std::to_string(mostPages) + ")");
+    return BookIOError::beyondAnyBook("pages", std::to_string(count) +
+                                                   " page files, more pages than any picture book "
+                                                   "has (a book has at most " +
+                                                   std::to_string(mostPages) + ")");
 }
 
 static BookIOError tooLongAnOrder(std::size_t count) {
-    return BookIOError::badFile(std::string(bookFile),
-                                "a reading order of " + std::to_string(count) +
-                                    " pages, more than any picture book has (a book has at most " +
-                                    std::to_string(mostPages) + ")");
+    return BookIOError::beyondAnyBook(
+        std::string(bookFile), "a reading order of " + std::to_string(count) +
+                                   " pages, more than any picture book has (a book has at most " +
+                                   std::to_string(mostPages) + ")");
 }
 
 static BookIOError tooMuchText() {
-    return BookIOError::badFile("pages", "more text than any picture book holds (the page files "
-                                         "of a book hold at most " +
-                                             std::to_string(largestPages >> 20) + " MB together)");
+    return BookIOError::beyondAnyBook("pages",
+                                      "more text than any picture book holds (the page files "
+                                      "of a book hold at most " +
+                                          std::to_string(largestPages >> 20) + " MB together)");
 }
 
 // Adds a page file's bytes to those read before it, refusing a book whose

@@ -28,7 +28,7 @@ inline constexpr std::string_view charactersFile = "characters.yaml";
 inline constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\n";
 
 // A book beyond any picture book, refused when it is read (BookIOError
-// badFile) and never written (CommandError), rather than worked through
+// beyondAnyBook) and never written (CommandError), rather than worked through
 // page by page: more pages than `mostPages` in its reading order or as page
 // files, or page files larger than `largestPages` together. A picture book
 // has 24 to 48 pages of a few lines each, the thickest paperback a printer
@@ -43,7 +43,8 @@ inline constexpr std::size_t largestPages = std::size_t(64) << 20;
 // True when an entry named "book.yaml" (of any kind) is in the folder.
 bool isBook(const std::filesystem::path &folder);
 
-// The book stored in the folder. Throws BookIOError (notABook, badFile).
+// The book stored in the folder. Throws BookIOError (notABook, badFile,
+// beyondAnyBook).
 Book load(const std::filesystem::path &folder);
 
 // The bytes of the book's own files as one reading of the folder found them,

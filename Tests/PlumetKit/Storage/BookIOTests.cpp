@@ -269,7 +269,7 @@ TEST_F(BookIOTest, ABookBeyondAnyPictureBookIsRefusedWhenRead) {
                 EXPECT_FALSE(c.refusal) << "read";
                 EXPECT_EQ(loaded.order.size(), c.pages);
             } catch (const BookIOError &error) {
-                EXPECT_EQ(error.kind(), BookIOError::Kind::badFile);
+                EXPECT_EQ(error.kind(), BookIOError::Kind::beyondAnyBook);
                 EXPECT_EQ(std::string(error.what()), c.refusal.value_or("")) << "refused";
             }
         }
