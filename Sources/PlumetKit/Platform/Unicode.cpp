@@ -10,6 +10,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace plumet::Unicode {
@@ -140,7 +141,7 @@ static BreakIteratorPtr characterBreaks(std::string_view text, UTextPtr &utext) 
 // Calls `visit` with each user-perceived character of the text, in order,
 // until it returns false: a caller that needs only the first few characters
 // of a long text segments no more of it.
-template <typename Visit> static void forEachGrapheme(std::string_view text, Visit visit) {
+template <typename Visit> static void walkGraphemes(std::string_view text, Visit visit) {
     if (text.empty())
         return;
     UTextPtr utext;
@@ -158,9 +159,13 @@ template <typename Visit> static void forEachGrapheme(std::string_view text, Vis
     }
 }
 
+void forEachGrapheme(std::string_view text, const std::function<bool(std::string_view)> &visit) {
+    walkGraphemes(text, visit);
+}
+
 std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::string_view> result;
-    forEachGrapheme(text, [&](std::string_view character) {
+    walkGraphemes(text, [&](std::string_view character) {
         result.push_back(character);
         return true;
     });
@@ -176,7 +181,7 @@ std::size_t graphemeCount(std::string_view text) {
         return text.size() - pairs;
     }
     std::size_t count = 0;
-    forEachGrapheme(text, [&](std::string_view) {
+    walkGraphemes(text, [&](std::string_view) {
         ++count;
         return true;
     });
@@ -186,7 +191,7 @@ std::size_t graphemeCount(std::string_view text) {
 std::string_view firstGraphemes(std::string_view text, std::size_t count) {
     std::size_t taken = 0;
     std::size_t end = text.size();
-    forEachGrapheme(text, [&](std::string_view character) {
+    walkGraphemes(text, [&](std::string_view character) {
         if (taken == count) {
             end = static_cast<std::size_t>(character.data() - text.data());
             return false;
