@@ -368,20 +368,38 @@ double LineFlow::averageCharWidth(const std::vector<TextUnit> &units, const Para
     if (!isUsableFactor(p.size))
         return 0;
     constexpr std::size_t sampled = 400;
-    // The units joined as far as they hold one character more than the
-    // sample: a character's end depends only on the text up to the next one.
-    std::string joined;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (i > 0)
-            joined += ' ';
-        std::string_view start = Unicode::firstGraphemes(units[i].text, sampled + 1);
-        joined += start;
-        if (start.size() < units[i].text.size() ||
-            Unicode::firstGraphemes(joined, sampled).size() < joined.size())
-            break;
+    // The sample is the joined units' first characters. They are looked for
+    // in the joined units' first `window` bytes, widened while the sample
+    // takes all of them: a character's end depends only on the text up to
+    // the next one, so a sample that ends before the window's end is the
+    // whole text's. Each look is one walk over the window.
+    std::string sample;
+    std::size_t characters = 0;
+    for (std::size_t window = std::size_t(16) << 10;; window *= 4) {
+        std::string joined;
+        bool cut = false;
+        for (std::size_t i = 0; i < units.size() && !cut; ++i) {
+            if (i > 0)
+                joined += ' ';
+            std::string_view start =
+                startOf(units[i].text, window - std::min(window, joined.size()));
+            cut = start.size() < units[i].text.size();
+            joined += start;
+        }
+        std::size_t end = 0;
+        characters = 0;
+        Unicode::forEachGrapheme(joined, [&](std::string_view character) {
+            if (characters == sampled)
+                return false;
+            ++characters;
+            end = static_cast<std::size_t>(character.data() - joined.data()) + character.size();
+            return true;
+        });
+        if (cut && end == joined.size())
+            continue;
+        sample = joined.substr(0, end);
+        break;
     }
-    std::string sample(Unicode::firstGraphemes(joined, sampled));
-    std::size_t characters = Unicode::graphemeCount(sample);
     if (sample.empty()) {
         sample = "the quick brown fox jumps";
         characters = Unicode::graphemeCount(sample);

@@ -1,6 +1,7 @@
 #include "Layout/Fonts.hpp"
 #include "Layout/LineFlow.hpp"
 #include "Platform/TextEngine/ShapedLine.hpp"
+#include "Platform/TextEngine/Typesetter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,27 @@ TEST(LineFlow, AverageCharacterWidthMeasuresASample) {
     std::string many(400, 'i');
     EXPECT_NEAR(LineFlow::averageCharWidth({{many + std::string(300, 'W'), false, true}}, p),
                 LineFlow::averageCharWidth({{many, false, true}}, p), 1e-9);
+}
+
+// The sample is the first 400 characters however many bytes they take: a
+// first character of 40 KB (a letter under twenty thousand accents) and 399
+// more, in one unit or in two joined by a space, not the start of that
+// character nor more than the 400.
+TEST(LineFlow, AverageCharacterWidthSamplesCharactersNotBytes) {
+    Params p = tenPoint();
+    std::string heavy = "a";
+    for (int i = 0; i < 20000; ++i)
+        heavy += "\u0301";
+    auto average = [&](const std::string &sample) {
+        Typesetter setter(sample, Fonts::font(p.font, p.size, false), TextColor{});
+        return setter.createLine(0, setter.length())->width / 400;
+    };
+    const std::string ws(399, 'W');
+    EXPECT_NEAR(LineFlow::averageCharWidth({{heavy + ws + std::string(300, 'i'), false, true}}, p),
+                average(heavy + ws), 1e-9);
+    EXPECT_NEAR(LineFlow::averageCharWidth(
+                    {{heavy, false, true}, {ws.substr(1) + std::string(300, 'i'), false, true}}, p),
+                average(heavy + " " + ws.substr(1)), 1e-9);
 }
 
 TEST(LineFlow, TextBoundsAreTheUnionOfTheLines) {
