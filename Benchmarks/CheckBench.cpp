@@ -135,6 +135,33 @@ void BM_FitterFit3Editions(benchmark::State &state) {
 }
 BENCHMARK(BM_FitterFit3Editions)->Unit(benchmark::kMillisecond);
 
+// The check's report as text for a long book with a finding on every page
+// (a picture-less page each): the findings are ordered by their pages'
+// places in the reading order, looked up once each rather than searched
+// for, so the time grows with the pages, not with their square.
+void BM_ReportTextFindingOnEveryPage(benchmark::State &state) {
+    Book book;
+    CheckReport report;
+    for (std::int64_t n = 1; n <= state.range(0); ++n) {
+        std::string id = std::to_string(n).insert(0, 1, 'p');
+        book.order.push_back(id);
+        book.pages[id] = Page{.id = id};
+        report.issues.push_back({.level = Issue::Level::warning,
+                                 .code = "no-picture",
+                                 .page = id,
+                                 .message = "No picture yet."});
+    }
+    for (auto _ : state) {
+        std::string text = report.text(book);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_ReportTextFindingOnEveryPage)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

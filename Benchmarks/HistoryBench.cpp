@@ -204,6 +204,27 @@ void wordDiffAtTheLimit(benchmark::State &state) {
 }
 BENCHMARK(wordDiffAtTheLimit)->Unit(benchmark::kMillisecond);
 
+// A two-page book against one of the argument's pages: every page of the
+// longer book is new and named by its number, looked up once each, so the
+// time grows with the pages rather than with their square.
+void diffOfAsManyNewPages(benchmark::State &state) {
+    Book from;
+    Book to;
+    for (std::int64_t n = 1; n <= state.range(0); ++n) {
+        std::string id = std::to_string(n).insert(0, 1, 'p');
+        Page page{.id = id};
+        if (n <= 2) {
+            from.order.push_back(id);
+            from.pages[id] = page;
+        }
+        to.order.push_back(id);
+        to.pages[id] = page;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BookDiff::changes(from, to));
+}
+BENCHMARK(diffOfAsManyNewPages)->Arg(1000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -80,6 +80,36 @@ void BM_FlowWordWiderThanBand(benchmark::State &state) {
 }
 BENCHMARK(BM_FlowWordWiderThanBand)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// A text far longer than its place: one paragraph of the argument's bytes
+// (the picture-book prose over and over) set into ten lines of 300 points, as
+// a check lays out a page that holds a pasted book. A text is set only as
+// far as its place can show, so the time stays that of the ten lines
+// however long the text; the shaping of all of it, and lines that each
+// looked through all of it, made it grow with the text and the lines.
+void BM_FlowTextFarLongerThanItsPlace(benchmark::State &state) {
+    Fonts::registerBundled();
+    std::string text;
+    while (text.size() < static_cast<std::size_t>(state.range(0)))
+        text += std::string(kParagraph) + " ";
+    text.resize(static_cast<std::size_t>(state.range(0)));
+    auto units = TextUnits::parse(text);
+    auto p = bookStyle();
+    const double bottom = 10 * p.size * p.lineHeight;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        auto flow = LineFlow::flow(units, p, {.top = 0, .bottom = bottom}, LineFlow::Band{0, 300});
+        auto split = LineFlow::splitText(units, flow);
+        lines = flow.lines.size();
+        benchmark::DoNotOptimize(split);
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_FlowTextFarLongerThanItsPlace)
+    ->Arg(64 << 10)
+    ->Arg(1 << 20)
+    ->Arg(15 << 20)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ struct CanonicalLess {
 // The user-perceived characters (extended grapheme clusters) of a text, as
 // views into it, in order.
 std::vector<std::string_view> graphemes(std::string_view text);
+
+// Calls `visit` with each user-perceived character of the text, in order,
+// until it returns false; nothing is kept, however long the text.
+void forEachGrapheme(std::string_view text, const std::function<bool(std::string_view)> &visit);
 
 // The number of user-perceived characters.
 std::size_t graphemeCount(std::string_view text);

@@ -3,6 +3,7 @@
 #include "Check/Checker.hpp"
 #include "Layout/Print.hpp"
 #include "Model/LanguageNames.hpp"
+#include "Model/PageNumbers.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <algorithm>
@@ -93,11 +94,12 @@ static void heavyPagesOfKind(CheckRun &run, bool cloudPages) {
     // For an even number of pages, the upper of the two middle counts.
     int median = counts[counts.size() / 2];
 
+    PageNumbers numbers(run.book.order);
     for (const Candidate &candidate : candidates) {
         if (candidate.words <= heavyWords || !(candidate.words > heavyFactor * median))
             continue;
         std::optional<std::string> fix;
-        if (std::optional<std::size_t> number = run.book.number(candidate.page))
+        if (std::optional<std::size_t> number = numbers.number(candidate.page))
             fix = "split " + num(*number);
         run.add({.level = Issue::Level::info,
                  .code = "heavy-page",

@@ -1,5 +1,6 @@
 #include "Check/CheckReport.hpp"
 
+#include "Model/PageNumbers.hpp"
 #include "Model/TextMap.hpp"
 
 #include <algorithm>
@@ -57,15 +58,15 @@ std::optional<Issue::Level> CheckReport::worst(std::string_view page,
 
 // The page's position in the reading order, 0 without a page or when the
 // order does not name it.
-static std::size_t position(const Issue &issue, const Book &book) {
+static std::size_t position(const Issue &issue, const PageNumbers &numbers) {
     if (!issue.page)
         return 0;
-    return book.number(*issue.page).value_or(0);
+    return numbers.number(*issue.page).value_or(0);
 }
 
-static std::string line(const Issue &issue, const Book &book) {
+static std::string line(const Issue &issue, std::size_t n) {
     std::string location;
-    if (std::size_t n = position(issue, book); n > 0)
+    if (n > 0)
         location = "page " + std::to_string(n) + " (" + *issue.page + ")";
     if (issue.lang)
         location += (location.empty() ? "[" : " [") + *issue.lang + "]";
@@ -88,10 +89,13 @@ std::string CheckReport::text(const Book &book) const {
         const Issue *issue;
         std::size_t position;
     };
+    // A long book has findings on most of its pages: each page's position
+    // is looked up, not searched for.
+    PageNumbers numbers(book.order);
     std::vector<Row> rows;
     rows.reserve(issues.size());
     for (const Issue &issue : issues)
-        rows.push_back({&issue, position(issue, book)});
+        rows.push_back({&issue, position(issue, numbers)});
     // Errors first, then warnings, then infos; book-level findings before the
     // pages of their level; equal rows keep the report's order.
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
@@ -104,7 +108,7 @@ std::string CheckReport::text(const Book &book) const {
     for (const Row &row : rows) {
         if (!text.empty())
             text += '\n';
-        text += line(*row.issue, book);
+        text += line(*row.issue, row.position);
     }
     return text;
 }

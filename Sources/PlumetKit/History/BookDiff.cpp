@@ -2,6 +2,7 @@
 
 #include "Base/Numbers.hpp"
 #include "Base/Unicode.hpp"
+#include "Model/PageNumbers.hpp"
 #include "Platform/Hash.hpp"
 
 #include <set>
@@ -44,8 +45,8 @@ static std::optional<std::string> valueIn(const TextMap &map, std::string_view k
     return std::nullopt;
 }
 
-static std::string pageNumber(const Book &book, const std::string &id) {
-    return std::to_string(book.number(id).value_or(0));
+static std::string pageNumber(const PageNumbers &numbers, const std::string &id) {
+    return std::to_string(numbers.number(id).value_or(0));
 }
 
 static Change makeChange(std::optional<std::string> page, std::string what,
@@ -210,23 +211,27 @@ std::vector<Change> BookDiff::changes(const Book &from, const Book &to) {
     if (!sameText(from.artStyle, to.artStyle))
         changes.push_back(makeChange(std::nullopt, "Art style", from.artStyle, to.artStyle));
 
+    // Every page of a long book may be new or deleted: each one's number is
+    // looked up, not searched for in the order.
+    PageNumbers fromNumbers(from.order);
+    PageNumbers toNumbers(to.order);
     for (const auto &id : unique(from.order)) {
         if (!to.pages.get(id))
-            changes.push_back(makeChange(id, "Page " + pageNumber(from, id) + " deleted",
+            changes.push_back(makeChange(id, "Page " + pageNumber(fromNumbers, id) + " deleted",
                                          std::nullopt, std::nullopt));
     }
     for (const auto &id : unique(to.order)) {
         const auto *page = to.pages.get(id);
         if (!page || from.pages.get(id))
             continue;
-        changes.push_back(makeChange(id, "New page " + pageNumber(to, id), std::nullopt,
+        changes.push_back(makeChange(id, "New page " + pageNumber(toNumbers, id), std::nullopt,
                                      firstText(*page, to.mainLanguage())));
     }
     auto kept = orderWithin(to, from);
     if (!sameText(orderWithin(from, to), kept))
         changes.push_back(makeChange(std::nullopt, "Page order", std::nullopt, std::nullopt));
     for (const auto &id : unique(kept))
-        comparePage(*from.pages.get(id), *to.pages.get(id), pageNumber(to, id), changes);
+        comparePage(*from.pages.get(id), *to.pages.get(id), pageNumber(toNumbers, id), changes);
     return changes;
 }
 

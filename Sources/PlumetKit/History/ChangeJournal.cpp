@@ -124,6 +124,9 @@ Refusal refusal(const ChangeNote &note, const fs::path &root) {
             return "it mixes a version brought back with files written";
         return std::nullopt;
     }
+    if (note.files.size() > ChangeJournal::mostFiles)
+        return "it names " + std::to_string(note.files.size()) +
+               " files, more than any change of a book writes";
     for (const ChangeNote::File &file : note.files) {
         if (!isSavedFile(file.path))
             return notAFileOfTheBook(file.path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Storage/BookIO.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -104,6 +106,12 @@ namespace ChangeJournal {
 // than every file of a picture book together. A change that would need a
 // larger note is refused before anything is written.
 inline constexpr std::size_t largestNote = std::size_t(64) << 20;
+
+// The most files a note names: a save of the largest book writes each of its
+// pages and removes as many page files of pages it no longer has, with the
+// book's own three files (BookIO::mostPages). A note naming more is no
+// writer's; its files are never looked at, however many it names.
+inline constexpr std::size_t mostFiles = 2 * BookIO::mostPages + 3;
 
 // The note as stored, and read back; absent for a text that is not a note.
 // The picture lists of an earlier writer's notes are read and left out.

@@ -5,6 +5,7 @@
 #include "Platform/TextEngine/FontRegistry.hpp"
 #include "Platform/UnicodeProperties.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -108,19 +109,29 @@ std::set<std::string> Fonts::missingCharacters(const std::string &text, const st
     std::set<std::string> missing;
     Font regular = font(family, 12, false);
     std::set<std::string_view, Unicode::CanonicalLess> seen; // canonically equal forms count once
-    for (std::string_view character : Unicode::graphemes(text)) {
+    // A long text is mostly ASCII letters seen many times over: each is
+    // looked up in `seen` once, not with a canonical comparison each time.
+    std::array<bool, 128> asciiSeen{};
+    Unicode::forEachGrapheme(text, [&](std::string_view character) {
+        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 128) {
+            bool &once = asciiSeen[static_cast<unsigned char>(character[0])];
+            if (once)
+                return true;
+            once = true;
+        }
         if (!seen.insert(character).second)
-            continue;
+            return true;
         // White space never counts as missing.
         std::size_t offset = 0;
         if (UnicodeProperties::isWhiteSpace(Unicode::decodeUTF8(character, offset)))
-            continue;
+            return true;
         bool drawn = regular.face != nullptr;
         for (offset = 0; drawn && offset < character.size();)
             drawn = regular.face->hasGlyph(Unicode::decodeUTF8(character, offset));
         if (!drawn)
             missing.emplace(character);
-    }
+        return true;
+    });
     return missing;
 }
 

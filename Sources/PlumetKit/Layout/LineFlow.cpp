@@ -179,21 +179,55 @@ LineFlow::ShapedText::ShapedText(const std::vector<TextUnit> &units, const Param
 
 LineFlow::ShapedText::~ShapedText() = default;
 
+// The first `bytes` of the text, less the start of a character they would cut.
+static std::string_view startOf(const std::string &text, std::size_t bytes) {
+    if (bytes >= text.size())
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return std::string_view(text).substr(0, bytes);
+}
+
+const Typesetter &LineFlow::ShapedText::setUnit(std::size_t i, std::size_t bytes) {
+    SetUnit &set = setters_.at(i);
+    const TextUnit &unit = units_[i];
+    double fontSize = unit.heading ? params_.size * params_.headingScale : params_.size;
+    std::string_view held = startOf(unit.text, bytes);
+    set.setter = std::make_unique<Typesetter>(
+        held, Fonts::font(params_.font, fontSize, unit.heading), params_.color);
+    set.held = held.size();
+    return *set.setter;
+}
+
 const Typesetter &LineFlow::ShapedText::setter(std::size_t i) {
-    std::unique_ptr<Typesetter> &setter = setters_.at(i);
-    if (!setter) {
-        const TextUnit &unit = units_[i];
-        double fontSize = unit.heading ? params_.size * params_.headingScale : params_.size;
-        setter = std::make_unique<Typesetter>(
-            unit.text, Fonts::font(params_.font, fontSize, unit.heading), params_.color);
-    }
-    return *setter;
+    SetUnit &set = setters_.at(i);
+    if (set.setter)
+        return *set.setter;
+    return setUnit(i, firstHeld);
+}
+
+bool LineFlow::ShapedText::isCut(std::size_t i) const {
+    const SetUnit &set = setters_.at(i);
+    return set.setter && set.held < units_[i].text.size();
+}
+
+const Typesetter &LineFlow::ShapedText::widen(std::size_t i) {
+    std::size_t held = setters_.at(i).held;
+    std::size_t wider = held > units_[i].text.size() / 4 ? units_[i].text.size() : 4 * held;
+    return setUnit(i, std::max(wider, firstHeld));
 }
 
 double LineFlow::ShapedText::averageCharWidth() {
     if (!averageCharWidth_)
         averageCharWidth_ = LineFlow::averageCharWidth(units_, params_);
     return *averageCharWidth_;
+}
+
+// Whether the plan of a unit cut short stopped, full, far enough before the
+// cut that the text after it could not have changed what it set.
+static bool stoppedBeforeCut(const UnitPlan &plan, const Typesetter &setter) {
+    return plan.overflowed &&
+           plan.overflowOffset + LineFlow::ShapedText::cutMargin <= setter.length();
 }
 
 static LineFlow::Flow flowWith(LineFlow::ShapedText &text, const LineFlow::Options &options,
@@ -227,14 +261,21 @@ static LineFlow::Flow flowWith(LineFlow::ShapedText &text, const LineFlow::Optio
         const double advance = fontSize * p.lineHeight;
         const double need = std::max(minWidth, 3 * fontSize);
 
-        const Typesetter &setter = text.setter(i);
-        if (setter.length() == 0)
+        const Typesetter *setter = &text.setter(i);
+        if (setter->length() == 0)
             continue;
 
-        UnitSetting setting{setter, advance, bottom, band};
-        UnitPlan plan = planUnit(setting, y, need, 1.0);
+        UnitPlan plan = planUnit({*setter, advance, bottom, band}, y, need, 1.0);
+        // Of a unit cut short, what the flow set is the whole unit's only
+        // when it stopped well before the cut; otherwise the unit is set
+        // again from more of its text.
+        while (text.isCut(i) && !stoppedBeforeCut(plan, *setter)) {
+            setter = &text.widen(i);
+            plan = planUnit({*setter, advance, bottom, band}, y, need, 1.0);
+        }
+        UnitSetting setting{*setter, advance, bottom, band};
         if (plan.overflowed) {
-            makeLines(setter, plan.lines, advance, p.align, unit.heading, result.lines);
+            makeLines(*setter, plan.lines, advance, p.align, unit.heading, result.lines);
             result.overflowUnit = i;
             result.overflowOffset = plan.overflowOffset;
             result.bottom = plan.overflowTop;
@@ -242,7 +283,7 @@ static LineFlow::Flow flowWith(LineFlow::ShapedText &text, const LineFlow::Optio
         }
         if (options.balance && !unit.heading && plan.lines.size() >= 2)
             plan = balanceUnit(setting, plan, y, fontSize, minWidth);
-        makeLines(setter, plan.lines, advance, p.align, unit.heading, result.lines);
+        makeLines(*setter, plan.lines, advance, p.align, unit.heading, result.lines);
         y = plan.end;
     }
     result.bottom = y;
@@ -282,16 +323,6 @@ LineFlow::Flow LineFlow::flow(ShapedText &text, const Options &options, Band ban
     return flowWith(text, options, BandSource{nullptr, band});
 }
 
-static std::string joinTexts(const std::vector<TextUnit> &units, std::size_t from, std::size_t to) {
-    std::string text;
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from)
-            text += ' ';
-        text += units[i].text;
-    }
-    return text;
-}
-
 std::pair<std::string, std::string> LineFlow::splitText(const std::vector<TextUnit> &units,
                                                         const Flow &flow) {
     if (!flow.overflowUnit || *flow.overflowUnit >= units.size())
@@ -303,20 +334,31 @@ std::pair<std::string, std::string> LineFlow::splitText(const std::vector<TextUn
 
     if (offset > 0) {
         const TextUnit &cut = units[u];
-        const std::size_t length = UTF16::length(cut.text);
-        auto sentences = TextUnits::sentences(cut);
+        // Only sentences that end before the offset are kept, so only the
+        // unit's start is cut into sentences: its first offset + 2 characters,
+        // longer than any kept sentence with the space after it. Each of its
+        // sentences is one of the whole unit, but for its last one, which
+        // may go on and is never kept.
+        TextUnit start{std::string(Unicode::firstGraphemes(cut.text, offset + 2)), cut.heading,
+                       cut.paragraphStart};
+        auto sentences = TextUnits::sentences(start);
+        bool whole = start.text.size() == cut.text.size();
+        std::size_t candidates =
+            whole || sentences.empty() ? sentences.size() : sentences.size() - 1;
         std::size_t used = 0;
         std::size_t fit = 0;
-        for (const TextUnit &sentence : sentences) {
-            std::size_t t = UTF16::length(sentence.text);
-            if (std::min(length, offset) < used + t)
+        std::size_t bytes = 0; // of the kept sentences and the space after each
+        for (std::size_t i = 0; i < candidates; ++i) {
+            std::size_t t = UTF16::length(sentences[i].text);
+            if (offset < used + t)
                 break;
             used += t + 1; // the space between sentences
+            bytes += sentences[i].text.size() + 1;
             ++fit;
         }
         if (fit > 0 && fit < sentences.size()) {
-            fitted.push_back({joinTexts(sentences, 0, fit), cut.heading, cut.paragraphStart});
-            rest.front() = {joinTexts(sentences, fit, sentences.size()), cut.heading, true};
+            fitted.push_back({cut.text.substr(0, bytes - 1), cut.heading, cut.paragraphStart});
+            rest.front() = {cut.text.substr(bytes), cut.heading, true};
         }
     }
     return {TextUnits::join(fitted), TextUnits::join(rest)};
@@ -325,14 +367,38 @@ std::pair<std::string, std::string> LineFlow::splitText(const std::vector<TextUn
 double LineFlow::averageCharWidth(const std::vector<TextUnit> &units, const Params &p) {
     if (!isUsableFactor(p.size))
         return 0;
+    constexpr std::size_t sampled = 400;
+    // The sample is the joined units' first characters. They are looked for
+    // in the joined units' first `window` bytes, widened while the sample
+    // takes all of them: a character's end depends only on the text up to
+    // the next one, so a sample that ends before the window's end is the
+    // whole text's. Each look is one walk over the window.
     std::string sample;
     std::size_t characters = 0;
-    const std::string all = joinTexts(units, 0, units.size());
-    for (std::string_view character : Unicode::graphemes(all)) {
-        if (characters == 400)
-            break;
-        sample += character;
-        ++characters;
+    for (std::size_t window = std::size_t(16) << 10;; window *= 4) {
+        std::string joined;
+        bool cut = false;
+        for (std::size_t i = 0; i < units.size() && !cut; ++i) {
+            if (i > 0)
+                joined += ' ';
+            std::string_view start =
+                startOf(units[i].text, window - std::min(window, joined.size()));
+            cut = start.size() < units[i].text.size();
+            joined += start;
+        }
+        std::size_t end = 0;
+        characters = 0;
+        Unicode::forEachGrapheme(joined, [&](std::string_view character) {
+            if (characters == sampled)
+                return false;
+            ++characters;
+            end = static_cast<std::size_t>(character.data() - joined.data()) + character.size();
+            return true;
+        });
+        if (cut && end == joined.size())
+            continue;
+        sample = joined.substr(0, end);
+        break;
     }
     if (sample.empty()) {
         sample = "the quick brown fox jumps";

@@ -70,8 +70,20 @@ struct Flow {
 // and kept, so that the several flows of one block (the cloud search's
 // trial widths, the moves inside a light area) shape its text once. It
 // refers to the units, which must outlive it; one thread at a time.
+//
+// A text is set only as far as its place can show: a unit's typesetter
+// holds its first `firstHeld` bytes (far more than any place on a page
+// shows), and a flow widens it only when it sets the unit close to where it
+// was cut. The rest of a text far longer than its place is never shaped.
 class ShapedText {
   public:
+    // The bytes of a unit its first typesetter holds, and how many UTF-16
+    // code units before the cut a flow must have stopped for what it set to
+    // be what the whole unit gives (shaping, line breaks and character
+    // boundaries look a little ahead of each position).
+    static constexpr std::size_t firstHeld = std::size_t(16) << 10;
+    static constexpr std::size_t cutMargin = 2048;
+
     ShapedText(const std::vector<TextUnit> &units, const Params &p);
     ~ShapedText();
     ShapedText(const ShapedText &) = delete;
@@ -80,16 +92,30 @@ class ShapedText {
     const std::vector<TextUnit> &units() const { return units_; }
     const Params &params() const { return params_; }
 
-    // Unit i set in its font: the heading size and weight for a heading.
+    // Unit i set in its font: the heading size and weight for a heading;
+    // of a long unit, only its start (`isCut`).
     const Typesetter &setter(std::size_t i);
+
+    // Whether unit i's typesetter holds only the start of the unit.
+    bool isCut(std::size_t i) const;
+
+    // Unit i set again from four times as much of its text (all of it at
+    // most), for a flow that reached the cut.
+    const Typesetter &widen(std::size_t i);
 
     // `averageCharWidth` of the units in this style, measured once.
     double averageCharWidth();
 
   private:
+    struct SetUnit {
+        std::unique_ptr<Typesetter> setter;
+        std::size_t held = 0; // bytes of the unit's text the setter holds
+    };
+    const Typesetter &setUnit(std::size_t i, std::size_t bytes);
+
     const std::vector<TextUnit> &units_;
     Params params_;
-    std::vector<std::unique_ptr<Typesetter>> setters_;
+    std::vector<SetUnit> setters_;
     std::optional<double> averageCharWidth_;
 };
 

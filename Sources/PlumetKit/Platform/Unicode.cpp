@@ -10,6 +10,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace plumet::Unicode {
@@ -137,22 +138,37 @@ static BreakIteratorPtr characterBreaks(std::string_view text, UTextPtr &utext) 
     return it;
 }
 
-std::vector<std::string_view> graphemes(std::string_view text) {
-    std::vector<std::string_view> result;
+// Calls `visit` with each user-perceived character of the text, in order,
+// until it returns false: a caller that needs only the first few characters
+// of a long text segments no more of it.
+template <typename Visit> static void walkGraphemes(std::string_view text, Visit visit) {
     if (text.empty())
-        return result;
+        return;
     UTextPtr utext;
     BreakIteratorPtr it = characterBreaks(text, utext);
     if (!it) {
-        result.push_back(text);
-        return result;
+        visit(text);
+        return;
     }
     int32_t start = ubrk_first(it.get());
     for (int32_t end = ubrk_next(it.get()); end != UBRK_DONE; end = ubrk_next(it.get())) {
-        result.push_back(
-            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        if (!visit(text.substr(static_cast<std::size_t>(start),
+                               static_cast<std::size_t>(end - start))))
+            return;
         start = end;
     }
+}
+
+void forEachGrapheme(std::string_view text, const std::function<bool(std::string_view)> &visit) {
+    walkGraphemes(text, visit);
+}
+
+std::vector<std::string_view> graphemes(std::string_view text) {
+    std::vector<std::string_view> result;
+    walkGraphemes(text, [&](std::string_view character) {
+        result.push_back(character);
+        return true;
+    });
     return result;
 }
 
@@ -164,14 +180,26 @@ std::size_t graphemeCount(std::string_view text) {
             pairs += text[i] == '\r' && text[i + 1] == '\n';
         return text.size() - pairs;
     }
-    return graphemes(text).size();
+    std::size_t count = 0;
+    walkGraphemes(text, [&](std::string_view) {
+        ++count;
+        return true;
+    });
+    return count;
 }
 
 std::string_view firstGraphemes(std::string_view text, std::size_t count) {
-    std::vector<std::string_view> characters = graphemes(text);
-    if (characters.size() <= count)
-        return text;
-    return text.substr(0, static_cast<std::size_t>(characters[count].data() - text.data()));
+    std::size_t taken = 0;
+    std::size_t end = text.size();
+    walkGraphemes(text, [&](std::string_view character) {
+        if (taken == count) {
+            end = static_cast<std::size_t>(character.data() - text.data());
+            return false;
+        }
+        ++taken;
+        return true;
+    });
+    return text.substr(0, end);
 }
 
 std::string lowercased(std::string_view text) {

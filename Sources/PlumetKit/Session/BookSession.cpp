@@ -46,9 +46,19 @@ BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
     std::optional<FileSystem::FolderLock> lock;
     if (BookIO::isBook(root_))
         lock.emplace(root_);
-    loadBook();
+    // A change stopped half way may have left the pages of the book before
+    // it and after it side by side, more than a book has: such a folder is
+    // refused only when it still is once the change is put back.
+    bool beyondAnyBook = false;
+    try {
+        loadBook();
+    } catch (const BookIOError &error) {
+        if (error.kind() != BookIOError::Kind::beyondAnyBook)
+            throw;
+        beyondAnyBook = true;
+    }
     history_ = HistoryFactory::open(root_, true);
-    if (finishInterruptedChange(false))
+    if (finishInterruptedChange(false) || beyondAnyBook)
         loadBook();
     if (!history_->log(1).empty())
         return;

@@ -30,14 +30,53 @@ Book load(const fs::path &folder) {
     return load(readFiles(folder));
 }
 
+// The refusals of a book beyond any picture book.
+static BookIOError tooManyPageFiles(std::size_t count) {
+    return BookIOError::beyondAnyBook("pages", std::to_string(count) +
+                                                   " page files, more pages than any picture book "
+                                                   "has (a book has at most " +
+                                                   std::to_string(mostPages) + ")");
+}
+
+static BookIOError tooLongAnOrder(std::size_t count) {
+    return BookIOError::beyondAnyBook(
+        std::string(bookFile), "a reading order of " + std::to_string(count) +
+                                   " pages, more than any picture book has (a book has at most " +
+                                   std::to_string(mostPages) + ")");
+}
+
+static BookIOError tooMuchText() {
+    return BookIOError::beyondAnyBook("pages",
+                                      "more text than any picture book holds (the page files "
+                                      "of a book hold at most " +
+                                          std::to_string(largestPages >> 20) + " MB together)");
+}
+
+// Adds a page file's bytes to those read before it, refusing a book whose
+// page files together are larger than any book's.
+static void count(std::size_t &read, const std::optional<std::string> &bytes) {
+    if (!bytes)
+        return;
+    read += bytes->size();
+    if (read > largestPages)
+        throw tooMuchText();
+}
+
 FileBytes readFiles(const fs::path &folder) {
     FolderSource source(folder);
     FileBytes files;
     for (std::string_view file : {bookFile, charactersFile})
         files.emplace(file, source.data(std::string(file)));
-    for (const std::string &name : source.list("pages")) {
-        if (endsWithYAML(name))
-            files.emplace("pages/" + name, source.data("pages/" + name));
+    std::vector<std::string> names = source.list("pages");
+    std::erase_if(names, [](const std::string &name) { return !endsWithYAML(name); });
+    // Refused before a page is read: the load would refuse it anyway.
+    if (names.size() > mostPages)
+        throw tooManyPageFiles(names.size());
+    std::size_t read = 0;
+    for (const std::string &name : names) {
+        auto bytes = source.data("pages/" + name);
+        count(read, bytes);
+        files.emplace("pages/" + name, std::move(bytes));
     }
     return files;
 }
@@ -184,16 +223,20 @@ static std::vector<std::string> pageFileIDs(const BookSource &source) {
 }
 
 static void loadPages(Book &book, const BookSource &source) {
+    std::vector<std::string> fileIDs = pageFileIDs(source);
+    if (fileIDs.size() > mostPages)
+        throw tooManyPageFiles(fileIDs.size());
     IDSet ordered;
     for (const std::string &id : book.order)
         ordered.insert(id);
-    for (const std::string &id : pageFileIDs(source)) {
+    for (const std::string &id : fileIDs) {
         if (ordered.contains(id))
             continue;
         ordered.insert(id);
         book.order.push_back(id);
     }
     IDSet missing;
+    std::size_t read = 0;
     for (const std::string &id : book.order) {
         if (book.pages.contains(id))
             continue; // listed twice: read once, kept in the order twice
@@ -207,12 +250,16 @@ static void loadPages(Book &book, const BookSource &source) {
             missing.insert(id);
             continue;
         }
+        count(read, bytes);
         // Dropping it would let the next save delete the page for good.
         if (!Unicode::isValidUTF8(*bytes))
             throw BookIOError::badFile(name, "not UTF-8");
         book.pages.insert_or_assign(id, page(id, yaml(*bytes, name)));
     }
     std::erase_if(book.order, [&](const std::string &id) { return missing.contains(id); });
+    // An order may name one page many times over.
+    if (book.order.size() > mostPages)
+        throw tooLongAnOrder(book.order.size());
 }
 
 Book load(const BookSource &source) {
@@ -355,7 +402,25 @@ static std::vector<std::string> stalePageFiles(const Book &book,
     return stale;
 }
 
+// What the readers would refuse is never written: the book could not be
+// opened again.
+static void refuseBeyondAnyBook(const Book &book) {
+    std::size_t pages = std::max(book.pages.size(), book.order.size());
+    if (pages > mostPages)
+        throw CommandError("The book was not changed: it would have " + std::to_string(pages) +
+                           " pages, more than any picture book has (a book has at most " +
+                           std::to_string(mostPages) + ").");
+}
+
+static void refuseTooMuchText(std::size_t bytes) {
+    if (bytes > largestPages)
+        throw CommandError("The book was not changed: its pages would hold more text than any "
+                           "picture book (the page files of a book hold at most " +
+                           std::to_string(largestPages >> 20) + " MB together).");
+}
+
 std::vector<FileChange> changes(const Book &book, const fs::path &folder) {
+    refuseBeyondAnyBook(book);
     // The book's files are replaced, never written through a link; its
     // folders are written into and their stale page files deleted.
     BookPaths::refuseLinkOut(folder, "pages");
@@ -370,9 +435,14 @@ std::vector<FileChange> changes(const Book &book, const fs::path &folder) {
         if (needsWriting(before, text))
             found.push_back({std::move(path), std::move(text), std::move(before)});
     };
+    std::size_t written = 0;
     for (const auto &[key, page] : book.pages) {
-        if (namesPageFile(page.id))
-            write("pages/" + page.id + ".yaml", pageYAML(page));
+        if (!namesPageFile(page.id))
+            continue;
+        std::string text = pageYAML(page);
+        written += text.size();
+        refuseTooMuchText(written);
+        write("pages/" + page.id + ".yaml", std::move(text));
     }
     write(std::string(charactersFile), charactersYAML(book));
     write(std::string(bookFile), bookYAML(book));

@@ -4,6 +4,7 @@
 #include "Storage/BookIOError.hpp"
 #include "Storage/BookSource.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -26,12 +27,24 @@ inline constexpr std::string_view charactersFile = "characters.yaml";
 // The ".gitignore" a save writes into a folder that has none.
 inline constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\n";
 
+// A book beyond any picture book, refused when it is read (BookIOError
+// beyondAnyBook) and never written (CommandError), rather than worked through
+// page by page: more pages than `mostPages` in its reading order or as page
+// files, or page files larger than `largestPages` together. A picture book
+// has 24 to 48 pages of a few lines each, the thickest paperback a printer
+// binds about 800 pages, and the whole text of a novel is under 1 MB: the
+// limits are two hundred such picture books, and some sixty novels (as
+// much as a change may replace, `ChangeJournal::largestNote`).
+inline constexpr std::size_t mostPages = 10000;
+inline constexpr std::size_t largestPages = std::size_t(64) << 20;
+
 // ---- Folder level ----
 
 // True when an entry named "book.yaml" (of any kind) is in the folder.
 bool isBook(const std::filesystem::path &folder);
 
-// The book stored in the folder. Throws BookIOError (notABook, badFile).
+// The book stored in the folder. Throws BookIOError (notABook, badFile,
+// beyondAnyBook).
 Book load(const std::filesystem::path &folder);
 
 // The bytes of the book's own files as one reading of the folder found them,

@@ -15,6 +15,11 @@ BookIOError BookIOError::badFile(std::string file, std::string message) {
     return BookIOError(Kind::badFile, std::move(file), std::move(message), description);
 }
 
+BookIOError BookIOError::beyondAnyBook(std::string file, std::string message) {
+    std::string description = file + ": " + message;
+    return BookIOError(Kind::beyondAnyBook, std::move(file), std::move(message), description);
+}
+
 BookIOError BookIOError::changed(std::string file) {
     std::string message = "changed by another program while the book was being saved";
     std::string description = file + ": " + message;

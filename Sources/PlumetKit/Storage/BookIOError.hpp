@@ -16,19 +16,22 @@ namespace plumet {
 // - changed: "<file relative to the book folder>: changed by another program
 //   while the book was being saved", when a writer finds that a file it is
 //   about to replace or remove no longer holds what it read.
+// - beyondAnyBook: "<file relative to the book folder>: <message>", a folder
+//   holding more pages or text than any picture book (BookIO::mostPages).
 class BookIOError : public MessageError {
   public:
-    enum class Kind { notABook, badFile, changed };
+    enum class Kind { notABook, badFile, changed, beyondAnyBook };
 
     static BookIOError notABook(const std::filesystem::path &folder);
     static BookIOError badFile(std::string file, std::string message);
     static BookIOError changed(std::string file);
+    static BookIOError beyondAnyBook(std::string file, std::string message);
 
     Kind kind() const noexcept { return kind_; }
-    // notABook: the folder's path; badFile, changed: the file name relative
-    // to the book folder.
+    // notABook: the folder's path; the others: the file name relative to
+    // the book folder.
     const std::string &path() const noexcept { return path_; }
-    // badFile, changed: the message after the file name; empty for notABook.
+    // The message after the file name; empty for notABook.
     const std::string &detail() const noexcept { return detail_; }
 
   private:

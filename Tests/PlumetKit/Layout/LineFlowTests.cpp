@@ -1,6 +1,7 @@
 #include "Layout/Fonts.hpp"
 #include "Layout/LineFlow.hpp"
 #include "Platform/TextEngine/ShapedLine.hpp"
+#include "Platform/TextEngine/Typesetter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,27 @@ TEST(LineFlow, AverageCharacterWidthMeasuresASample) {
                 LineFlow::averageCharWidth({{many, false, true}}, p), 1e-9);
 }
 
+// The sample is the first 400 characters however many bytes they take: a
+// first character of 40 KB (a letter under twenty thousand accents) and 399
+// more, in one unit or in two joined by a space, not the start of that
+// character nor more than the 400.
+TEST(LineFlow, AverageCharacterWidthSamplesCharactersNotBytes) {
+    Params p = tenPoint();
+    std::string heavy = "a";
+    for (int i = 0; i < 20000; ++i)
+        heavy += "\u0301";
+    auto average = [&](const std::string &sample) {
+        Typesetter setter(sample, Fonts::font(p.font, p.size, false), TextColor{});
+        return setter.createLine(0, setter.length())->width / 400;
+    };
+    const std::string ws(399, 'W');
+    EXPECT_NEAR(LineFlow::averageCharWidth({{heavy + ws + std::string(300, 'i'), false, true}}, p),
+                average(heavy + ws), 1e-9);
+    EXPECT_NEAR(LineFlow::averageCharWidth(
+                    {{heavy, false, true}, {ws.substr(1) + std::string(300, 'i'), false, true}}, p),
+                average(heavy + " " + ws.substr(1)), 1e-9);
+}
+
 TEST(LineFlow, TextBoundsAreTheUnionOfTheLines) {
     EXPECT_FALSE(LineFlow::textBounds({}));
     LaidLine a;
@@ -400,6 +422,84 @@ TEST(LineFlow, FlowsOfOneShapedTextSetWhatFreshFlowsSet) {
         EXPECT_EQ(LineFlow::flow(text, room, band), LineFlow::flow(units, p, room, band));
         EXPECT_EQ(LineFlow::flow(text, room, constantBand(0, c.width)),
                   LineFlow::flow(units, p, room, constantBand(0, c.width)));
+    }
+}
+
+// Prose of the argument's bytes at least, in two scripts and directions,
+// with sentence ends: one unit, however long.
+std::string longProse(std::size_t bytes) {
+    const std::string sentence = "The little fox ran to the river. \u0643\u062A\u0627\u0628 "
+                                 "\u062C\u0645\u064A\u0644 said the owl, and flew away! ";
+    std::string text;
+    while (text.size() < bytes)
+        text += sentence;
+    return text;
+}
+
+// A text far longer than its place is set only as far as the place shows,
+// and what is set is what the whole text gives: the lines and the overflow
+// of a start of the text long enough to fill the place, which the flow sets
+// whole, in one band and in a band function, one shaped text flowed again
+// and again (the cloud search) or a fresh one each time.
+TEST(LineFlow, ATextFarLongerThanItsPlaceSetsWhatItsStartSets) {
+    const std::string text = longProse(400000);
+    // Ten lines of the place hold far less than this start of the text.
+    const std::string start = text.substr(0, 12000);
+    auto units = TextUnits::parse(text);
+    auto startUnits = TextUnits::parse(start);
+    ASSERT_EQ(units.size(), 1u);
+    Params p = tenPoint();
+    const LineFlow::Options room{.top = 0, .bottom = 100};
+    auto narrowing = [](double top, double) { return std::optional<Band>(Band{top, 300 - top}); };
+    LineFlow::ShapedText shaped(units, p);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Flow inBand = LineFlow::flow(shaped, room, Band{0, 300});
+        EXPECT_EQ(inBand, LineFlow::flow(startUnits, p, room, Band{0, 300}));
+        ASSERT_TRUE(inBand.overflowUnit);
+        EXPECT_EQ(inBand.lines.size(), 10u);
+        Flow inFunction = LineFlow::flow(shaped, room, narrowing);
+        EXPECT_EQ(inFunction, LineFlow::flow(startUnits, p, room, narrowing));
+        ASSERT_TRUE(inFunction.overflowUnit);
+        EXPECT_GT(inFunction.overflowOffset, 0u);
+    }
+    EXPECT_EQ(LineFlow::flow(units, p, room, Band{0, 300}),
+              LineFlow::flow(startUnits, p, room, Band{0, 300}));
+
+    // What did not fit is the rest of the whole text, from the first
+    // sentence the place did not hold.
+    Flow f = LineFlow::flow(units, p, room, Band{0, 300});
+    auto [fitted, rest] = LineFlow::splitText(units, f);
+    auto [startFitted, startRest] = LineFlow::splitText(startUnits, f);
+    EXPECT_EQ(fitted, startFitted);
+    EXPECT_FALSE(fitted.empty());
+    EXPECT_EQ(fitted + " " + rest, text.substr(0, text.size() - 1));
+}
+
+// A place that shows more than a long unit's first bytes (small type in a
+// tall place) is filled from as much of the unit as it shows: the lines run
+// on through the whole text without a gap and stop where the place is full.
+TEST(LineFlow, APlaceThatShowsMuchOfALongTextIsFilled) {
+    const std::string text = longProse(400000);
+    auto units = TextUnits::parse(text);
+    Params p = tenPoint();
+    p.size = 1;
+    const double bottom = 400; // 400 lines of some 500 characters
+    for (bool balance : {true, false}) {
+        SCOPED_TRACE(balance);
+        Flow f = LineFlow::flow(units, p, {.top = 0, .bottom = bottom, .balance = balance},
+                                Band{0, 300});
+        ASSERT_TRUE(f.overflowUnit);
+        EXPECT_EQ(f.lines.size(), 400u);
+        std::string set;
+        for (const LaidLine &line : f.lines)
+            set += line.text;
+        EXPECT_GT(set.size(), LineFlow::ShapedText::firstHeld);
+        EXPECT_EQ(set, text.substr(0, set.size()));
+        auto [fitted, rest] = LineFlow::splitText(units, f);
+        EXPECT_EQ(fitted + " " + rest, text.substr(0, text.size() - 1));
+        EXPECT_LE(fitted.size(), set.size());
+        EXPECT_GT(fitted.size() + 200, set.size());
     }
 }
 

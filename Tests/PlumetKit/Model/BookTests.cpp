@@ -1,4 +1,5 @@
 #include "Model/Book.hpp"
+#include "Model/PageNumbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,21 @@ TEST(Book, OrderedPagesAndNumbersFollowTheOrder) {
     EXPECT_EQ(book.number("p03"), 2u);
     EXPECT_EQ(book.number("gone"), 3u); // the order alone counts
     EXPECT_EQ(book.number("p02"), std::nullopt);
+}
+
+// The page numbers looked up all at once give what the book gives one by
+// one: the first place of an id, under canonical equivalence, or none.
+TEST(Book, PageNumbersLookedUpAtOnceAreTheBooksNumbers) {
+    Book book = bookWithOrder({"p01", "p03", "gone", "p03", "Caf\u00e9", "cafe\u0301"},
+                              {"p01", "p02", "p03"});
+    PageNumbers numbers(book.order);
+    for (const char *id :
+         {"p01", "p03", "gone", "p02", "Cafe\u0301", "Caf\u00e9", "caf\u00e9", "P01", ""}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(numbers.number(id), book.number(id));
+    }
+    EXPECT_EQ(numbers.number("Cafe\u0301"), 5u);
+    EXPECT_EQ(numbers.number("caf\u00e9"), 6u);
 }
 
 TEST(Page, PictureAndBlockLookups) {

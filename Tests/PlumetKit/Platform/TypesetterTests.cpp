@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -148,6 +149,48 @@ TEST(Typesetter, RightToLeftRunsAreOrderedForDisplay) {
             EXPECT_GT(glyph.x, previousX);
             previousX = glyph.x;
         }
+}
+
+// A line cut from anywhere in a long text, in a left-to-right run or a
+// right-to-left one, holds exactly the glyphs of its own characters, each
+// once, in display order, and is as wide as the running sums say.
+TEST(Typesetter, ALineCutFromALongTextHoldsExactlyItsOwnGlyphs) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "ab cd \u05E9\u05DC\u05D5\u05DD \u05D0\u05D1 ef ";
+    Typesetter setter(text, andika(), ink);
+    const std::size_t period = 17; // UTF-16 code units of one repetition
+    struct Case {
+        const char *name;
+        std::size_t start;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"the first Latin words", 0, 6},
+        {"Hebrew words far on", 150 * period + 6, 8},
+        {"from Latin into Hebrew", 120 * period + 3, 8},
+        {"from Hebrew into Latin", 60 * period + 11, 8},
+        {"the last repetition", 199 * period, period},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = setter.createLine(c.start, c.count);
+        std::vector<std::uint32_t> clusters;
+        for (const GlyphRun &run : line->runs) {
+            std::vector<std::uint32_t> own;
+            for (const PositionedGlyph &glyph : run.glyphs)
+                own.push_back(glyph.cluster);
+            EXPECT_TRUE(run.rightToLeft ? std::is_sorted(own.rbegin(), own.rend())
+                                        : std::is_sorted(own.begin(), own.end()));
+            clusters.insert(clusters.end(), own.begin(), own.end());
+        }
+        std::sort(clusters.begin(), clusters.end());
+        std::vector<std::uint32_t> expected;
+        for (std::size_t i = c.start; i < c.start + c.count; ++i)
+            expected.push_back(static_cast<std::uint32_t>(i));
+        EXPECT_EQ(clusters, expected);
+        EXPECT_NEAR(line->width, setter.width(c.start, c.start + c.count), 1e-6);
+    }
 }
 
 TEST(Typesetter, ACutThatChangesTheGlyphsIsShapedAgain) {

@@ -172,6 +172,25 @@ TEST_P(ChangeRecovery, AChangeWhoseVersionWasRecordedIsKept) {
     }
 }
 
+// A change stopped half way may leave its new pages beside the old ones,
+// more page files than a book has: the next session puts it back and opens
+// the book as it was, rather than refusing the folder as beyond any book.
+TEST_P(ChangeRecovery, AChangeStoppedWithMorePageFilesThanABookHasIsPutBack) {
+    auto session = makeBook();
+    auto before = everyFile(folder_.path(), false);
+    std::map<std::string, std::optional<std::string>> written;
+    for (std::size_t n = 0; n <= BookIO::mostPages; ++n)
+        written["pages/n" + std::to_string(n) + ".yaml"] = "template: top\n";
+    noteChange(session.history(), written);
+    for (const auto &[path, text] : written)
+        writeFile(file(path), *text);
+
+    BookSession next(folder_.path());
+    EXPECT_EQ(next.book(), session.book());
+    EXPECT_EQ(everyFile(folder_.path(), false), before);
+    EXPECT_FALSE(ChangeJournal::isPending(next.history()));
+}
+
 // Undo stopped half way: each file that holds the undone-to version's bytes
 // gets the newest version's again; one the author changed since stays.
 TEST_P(ChangeRecovery, AHalfDoneUndoIsPutBack) {

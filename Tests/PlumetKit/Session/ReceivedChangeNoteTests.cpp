@@ -195,6 +195,18 @@ TEST_P(ReceivedChangeNote, ANoteNoWriterCouldHaveLeftIsSetAsideAndNothingIsTouch
              return replacing("../" + std::string(1 << 20, 'x'), "original\n");
          },
          "../xxxxxxxx"},
+        {"more files than any change writes",
+         [&](const fs::path &root, const fs::path &, const BookHistory &) {
+             // The first is there, as the note says the change wrote it.
+             testing::writeFile(root / "pages/n0.yaml", "template: top\n");
+             std::vector<std::pair<std::string, std::string>> fields;
+             for (std::size_t n = 0; n <= ChangeJournal::mostFiles; ++n) {
+                 fields.emplace_back("file", "pages/n" + std::to_string(n) + ".yaml");
+                 fields.emplace_back("after", sha("template: top\n"));
+             }
+             return testing::noteText(fields);
+         },
+         "names 20004 files, more than any change of a book writes"},
         {"a file named twice",
          [&](const fs::path &root, const fs::path &, const BookHistory &) {
              std::string was = testing::readFile(root / "book.yaml");

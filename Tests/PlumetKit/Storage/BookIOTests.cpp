@@ -203,6 +203,139 @@ TEST_F(BookIOTest, ALongStoredOrderIsCompletedAndCut) {
     EXPECT_EQ(book.pages.size(), 2001u);
 }
 
+// A book beyond any picture book is refused when it is read, with what is
+// too large and the limit, whether the folder is read as the session reads
+// it (its files first) or as a source; a book at the limits reads.
+TEST_F(BookIOTest, ABookBeyondAnyPictureBookIsRefusedWhenRead) {
+    const std::size_t most = BookIO::mostPages;
+    auto pageFiles = [](std::size_t count) {
+        return [count](const fs::path &book) {
+            for (std::size_t n = 1; n <= count; ++n)
+                testing::writeFile(book / ("pages/p" + std::to_string(n) + ".yaml"), "");
+        };
+    };
+    auto order = [](std::size_t count) {
+        return [count](const fs::path &book) {
+            std::string text = "pages:\n";
+            for (std::size_t n = 0; n < count; ++n)
+                text += "  - p1\n";
+            testing::writeFile(book / "book.yaml", text);
+            testing::writeFile(book / "pages/p1.yaml", "template: top\n");
+        };
+    };
+    // Eight page files of `bytes` together (a comment each).
+    auto pagesOf = [](std::size_t bytes) {
+        return [bytes](const fs::path &book) {
+            const std::string start = "template: top\n# ";
+            for (std::size_t n = 1; n <= 8; ++n) {
+                std::size_t size = n < 8 ? bytes / 8 : bytes - 7 * (bytes / 8);
+                testing::writeFile(book / ("pages/p" + std::to_string(n) + ".yaml"),
+                                   start + std::string(size - start.size() - 1, 'x') + "\n");
+            }
+        };
+    };
+    const std::string limit = "(a book has at most " + std::to_string(most) + ")";
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &)> make;
+        std::optional<std::string> refusal; // absent: the book reads
+        std::size_t pages = 0;
+    };
+    const Case cases[] = {
+        {"as many page files as a book has pages", pageFiles(most), std::nullopt, most},
+        {"one page file more", pageFiles(most + 1),
+         "pages: " + std::to_string(most + 1) +
+             " page files, more pages than any picture book has " + limit},
+        {"an order naming one page as often", order(most), std::nullopt, most},
+        {"an order naming it once more", order(most + 1),
+         "book.yaml: a reading order of " + std::to_string(most + 1) +
+             " pages, more than any picture book has " + limit},
+        {"page files as large as a book's together", pagesOf(BookIO::largestPages), std::nullopt,
+         8},
+        {"one byte more", pagesOf(BookIO::largestPages + 1),
+         "pages: more text than any picture book holds (the page files of a book hold at most "
+         "64 MB together)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path book = root / c.name;
+        testing::writeFile(book / "book.yaml", "title: x\n");
+        c.make(book);
+        std::function<Book()> readers[] = {[&] { return BookIO::load(book); },
+                                           [&] { return BookIO::load(FolderSource(book)); }};
+        for (const auto &read : readers) {
+            try {
+                Book loaded = read();
+                EXPECT_FALSE(c.refusal) << "read";
+                EXPECT_EQ(loaded.order.size(), c.pages);
+            } catch (const BookIOError &error) {
+                EXPECT_EQ(error.kind(), BookIOError::Kind::beyondAnyBook);
+                EXPECT_EQ(std::string(error.what()), c.refusal.value_or("")) << "refused";
+            }
+        }
+    }
+}
+
+// What the readers refuse is never written, so that no change makes a book
+// that cannot be opened again; a book at the limits would be (its changes
+// are found: all its files, ".gitignore" and the two book files).
+TEST_F(BookIOTest, ABookBeyondAnyPictureBookIsNeverWritten) {
+    const std::size_t most = BookIO::mostPages;
+    auto withPages = [](std::size_t count) {
+        Book book;
+        for (std::size_t n = 1; n <= count; ++n) {
+            std::string id = "p" + std::to_string(n);
+            book.order.push_back(id);
+            book.pages[id] = Page{.id = id, .pageTemplate = Template::picture};
+        }
+        return book;
+    };
+    // Eight pages whose files take `bytes` together.
+    auto withText = [](std::size_t bytes) {
+        Book book;
+        std::size_t left = bytes;
+        for (std::size_t n = 1; n <= 8; ++n) {
+            Page page{.id = "p" + std::to_string(n), .pageTemplate = Template::picture};
+            std::size_t size = n < 8 ? bytes / 8 : left;
+            page.picture = std::string(size, 'x');
+            page.picture.resize(2 * size - BookIO::pageYAML(page).size());
+            left -= BookIO::pageYAML(page).size();
+            book.order.push_back(page.id);
+            book.pages[page.id] = page;
+        }
+        return book;
+    };
+    struct Case {
+        const char *name;
+        Book book;
+        std::optional<std::string> refusal; // absent: the book is written
+    };
+    const Case cases[] = {
+        {"as many pages as a book has", withPages(most), std::nullopt},
+        {"one page more", withPages(most + 1),
+         "The book was not changed: it would have " + std::to_string(most + 1) +
+             " pages, more than any picture book has (a book has at most " + std::to_string(most) +
+             ")."},
+        {"page files as large as a book's together", withText(BookIO::largestPages), std::nullopt},
+        {"one byte more", withText(BookIO::largestPages + 1),
+         "The book was not changed: its pages would hold more text than any picture book (the "
+         "page files of a book hold at most 64 MB together)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path book = root / c.name;
+        try {
+            auto found = BookIO::changes(c.book, book);
+            EXPECT_FALSE(c.refusal) << "would be written";
+            EXPECT_EQ(found.size(), c.book.pages.size() + 3);
+        } catch (const CommandError &error) {
+            EXPECT_EQ(error.message(), c.refusal.value_or("")) << "refused";
+            EXPECT_THROW(BookIO::save(c.book, book), CommandError);
+            EXPECT_FALSE(fs::exists(book)) << "written in part";
+        }
+    }
+}
+
 TEST_F(BookIOTest, WithoutAStoredOrderPagesComeInAscendingOrder) {
     write("book.yaml", "title: My book\n");
     write("pages/p2.yaml", "");

@@ -36,6 +36,10 @@ struct Run {
     UBiDiLevel level = 0;
     hb_script_t script = HB_SCRIPT_COMMON;
     std::vector<ShapedGlyph> glyphs; // in HarfBuzz's (visual) order
+    // The glyphs' clusters rise (left to right) or fall (right to left)
+    // along the run, as HarfBuzz orders them by default: a line's glyphs
+    // are then found by halving instead of by a look at every glyph.
+    bool monotone = false;
 };
 
 // What is known of each offset of the text (0 to n inclusive).
@@ -243,6 +247,34 @@ static std::vector<Run> itemize(const std::u16string &text, const Font &font,
     return runs;
 }
 
+static bool isMonotone(const Run &run) {
+    auto rising = [](const ShapedGlyph &a, const ShapedGlyph &b) { return a.cluster < b.cluster; };
+    auto falling = [](const ShapedGlyph &a, const ShapedGlyph &b) { return a.cluster > b.cluster; };
+    return run.level % 2 == 0 ? std::is_sorted(run.glyphs.begin(), run.glyphs.end(), rising)
+                              : std::is_sorted(run.glyphs.begin(), run.glyphs.end(), falling);
+}
+
+// The run's glyphs whose clusters lie in [a, b), in their order.
+static std::vector<ShapedGlyph> glyphsWithin(const Run &run, std::size_t a, std::size_t b) {
+    std::vector<ShapedGlyph> glyphs;
+    if (!run.monotone) {
+        for (const ShapedGlyph &glyph : run.glyphs)
+            if (glyph.cluster >= a && glyph.cluster < b)
+                glyphs.push_back(glyph);
+        return glyphs;
+    }
+    auto first = run.glyphs.begin();
+    auto last = run.glyphs.end();
+    if (run.level % 2 == 0) {
+        first = std::partition_point(first, last, [&](const auto &g) { return g.cluster < a; });
+        last = std::partition_point(first, last, [&](const auto &g) { return g.cluster < b; });
+    } else {
+        first = std::partition_point(first, last, [&](const auto &g) { return g.cluster >= b; });
+        last = std::partition_point(first, last, [&](const auto &g) { return g.cluster >= a; });
+    }
+    return {first, last};
+}
+
 Typesetter::Typesetter(std::string_view utf8, Font font, TextColor color)
     : data_(std::make_unique<Data>()) {
     Data &d = *data_;
@@ -260,6 +292,7 @@ Typesetter::Typesetter(std::string_view utf8, Font font, TextColor color)
     for (Run &run : d.runs) {
         run.glyphs =
             shape(d.text, 0, n, run.start, run.end, *run.face, run.level % 2 == 1, run.script);
+        run.monotone = isMonotone(run);
         for (const ShapedGlyph &glyph : run.glyphs) {
             advances[glyph.cluster] += glyph.xAdvance * run.scale;
             d.flags[glyph.cluster] |= ClusterStart;
@@ -383,9 +416,7 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
             piece.glyphs = run.glyphs;
         } else if ((a == run.start || safeCut(d.flags, a)) &&
                    (b == run.end || safeCut(d.flags, b))) {
-            for (const ShapedGlyph &glyph : run.glyphs)
-                if (glyph.cluster >= a && glyph.cluster < b)
-                    piece.glyphs.push_back(glyph);
+            piece.glyphs = glyphsWithin(run, a, b);
         } else {
             // The cut changes the glyphs (a ligature or joining form across
             // it): shape this piece again, seeing only the line's own text.
@@ -394,7 +425,12 @@ ShapedLineRef Typesetter::createLine(std::size_t start, std::size_t count) const
         }
         pieces.push_back(std::move(piece));
     };
-    for (const Run &run : d.runs) {
+    // The runs lie in text order: the line's start is found by halving, so
+    // a line costs the same at the start of a long text as at its end.
+    auto firstRun = std::partition_point(d.runs.begin(), d.runs.end(),
+                                         [&](const Run &run) { return run.end <= start; });
+    for (auto it = firstRun; it != d.runs.end() && it->start < end; ++it) {
+        const Run &run = *it;
         std::size_t a = std::max(run.start, start);
         std::size_t b = std::min(run.end, end);
         if (a >= b)
