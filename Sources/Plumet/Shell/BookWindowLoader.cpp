@@ -12,9 +12,12 @@
 #include "Session/BookSession.hpp"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,21 +47,52 @@ QWidget *openingPage() {
     return page;
 }
 
+// A line of a file the error quotes with its pointer under it, in a
+// fixed-pitch font and unwrapped, so that the pointer stands under its column;
+// a line wider than the window scrolls rather than widening the window.
+QWidget *quotedLines(const QString &text, QWidget *parent) {
+    auto *quote = new QLabel(text);
+    quote->setTextFormat(Qt::PlainText);
+    quote->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    quote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setBackgroundRole(QPalette::Window);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(quote);
+    scroll->setFixedHeight(quote->sizeHint().height() +
+                           scroll->horizontalScrollBar()->sizeHint().height());
+    return scroll;
+}
+
 // The error's description, 40 pixels from the edges: the text runs across
 // the whole window between them. A long one is cut to what a window can show.
+// A YAML fault's quoted line and pointer stand apart from the prose around
+// them, as the alert shows them.
 QWidget *errorPage(const std::string &message) {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(statusInset, statusInset, statusInset, statusInset);
-    auto *label = new QLabel(Desktop::boundedMessage(message), page);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setObjectName("loadError");
-    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    // Placed with an alignment, a wrapping label would keep to the narrow
-    // width of its own size hint.
-    layout->addWidget(label);
+    bool first = true;
+    for (const Desktop::MessagePart &part :
+         Desktop::messageParts(Desktop::boundedMessage(message))) {
+        if (part.quote) {
+            layout->addWidget(quotedLines(part.text, page));
+            continue;
+        }
+        auto *label = new QLabel(part.text, page);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (first)
+            label->setObjectName("loadError");
+        first = false;
+        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        // Placed with an alignment, a wrapping label would keep to the narrow
+        // width of its own size hint.
+        layout->addWidget(label);
+    }
     layout->addStretch(1);
     return page;
 }

@@ -18,6 +18,7 @@
 #include "Support/FakeAITools.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -176,6 +177,80 @@ TEST(BookWindows, TheLoaderShowsALongLinesErrorShortInAWindowOnTheScreen) {
     QRect screen = window->screen()->availableGeometry();
     EXPECT_LE(window->frameGeometry().width(), screen.width());
     EXPECT_LE(window->frameGeometry().height(), screen.height());
+}
+
+std::string repeated(const std::string &text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// The loader's error page shows a YAML fault's quoted line and its pointer as
+// the alert does: each on one line in a fixed-pitch font, the "^" under the
+// character it points at; a line wider than the window scrolls inside it. A
+// pointer under an empty line (the fault at the file's end) goes, with the
+// colon that led to it.
+TEST(BookWindows, TheLoadersErrorPointsUnderItsColumnOrLeavesThePointerOut) {
+    struct Case {
+        const char *name;
+        std::string page;
+        bool quoted;
+    };
+    const Case cases[] = {
+        {"the file's end", "template: bottom\nblocks: [\n", false},
+        {"a fault inside a line", "template: bottom\nspread: right: left\nblocks: []\n", true},
+        {"a line wider than the window",
+         "template: bottom\nblocks: []\nspread: " + repeated("wide ", 60) + "way: left\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder shelf;
+        StandInDesktop desktop;
+        fs::path book = makeBook(shelf / "Fault.twik", "Fault");
+        testing::writeFile(book / "pages" / "p02.yaml", c.page);
+        PlumetApp app;
+        app.showWelcome();
+        app.openBookWindow(book);
+        BookWindowLoader *window = app.bookWindow(book);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+        ASSERT_TRUE(window->error());
+        QCoreApplication::processEvents();
+
+        QLabel *pointed = nullptr;
+        for (QLabel *label : window->centralWidget()->findChildren<QLabel *>()) {
+            EXPECT_NE(label->text().trimmed(), "^");
+            if (label->text().contains(u'\n') && label->text().endsWith(u'^'))
+                pointed = label;
+        }
+        auto *prose = window->findChild<QLabel *>("loadError");
+        ASSERT_TRUE(prose);
+        if (!c.quoted) {
+            EXPECT_FALSE(pointed) << pointed->text().toStdString();
+            EXPECT_FALSE(prose->text().trimmed().endsWith(u':')) << prose->text().toStdString();
+            continue;
+        }
+        if (!pointed) {
+            ADD_FAILURE() << "no quoted line: " << *window->error();
+            continue;
+        }
+        EXPECT_FALSE(pointed->wordWrap());
+        QFontMetricsF metrics(pointed->font());
+        EXPECT_EQ(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'W'))
+            << "a fixed-pitch font";
+        QStringList lines = pointed->text().split(u'\n');
+        if (lines.size() != 2) {
+            ADD_FAILURE() << "not a line and its pointer: " << pointed->text().toStdString();
+            continue;
+        }
+        qsizetype column = lines[1].size() - 1;
+        EXPECT_EQ(lines[0].mid(column, 1), ":") << "the fault is the second colon";
+        EXPECT_EQ(metrics.horizontalAdvance(lines[0].left(column)),
+                  metrics.horizontalAdvance(lines[1].left(column)));
+        QRect screen = window->screen()->availableGeometry();
+        EXPECT_LE(window->frameGeometry().width(), screen.width());
+    }
 }
 
 // Closing the last book window brings the welcome window back; closing the
