@@ -71,11 +71,15 @@ TEST_F(EditorSave, ASaveInTheMomentBeforeTheFileIsPutInPlaceIsKept) {
 
     // A run's first rename puts its note in place, its next one the page
     // file: a plain rename, or an exchange where the file system has one.
+    // The leak checker of a sanitized build cannot work in a traced process:
+    // it stops it with a fatal error at the end, so it is left out there.
     launcher_ = {strace.string(),
                  "-f",
                  "-qq",
                  "-o",
                  "/dev/null",
+                 "-E",
+                 "ASAN_OPTIONS=detect_leaks=0",
                  "-e",
                  "trace=rename,renameat,renameat2",
                  "-e",
