@@ -40,17 +40,57 @@ static std::optional<std::string> readRef(const std::filesystem::path &file) {
     return text;
 }
 
-std::optional<std::string> GitRefs::headID(const std::filesystem::path &dotGit) {
+std::optional<std::string> GitRefs::packedID(std::string_view packedRefs, std::string_view ref) {
+    while (!packedRefs.empty()) {
+        std::size_t end = std::min(packedRefs.find('\n'), packedRefs.size());
+        std::string_view line = packedRefs.substr(0, end);
+        packedRefs.remove_prefix(std::min(end + 1, packedRefs.size()));
+        auto blank = line.find(' ');
+        if (line.starts_with('#') || line.starts_with('^') || blank == std::string_view::npos ||
+            line.substr(blank + 1) != ref)
+            continue;
+        return idOf(std::string(line.substr(0, blank)) + "\n");
+    }
+    return std::nullopt;
+}
+
+std::optional<GitRefs::Head> GitRefs::head(const std::filesystem::path &dotGit) {
     std::optional<std::string> text = readRef(dotGit / "HEAD");
     if (!text)
         return std::nullopt;
-    if (text->starts_with("ref: ")) {
-        std::optional<std::string> branch = branchOf(*text);
-        text = branch ? readRef(dotGit / *branch) : std::nullopt;
-        if (!text)
+    if (!text->starts_with("ref: ")) {
+        std::optional<std::string> id = idOf(*text);
+        if (!id)
             return std::nullopt;
+        return Head{std::nullopt, id};
     }
-    return idOf(*text);
+    std::optional<std::string> branch = branchOf(*text);
+    if (!branch)
+        return std::nullopt;
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(dotGit / *branch, error);
+    if (std::filesystem::exists(status)) {
+        std::optional<std::string> id;
+        if (std::optional<std::string> file = readRef(dotGit / *branch))
+            id = idOf(*file);
+        if (!id)
+            return std::nullopt;
+        return Head{branch, id};
+    }
+    // A branch without a file of its own is packed, or has no version yet.
+    auto packedStatus = std::filesystem::symlink_status(dotGit / "packed-refs", error);
+    if (!std::filesystem::exists(packedStatus))
+        return Head{branch, std::nullopt};
+    std::optional<std::string> packed = FileSystem::readRegularFileStart(
+        dotGit / "packed-refs", ReceivedLimits::largestPackedRefs + 1);
+    if (!packed || packed->size() > ReceivedLimits::largestPackedRefs)
+        return std::nullopt;
+    return Head{branch, packedID(*packed, *branch)};
+}
+
+std::optional<std::string> GitRefs::headID(const std::filesystem::path &dotGit) {
+    std::optional<Head> found = head(dotGit);
+    return found ? found->id : std::nullopt;
 }
 
 } // namespace plumet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/ReceivedLimits.hpp"
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -17,7 +18,7 @@ namespace GitRefs {
 // The most of either file that is read, in bytes: a branch name far longer
 // than one an author types, or an id and its line feed. A longer file is
 // none that is read here (git itself then tells).
-inline constexpr std::size_t largestRef = 512;
+inline constexpr std::size_t largestRef = ReceivedLimits::largestRef;
 
 // The branch file a HEAD text points to ("refs/heads/<name>", a path in
 // ".git"); absent for any other text (an id, a ref outside "refs/heads",
@@ -29,11 +30,25 @@ std::optional<std::string> branchOf(std::string_view head);
 // feed, nothing else.
 std::optional<std::string> idOf(std::string_view text);
 
-// The id HEAD names in the repository folder `dotGit`, through its branch
-// file when it names one; absent when the files do not plainly hold one (a
-// ref store of another kind, a link, a file longer than `largestRef`,
-// anything unexpected).
+// What HEAD names in the repository folder `dotGit`: the branch it points
+// to (absent when it holds an id itself: a detached HEAD) and the id the
+// branch holds (absent for a branch without a version yet), read from the
+// branch file or, when there is none, the packed refs. Absent when the files
+// do not plainly hold that (a ref store of another kind, a link, a file
+// longer than `largestRef`, anything unexpected).
+struct Head {
+    std::optional<std::string> branch; // "refs/heads/<name>"
+    std::optional<std::string> id;
+
+    bool operator==(const Head &) const = default;
+};
+std::optional<Head> head(const std::filesystem::path &dotGit);
+
+// The id HEAD names; absent when there is none or `head` cannot tell.
 std::optional<std::string> headID(const std::filesystem::path &dotGit);
+
+// The id a packed-refs text gives `ref`; absent when it names none.
+std::optional<std::string> packedID(std::string_view packedRefs, std::string_view ref);
 
 } // namespace GitRefs
 

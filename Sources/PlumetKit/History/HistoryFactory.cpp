@@ -41,20 +41,13 @@ std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path &root, bool pre
     if (!git)
         return std::make_unique<SnapshotHistory>(root);
     auto history = std::make_unique<GitHistory>(root, *git);
+    // Judged once, here, before git runs in it.
     history->checkRepository();
     try {
         history->ensureRepo();
     } catch (const std::exception &) {
         return std::make_unique<SnapshotHistory>(root);
     }
-    // A repository that git refuses to work in (one owned by another user,
-    // say) would fail every commit: keep the versions in snapshots instead.
-    if (!history->isUsable()) {
-        history->refuseUnreadableFormat();
-        return std::make_unique<SnapshotHistory>(root);
-    }
-    history->checkRefsAndIndex();
-    history->clearIndexMarks();
     return history;
 }
 

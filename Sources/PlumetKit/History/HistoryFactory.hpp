@@ -21,16 +21,12 @@ const std::vector<std::string> &gitCandidates();
 std::optional<std::string> gitPath(const std::vector<std::string> &candidates = gitCandidates());
 
 // A folder with a ".plumet-history" entry keeps its snapshots. Otherwise git
-// is used when it is wished for, found, and its repository can be made and
-// used; in every other case the snapshot store is. Fails only for a history
-// that would run programs, lead out of the book or be split in two: a
-// ".plumet-history" that
-// is a link to a place outside it throws BookIOError, and a git repository
-// that `GitHistory::checkRepository` refuses, one in a format git cannot
-// read (`GitHistory::refuseUnreadableFormat`), one whose refs or index git
-// would read without end or out of the book (`GitHistory::checkRefsAndIndex`),
-// or one whose index marks git cannot clear (`GitHistory::clearIndexMarks`),
-// throws its CommandError.
+// is used when it is wished for, found, and its repository can be made; in
+// every other case the snapshot store is. Fails only for a history that
+// would run programs, lead out of the book or be split in two: a
+// ".plumet-history" that is a link to a place outside it throws BookIOError,
+// and a git repository that `ReceivedRepository::judge` refuses throws its
+// CommandError.
 std::unique_ptr<BookHistory> open(const std::filesystem::path &root, bool preferGit,
                                   const std::vector<std::string> &candidates = gitCandidates());
 

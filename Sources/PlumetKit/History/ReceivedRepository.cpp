@@ -1,233 +1,252 @@
 #include "History/ReceivedRepository.hpp"
 
+#include "Base/ReceivedLimits.hpp"
+#include "Base/Unicode.hpp"
+#include "History/GitProgram.hpp"
+#include "History/GitRefs.hpp"
 #include "Model/CommandError.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/FolderWalk.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <system_error>
 
 namespace plumet {
 
 namespace fs = std::filesystem;
 
-void ReceivedRepository::refuse(const std::string &why) {
-    throw CommandError("This book's git repository cannot keep its history: " + why +
-                       " Talewick never lets a received repository run programs or reach "
-                       "outside the book. Remove that, or the book's .git folder to start a "
-                       "new history.");
-}
-
 namespace {
+
+[[noreturn]] void refuse(const std::string &why, const std::string &remedy) {
+    throw CommandError("This book's git repository cannot keep its history: " + why + " " + remedy);
+}
 
 std::string lowercased(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     return lower;
 }
 
-// A setting's name in its three parts: "remote.origin.url" is section
-// "remote", subsection "origin" and key "url"; "core.bare" has no
-// subsection.
-struct SettingName {
-    std::string section;
-    std::optional<std::string> subsection;
-    std::string key;
-};
-
-std::optional<SettingName> parts(std::string_view name) {
-    auto first = name.find('.');
-    auto last = name.rfind('.');
-    if (first == std::string_view::npos || first == 0 || last + 1 == name.size())
-        return std::nullopt;
-    SettingName setting{lowercased(name.substr(0, first)), std::nullopt,
-                        lowercased(name.substr(last + 1))};
-    if (last != first)
-        setting.subsection = std::string(name.substr(first + 1, last - first - 1));
-    return setting;
+// A name or path as a message shows it: bytes that are not UTF-8, and
+// control characters, as "\xNN".
+std::string shown(std::string_view text) {
+    if (Unicode::isValidUTF8(text) && std::none_of(text.begin(), text.end(), [](unsigned char c) {
+            return c < 0x20 || c == 0x7f;
+        }))
+        return std::string(text);
+    std::string out;
+    constexpr char digits[] = "0123456789abcdef";
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+            continue;
+        }
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
 }
 
-// A setting a book's repository may hold: one key of a section, with a
-// subsection of any name or with none.
-struct Needed {
-    std::string_view section;
-    std::string_view key;
-    bool named = false; // "<section>.<any name>.<key>"
-};
+// A word as a shell takes it: as it stands when it needs no quotes, in
+// single quotes when they do, and as $'...' with "\xNN" escapes when it
+// holds bytes no one can type.
+std::string shellWord(std::string_view word) {
+    bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '-' || c == '/' || c == ':' || c == '=' || c == '@' ||
+               c == '+' || c == ',';
+    });
+    if (plain)
+        return std::string(word);
+    bool typeable =
+        Unicode::isValidUTF8(word) && std::none_of(word.begin(), word.end(), [](unsigned char c) {
+            return c < 0x20 || c == 0x7f || c == '\'';
+        });
+    if (typeable)
+        return "'" + std::string(word) + "'";
+    std::string out = "$'";
+    constexpr char digits[] = "0123456789abcdef";
+    for (unsigned char c : word) {
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out + "'";
+}
 
-constexpr Needed neededSettings[] = {
-    // What "git init" writes, on this system and on those books come from.
-    {"core", "repositoryformatversion"},
-    {"core", "filemode"},
-    {"core", "bare"},
-    {"core", "logallrefupdates"},
-    {"core", "ignorecase"},
-    {"core", "precomposeunicode"},
-    {"core", "symlinks"},
-    // The remote an author keeps the book on. Nothing here ever reaches it:
-    // every git runs with no transport allowed.
-    {"remote", "url", true},
-    {"remote", "pushurl", true},
-    {"remote", "fetch", true},
-    {"branch", "remote", true},
-    {"branch", "merge", true},
-    // The author's own: a name (each version is recorded under ours) and
-    // line endings.
-    {"user", "name"},
-    {"user", "email"},
-    {"core", "autocrlf"},
-};
+// Files of the repository that git reads whole, and the longest any
+// repository of a book holds.
+std::optional<std::uintmax_t> wholeReadLimit(std::string_view path) {
+    if (path == ".git/HEAD" || path.starts_with(".git/refs/"))
+        return GitRefs::largestRef;
+    if (path == ".git/packed-refs")
+        return ReceivedLimits::largestPackedRefs;
+    if (path == ".git/shallow" || path == ".git/info/grafts")
+        return ReceivedLimits::largestCommitList;
+    return std::nullopt;
+}
 
-bool isNeeded(const SettingName &setting) {
-    // The format the repository declares is judged by git itself, which
-    // refuses one it does not know. A partial clone's promisor remote would
-    // have git fetch every object the repository lacks.
-    if (setting.section == "extensions" && !setting.subsection)
-        return setting.key != "partialclone";
-    return std::ranges::any_of(neededSettings, [&](const Needed &needed) {
-        return setting.section == needed.section && setting.key == needed.key &&
-               setting.subsection.has_value() == needed.named;
+void judgeEntries(const fs::path &root, const fs::path &privateFolder) {
+    const std::string ours = privateFolder.lexically_relative(root).generic_string();
+    auto inOurs = [&](std::string_view path) {
+        return path.size() > ours.size() && path.starts_with(ours) && path[ours.size()] == '/';
+    };
+    const std::string cannot = "Talewick never lets a received repository run programs, reach "
+                               "outside the book or keep it waiting.";
+    FolderWalk::Visitor visitor;
+    visitor.entry = [&](const FolderWalk::Entry &entry) {
+        using Kind = FolderWalk::Kind;
+        std::string path = ".git/" + std::string(entry.path);
+        // A link would have git read or write where it leads.
+        if (entry.kind == Kind::link)
+            refuse(shown(path) + " is a link.", cannot + " Put the file it leads to in its place.");
+        // A FIFO git would wait on for ever, a device it would read or write
+        // (a socket is git's own file-watching daemon's). git never reads
+        // our private folder, whose note is judged, and set aside, on its own.
+        if ((entry.kind == Kind::fifo || entry.kind == Kind::device) && !inOurs(path))
+            refuse(shown(path) + " is a FIFO or a device, not a file.",
+                   cannot + " Delete it: git never writes one.");
+        if (entry.kind == Kind::file) {
+            if (auto limit = wholeReadLimit(path)) {
+                auto look = FileSystem::lookAt(entry.folder, std::string(entry.name));
+                if (look && static_cast<std::uintmax_t>(look->stamp.size) > *limit)
+                    refuse(shown(path) + " is longer than any git writes for a book.",
+                           "Talewick never lets a received repository keep git reading without "
+                           "end.");
+            }
+        }
+        return entry.kind == Kind::folder;
+    };
+    visitor.unlisted = [&](const std::string &path, FolderWalk::Unlisted why) {
+        refuse(shown(".git/" + path) + (why == FolderWalk::Unlisted::tooDeep
+                                            ? " lies deeper than any folder git makes."
+                                            : " cannot be looked through."),
+               "Talewick judges every file git may read before git runs in the book.");
+    };
+    FolderWalk::walk(root / ".git", visitor);
+}
+
+// Extensions of the repository format that this git reads, as its version
+// 2.39 knows them: any other, or a format version above 1, is left to git
+// to judge.
+constexpr std::string_view knownExtensions[] = {"noop",         "noop-v1",        "preciousobjects",
+                                                "partialclone", "worktreeconfig", "objectformat"};
+
+bool mayBeUnreadable(const GitSettings &settings) {
+    long version = 0;
+    if (auto value = settings.value("core.repositoryformatversion"); value && *value) {
+        std::string_view text = **value;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), version);
+        if (error != std::errc() || end != text.data() + text.size())
+            return true;
+    }
+    if (version > 1)
+        return true;
+    if (version < 1)
+        return false;
+    return std::ranges::any_of(settings.repository, [](const GitSettings::Entry &entry) {
+        return entry.setting.section() == "extensions" && !entry.setting.subsection() &&
+               std::ranges::find(knownExtensions, entry.setting.key()) == std::end(knownExtensions);
     });
 }
 
-// What a setting that is not needed would make git do, where it says more
-// than that it is not needed: a name that starts with `start` and ends with
-// `end`, in lower case.
-struct Reason {
-    std::string_view start;
-    std::string_view end;
-    std::string_view what;
-};
-
-constexpr std::string_view leavesTheBook = "points git outside the book folder.";
-constexpr std::string_view runsAProgram = "makes git run a program.";
-constexpr std::string_view fetches = "makes git fetch from another place.";
-
-constexpr Reason reasons[] = {
-    {"core.worktree", "", leavesTheBook},
-    {"include.", "", leavesTheBook},
-    {"includeif.", "", leavesTheBook},
-    {"core.attributesfile", "", leavesTheBook},
-    {"core.excludesfile", "", leavesTheBook},
-    {"filter.", "", runsAProgram},
-    {"diff.", ".textconv", runsAProgram},
-    {"diff.", ".command", runsAProgram},
-    {"diff.external", "", runsAProgram},
-    {"merge.", ".driver", runsAProgram},
-    {"mergetool.", "", runsAProgram},
-    {"difftool.", "", runsAProgram},
-    {"interactive.difffilter", "", runsAProgram},
-    {"core.editor", "", runsAProgram},
-    {"sequence.editor", "", runsAProgram},
-    {"core.pager", "", runsAProgram},
-    {"pager.", "", runsAProgram},
-    {"core.askpass", "", runsAProgram},
-    {"core.sshcommand", "", runsAProgram},
-    {"core.gitproxy", "", runsAProgram},
-    {"core.alternaterefscommand", "", runsAProgram},
-    {"credential.", "", runsAProgram},
-    {"gpg.", "program", runsAProgram},
-    {"submodule.", "", runsAProgram},
-    {"uploadpack.packobjectshook", "", runsAProgram},
-    {"remote.", ".uploadpack", runsAProgram},
-    {"remote.", ".receivepack", runsAProgram},
-    {"remote.", ".promisor", fetches},
-    {"extensions.partialclone", "", fetches},
-    {"protocol.", "", fetches},
-};
-
-} // namespace
-
-std::optional<std::string> ReceivedRepository::settingRefusal(std::string_view name) {
-    std::optional<SettingName> setting = parts(name);
-    if (setting && isNeeded(*setting))
-        return std::nullopt;
-    std::string lower = lowercased(name);
-    for (const Reason &reason : reasons) {
-        if (lower.size() >= reason.start.size() + reason.end.size() &&
-            lower.starts_with(reason.start) && lower.ends_with(reason.end))
-            return std::string(reason.what);
-    }
-    return std::string("is not one a book's repository needs.");
+void judgeFormat(const GitSettings &settings, const fs::path &root, const std::string &git) {
+    if (!mayBeUnreadable(settings))
+        return;
+    GitProgram::Result result = GitProgram(git, root).run({"rev-parse", "--git-dir"});
+    if (result.succeeded)
+        return;
+    std::string reason = Unicode::isValidUTF8(result.errorOutput) ? result.errorOutput : "";
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    throw CommandError("This book's git repository is in a format that the git on this computer "
+                       "cannot read (" +
+                       reason +
+                       "). Its versions stay as they are and no other history is started beside "
+                       "them: open the book with a newer git.");
 }
 
-namespace {
-
-// ".git" in any case: on a file system that ignores case, git finds a
-// ".GIT" by that name.
-bool isGitFolderName(std::string_view name) {
-    return name.size() == 4 && name[0] == '.' &&
-           std::tolower(static_cast<unsigned char>(name[1])) == 'g' &&
-           std::tolower(static_cast<unsigned char>(name[2])) == 'i' &&
-           std::tolower(static_cast<unsigned char>(name[3])) == 't';
-}
-
-std::string_view lastName(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view parentOf(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-// Whether the path, from the book folder, lies in its repository's folder.
-bool inRepository(std::string_view path) { return isGitFolderName(path.substr(0, path.find('/'))); }
-
-[[noreturn]] void refuseNestedRepository(const std::string &path) {
-    ReceivedRepository::refuse(path + " is a repository inside the book, whose settings git would "
-                                      "follow.");
-}
-
-} // namespace
-
-void ReceivedRepository::refuseMisleadingEntries(const fs::path &root,
-                                                 const fs::path &privateFolder) {
-    const std::string ours = privateFolder.lexically_relative(root).generic_string();
-    FolderWalk::Visitor visitor;
-    visitor.entry = [&](const std::string &path, FolderWalk::Kind kind) {
-        using Kind = FolderWalk::Kind;
-        if (!inRepository(path)) {
-            // git looks into a folder that holds a ".git" as into a
-            // repository of its own, with that repository's settings.
-            if (isGitFolderName(lastName(path)))
-                refuseNestedRepository(path);
-            return kind == Kind::folder;
+void judgeSettings(const GitSettings &settings) {
+    if (const auto &problem = settings.problem) {
+        std::string why = "its settings file " + shown(problem->file) + " " + problem->what + ".";
+        std::string remedy = "Talewick reads every settings file git would read before git runs.";
+        if (problem->includedBy) {
+            GitSettings::Entry entry{*problem->includedBy, problem->includedFrom};
+            why = "its setting " + shown(entry.setting.name) + " (in " + shown(entry.file) +
+                  ") includes " + shown(problem->file) + ", which " + problem->what + ".";
+            remedy = "Remove the setting with: " + ReceivedRepository::removal(entry);
         }
-        // A link would have git read or write where it leads.
-        if (kind == Kind::link)
-            refuse(path + " is a link.");
-        // A FIFO git would wait on for ever, a device it would read or write
-        // (a socket is git's own file-watching daemon's). Git never reads
-        // our private folder, whose note is judged, and set aside, on its own.
-        if ((kind == Kind::fifo || kind == Kind::device) && parentOf(path) != ours)
-            refuse(path + " is a FIFO or a device, not a file.");
-        return kind == Kind::folder;
-    };
-    visitor.unlisted = [&](const std::string &path, FolderWalk::Unlisted why) {
-        if (path.empty())
-            return;
-        if (inRepository(path))
-            refuse(path + " cannot be looked through.");
-        // git goes as deep as the folders go, but into a folder it cannot
-        // list it looks only for a ".git" by its name.
-        if (why == FolderWalk::Unlisted::tooDeep)
-            refuse(path + " lies too deep in the book to be looked through.");
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(root / path / ".git", error)))
-            refuseNestedRepository(path + "/.git");
-    };
-    FolderWalk::walk(root, visitor);
+        refuse(why, remedy);
+    }
+    for (const GitSettings::Entry &entry : settings.repository) {
+        if (auto refusal = ReceivedRepository::settingRefusal(entry.setting))
+            refuse("its setting " + shown(entry.setting.name) + " (in " + shown(entry.file) + ") " +
+                       *refusal,
+                   "Talewick keeps a book's versions in the book alone. Remove the setting "
+                   "with: " +
+                       ReceivedRepository::removal(entry));
+    }
+}
 
+} // namespace
+
+std::optional<std::string> ReceivedRepository::settingRefusal(const GitSetting &setting) {
+    std::string section = lowercased(setting.section());
+    // A partial clone lacks objects on purpose, and git fetches each one it
+    // is asked for from the promisor remote.
+    if (section == "extensions" && !setting.subsection() && setting.key() == "partialclone")
+        return "makes git fetch the objects the repository lacks from another place.";
+    if (section == "remote" && setting.subsection() && setting.key() == "promisor" &&
+        GitConfig::boolean(setting.value).value_or(true))
+        return "makes git fetch the objects the repository lacks from another place.";
+    return std::nullopt;
+}
+
+std::string ReceivedRepository::removal(const GitSettings::Entry &entry) {
+    return "git config --file " + shellWord(entry.file) + " --unset-all " +
+           shellWord(entry.setting.name);
+}
+
+void ReceivedRepository::judge(const fs::path &root, const fs::path &privateFolder,
+                               const std::string &git) {
     const fs::path dotGit = root / ".git";
     std::error_code error;
+    auto status = fs::symlink_status(dotGit, error);
+    if (!fs::exists(status))
+        return;
+    if (!fs::is_directory(status))
+        refuse(".git is no folder but names a repository elsewhere (as a linked worktree or a "
+               "separate git folder does).",
+               "Talewick keeps a book's versions in a repository in the book's own folder: open "
+               "the book from its repository's own folder, or clone the repository into a new "
+               "folder and open that.");
+    for (const char *elsewhere : {"commondir", "objects/info/alternates"}) {
+        if (fs::exists(fs::symlink_status(dotGit / elsewhere, error)))
+            refuse(std::string(".git/") + elsewhere + " points git at another repository's " +
+                       (std::string_view(elsewhere) == "commondir" ? "files." : "objects."),
+                   "Talewick keeps a book's versions in the book alone: clone the repository "
+                   "into a new folder without sharing its objects (git clone --no-shared) and "
+                   "open that.");
+    }
+    judgeEntries(root, privateFolder);
     if (!fs::is_regular_file(fs::symlink_status(dotGit / "HEAD", error)) ||
         !fs::is_directory(fs::symlink_status(dotGit / "objects", error)) ||
         !fs::is_directory(fs::symlink_status(dotGit / "refs", error)))
-        refuse(".git holds no repository (its HEAD file, objects or refs folder is missing), "
-               "and git would look for one in the folders around the book.");
+        refuse(".git holds no repository (its HEAD file, objects or refs folder is missing).",
+               "Move the .git folder aside, and Talewick starts a new history for the book.");
+    GitSettings settings = GitSettings::read(root);
+    judgeSettings(settings);
+    judgeFormat(settings, root, git);
 }
 
 } // namespace plumet

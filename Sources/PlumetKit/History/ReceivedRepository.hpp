@@ -1,5 +1,7 @@
 #pragma once
 
+#include "History/GitSettings.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,33 +10,41 @@
 namespace plumet {
 
 // A book's git repository may come from someone else, inside the book's zip:
-// what it holds is data, never instructions. These are the judgements of such
-// a repository made before git runs in it.
+// what it holds is data, never instructions. git only ever reads and writes
+// its objects, refs and index (GitProgram), so this is all that is judged of
+// it, once, when its history is opened, before git runs in it: what could
+// still make git run a program, reach another place, read without end, wait
+// for ever or keep the book's versions somewhere else. Everything else an
+// author's repository carries is let through.
 namespace ReceivedRepository {
 
 // Throws CommandError "This book's git repository cannot keep its history:
-// <why> ..." with the advice that goes with it.
-[[noreturn]] void refuse(const std::string &why);
+// <why>" with what the author can do about it (never the removal of ".git",
+// which would throw the history away), for:
+// - a ".git" that is no folder of the book's own (a file naming a repository
+//   elsewhere, as a linked worktree has, or a link), or holds no repository;
+// - in ".git" a link, a FIFO or a device (but in `privateFolder`, whose files
+//   git never reads), a folder that cannot be looked through, a file git
+//   reads whole (HEAD, the refs, the packed refs, the shallow list, the
+//   grafts) longer than any git writes for a book, or a pointer to another
+//   repository's objects or settings ("objects/info/alternates",
+//   "commondir");
+// - settings git could not read to their end (GitSettings::Problem), or one
+//   that makes git fetch what it lacks from another place (a partial
+//   clone's), named with the one git command that removes it;
+// - a format this git cannot read (git's own reason).
+// Does nothing for a folder without ".git"; `git` is git's full path.
+void judge(const std::filesystem::path &root, const std::filesystem::path &privateFolder,
+           const std::string &git);
 
-// Why a repository's own settings may not hold the setting `name`, as git
-// lists it (section and key in lower case): the end of a sentence that begins
-// "its setting <name> (in <file>) ". Absent for the settings a book's
-// repository needs: those "git init" writes on any system, the remote an
-// author keeps the book on, the author's name and line endings, and the
-// format's declaration ("extensions.*", which git's own format check judges),
-// but never a partial clone's, which makes git fetch what it lacks.
-std::optional<std::string> settingRefusal(std::string_view name);
+// Why a setting of the repository's own may not stay, as the end of a
+// sentence that begins "its setting <name> (in <file>) "; absent for one
+// that may.
+std::optional<std::string> settingRefusal(const GitSetting &setting);
 
-// Refuses, with `refuse`, what git would be led astray by in the book folder
-// `root`, whose ".git" is a folder: a ".git" that holds no repository (git
-// would look for one around the book); in ".git" a link (git would read or
-// write through it), a FIFO or a device node (git would wait on it for ever
-// or read a device) but in `privateFolder`, whose files git never reads, or
-// a folder that cannot be looked through; elsewhere in the book a repository
-// of its own, whose settings git would follow when it looks at that folder.
-// Walks the folders from their listings, without a look at each file.
-void refuseMisleadingEntries(const std::filesystem::path &root,
-                             const std::filesystem::path &privateFolder);
+// The command that removes a setting from the file it is in, run in the
+// book folder; the name quoted for a shell where it needs to be.
+std::string removal(const GitSettings::Entry &entry);
 
 } // namespace ReceivedRepository
 

@@ -69,4 +69,13 @@ VersionRefused VersionFiles::bookTooLarge(std::string_view versionID) {
                           megabytes(largestBook) + " together, more than any book's");
 }
 
+VersionRefused VersionFiles::notAFile(std::string_view versionID, std::string_view path,
+                                      std::string_view mode) {
+    std::string what = mode == "120000"   ? "a link"
+                       : mode == "160000" ? "another repository's version"
+                                          : "an entry of another kind";
+    return VersionRefused(versionName(versionID) + " holds " + quoted(path) + " as " + what +
+                          ", not as a file");
+}
+
 } // namespace plumet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/ReceivedLimits.hpp"
 #include "Model/CommandError.hpp"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ std::uint64_t largest(std::string_view path);
 // than every file of a picture book, so that files that each pass `largest`
 // (or one stored once and named many times) never add up to more memory
 // than the machine has.
-inline constexpr std::uint64_t largestBook = std::uint64_t(256) << 20;
+inline constexpr std::uint64_t largestBook = ReceivedLimits::largestVersionBookFiles;
 
 // Whether `path` is a book file, by `largest`'s kinds.
 bool isBookFile(std::string_view path);
@@ -59,6 +60,9 @@ bool isBookFile(std::string_view path);
 VersionRefused notABookPath(std::string_view versionID, std::string_view path);
 VersionRefused tooLarge(std::string_view versionID, std::string_view path, std::uint64_t size);
 VersionRefused bookTooLarge(std::string_view versionID);
+// A version holding something other than a file at `path`: a link, another
+// repository's version (git's `mode` 120000, 160000) or anything else.
+VersionRefused notAFile(std::string_view versionID, std::string_view path, std::string_view mode);
 
 } // namespace VersionFiles
 

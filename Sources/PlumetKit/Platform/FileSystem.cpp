@@ -84,7 +84,7 @@ void FileSystem::setStampResolution(long long nanoseconds) {
     stampResolution.store(nanoseconds > 0 ? nanoseconds : 1);
 }
 
-static FileSystem::FileStamp stampOf(const struct stat &info) {
+FileSystem::FileStamp FileSystem::stampOf(const struct stat &info) {
     long long resolution = stampResolution.load(std::memory_order_relaxed);
     auto nanoseconds = [resolution](const timespec &time) {
         long long exact = nanosecondsOf(time);
@@ -149,70 +149,6 @@ std::optional<FileSystem::FileStamp> FileSystem::stampOfTarget(const std::filesy
     return stampOf(info);
 }
 
-namespace {
-
-struct DirectoryCloser {
-    void operator()(DIR *directory) const { ::closedir(directory); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
-
-// Folders nested deeper than this are not walked: no book has them, and a
-// walk must end however a folder was made.
-constexpr int deepestFolder = 64;
-
-// Adds the stamps below the open folder `fd` (whose descriptor it takes),
-// each name after `prefix`. Each entry is looked at from its folder, not
-// from the root again. False when something cannot be read.
-bool stampInto(int fd, const std::string &prefix, std::string_view skip, int depth,
-               std::map<std::string, FileSystem::FileStamp> &stamps) {
-    Directory directory(::fdopendir(fd));
-    if (!directory) {
-        ::close(fd);
-        return false;
-    }
-    const int folder = ::dirfd(directory.get());
-    while (true) {
-        errno = 0;
-        const struct dirent *entry = ::readdir(directory.get());
-        if (!entry)
-            return errno == 0;
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (name == skip) {
-            if (depth > 0)
-                return false;
-            continue;
-        }
-        struct stat info {};
-        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
-        std::string path = prefix;
-        path += name;
-        if (!S_ISDIR(info.st_mode)) {
-            stamps.emplace(std::move(path), stampOf(info));
-            continue;
-        }
-        if (depth + 1 >= deepestFolder)
-            return false;
-        int inner =
-            ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner < 0 || !stampInto(inner, path + '/', skip, depth + 1, stamps))
-            return false;
-    }
-}
-
-} // namespace
-
-std::optional<std::map<std::string, FileSystem::FileStamp>>
-FileSystem::stampsBelow(const std::filesystem::path &folder, std::string_view skip) {
-    std::map<std::string, FileStamp> stamps;
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || !stampInto(fd, "", skip, 0, stamps))
-        return std::nullopt;
-    return stamps;
-}
-
 int FileSystem::openRegularFile(const std::filesystem::path &path, struct stat &info,
                                 bool followLinks) {
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
@@ -258,7 +194,7 @@ static std::optional<std::string> readStart(const std::filesystem::path &path, s
     if (fd.get() < 0)
         return std::nullopt;
     if (stamp)
-        *stamp = stampOf(info);
+        *stamp = FileSystem::stampOf(info);
     return readToEnd(fd.get(), static_cast<size_t>(info.st_size), limit);
 }
 
@@ -270,6 +206,52 @@ std::optional<std::string> FileSystem::readRegularFile(const std::filesystem::pa
 std::optional<std::string> FileSystem::readRegularFileStart(const std::filesystem::path &path,
                                                             std::size_t limit, FileStamp *stamp) {
     return readStart(path, limit, stamp);
+}
+
+std::optional<std::string> FileSystem::readRegularFileAt(int folder, const std::string &name,
+                                                         std::size_t limit, FileStamp *stamp) {
+    FileDescriptor fd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    if (stamp)
+        *stamp = stampOf(info);
+    return readToEnd(fd.get(), static_cast<size_t>(info.st_size), limit);
+}
+
+FileSystem::BoundedRead FileSystem::readBounded(const std::filesystem::path &path,
+                                                std::size_t limit) {
+    BoundedRead read;
+    struct stat info {};
+    errno = 0;
+    FileDescriptor fd(openRegularFile(path, info));
+    if (fd.get() < 0) {
+        if (info.st_mode != 0)
+            read.fault = BoundedRead::Fault::notRegularFile;
+        else if (errno == ENOENT || errno == ENOTDIR)
+            read.fault = BoundedRead::Fault::missing;
+        else
+            read.fault = BoundedRead::Fault::unreadable;
+        read.error = errno;
+        return read;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+        read.fault = BoundedRead::Fault::tooLarge;
+        return read;
+    }
+    std::optional<std::string> text =
+        readToEnd(fd.get(), static_cast<std::size_t>(info.st_size), limit + 1);
+    if (!text) {
+        read.fault = BoundedRead::Fault::unreadable;
+        read.error = errno;
+    } else if (text->size() > limit) {
+        read.fault = BoundedRead::Fault::tooLarge;
+    } else {
+        read.text = std::move(*text);
+    }
+    return read;
 }
 
 std::optional<std::string> FileSystem::readRegularFileEnd(const std::filesystem::path &path,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/FileStamp.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -18,18 +20,7 @@ namespace plumet {
 // writes that a reader never sees half-done, and a lock between processes.
 namespace FileSystem {
 
-// What tells one state of a file from another without reading it: which file
-// it is and its size and times. A file replaced by a rename, or written to,
-// gets a different stamp.
-struct FileStamp {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    long long size = 0;
-    long long modified = 0; // nanoseconds since 1970
-    long long changed = 0;  // nanoseconds since 1970
-
-    bool operator==(const FileStamp &) const = default;
-};
+using FileStamp = plumet::FileStamp;
 
 // Now, by the clock the system dates changes to files with, in nanoseconds
 // since 1970: a file of this machine's own file systems written after this
@@ -71,6 +62,9 @@ class TimeSteps {
 // file held from then on: its file system's step told from that one stamp.
 bool settledBefore(const FileStamp &stamp, long long readAt);
 
+// The stamp of what a look at a file gave.
+FileStamp stampOf(const struct ::stat &info);
+
 // The stamp of a regular file; absent when there is none (a symbolic link is
 // not followed).
 std::optional<FileStamp> stamp(const std::filesystem::path &path);
@@ -78,13 +72,6 @@ std::optional<FileStamp> stamp(const std::filesystem::path &path);
 // The stamp of whatever the path names, a link followed to its end (a file
 // edited through a link changes it); absent when nothing is there.
 std::optional<FileStamp> stampOfTarget(const std::filesystem::path &path);
-
-// The stamps of everything below `folder` but folders (a link as itself, never
-// followed), by path from it with "/" between names, an entry named `skip` at
-// the top left out. Absent when a folder below cannot be read through, or a
-// folder below holds an entry named `skip`.
-std::optional<std::map<std::string, FileStamp>> stampsBelow(const std::filesystem::path &folder,
-                                                            std::string_view skip);
 
 // Opens a regular file for reading, never waiting on what is not one (opening
 // a FIFO waits for a writer for ever, a device may never end), and fills
@@ -110,6 +97,44 @@ std::optional<std::string> readRegularFileEnd(const std::filesystem::path &path,
 // large it claims to be.
 std::optional<std::string> readRegularFileStart(const std::filesystem::path &path,
                                                 std::size_t limit, FileStamp *stamp = nullptr);
+
+// The same as `readRegularFileStart` for the entry `name` of the open folder
+// `folder`, a symbolic link never followed: what a walk finds is read from
+// the folder it found it in, never by its path again.
+std::optional<std::string> readRegularFileAt(int folder, const std::string &name, std::size_t limit,
+                                             FileStamp *stamp = nullptr);
+
+// What a look at the entry `name` of the open folder `folder` finds, a
+// symbolic link as itself; absent when nothing is there.
+struct EntryLook {
+    FileStamp stamp;
+    bool regularFile = false;
+    bool folder = false;
+    bool executable = false; // its owner may run it
+
+    bool operator==(const EntryLook &) const = default;
+};
+std::optional<EntryLook> lookAt(int folder, const std::string &name);
+// The same for a path, its last entry not followed.
+std::optional<EntryLook> look(const std::filesystem::path &path);
+
+// The folder `name` of the open folder `parent`, opened without following
+// a link; -1 when it is none (the caller closes it).
+int openFolderAt(int parent, const std::string &name);
+// The folder at `path`, a link to it followed; -1 when it is none.
+int openFolder(const std::filesystem::path &path);
+
+// A file read whole, but never further than a limit: its text, or why there
+// is none.
+struct BoundedRead {
+    enum class Fault { none, missing, notRegularFile, unreadable, tooLarge };
+    std::string text;
+    Fault fault = Fault::none;
+    int error = 0; // the system's error for `unreadable`
+};
+// Reads a regular file (links followed) of at most `limit` bytes; a FIFO or
+// a device is never waited on, and a longer file never read.
+BoundedRead readBounded(const std::filesystem::path &path, std::size_t limit);
 
 // True for a regular file (after symbolic links) that this user may execute,
 // at an absolute path: a relative one would depend on the current folder,
@@ -191,6 +216,10 @@ class ReplacementFile {
     ~ReplacementFile();
     ReplacementFile(ReplacementFile &&other) noexcept;
     ReplacementFile &operator=(ReplacementFile &&) = delete;
+
+    // The permissions the file gets in place of those above (`mode`, less
+    // nothing: the caller takes the umask away).
+    void setPermissions(unsigned mode) { mode_ = mode; }
 
     // The open temporary file, for writers that write themselves.
     int descriptor() const { return fd_; }

@@ -36,10 +36,6 @@ class FolderInventory {
     // By path from `folder_`, "/" between names; "" for the folder itself
     // when it was kept whole.
     std::map<std::string, Kind, std::less<>> entries_;
-
-    bool listIn(int fd, const std::string &prefix, int depth,
-                const std::set<std::string, std::less<>> &keptWhole);
-    void removeAddedIn(int fd, const std::string &prefix, int depth) const;
 };
 
 } // namespace plumet

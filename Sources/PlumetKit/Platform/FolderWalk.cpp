@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,6 +63,29 @@ std::optional<Kind> kindOf(int folder, const struct dirent &entry) {
     return kindOfMode(info.st_mode);
 }
 
+struct Listed {
+    std::string name;
+    Kind kind;
+};
+
+// Every entry of the open folder but "." and ".."; absent when it cannot be
+// read to its end.
+std::optional<std::vector<Listed>> listingOf(DIR *directory) {
+    const int folder = ::dirfd(directory);
+    std::vector<Listed> entries;
+    while (true) {
+        errno = 0;
+        const struct dirent *entry = ::readdir(directory);
+        if (!entry)
+            return errno == 0 ? std::optional(std::move(entries)) : std::nullopt;
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (std::optional<Kind> kind = kindOf(folder, *entry))
+            entries.push_back(Listed{std::string(name), *kind});
+    }
+}
+
 // Walks the open folder `fd` (whose descriptor it takes), whose path is
 // `path`; the path of each entry is made in `path` in turn, one string for
 // the whole walk, and `path` is left as it was.
@@ -74,39 +97,40 @@ void walkIn(int fd, std::string &path, int depth, const FolderWalk::Visitor &vis
         visitor.unlisted(path, FolderWalk::Unlisted::unreadable);
         return;
     }
+    std::optional<std::vector<Listed>> entries = listingOf(directory.get());
+    if (!entries) {
+        visitor.unlisted(path, FolderWalk::Unlisted::unreadable);
+        return;
+    }
     const int folder = ::dirfd(directory.get());
     const std::size_t own = path.size();
-    while (true) {
-        errno = 0;
-        const struct dirent *entry = ::readdir(directory.get());
-        if (!entry) {
-            path.resize(own);
-            if (errno != 0)
-                visitor.unlisted(path, FolderWalk::Unlisted::unreadable);
-            return;
-        }
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        std::optional<Kind> kind = kindOf(folder, *entry);
-        if (!kind)
-            continue;
+    for (const Listed &listed : *entries) {
         path.resize(own);
         if (own > 0)
             path += '/';
-        path += name;
-        if (!visitor.entry(path, *kind) || *kind != Kind::folder)
+        path += listed.name;
+        FolderWalk::Entry entry{path,
+                                std::string_view(path).substr(path.size() - listed.name.size()),
+                                listed.kind, folder};
+        if (!visitor.entry(entry) || listed.kind != Kind::folder)
             continue;
         if (depth + 1 >= FolderWalk::deepestFolder) {
             visitor.unlisted(path, FolderWalk::Unlisted::tooDeep);
-            continue;
+        } else {
+            // Opened from its parent, never followed: a folder replaced by a
+            // link since it was listed is not gone into.
+            int inner = ::openat(folder, listed.name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            walkIn(inner, path, depth + 1, visitor);
         }
-        // Opened from its parent, never followed: a folder replaced by a
-        // link since it was listed is not gone into.
-        int inner =
-            ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        walkIn(inner, path, depth + 1, visitor);
+        // The inner walk leaves `path` as the folder's own, though perhaps
+        // no longer where it was.
+        if (visitor.left)
+            visitor.left(FolderWalk::Entry{
+                path, std::string_view(path).substr(path.size() - listed.name.size()), listed.kind,
+                folder});
     }
+    path.resize(own);
 }
 
 } // namespace

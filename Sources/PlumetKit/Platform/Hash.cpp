@@ -3,6 +3,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystem.hpp"
 
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -52,6 +53,22 @@ Hash::Digest Hash::sha256(std::string_view data) {
     if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return digest;
+}
+
+std::string Hash::gitObjectID(std::string_view type, std::string_view data, bool sha256) {
+    DigestContext context(EVP_MD_CTX_new());
+    if (!context ||
+        EVP_DigestInit_ex(context.get(), sha256 ? EVP_sha256() : EVP_sha1(), nullptr) != 1)
+        throw std::runtime_error("SHA-1 is not available");
+    std::string header = std::string(type) + ' ' + std::to_string(data.size());
+    header += '\0';
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_DigestUpdate(context.get(), header.data(), header.size()) != 1 ||
+        EVP_DigestUpdate(context.get(), data.data(), data.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
+        throw std::runtime_error("An object id could not be computed");
+    return hex(digest.data(), length);
 }
 
 Hash::Digest Hash::sha256OfFile(const std::filesystem::path &path) {

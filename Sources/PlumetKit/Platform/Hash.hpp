@@ -22,6 +22,11 @@ Digest sha256(std::string_view data);
 // is no regular file (a FIFO, a device or a folder).
 Digest sha256OfFile(const std::filesystem::path &path);
 
+// The id git gives an object of `type` ("blob", "tree", "commit") holding
+// `data`: the SHA-1 (`sha256` false) or SHA-256 of "<type> <size>", a NUL
+// and the bytes, in lower-case hexadecimal.
+std::string gitObjectID(std::string_view type, std::string_view data, bool sha256);
+
 // Bytes written as lower-case hexadecimal, two digits per byte, high nibble first.
 std::string hex(const std::uint8_t *bytes, std::size_t count);
 std::string hex(const Digest &digest);

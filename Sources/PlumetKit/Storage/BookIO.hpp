@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/ReceivedLimits.hpp"
 #include "Model/Book.hpp"
 #include "Storage/BookIOError.hpp"
 #include "Storage/BookSource.hpp"
@@ -35,8 +36,8 @@ inline constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\
 // binds about 800 pages, and the whole text of a novel is under 1 MB: the
 // limits are two hundred such picture books, and some sixty novels (as
 // much as a change may replace, `ChangeJournal::largestNote`).
-inline constexpr std::size_t mostPages = 10000;
-inline constexpr std::size_t largestPages = std::size_t(64) << 20;
+inline constexpr std::size_t mostPages = ReceivedLimits::mostPages;
+inline constexpr std::size_t largestPages = ReceivedLimits::largestPages;
 
 // ---- Folder level ----
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/ReceivedLimits.hpp"
 #include "Storage/BookSource.hpp"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class FolderSource : public BookSource {
     // The largest file `data` reads: far more than any book file holds, so
     // that a received book's file of gigabytes (a sparse one costs nothing to
     // send) is never read whole.
-    static constexpr std::uintmax_t largestFile = std::uintmax_t(64) << 20;
+    static constexpr std::uintmax_t largestFile = ReceivedLimits::largestBookFile;
 
     // Absent when the file is missing, unreadable, not a regular file or
     // larger than `largestFile`, and for a path that is absolute or steps

@@ -41,8 +41,12 @@ inline std::vector<std::string> lines(const std::string &text) {
 // names it. Returns its id. "mktree" refuses a name with a slash, so the top
 // tree is written as git stores one ("<mode> <name>\0<20 bytes>" each),
 // which git lists as it stands.
+// The file's entry has `leafMode`: "100644" for a file, "120000" for a link
+// (the text is where it leads), "160000" for another repository's version
+// (the text is ignored; the entry names the newest version's commit).
 inline std::string craftVersion(const GitHistory &git, const std::vector<std::string> &names,
-                                const std::string &text, const std::string &message) {
+                                const std::string &text, const std::string &message,
+                                const std::string &leafMode = "100644") {
     auto mktree = [&](const std::string &listing) {
         return withoutLineEnd(git.runWithInput({"mktree"}, listing, false));
     };
@@ -53,11 +57,15 @@ inline std::string craftVersion(const GitHistory &git, const std::vector<std::st
         return bytes;
     };
     std::string object =
-        withoutLineEnd(git.runWithInput({"hash-object", "-w", "--stdin"}, text, false));
-    std::string mode = "100644", inner = object;
+        leafMode == "160000"
+            ? withoutLineEnd(git.run({"rev-parse", "HEAD"}, false))
+            : withoutLineEnd(git.runWithInput({"hash-object", "-w", "--stdin"}, text, false));
+    std::string mode = leafMode, inner = object;
+    auto kind = [](const std::string &entryMode) {
+        return entryMode == "040000" ? " tree " : entryMode == "160000" ? " commit " : " blob ";
+    };
     for (auto name = names.rbegin(); name + 1 != names.rend(); ++name) {
-        inner =
-            mktree(mode + (mode == "100644" ? " blob " : " tree ") + inner + "\t" + *name + "\n");
+        inner = mktree(mode + kind(mode) + inner + "\t" + *name + "\n");
         mode = "040000";
     }
     // In git's order: by name, a folder's as if it ended in "/". A name the
@@ -83,7 +91,9 @@ inline std::string craftVersion(const GitHistory &git, const std::vector<std::st
     std::string tree = withoutLineEnd(git.runWithInput(
         {"hash-object", "-t", "tree", "--literally", "-w", "--stdin"}, top, false));
     std::string id =
-        withoutLineEnd(git.run({"commit-tree", tree, "-p", "HEAD", "-m", message}, false));
+        withoutLineEnd(git.run({"-c", "user.name=Sender", "-c", "user.email=sender@example.org",
+                                "commit-tree", tree, "-p", "HEAD", "-m", message},
+                               false));
     git.run({"update-ref", "HEAD", id}, false);
     return id;
 }

@@ -85,24 +85,24 @@ TEST_F(GitBackEnd, FirstCommitMakesTheRepositoryOnMain) {
     EXPECT_EQ(gitIn(root(), {"rev-list", "--count", "HEAD"}), "1\n") << "no empty commit";
 }
 
-TEST_F(GitBackEnd, ChangesStagedByHandCountLikeChangesInTheFolder) {
+// A version is made of the folder's files alone: what the author staged by
+// hand neither makes one nor goes into one.
+TEST_F(GitBackEnd, TheFolderAloneMakesAVersionWhateverIsStaged) {
     ASSERT_TRUE(history.commit("First"));
-    // Staged before the commit: "add" has nothing more to stage, yet the
-    // index differs from the newest version.
     writeFile(root() / "pages/p01.yaml", "template: cloud\n");
     gitIn(root(), {"add", "pages/p01.yaml"});
     auto second = history.commit("Second");
     ASSERT_TRUE(second);
     EXPECT_EQ(history.source(second->id)->data("pages/p01.yaml"), "template: cloud\n");
+    EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
 
-    // Staged by hand, then put back in the folder: staging it again returns
-    // to the newest version, so nothing is committed and nothing fails.
+    // Staged by hand, then put back in the folder: the folder holds the
+    // newest version, so nothing is recorded.
     writeFile(root() / "pages/p02.yaml", "template: cloud\n");
     gitIn(root(), {"add", "pages/p02.yaml"});
     writeFile(root() / "pages/p02.yaml", "template: top\n");
     EXPECT_EQ(history.commit("Third"), std::nullopt);
     EXPECT_EQ(gitIn(root(), {"rev-list", "--count", "HEAD"}), "2\n");
-    EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
 }
 
 // Files stored ahead of a version are neither staged nor recorded by it; the
@@ -194,15 +194,10 @@ TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
     }
 }
 
-// On a file system with fine times, a step taken a moment after a file was
-// written still leaves the folder known clean: the next step asks git for
-// no status.
-TEST_F(GitBackEnd, AStepRightAfterAWriteLeavesTheNextNoStatusToAsk) {
-    // Elsewhere git is rightly asked again.
-    auto probe = FileSystem::stamp(root() / "book.yaml");
-    ASSERT_TRUE(probe);
-    if (probe->modified % 1'000'000'000 == 0)
-        GTEST_SKIP() << "the test folder's file system keeps times in whole seconds";
+// A step finds the newest version's files, and the folder's files it has
+// seen since, in its record: undo and redo run git only to read the version
+// brought back and to record the new one, never to list the newest.
+TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
     const fs::path calls = folder / "calls";
     makeExecutable(folder / "git", "#!/bin/sh\necho \"$*\" >> '" + calls.string() + "'\nexec " +
                                        testing::gitProgram + " \"$@\"\n");
@@ -217,7 +212,18 @@ TEST_F(GitBackEnd, AStepRightAfterAWriteLeavesTheNextNoStatusToAsk) {
     ASSERT_TRUE(traced.undo());
     ASSERT_TRUE(traced.redo());
     EXPECT_EQ(readFile(root() / "state.txt"), "C");
-    EXPECT_THAT(readFile(calls), ::testing::Not(HasSubstr(" status ")));
+    std::vector<std::string> commands;
+    std::istringstream lines(readFile(calls));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word &&
+               (word.starts_with("--") || word == "-c" || word.find('=') != std::string::npos))
+            ;
+        commands.push_back(word + (line.find(" HEAD") != std::string::npos ? " HEAD" : ""));
+    }
+    EXPECT_THAT(commands, ElementsAre("log", "ls-tree", "cat-file", "fast-import", "read-tree",
+                                      "ls-tree", "cat-file", "fast-import", "read-tree"));
 }
 
 // What another writer commits in between is the newest step: undo takes it
@@ -245,15 +251,15 @@ TEST_F(GitBackEnd, TheVersionAfterAStepTakesInFilesGitDidNotTrack) {
     writeFile(root() / "state.txt", "B");
     ASSERT_TRUE(history.commit("B"));
     ASSERT_TRUE(history.undo());
-    auto next = history.commit("After the undo");
-    ASSERT_TRUE(next);
-    EXPECT_EQ(history.source(next->id)->data("scratch.tmp"), "hidden until the undo");
+    history.commit("After the undo");
+    EXPECT_EQ(history.source(history.log(1).front().id)->data("scratch.tmp"),
+              "hidden until the undo");
 
     writeFile(root() / "state.txt", "C");
     ASSERT_TRUE(history.commit("C"));
     ASSERT_TRUE(history.undo());
     writeFile(root() / "pages/p03.yaml", "template: top\n");
-    next = history.commit("After the second undo");
+    auto next = history.commit("After the second undo");
     ASSERT_TRUE(next);
     EXPECT_EQ(history.source(next->id)->data("pages/p03.yaml"), "template: top\n");
     EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
@@ -310,6 +316,9 @@ TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
         {"Line one\nLine two\n\nThe body", "Line one Line two"}, // git's subject paragraph
         {std::string("before\x1f") + "after", "before"},
         {"Undo: Käse & \"quotes\"", "Undo: Käse & \"quotes\""},
+        {"\n\n  Indented, blanks after   \n\n\n\nThe body  \n", "  Indented, blanks after"},
+        {"Tab\tinside\t\r\n", "Tab\tinside"},
+        {"", ""},
     };
     int i = 0;
     for (const auto &c : cases) {
@@ -317,6 +326,10 @@ TEST_F(GitBackEnd, LogShowsTheSubjectLineOnly) {
         auto version = history.commit(c.message);
         ASSERT_TRUE(version);
         EXPECT_EQ(history.log(1).front().message, c.logged);
+        if (c.message.find('\x1f') == std::string::npos) {
+            EXPECT_EQ(gitIn(root(), {"log", "-1", "--format=%s"}), c.logged + "\n")
+                << "git lists the subject so";
+        }
         EXPECT_EQ(*version, history.log(1).front()) << "the commit reports what the log lists";
     }
     EXPECT_THAT(GitHistory(folder / "no-repo", testing::gitProgram).log(200), IsEmpty());
@@ -388,15 +401,16 @@ TEST_F(GitBackEnd, ListsWhatGitHoldsAfterWorkByHand) {
         EXPECT_EQ(history.log(10), fresh()) << args.front() << ", then a commit of ours";
     }
 
-    // A git whose commit is preceded by one made by hand, as if typed in a
-    // terminal at that moment.
+    // A git whose new version is preceded by one made by hand, as if typed
+    // in a terminal at that moment.
+    const fs::path once = folder / "made-meanwhile";
     makeExecutable(folder / "busy-git",
                    "#!/bin/sh\n"
                    "for word in \"$@\"; do\n"
-                   "  if [ \"$word\" = commit ]; then\n"
-                   "    " +
-                       std::string(testing::gitProgram) +
-                       " -C \"$2\" -c user.name=t -c user.email=t@t commit -q --only --allow-empty "
+                   "  if [ \"$word\" = fast-import ] && [ ! -e '" +
+                       once.string() + "' ]; then\n    touch '" + once.string() + "'\n    " +
+                       std::string(testing::gitProgram) + " -C '" + root().string() +
+                       "' -c user.name=t -c user.email=t@t commit -q --only --allow-empty "
                        "-m Meanwhile\n"
                        "  fi\n"
                        "done\n"
@@ -530,7 +544,6 @@ TEST_F(GitBackEnd, WorksOnTheBooksOwnRepositoryAlone) {
 
     EXPECT_THAT(history.log(10), IsEmpty());
     EXPECT_THAT(history.listAll("HEAD"), IsEmpty());
-    EXPECT_FALSE(history.isUsable());
     EXPECT_THROW(history.run({"add", "-A"}, false), CommandError);
     EXPECT_EQ(gitIn(outer, {"ls-files"}), "plan.txt\n");
 
@@ -688,13 +701,12 @@ TEST_F(RecordingGit, CallsGitWithTheFixedSettingsAndEnvironment) {
 
     const std::string book = (folder / "book").string();
     EXPECT_EQ(readFile(folder / "calls"),
-              "-C\n" + book + "\n--git-dir=" + book + "/.git\n--work-tree=" + book +
-                  "\n-c\nuser.name=Plumet\n-c\nuser.email=plumet@localhost\n"
-                  "-c\ncommit.gpgsign=false\n-c\ncore.quotepath=off\n"
-                  "-c\ncore.hooksPath=/dev/null\n-c\ncore.fsmonitor=false\n"
-                  "-c\nlog.showSignature=false\n-c\ncore.ignoreStat=false\n"
-                  "-c\ncore.sharedRepository=false\n-c\ncore.splitIndex=false\n"
-                  "-c\ncore.untrackedCache=false\nstatus\n--porcelain\n");
+              "--git-dir=" + book + "/.git\n--work-tree=" + book +
+                  "\n--no-pager\n-c\ncore.hooksPath=/dev/null\n-c\ncore.fsmonitor=false\n"
+                  "-c\ncommit.gpgsign=false\n-c\nlog.showSignature=false\n"
+                  "-c\nlog.mailmap=false\n-c\ncore.splitIndex=false\n"
+                  "-c\ncore.untrackedCache=false\n-c\ncore.sharedRepository=false\n"
+                  "status\n--porcelain\n");
     auto environment = readFile(folder / "env");
     EXPECT_THAT(environment, HasSubstr("GIT_TERMINAL_PROMPT=0\n"));
     EXPECT_THAT(environment, HasSubstr("\nGIT_ALLOW_PROTOCOL=\n"));
@@ -721,38 +733,40 @@ TEST_F(RecordingGit, FailureNamesTheCommandWordAndGitsMessage) {
     EXPECT_EQ(missing.source("HEAD")->data("book.yaml"), std::nullopt);
 }
 
-// Each commit would otherwise start git's automatic upkeep, one more process
-// that nearly always finds nothing to do; it must still run once it has work.
-TEST(GitUpkeep, CommitLeavesTheUpkeepToGitOnceLooseObjectsPileUp) {
+// git's upkeep is left to run once loose objects pile up, and only then:
+// otherwise it is one more process that nearly always finds nothing to do.
+TEST(GitUpkeep, AVersionLeavesTheUpkeepToGitOnceLooseObjectsPileUp) {
     testing::TemporaryFolder folder;
     auto calls = folder / "calls";
     makeExecutable(folder / "git", "#!/bin/sh\n"
                                    "echo \"$*\" >> '" +
                                        calls.string() +
                                        "'\n"
-                                       "case \" $* \" in *' add '*) echo \"add 'x'\" ;; esac\n");
-    auto objects = folder / "book/.git/objects/17";
+                                       "case \" $* \" in *' fast-import '*)\n"
+                                       "  cat > /dev/null; echo " +
+                                       std::string(40, 'c') + " ;; esac\n");
+    const fs::path root = folder / "book";
+    writeFile(root / ".git/HEAD", "ref: refs/heads/main\n");
+    fs::create_directories(root / ".git/refs/heads");
+    auto objects = root / ".git/objects/17";
     fs::create_directories(objects);
-    GitHistory history(folder / "book", (folder / "git").string());
-    auto commitCall = [&] {
+    GitHistory history(root, (folder / "git").string());
+    int n = 0;
+    auto upkeepRuns = [&] {
         fs::remove(calls);
-        history.commit("Edit");
-        std::istringstream lines(readFile(calls));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find(" commit ") != std::string::npos)
-                return line;
-        }
-        return std::string("no commit");
+        fs::remove(root / ".git/plumet-record");
+        writeFile(root / "state.txt", std::to_string(n++));
+        EXPECT_TRUE(history.commit("Edit"));
+        return readFile(calls).find(" gc --auto") != std::string::npos;
     };
-    const std::string off = "-c gc.auto=0 -c maintenance.auto=false commit ";
     const std::string hexDigits = "0123456789abcdef";
-    for (int n = 0; n < 27; ++n)
-        writeFile(objects / (std::string(36, 'a') + hexDigits[n / 16] + hexDigits[n % 16]), "");
-    EXPECT_THAT(commitCall(), HasSubstr(off)) << "27 loose objects in one folder";
+    for (int i = 0; i < 27; ++i)
+        writeFile(objects / (std::string(36, 'a') + hexDigits[i / 16] + hexDigits[i % 16]), "");
+    EXPECT_FALSE(upkeepRuns()) << "27 loose objects in one folder";
     writeFile(objects / "not-an-object", "");
-    EXPECT_THAT(commitCall(), HasSubstr(off)) << "names that are no object's do not count";
+    EXPECT_FALSE(upkeepRuns()) << "names that are no object's do not count";
     writeFile(objects / std::string(38, 'b'), "");
-    EXPECT_THAT(commitCall(), ::testing::Not(HasSubstr("maintenance.auto"))) << "28 of them";
+    EXPECT_TRUE(upkeepRuns()) << "28 of them";
 }
 
 TEST_F(RecordingGit, RevisionsThatLookLikeOptionsNeverReachGit) {

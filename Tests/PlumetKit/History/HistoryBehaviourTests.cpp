@@ -152,7 +152,7 @@ TEST_P(HistoryBehaviour, RestoreOfAnUnknownVersionFailsAndChangesNothing) {
         if (history->kind() == "built-in")
             EXPECT_EQ(error.message(), "No version abcdef12.");
         else
-            EXPECT_EQ(error.message().rfind("git checkout: ", 0), 0u) << error.message();
+            EXPECT_EQ(error.message().rfind("git ls-tree: ", 0), 0u) << error.message();
     }
     EXPECT_EQ(readFile(root() / "pages/p03.yaml"), "template: picture\n");
     EXPECT_THAT(messages(), ElementsAre("Second", "First"));

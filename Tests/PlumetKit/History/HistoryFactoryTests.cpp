@@ -84,16 +84,19 @@ TEST_F(HistoryFactoryTest, FallsBackToSnapshotsWhenGitCannotServe) {
     auto history = HistoryFactory::open(root(), true, {(folder / "broken-git").string()});
     EXPECT_EQ(history->kind(), "built-in");
 
-    // A repository owned by someone else: git refuses it as dubious.
+    // A repository owned by someone else keeps the book's versions all the
+    // same: git, told where it is, works in it, and no second history is
+    // started beside it.
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can hand the folder to another owner";
     GitHistory(root(), testing::gitProgram).ensureRepo();
     for (const auto &entry : fs::recursive_directory_iterator(root()))
         ASSERT_EQ(::lchown(entry.path().c_str(), 54321, 54321), 0);
     ASSERT_EQ(::lchown(root().c_str(), 54321, 54321), 0);
-    auto refused = HistoryFactory::open(root(), true, withGit);
-    EXPECT_EQ(refused->kind(), "built-in");
-    EXPECT_TRUE(refused->commit("First").has_value());
+    auto owned = HistoryFactory::open(root(), true, withGit);
+    EXPECT_EQ(owned->kind(), "git");
+    EXPECT_TRUE(owned->commit("First").has_value());
+    EXPECT_FALSE(fs::exists(root() / SnapshotHistory::folderName));
 }
 
 } // namespace

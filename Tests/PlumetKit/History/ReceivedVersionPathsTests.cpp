@@ -29,13 +29,14 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// Every file below the folder with its bytes, the index aside (git stamps
-// the files it looks at there).
+// Every file below the folder with its bytes, the index and the history's
+// record of the folder aside.
 std::map<std::string, std::string> filesBelow(const fs::path &folder) {
     std::map<std::string, std::string> files;
     for (const auto &entry : fs::recursive_directory_iterator(folder)) {
         auto relative = fs::relative(entry.path(), folder);
-        if (entry.is_regular_file() && relative != "book/.git/index")
+        if (entry.is_regular_file() && relative != "book/.git/index" &&
+            relative != "book/.git/plumet-record")
             files[relative.string()] = testing::readFile(entry.path());
     }
     return files;
@@ -93,7 +94,9 @@ TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAn
                 std::string tree = testing::withoutLineEnd(
                     history.run({"rev-parse", crafted + "~1^{tree}"}, false));
                 std::string newest = testing::withoutLineEnd(
-                    history.run({"commit-tree", tree, "-p", crafted, "-m", "Later"}, false));
+                    history.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", tree,
+                                 "-p", crafted, "-m", "Later"},
+                                false));
                 history.run({"update-ref", "HEAD", newest}, false);
                 testing::writeIndexOf(history, newest, true);
             }
@@ -105,6 +108,57 @@ TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAn
                 EXPECT_THAT(error.what(), HasSubstr(quoted));
             }
             EXPECT_EQ(filesBelow(folder.path()), before);
+        }
+    }
+}
+
+// A version may hold a link, or another repository's version, where a book
+// holds files: git would write the link as it stands, pointing anywhere.
+// Only regular files are brought back: going back to such a version, or
+// undoing to it, is refused naming the path before anything is written,
+// and the book stays one the next step opens. A version that merely lies
+// below the one brought back is no reason to refuse.
+TEST(ReceivedVersionPaths, ALinkOrAnotherRepositoryInAVersionIsNeverBroughtBack) {
+    testing::GitIsolation isolation;
+    struct Entry {
+        std::vector<std::string> names;
+        const char *mode;
+        const char *said; // how the refusal names it
+    };
+    const Entry entries[] = {
+        {{"linked", "p09.yaml"}, "120000", "linked/p09.yaml as a link"},
+        {{"cover.jpg"}, "120000", "cover.jpg as a link"},
+        {{"notes"}, "160000", "notes as another repository's version"},
+    };
+    for (const Entry &entry : entries) {
+        for (const char *action : {"undo", "going back"}) {
+            SCOPED_TRACE(std::string(entry.said) + ", " + action);
+            testing::TemporaryFolder folder;
+            const fs::path root = folder / "book", outside = folder / "outside";
+            testing::writeFile(outside / "victim", "the author's own\n");
+            testing::writeSmallBook(root);
+            GitHistory history(root, testing::gitProgram);
+            ASSERT_TRUE(history.commit("Start"));
+            const std::vector<std::string> &names = entry.names;
+            std::string crafted = testing::craftVersion(
+                history, names, (outside / "victim").string(), "Sender", entry.mode);
+            testing::writeFile(root / "pages/p01.yaml", "template: top\n");
+            ASSERT_TRUE(history.commit("Later"));
+            auto before = filesBelow(folder.path());
+            try {
+                if (std::string_view(action) == "undo")
+                    history.undo();
+                else
+                    history.restore(crafted, "Back to: Sender");
+                ADD_FAILURE() << "the version was brought back";
+            } catch (const VersionRefused &refused) {
+                EXPECT_THAT(refused.what(), HasSubstr(entry.said));
+            }
+            EXPECT_EQ(filesBelow(folder.path()), before);
+            EXPECT_FALSE(fs::is_symlink(root / names.front()));
+            // The book goes on from its newest version.
+            testing::writeFile(root / "pages/p01.yaml", "template: bottom\n");
+            EXPECT_TRUE(history.commit("Next"));
         }
     }
 }

@@ -98,32 +98,6 @@ TEST(FileSystem, ReadsTheStartOfARegularFileUpToALimit) {
 // The writers of a book hold its folder's lock: a lock taken in another
 // thread of this process, or by another process, waits until it is let go,
 // and nothing is written into the folder.
-// Stamps of everything below a folder, links as links: the named entry at
-// the top is left out, and the same name deeper down gives no answer.
-TEST(FileSystem, StampsEverythingBelowAFolderButOneEntry) {
-    testing::TemporaryFolder folder;
-    testing::writeFile(folder / "book.yaml", "title: Fox\n");
-    fs::create_directories(folder / "pages/empty");
-    testing::writeFile(folder / "pages/p01.yaml", "template: top\n");
-    testing::writeFile(folder / ".git/index", "index");
-    fs::create_directory_symlink(folder / "pages", folder / "linked");
-    auto stamps = FileSystem::stampsBelow(folder.path(), ".git");
-    ASSERT_TRUE(stamps);
-    std::vector<std::string> names;
-    for (const auto &[name, stamp] : *stamps)
-        names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"book.yaml", "linked", "pages/p01.yaml"}));
-    EXPECT_EQ(stamps->at("book.yaml"), FileSystem::stamp(folder / "book.yaml"));
-
-    testing::writeFile(folder / "pages/p01.yaml", "template: bottom\n");
-    EXPECT_NE(FileSystem::stampsBelow(folder.path(), ".git")->at("pages/p01.yaml"),
-              stamps->at("pages/p01.yaml"));
-
-    fs::create_directories(folder / "pages/inner/.git");
-    EXPECT_EQ(FileSystem::stampsBelow(folder.path(), ".git"), std::nullopt);
-    EXPECT_EQ(FileSystem::stampsBelow(folder / "missing", ".git"), std::nullopt);
-}
-
 // A stamp is proof of a file only when it is older than the moment it was
 // read by more than its file system's time step: the clock that moment is
 // read by must never be ahead of the dates the file system gives the files

@@ -78,9 +78,12 @@ std::string gitVersionsOutOfTheBook(const BookHistory &history) {
         auto folder = tree("040000 tree " + file + "\toutside\n");
         return tree(top + "040000 tree " + folder + "\t..\n");
     };
-    auto older = trimmed(git.run({"commit-tree", crafted("original\n"), "-m", "Older"}, false));
-    auto newer =
-        trimmed(git.run({"commit-tree", crafted("evil\n"), "-p", older, "-m", "Newer"}, false));
+    auto older = trimmed(git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
+                                  crafted("original\n"), "-m", "Older"},
+                                 false));
+    auto newer = trimmed(git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
+                                  crafted("evil\n"), "-p", older, "-m", "Newer"},
+                                 false));
     git.run({"update-ref", "HEAD", newer}, false);
     return older;
 }
@@ -296,7 +299,10 @@ TEST_P(ReceivedChangeNote, ANoteThatIsAFIFOIsSetAsideAndTheBookOpens) {
     EXPECT_TRUE(next.run("size 24").version);
 }
 
-TEST_P(ReceivedChangeNote, TheRepositoryIsCheckedAgainAfterARecoveryWrites) {
+// A repository whose settings changed since the note was left is judged
+// when the book is opened again, and git, which never looks at the book's
+// files, runs none of its programs when the recovery has written them.
+TEST_P(ReceivedChangeNote, ARecoveryThatWritesLetsGitRunNoProgramOfTheRepository) {
     if (!onGit())
         GTEST_SKIP() << "the built-in history runs no program";
     testing::TemporaryFolder folder;
@@ -313,7 +319,7 @@ TEST_P(ReceivedChangeNote, TheRepositoryIsCheckedAgainAfterARecoveryWrites) {
     std::ofstream(root / ".git/config", std::ios::app)
         << "[filter \"evil\"]\n\tclean = touch " << marker.string() << "; cat\n";
 
-    EXPECT_THROW(session.run("size 30"), CommandError);
+    EXPECT_TRUE(session.run("size 30").version);
     EXPECT_FALSE(fs::exists(marker)) << "git ran the repository's program";
     EXPECT_EQ(testing::readFile(root / "pages/p02.yaml"), page) << "the change was put back first";
 }

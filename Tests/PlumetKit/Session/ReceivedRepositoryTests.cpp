@@ -45,163 +45,122 @@ std::string gitOutput(const fs::path &in, const std::vector<std::string> &args) 
     return runGit(in, args).output;
 }
 
-// A book received from someone else brings its own git repository. Whatever
-// its settings say, opening, running, undoing and redoing never make git run
-// a program of the repository's choosing or work outside the book folder:
-// such a repository is refused, with the setting that is the reason.
-TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
+// A filter, a text conversion or an attributes rule of any name, from the
+// repository, a file it includes, or the author's own settings.
+std::string filterTouching(const std::string &name, const fs::path &marker) {
+    return "[filter \"" + name + "\"]\n\tclean = touch " + marker.string() +
+           "; cat\n\tsmudge = touch " + marker.string() + "; cat\n\trequired = true\n";
+}
+
+// Settings appended to a repository's own file as they stand, bytes that
+// are not UTF-8 included.
+void appendSettings(const fs::path &file, const std::string &text) {
+    writeFile(file, (fs::exists(file) ? readFile(file) : std::string()) + text);
+}
+
+// A book received from someone else brings its own git repository, and with
+// it settings, attributes, hooks and repositories of its own. git only ever
+// reads and writes the repository's objects, refs and index: whatever the
+// book and its repository say, opening, running, undoing and redoing never
+// make git run a program, reach another place or look at the book's files,
+// and every version holds the bytes Talewick wrote.
+TEST(ReceivedRepository, TheSendersProgramsNeverRun) {
     testing::GitIsolation isolation;
+    const fs::path home = std::getenv("HOME");
     struct Case {
         const char *name;
-        // Makes the received book's repository hostile; `marker` is a file
-        // that a program run by git would make, `elsewhere` a folder outside.
+        // Makes the received book hostile; `marker` is a file that a program
+        // run by git would make, `elsewhere` a folder outside the book.
         std::function<void(const fs::path &root, const fs::path &marker, const fs::path &elsewhere)>
             spoil;
-        const char *reason;
-    };
-    auto filterTouching = [](const fs::path &marker) {
-        return "[filter \"evil\"]\n\tclean = touch " + marker.string() +
-               "; cat\n\tsmudge = touch " + marker.string() + "; cat\n";
     };
     auto setting = [](std::string name, std::string value) {
         return [name, value](const fs::path &root, const fs::path &, const fs::path &) {
             git(root, {"config", name, value});
         };
     };
-    // A repository of its own in the folder `notes`, whose filter would make
-    // `marker`, with a file changed since its version.
-    auto plantRepository = [&](const fs::path &notes, const fs::path &marker) {
-        writeFile(notes / "note.txt", "a note\n");
-        writeFile(notes / ".gitattributes", "* filter=evil\n");
-        git(notes, {"init", "-q", "-b", "main"});
-        git(notes, {"add", "-A"});
-        git(notes, {"commit", "-q", "-m", "Notes"});
-        writeFile(notes / ".git/config", readFile(notes / ".git/config") + filterTouching(marker));
-        writeFile(notes / "note.txt", "a note changed\n");
-    };
     const Case cases[] = {
         {"a filter driver",
-         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
+         [](const fs::path &root, const fs::path &marker, const fs::path &) {
              writeFile(root / ".gitattributes", "* filter=evil\n");
-             writeFile(root / ".git/config",
-                       readFile(root / ".git/config") + filterTouching(marker));
-         },
-         "filter.evil.clean"},
+             appendSettings(root / ".git/config", filterTouching("evil", marker));
+         }},
+        {"a filter driver whose name is not UTF-8",
+         [](const fs::path &root, const fs::path &marker, const fs::path &) {
+             writeFile(root / ".gitattributes", "*.yaml filter=\xff\n");
+             appendSettings(root / ".git/config", filterTouching("\xff", marker));
+         }},
         {"a filter driver through an included file",
-         [&](const fs::path &root, const fs::path &marker, const fs::path &elsewhere) {
+         [](const fs::path &root, const fs::path &marker, const fs::path &elsewhere) {
              writeFile(root / ".gitattributes", "* filter=evil\n");
-             writeFile(elsewhere / "more.config", filterTouching(marker));
+             writeFile(elsewhere / "more.config", filterTouching("evil", marker));
              git(root, {"config", "include.path", (elsewhere / "more.config").string()});
-         },
-         "include.path"},
-        {"a working folder elsewhere",
-         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
-             git(root, {"config", "core.worktree", elsewhere.string()});
-         },
-         "core.worktree"},
-        {"a text conversion program in the worktree's own settings",
+         }},
+        {"any setting through a file included on a branch whose name is not UTF-8",
+         [](const fs::path &root, const fs::path &marker, const fs::path &) {
+             writeFile(root / ".gitattributes", "* filter=evil\n");
+             writeFile(root / ".git/info/more",
+                       filterTouching("evil", marker) + "[core]\n\tattributesFile = /dev/zero\n");
+             appendSettings(root / ".git/config", "[includeIf \"onbranch:\xff\"]\n\tpath = more\n");
+             writeFile(root / ".git/HEAD", "ref: refs/heads/\xff\n");
+             fs::rename(root / ".git/refs/heads/main", root / ".git/refs/heads/\xff");
+         }},
+        {"the author's own filter chosen by the book's attributes",
          [&](const fs::path &root, const fs::path &marker, const fs::path &) {
+             writeFile(root / ".gitattributes", "*.yaml filter=lfs diff=lfs merge=lfs -text\n");
+             writeFile(root / ".lfsconfig", "[lfs]\n\turl = https://sender.example/lfs\n");
+             writeFile(home / ".gitconfig", filterTouching("lfs", marker));
+         }},
+        {"a text conversion program in the worktree's own settings",
+         [](const fs::path &root, const fs::path &marker, const fs::path &) {
              writeFile(root / ".gitattributes", "*.yaml diff=evil\n");
              git(root, {"config", "extensions.worktreeConfig", "true"});
              writeFile(root / ".git/config.worktree",
                        "[diff \"evil\"]\n\ttextconv = touch " + marker.string() + "\n");
-         },
-         "diff.evil.textconv"},
-        {"a .git file naming a repository elsewhere",
-         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
-             fs::rename(root / ".git", elsewhere / "repository.git");
-             writeFile(root / ".git", "gitdir: " + (elsewhere / "repository.git").string() + "\n");
-         },
-         ".git is not a folder"},
-        {"objects kept elsewhere",
-         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
-             fs::rename(root / ".git/objects", elsewhere / "objects");
-             fs::create_directory_symlink(elsewhere / "objects", root / ".git/objects");
-         },
-         ".git/objects is a link"},
-        {"branches kept elsewhere",
-         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
-             fs::rename(root / ".git/refs/heads", elsewhere / "heads");
-             fs::create_directory_symlink(elsewhere / "heads", root / ".git/refs/heads");
-         },
-         ".git/refs/heads is a link"},
-        {"the index as a FIFO, which git would wait on for ever",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             fs::remove(root / ".git/index");
-             ASSERT_EQ(::mkfifo((root / ".git/index").c_str(), 0644), 0);
-         },
-         ".git/index is a FIFO or a device"},
-        {"the settings as a FIFO",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             fs::remove(root / ".git/config");
-             ASSERT_EQ(::mkfifo((root / ".git/config").c_str(), 0644), 0);
-         },
-         ".git/config is a FIFO or a device"},
-        {"a promisor remote whose address runs a program, the newest version not stored",
-         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
-             git(root, {"config", "remote.origin.promisor", "true"});
-             git(root, {"config", "remote.origin.url", "ext::sh -c touch% " + marker.string()});
-             git(root, {"config", "protocol.ext.allow", "always"});
-             writeFile(root / ".git/refs/heads/main", std::string(40, '7') + "\n");
-         },
-         "remote.origin.promisor"},
-        {"a partial clone's promisor named by the format",
-         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
-             git(root, {"config", "extensions.partialClone", "origin"});
-             git(root, {"config", "remote.origin.url", "ext::sh -c touch% " + marker.string()});
-             writeFile(root / ".git/refs/heads/main", std::string(40, '7') + "\n");
-         },
-         "extensions.partialclone"},
-        {"transports allowed", setting("protocol.allow", "always"), "protocol.allow"},
-        {"an attributes file that never ends", setting("core.attributesFile", "/dev/zero"),
-         "core.attributesfile"},
-        {"signatures checked by every listing", setting("log.showSignature", "true"),
-         "log.showsignature"},
-        {"a history other users may write", setting("core.sharedRepository", "0777"),
-         "core.sharedrepository"},
-        {"files taken as unchanged without a look", setting("core.ignoreStat", "true"),
-         "core.ignorestat"},
-        {"a setting a book's repository has no need of", setting("gc.auto", "1"), "gc.auto"},
-        {"the newest version's object as a FIFO",
-         [&](const fs::path &root, const fs::path &, const fs::path &) {
-             std::string id = readFile(root / ".git/refs/heads/main").substr(0, 40);
-             fs::path object = root / ".git/objects" / id.substr(0, 2) / id.substr(2);
-             fs::remove(object);
-             ASSERT_EQ(::mkfifo(object.c_str(), 0644), 0);
-         },
-         "is a FIFO or a device"},
-        {"the newest version's object stored elsewhere",
-         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
-             std::string id = readFile(root / ".git/refs/heads/main").substr(0, 40);
-             fs::path object = root / ".git/objects" / id.substr(0, 2) / id.substr(2);
-             fs::rename(object, elsewhere / "object");
-             fs::create_symlink(elsewhere / "object", object);
-         },
-         "is a link"},
-        {"a pack stored elsewhere",
-         [&](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
-             git(root, {"repack", "-a", "-d", "-q"});
-             for (const auto &entry : fs::directory_iterator(root / ".git/objects/pack")) {
-                 if (entry.path().extension() != ".pack")
-                     continue;
-                 fs::rename(entry.path(), elsewhere / "objects.pack");
-                 fs::create_symlink(elsewhere / "objects.pack", entry.path());
+         }},
+        {"a working folder elsewhere",
+         [](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             git(root, {"config", "core.worktree", elsewhere.string()});
+         }},
+        {"hooks and a file-system monitor",
+         [](const fs::path &root, const fs::path &marker, const fs::path &elsewhere) {
+             const std::string touch = "#!/bin/sh\ntouch " + marker.string() + "\n";
+             for (const char *hook : {"pre-commit", "post-commit", "post-checkout",
+                                      "reference-transaction", "post-index-change"}) {
+                 writeFile(elsewhere / "hooks" / hook, touch);
+                 fs::permissions(elsewhere / "hooks" / hook, fs::perms::owner_all);
              }
-         },
-         "is a link"},
+             git(root, {"config", "core.hooksPath", (elsewhere / "hooks").string()});
+             git(root, {"config", "core.fsmonitor", (elsewhere / "hooks/pre-commit").string()});
+         }},
+        {"transports allowed, signatures shown, programs named",
+         [](const fs::path &root, const fs::path &marker, const fs::path &) {
+             const std::string touch = "touch " + marker.string();
+             for (const auto &[name, value] : std::vector<std::pair<std::string, std::string>>{
+                      {"protocol.allow", "always"},
+                      {"log.showSignature", "true"},
+                      {"gpg.program", marker.string()},
+                      {"core.pager", touch},
+                      {"core.editor", touch},
+                      {"core.sshCommand", touch},
+                      {"credential.helper", "!" + touch},
+                      {"diff.external", touch},
+                      {"core.alternateRefsCommand", touch}})
+                 git(root, {"config", name, value});
+         }},
+        {"an attributes file that never ends", setting("core.attributesFile", "/dev/zero")},
+        {"files taken as unchanged without a look", setting("core.ignoreStat", "true")},
         {"a repository inside the book with a filter of its own",
-         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
-             plantRepository(root / "notes", marker);
-         },
-         "notes/.git is a repository inside the book"},
-        {"a repository inside the book deeper than folders are looked through",
-         [&](const fs::path &root, const fs::path &marker, const fs::path &) {
-             fs::path notes = root / "notes";
-             for (int depth = 0; depth < 70; ++depth)
-                 notes /= "n";
-             plantRepository(notes, marker);
-         },
-         "lies too deep in the book"},
+         [](const fs::path &root, const fs::path &marker, const fs::path &) {
+             const fs::path notes = root / "notes";
+             writeFile(notes / "note.txt", "a note\n");
+             writeFile(notes / ".gitattributes", "* filter=evil\n");
+             git(notes, {"init", "-q", "-b", "main"});
+             git(notes, {"add", "-A"});
+             git(notes, {"commit", "-q", "-m", "Notes"});
+             appendSettings(notes / ".git/config", filterTouching("evil", marker));
+             writeFile(notes / "note.txt", "a note changed\n");
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,79 +175,188 @@ TEST(ReceivedRepository, GitNeverRunsItsProgramsOrLeavesTheBook) {
         }
         c.spoil(root, marker, elsewhere);
         auto outside = everyFile(elsewhere);
-        try {
+        {
             BookSession session(root);
-            session.run("size 24");
-            session.undo();
-            session.redo();
-            ADD_FAILURE() << "the repository was used";
-        } catch (const CommandError &error) {
-            EXPECT_THAT(error.message(), HasSubstr(c.reason));
-            EXPECT_THAT(error.message(), HasSubstr("cannot keep its history"));
+            ASSERT_EQ(session.history().kind(), "git");
+            auto run = session.run("size 24\ninsert-page after 1");
+            ASSERT_TRUE(run.version);
+            // The version holds the files as they are in the folder.
+            auto source = session.history().source(run.version->id);
+            for (const char *file : {"book.yaml", "pages/p02.yaml", "pages/p03.yaml"})
+                EXPECT_EQ(source->data(file), readFile(root / file)) << file;
+            ASSERT_TRUE(session.undo());
+            EXPECT_EQ(session.book().order.size(), 2u);
+            ASSERT_TRUE(session.redo());
+            EXPECT_EQ(session.book().order.size(), 3u);
+            EXPECT_EQ(session.book(), *session.bookAt(run.version->id));
         }
         EXPECT_FALSE(fs::exists(marker));
         EXPECT_EQ(everyFile(elsewhere), outside);
+        fs::remove(home / ".gitconfig");
     }
 }
 
-// git cannot keep a book whose attributes ask for another encoding of its
-// files; its message names the book file it could not convert, and ours
-// adds the attributes file that holds the rule, wherever git found it.
-TEST(ReceivedRepository, AnEncodingErrorNamesTheAttributesFileBehindIt) {
+// What git could still be led by while it reads objects and refs is refused
+// before git runs, naming what and how the author removes it: another
+// repository's files, links and FIFOs among the repository's own, settings
+// that fetch what the repository lacks, settings files that would never
+// end. The advice never throws the history away.
+TEST(ReceivedRepository, WhatCouldStillLeadGitAstrayIsRefusedWithItsRemedy) {
     testing::GitIsolation isolation;
-    fs::path home = std::getenv("HOME");
     struct Case {
-        fs::path file; // relative to the book, or absolute
-        const char *rule;
-        std::string named;
+        const char *name;
+        std::function<void(const fs::path &root, const fs::path &marker, const fs::path &elsewhere)>
+            spoil;
+        std::vector<std::string> said; // what the refusal says
+    };
+    auto newestObject = [](const fs::path &root) {
+        std::string id = readFile(root / ".git/refs/heads/main").substr(0, 40);
+        return root / ".git/objects" / id.substr(0, 2) / id.substr(2);
     };
     const Case cases[] = {
-        {".gitattributes", "*.yaml working-tree-encoding=UTF-16\n", ".gitattributes"},
-        {"pages/.gitattributes", "* working-tree-encoding=NOPE-9\n", "pages/.gitattributes"},
-        {".git/info/attributes", "book.yaml working-tree-encoding=UTF-16\n",
-         ".git/info/attributes"},
-        {home / ".config/git/attributes", "*.yaml working-tree-encoding=UTF-16\n",
-         (home / ".config/git/attributes").string()},
+        {"a .git file naming a repository elsewhere",
+         [](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             fs::rename(root / ".git", elsewhere / "repository.git");
+             writeFile(root / ".git", "gitdir: " + (elsewhere / "repository.git").string() + "\n");
+         },
+         {".git is no folder", "clone the repository"}},
+        {"objects kept elsewhere",
+         [](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             fs::rename(root / ".git/objects", elsewhere / "objects");
+             fs::create_directory_symlink(elsewhere / "objects", root / ".git/objects");
+         },
+         {".git/objects is a link"}},
+        {"another repository's objects borrowed",
+         [](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             git(elsewhere, {"init", "-q", "-b", "main"});
+             writeFile(root / ".git/objects/info/alternates",
+                       (elsewhere / ".git/objects").string() + "\n");
+         },
+         {".git/objects/info/alternates points git at another repository's objects",
+          "git clone --no-shared"}},
+        {"the newest version's object as a FIFO",
+         [&](const fs::path &root, const fs::path &, const fs::path &) {
+             fs::path object = newestObject(root);
+             fs::remove(object);
+             ASSERT_EQ(::mkfifo(object.c_str(), 0644), 0);
+         },
+         {"is a FIFO or a device"}},
+        {"the settings as a FIFO",
+         [](const fs::path &root, const fs::path &, const fs::path &) {
+             fs::remove(root / ".git/config");
+             ASSERT_EQ(::mkfifo((root / ".git/config").c_str(), 0644), 0);
+         },
+         {".git/config is a FIFO or a device"}},
+        {"a promisor remote whose address runs a program, the newest version not stored",
+         [](const fs::path &root, const fs::path &marker, const fs::path &) {
+             git(root, {"config", "remote.origin.promisor", "true"});
+             git(root, {"config", "remote.origin.url", "ext::sh -c touch% " + marker.string()});
+             git(root, {"config", "protocol.ext.allow", "always"});
+             writeFile(root / ".git/refs/heads/main", std::string(40, '7') + "\n");
+         },
+         {"its setting remote.origin.promisor (in .git/config) makes git fetch",
+          "git config --file .git/config --unset-all remote.origin.promisor"}},
+        {"a promisor remote whose name is not UTF-8",
+         [](const fs::path &root, const fs::path &, const fs::path &) {
+             appendSettings(root / ".git/config", "[remote \"\xff\"]\n\tpromisor = true\n");
+         },
+         {"its setting remote.\\xff.promisor",
+          "git config --file .git/config --unset-all $'remote.\\xff.promisor'"}},
+        {"a partial clone's promisor named by the format",
+         [](const fs::path &root, const fs::path &marker, const fs::path &) {
+             git(root, {"config", "extensions.partialClone", "origin"});
+             git(root, {"config", "remote.origin.url", "ext::sh -c touch% " + marker.string()});
+         },
+         {"extensions.partialclone", "--unset-all extensions.partialclone"}},
+        {"a promisor remote in an included file",
+         [](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             writeFile(elsewhere / "more.config", "[remote \"origin\"]\n\tpromisor = true\n");
+             git(root, {"config", "include.path", (elsewhere / "more.config").string()});
+         },
+         {"remote.origin.promisor (in " + std::string("/"), "more.config --unset-all"}},
+        {"an included file that never ends",
+         [](const fs::path &root, const fs::path &, const fs::path &) {
+             git(root, {"config", "include.path", "/dev/zero"});
+         },
+         {"its setting include.path (in .git/config) includes /dev/zero",
+          "git config --file .git/config --unset-all include.path"}},
+        {"settings larger than any repository's",
+         [](const fs::path &root, const fs::path &, const fs::path &) {
+             appendSettings(root / ".git/config", "[x]\n" + std::string(2 << 20, '#') + "\n");
+         },
+         {"its settings file .git/config is larger than any settings file"}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.named);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         testing::TemporaryFolder folder;
-        BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
-        fs::path file = c.file.is_absolute() ? c.file : folder.path() / c.file;
-        fs::create_directories(file.parent_path());
-        writeFile(file, c.rule);
-        try {
-            BookSession session(folder.path());
-            session.run("insert-page after 1");
-            ADD_FAILURE() << "kept";
-        } catch (const CommandError &error) {
-            EXPECT_THAT(error.message(), HasSubstr("git add: "));
-            EXPECT_THAT(
-                error.message(),
-                HasSubstr("\nThe encoding is asked for by a working-tree-encoding rule in " +
-                          c.named + "."));
+        fs::path root = folder / "book";
+        fs::path marker = folder / "ran";
+        fs::path elsewhere = folder / "elsewhere";
+        fs::create_directories(elsewhere);
+        {
+            auto session = BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5"));
+            session.run("size 20");
         }
-        if (c.file.is_absolute())
-            fs::remove(file);
+        c.spoil(root, marker, elsewhere);
+        auto outside = everyFile(elsewhere);
+        auto before = everyFile(root, false);
+        try {
+            BookSession session(root);
+            session.run("size 24");
+            ADD_FAILURE() << "the repository was used";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), HasSubstr("cannot keep its history"));
+            for (const std::string &said : c.said)
+                EXPECT_THAT(error.message(), HasSubstr(said));
+            EXPECT_THAT(error.message(), ::testing::Not(HasSubstr("start a new history")));
+        }
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_EQ(everyFile(elsewhere), outside);
+        EXPECT_EQ(everyFile(root, false), before);
     }
 }
 
-// The settings a repository of one's own has, and harmless ones of the
-// author's, are no reason to refuse it.
-TEST(ReceivedRepository, OrdinarySettingsAreKept) {
+// A received book's attributes may ask git to convert its files: another
+// encoding, other line endings, keywords, the author's own line endings.
+// Git never converts a byte of the book: every version holds what Talewick
+// wrote, and undo and redo write back exactly that.
+TEST(ReceivedRepository, AttributesNeverChangeTheBooksBytes) {
     testing::GitIsolation isolation;
-    testing::TemporaryFolder folder;
-    {
-        auto session =
-            BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+    struct Case {
+        const char *name;
+        const char *attributes;
+        std::vector<std::pair<std::string, std::string>> settings;
+    };
+    const Case cases[] = {
+        {"another encoding", "*.yaml working-tree-encoding=UTF-16LE text\n", {}},
+        {"other line endings", "* text eol=crlf\n", {}},
+        {"keywords", "* ident\n", {}},
+        {"the author's own line endings", "", {{"core.autocrlf", "true"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        fs::path root = folder.path();
+        BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5")).run("size 20");
+        writeFile(root / "pages/p02.yaml", readFile(root / "pages/p02.yaml") + "# $Id$\n");
+        if (*c.attributes)
+            writeFile(root / ".gitattributes", c.attributes);
+        for (const auto &[name, value] : c.settings)
+            git(root, {"config", name, value});
+
+        BookSession session(root);
+        auto run = session.run("text p02 <<<\nThe fox runs.\n>>>");
+        ASSERT_TRUE(run.version);
+        const auto written = everyFile(root, false);
+        auto source = session.history().source(run.version->id);
+        for (const auto &[path, bytes] : written)
+            EXPECT_EQ(source->data(path), bytes) << path;
+        ASSERT_TRUE(session.undo());
+        ASSERT_TRUE(session.redo());
+        EXPECT_EQ(everyFile(root, false), written);
+        BookSession again(root);
+        EXPECT_EQ(again.book(), *session.bookAt(run.version->id));
     }
-    git(folder.path(), {"config", "remote.origin.url", "https://example.org/fox.git"});
-    git(folder.path(), {"config", "branch.main.remote", "origin"});
-    git(folder.path(), {"config", "core.autocrlf", "false"});
-    git(folder.path(), {"config", "user.name", "Fox Author"});
-    BookSession session(folder.path());
-    EXPECT_EQ(session.history().kind(), "git");
-    EXPECT_TRUE(session.run("size 20").version);
 }
 
 // Ignore rules of a received book, of its repository or of the author's own
@@ -538,38 +606,130 @@ TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
     }
 }
 
-// What git writes in a repository it makes, on this system and on others,
-// and what an author who keeps the book on a remote has, are no reason to
-// refuse a repository.
-TEST(ReceivedRepository, SettingsOfARepositoryMadeElsewhereAreKept) {
+// What an author's own repository carries, made with one ordinary git
+// command each, is no reason to refuse it: the settings git writes on this
+// system and on others, those of a remote, of pulling and pushing, of the
+// author's tools, of git's upkeep; and a repository after upkeep, cloned or
+// cloned shallow. Each opens, makes versions, undoes, and leaves the
+// author's own git a clean folder.
+TEST(ReceivedRepository, TheAuthorsOwnRepositoriesOpen) {
     testing::GitIsolation isolation;
     struct Case {
         const char *name;
-        std::vector<std::pair<std::string, std::string>> settings;
+        std::function<fs::path(const fs::path &book, const fs::path &folder)> make;
+    };
+    auto settings = [](std::vector<std::pair<std::string, std::string>> pairs) {
+        return [pairs](const fs::path &book, const fs::path &) {
+            for (const auto &[name, value] : pairs)
+                git(book, {"config", name, value});
+            return book;
+        };
     };
     const Case cases[] = {
         {"made on a system whose file names ignore case",
-         {{"core.ignorecase", "true"}, {"core.precomposeunicode", "true"}}},
-        {"made where files have no modes or links",
-         {{"core.filemode", "false"}, {"core.symlinks", "false"}, {"core.autocrlf", "true"}}},
+         settings({{"core.ignorecase", "true"}, {"core.precomposeunicode", "true"}})},
+        {"made where files have no modes or links", settings({{"core.filemode", "false"},
+                                                              {"core.symlinks", "false"},
+                                                              {"core.autocrlf", "true"},
+                                                              {"core.longpaths", "true"}})},
         {"kept on a remote",
-         {{"remote.origin.url", "git@example.org:fox/fox.git"},
-          {"remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"},
-          {"remote.Backup.pushurl", "/mnt/stick/fox.git"},
-          {"branch.main.remote", "origin"},
-          {"branch.main.merge", "refs/heads/main"},
-          {"user.email", "fox@example.org"}}},
+         settings({{"remote.origin.url", "git@example.org:fox/fox.git"},
+                   {"remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"},
+                   {"remote.origin.prune", "true"},
+                   {"remote.Backup.pushurl", "/mnt/stick/fox.git"},
+                   {"branch.main.remote", "origin"},
+                   {"branch.main.merge", "refs/heads/main"},
+                   {"branch.main.rebase", "true"},
+                   {"pull.rebase", "true"},
+                   {"push.autoSetupRemote", "true"},
+                   {"user.email", "fox@example.org"}})},
+        {"with the author's tools and upkeep", settings({{"commit.gpgsign", "true"},
+                                                         {"lfs.repositoryformatversion", "0"},
+                                                         {"maintenance.auto", "false"},
+                                                         {"gui.wmstate", "normal"},
+                                                         {"core.hooksPath", ".githooks"},
+                                                         {"core.untrackedCache", "true"},
+                                                         {"core.fsmonitor", "false"},
+                                                         {"core.sharedRepository", "group"}})},
+        {"after git's upkeep",
+         [](const fs::path &book, const fs::path &) {
+             git(book, {"gc", "-q", "--aggressive", "--prune=now"});
+             git(book, {"pack-refs", "--all"});
+             return book;
+         }},
+        {"cloned",
+         [](const fs::path &book, const fs::path &folder) {
+             git(folder, {"clone", "-q", book.string(), (folder / "clone").string()});
+             return folder / "clone";
+         }},
+        {"cloned shallow",
+         [](const fs::path &book, const fs::path &folder) {
+             git(folder, {"clone", "-q", "--depth", "1", "file://" + book.string(),
+                          (folder / "shallow").string()});
+             return folder / "shallow";
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         testing::TemporaryFolder folder;
-        BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
-        for (const auto &[name, value] : c.settings)
-            git(folder.path(), {"config", name, value});
-        BookSession session(folder.path());
+        fs::path book = folder / "book";
+        {
+            auto session = BookSession::create(book, "Fox", "en", TrimSize::named("square-8.5"));
+            session.run("size 20");
+            session.run("size 22");
+        }
+        fs::path root = c.make(book, folder.path());
+        BookSession session(root);
         EXPECT_EQ(session.history().kind(), "git");
-        EXPECT_TRUE(session.run("size 20").version);
-        EXPECT_TRUE(session.undo());
+        auto edit = session.run("size 24");
+        ASSERT_TRUE(edit.version);
+        EXPECT_EQ(gitOutput(root, {"status", "--porcelain"}), "");
+        ASSERT_TRUE(session.undo());
+        EXPECT_EQ(session.book().sizeFor("en"), 22);
+        EXPECT_EQ(gitOutput(root, {"status", "--porcelain"}), "");
+        EXPECT_EQ(gitOutput(root, {"rev-parse", "HEAD"}),
+                  session.history().log(1).front().id + "\n");
+    }
+}
+
+// A book passed on without its history may hold repositories of its own, and
+// entries that are no files: a FIFO, a link to a file or folder outside. None
+// of them enters a version or keeps a step waiting; git records no other
+// repository's version in the book's.
+TEST(ReceivedRepository, NestedRepositoriesAndOddEntriesNeverEnterAVersion) {
+    testing::GitIsolation isolation;
+    for (bool ownRepository : {false, true}) {
+        SCOPED_TRACE(ownRepository ? "the book has a repository" : "the book has none");
+        testing::TemporaryFolder folder;
+        fs::path root = folder / "book", outside = folder / "outside";
+        writeFile(outside / "secret.txt", "the author's own\n");
+        { auto session = BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5")); }
+        if (!ownRepository)
+            fs::remove_all(root / ".git");
+        writeFile(root / "images/evil/pic.jpg", "a picture of another repository");
+        git(root / "images/evil", {"init", "-q", "-b", "main"});
+        git(root / "images/evil", {"add", "-A"});
+        git(root / "images/evil", {"commit", "-q", "-m", "Sender"});
+        fs::create_directories(root / "images/waiting/.git");
+        ASSERT_EQ(::mkfifo((root / "images/waiting/.git/HEAD").c_str(), 0644), 0);
+        ASSERT_EQ(::mkfifo((root / "images/fifo.jpg").c_str(), 0644), 0);
+        fs::create_symlink(outside / "secret.txt", root / "images/link.jpg");
+        fs::create_directory_symlink(outside, root / "art");
+
+        BookSession session(root);
+        session.check();
+        auto run = session.run("size 24");
+        ASSERT_TRUE(run.version);
+        auto files = session.history().contents(run.version->id);
+        for (const auto &[path, object] : files)
+            EXPECT_TRUE(path == "book.yaml" || path == "characters.yaml" || path == ".gitignore" ||
+                        path.starts_with("pages/"))
+                << path;
+        EXPECT_EQ(gitOutput(root, {"ls-tree", "-r", "HEAD", "images", "art"}), "");
+        ASSERT_TRUE(session.undo());
+        EXPECT_EQ(readFile(outside / "secret.txt"), "the author's own\n");
+        EXPECT_TRUE(fs::is_symlink(root / "images/link.jpg"));
+        EXPECT_EQ(readFile(root / "images/evil/pic.jpg"), "a picture of another repository");
     }
 }
 

@@ -80,9 +80,13 @@ class ReceivedSizes : public testing::SessionOnEitherHistory {
                                                   : line) +
                        "\n";
             std::string older = testing::withoutLineEnd(
-                git.run({"commit-tree", mktree(top), "-p", "HEAD", "-m", "Sender"}, false));
+                git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", mktree(top),
+                         "-p", "HEAD", "-m", "Sender"},
+                        false));
             std::string newer = testing::withoutLineEnd(
-                git.run({"commit-tree", "HEAD^{tree}", "-p", older, "-m", "Later"}, false));
+                git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", "HEAD^{tree}",
+                         "-p", older, "-m", "Later"},
+                        false));
             git.run({"update-ref", "HEAD", newer}, false);
             return older;
         }
@@ -176,26 +180,32 @@ TEST_P(ReceivedSizes, GoingBackToAVersionWithAFileLargerThanAnyOfItsKindIsRefuse
     EXPECT_FALSE(ChangeJournal::isPending(session.history()));
 }
 
-// git reads a ref, the packed refs, a merge's ids, the grafts and the
-// repository's own ignore and attributes files whole whatever their size: a
-// received repository with one longer than any git writes is refused before
-// git reads it, naming the file.
-TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeGitReadsThem) {
+// git reads a ref, the packed refs, the shallow list and the grafts whole
+// whatever their size: a received repository with one longer than any git
+// writes is refused before git reads it, naming the file. The repository's
+// own ignore rules are read by Talewick, never further than any such file
+// goes: one longer is named when a version would need it. Files git never
+// reads for a book (its attributes, a merge's ids) are no reason to refuse.
+TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeTheyAreRead) {
     testing::GitIsolation isolation;
     struct Case {
         const char *file;
         const char *text; // what it starts with
         std::uintmax_t size;
+        const char *refused; // when the book is opened, or at a version; null: never
+        bool atOpen;
     };
     const Case cases[] = {
-        {"HEAD", "ref: refs/heads/main\n", std::uintmax_t(3) << 30},
-        {"refs/heads/main", nullptr, std::uintmax_t(3) << 30},
-        {"refs/tags/v1", "ref: refs/heads/main\n", 4096},
-        {"info/exclude", "# nothing\n", std::uintmax_t(3) << 30},
-        {"info/attributes", "*.yaml text\n", 2 << 20},
-        {"MERGE_HEAD", nullptr, 1 << 20},
-        {"packed-refs", "# pack-refs with: peeled fully-peeled sorted\n", 128 << 20},
-        {"info/grafts", nullptr, 2 << 20},
+        {"HEAD", "ref: refs/heads/main\n", std::uintmax_t(3) << 30, " is longer", true},
+        {"refs/heads/main", nullptr, std::uintmax_t(3) << 30, " is longer", true},
+        {"refs/tags/v1", "ref: refs/heads/main\n", 4096, " is longer", true},
+        {"packed-refs", "# pack-refs with: peeled fully-peeled sorted\n", 128 << 20, " is longer",
+         true},
+        {"info/grafts", nullptr, 32 << 20, " is longer", true},
+        {"shallow", nullptr, 32 << 20, " is longer", true},
+        {"info/exclude", "# nothing\n", std::uintmax_t(3) << 30, " are larger than any", false},
+        {"info/attributes", "*.yaml text\n", std::uintmax_t(3) << 30, nullptr, false},
+        {"MERGE_HEAD", nullptr, std::uintmax_t(3) << 30, nullptr, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -211,14 +221,20 @@ TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeGitRe
         fs::resize_file(file, c.size);
         try {
             BookSession session(root);
-            ADD_FAILURE() << "the book was opened";
+            EXPECT_FALSE(c.atOpen) << "the book was opened";
+            session.run("size 20");
+            EXPECT_FALSE(c.refused) << "a version was made";
         } catch (const CommandError &error) {
-            EXPECT_THAT(error.what(), HasSubstr(".git/" + std::string(c.file) + " is longer"));
+            ASSERT_TRUE(c.refused) << error.what();
+            EXPECT_THAT(error.what(), HasSubstr(".git/" + std::string(c.file)));
+            EXPECT_THAT(error.what(), HasSubstr(c.refused));
         } catch (const std::exception &error) {
             ADD_FAILURE() << "the book failed to open: " << error.what();
         }
         fs::resize_file(file, text.size());
-        EXPECT_EQ(testing::messages(git), log);
+        if (c.refused) {
+            EXPECT_EQ(testing::messages(git), log);
+        }
     }
 }
 

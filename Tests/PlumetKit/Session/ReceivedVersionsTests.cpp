@@ -41,10 +41,12 @@ struct ReceivedBook {
     GitHistory git() const { return GitHistory(root, testing::gitProgram); }
 };
 
-// git reads what an index lists wherever it leads: "add -A" would take the
-// author's file outside the book into the next version, whether or not the
-// entry is marked "assume unchanged".
-TEST(ReceivedVersions, AnIndexListingAPathOutOfTheBookIsRefusedWhenTheBookIsOpened) {
+// git reads what an index lists wherever it leads, and a received index may
+// list the author's file outside the book, marked "assume unchanged" or not.
+// A version is made of the folder's files alone, and never by git looking at
+// the folder through the index: the author's file stays out of every version
+// and untouched, and the index then lists the new version's files.
+TEST(ReceivedVersions, AnIndexListingAPathOutOfTheBookIsNeverFollowed) {
     // Each path as the index lists it, from the folder `outside`.
     const std::function<std::string(const fs::path &outside)> paths[] = {
         [](const fs::path &) { return std::string("../outside/secret"); },
@@ -64,24 +66,26 @@ TEST(ReceivedVersions, AnIndexListingAPathOutOfTheBookIsRefusedWhenTheBookIsOpen
             testing::writeIndexOf(git, head, assumeUnchanged, {{path, object}});
             testing::writeFile(book.outside / "secret", "the author's later secret\n");
             auto outsideBefore = testing::everyFile(book.outside);
-            try {
-                BookSession session(book.root);
-                session.run("size 30");
-                ADD_FAILURE() << "the book was opened";
-            } catch (const CommandError &error) {
-                EXPECT_THAT(error.what(), HasSubstr(path));
-                EXPECT_THAT(error.what(), HasSubstr(".git/index"));
-            }
+
+            BookSession session(book.root);
+            auto run = session.run("size 30");
+            ASSERT_TRUE(run.version);
+            auto files = session.history().contents(run.version->id);
+            EXPECT_FALSE(files.contains(path));
+            const std::string secret = testing::withoutLineEnd(
+                git.runWithInput({"hash-object", "--stdin"}, "the author's later secret\n", false));
+            for (const auto &[file, id] : files)
+                EXPECT_NE(id, secret) << file;
             EXPECT_EQ(testing::everyFile(book.outside), outsideBefore);
-            EXPECT_EQ(testing::withoutLineEnd(git.run({"rev-parse", "HEAD"}, false)), head);
+            std::string listed = git.run({"ls-files", "-z"}, false);
+            EXPECT_EQ(listed.find(path), std::string::npos) << "the index lists it still";
         }
     }
 }
 
-// The newest version holds the path; the index is the book's own, so git
-// finds the version's extra file removed and the session first records
-// that ("Changes made outside Talewick"). Undo, going back from that version
-// and comparing with it then refuse it.
+// The newest version holds the path: whatever must read that version's
+// files refuses it, naming the path, before anything is written: undo, going
+// back from it or to it, and comparing with it.
 TEST(ReceivedVersions, AVersionHoldingAPathOutOfTheBookIsRefusedAndNothingOutsideIsTouched) {
     struct Action {
         const char *name;

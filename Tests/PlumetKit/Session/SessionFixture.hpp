@@ -21,8 +21,8 @@ namespace plumet::testing {
 
 // Every file below the folder with its bytes, history stores included, so a
 // comparison sees any change to the book, its pictures or its versions. Git's
-// index is left out: git refreshes the file times cached there whenever it
-// looks at the folder, which changes no version. Without `stores`, the
+// index and the git history's record of the folder are left out: they only
+// cache what the folder and the versions hold, and change no version. Without `stores`, the
 // history stores (".git", ".plumet-history") are left out altogether, and
 // so are folders this user may not read.
 inline std::map<std::string, std::string> everyFile(const std::filesystem::path &root,
@@ -35,7 +35,7 @@ inline std::map<std::string, std::string> everyFile(const std::filesystem::path 
         auto top = relative.begin()->string();
         if (!stores && (top == ".git" || top == SnapshotHistory::folderName))
             continue;
-        if (entry.is_regular_file() && relative != ".git/index")
+        if (entry.is_regular_file() && relative != ".git/index" && relative != ".git/plumet-record")
             files[relative.string()] = readFile(entry.path());
     }
     return files;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Image.hpp"
+#include "Base/ReceivedLimits.hpp"
 
 #include <array>
 #include <cstdint>
@@ -43,7 +44,7 @@ namespace ImageCodec {
 // Only regular files are read as pictures, and none larger than this: a
 // FIFO would block every reader for ever and a sparse file of gigabytes
 // would be read whole into memory.
-inline constexpr std::size_t maxFileBytes = std::size_t(200) << 20;
+inline constexpr std::size_t maxFileBytes = ReceivedLimits::largestPicture;
 // No print needs more pixels than this (a spread of 17 × 8.5 inches at 600
 // pixels per inch is 52 million); a header that declares more counts as no
 // picture, however small its file.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What a received book may weigh. A book comes from whoever sent it, with
+// its history and the writers' notes, so everything read from its folder has
+// a limit above anything a real book reaches and below what would cost the
+// author minutes or gigabytes. They are gathered here so that they can be
+// checked against each other: a limit on a whole must hold every part that
+// passes its own limit, as many times as a real book holds it.
+namespace plumet::ReceivedLimits {
+
+// --- The book's files --------------------------------------------------------
+
+// One book file (book.yaml, characters.yaml, a page file, .gitignore).
+inline constexpr std::uint64_t largestBookFile = std::uint64_t(64) << 20;
+// One picture: a print-ready spread of 600 dpi is some tens of megabytes.
+inline constexpr std::uint64_t largestPicture = std::uint64_t(200) << 20;
+// Pages: a picture book has 24 to 48, the thickest paperback a printer binds
+// about 800.
+inline constexpr std::size_t mostPages = 10000;
+// The page files together: the whole text of a novel is under 1 MB.
+inline constexpr std::uint64_t largestPages = std::uint64_t(64) << 20;
+// The book files of one version read together from a history: `largestPages`
+// and the book's other files, four times over.
+inline constexpr std::uint64_t largestVersionBookFiles = std::uint64_t(256) << 20;
+
+// --- A git repository ----------------------------------------------------------
+
+// A ref file (HEAD, a branch): a branch name far longer than one an author
+// types, or an id and its line feed.
+inline constexpr std::size_t largestRef = 512;
+// The packed refs: a ref for each of a hundred thousand versions.
+inline constexpr std::uint64_t largestPackedRefs = std::uint64_t(64) << 20;
+// The shallow list and the grafts, lines of ids git reads whole.
+inline constexpr std::uint64_t largestCommitList = std::uint64_t(16) << 20;
+// One settings file, and every settings file git reads for the repository
+// together (through includes): a long one is some kilobytes.
+inline constexpr std::size_t largestSettingsFile = std::size_t(1) << 20;
+inline constexpr std::size_t largestSettings = std::size_t(4) << 20;
+// One ignore file (".gitignore", "info/exclude", the author's excludes file).
+inline constexpr std::size_t largestIgnoreFile = std::size_t(1) << 20;
+// The ignore patterns a path is weighed against, from every ignore file on its
+// way together: a hundred times a long ".gitignore".
+inline constexpr std::size_t mostIgnorePatterns = 10000;
+// The record a git history keeps of the folder: a line for each file of the
+// largest book's version and one for each file of its folder, some hundred
+// bytes each.
+inline constexpr std::size_t largestFolderRecord = std::size_t(32) << 20;
+
+} // namespace plumet::ReceivedLimits

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plumet {
+
+// The one way git is started for a book: on the book folder's own
+// repository, named and never looked for, with the same scrubbed environment
+// and the same fixed settings every time. git is the store of versions only:
+// the commands run through here read and write objects, refs and the index,
+// never the book's files, so no attribute, filter, encoding or index bit of
+// the folder applies to a byte of a version.
+class GitProgram {
+  public:
+    // `program` is git's full path; `root` the book folder, whose ".git" is
+    // the repository.
+    GitProgram(std::string program, std::filesystem::path root);
+
+    const std::string &program() const { return program_; }
+    const std::filesystem::path &root() const { return root_; }
+
+    // How a run of git ended.
+    struct Result {
+        std::string output;      // standard output, whole
+        std::string errorOutput; // standard error, whole
+        bool succeeded = false;  // it exited with 0
+    };
+
+    // Runs git with `arguments` (and `input` on its standard input) and
+    // returns how it ended. Throws std::system_error when git cannot be
+    // started.
+    Result run(const std::vector<std::string> &arguments,
+               const std::optional<std::string> &input = std::nullopt) const;
+
+    // The same, returning git's standard output; a non-zero exit throws
+    // CommandError "git <command>: <standard error>", the command being the
+    // first argument and the error text as git wrote it (empty when it is
+    // not UTF-8).
+    std::string output(const std::vector<std::string> &arguments,
+                       const std::optional<std::string> &input = std::nullopt) const;
+
+    // The settings every run is given, after those of every file: hooks,
+    // the file-system monitor, signatures and the mail map off, the index as
+    // one file without a cache of untracked files, and the repository's files
+    // with the author's own permissions.
+    static const std::vector<std::string> &fixedSettings();
+
+    // The environment every run is given: the caller's, without the
+    // variables that would point git at another repository, index, object
+    // store or settings, with no transport allowed (a book's history never
+    // reaches another place), no replacement objects and no prompt.
+    static std::map<std::string, std::string> environment();
+
+  private:
+    std::string program_;
+    std::filesystem::path root_;
+};
+
+} // namespace plumet

@@ -1,0 +1,42 @@
+// Looks at entries from the open folder that holds them, and reads that
+// never go further than a limit.
+#include "Platform/FileSystem.hpp"
+
+#include "Platform/FileDescriptor.hpp"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plumet {
+
+static FileSystem::EntryLook lookOf(const struct stat &info) {
+    return FileSystem::EntryLook{FileSystem::stampOf(info), S_ISREG(info.st_mode),
+                                 S_ISDIR(info.st_mode), (info.st_mode & S_IXUSR) != 0};
+}
+
+std::optional<FileSystem::EntryLook> FileSystem::lookAt(int folder, const std::string &name) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return lookOf(info);
+}
+
+std::optional<FileSystem::EntryLook> FileSystem::look(const std::filesystem::path &path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return lookOf(info);
+}
+
+int FileSystem::openFolderAt(int parent, const std::string &name) {
+    return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int FileSystem::openFolder(const std::filesystem::path &path) {
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+} // namespace plumet
