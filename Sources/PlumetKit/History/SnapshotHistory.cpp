@@ -5,6 +5,7 @@
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
+#include "Platform/FolderWalk.hpp"
 #include "Platform/Hash.hpp"
 #include "Storage/BookPaths.hpp"
 
@@ -54,45 +55,31 @@ static bool isTrackablePath(std::string_view path) {
     return names && !isUntrackedTopName(names->front());
 }
 
-// Walks one folder of the book, adding its regular files. Links are not
-// followed and a subfolder that cannot be read is passed over.
-static void walkFolder(const fs::path &folder, const std::string &prefix,
-                       std::vector<std::string> &paths) {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error)
-        return;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error)
-            return;
-        std::string name = it->path().filename().string();
-        if (!Unicode::isValidUTF8(name))
-            continue;
-        if (prefix.empty() && isUntrackedTopName(name))
-            continue;
-        std::string relative = prefix.empty() ? name : prefix + "/" + name;
-        auto status = it->symlink_status(error);
-        if (error) {
-            error.clear();
-            continue;
-        }
-        if (fs::is_directory(status)) {
-            walkFolder(it->path(), relative, paths);
-            continue;
-        }
-        if (fs::is_regular_file(status) && !endsWith(relative, finderLitter))
-            paths.push_back(std::move(relative));
-    }
-}
-
-// The tracked paths, sorted; absent when the book folder itself cannot be read.
+// The tracked paths, sorted; absent when the book folder itself cannot be
+// read. Links are not followed and a subfolder that cannot be read is passed
+// over.
 static std::optional<std::vector<std::string>> walkBook(const fs::path &root) {
-    std::error_code error;
-    fs::directory_iterator probe(root, error);
-    if (error)
-        return std::nullopt;
     std::vector<std::string> paths;
-    walkFolder(root, "", paths);
+    bool unreadable = false;
+    FolderWalk::Visitor visitor;
+    visitor.entry = [&](const FolderWalk::Entry &entry) {
+        if (!Unicode::isValidUTF8(entry.name))
+            return false;
+        if (entry.path.size() == entry.name.size() && isUntrackedTopName(entry.name))
+            return false;
+        if (entry.kind == FolderWalk::Kind::folder)
+            return true;
+        if (entry.kind == FolderWalk::Kind::file && !endsWith(entry.path, finderLitter))
+            paths.emplace_back(entry.path);
+        return false;
+    };
+    visitor.unlisted = [&](const std::string &path, FolderWalk::Unlisted) {
+        if (path.empty())
+            unreadable = true;
+    };
+    FolderWalk::walk(root, visitor);
+    if (unreadable)
+        return std::nullopt;
     std::sort(paths.begin(), paths.end());
     return paths;
 }
