@@ -11,6 +11,8 @@ struct FileStamp {
     long long size = 0;
     long long modified = 0; // nanoseconds since 1970
     long long changed = 0;  // nanoseconds since 1970
+    unsigned owner = 0;     // user id
+    unsigned group = 0;     // group id
 
     bool operator==(const FileStamp &) const = default;
 };

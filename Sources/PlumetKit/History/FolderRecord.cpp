@@ -12,23 +12,23 @@ namespace plumet {
 // Each line ends with a NUL, for a path may hold any other character; the
 // fields before the last are separated by blanks, and the path or subject
 // is the last.
-static constexpr std::string_view firstLine = "record 1";
+static constexpr std::string_view firstLine = "record 2";
 
 std::string FolderRecord::encode(const FolderRecord &record) {
     std::string text(firstLine);
     text += '\0';
     text += "store " + record.store;
     text += '\0';
-    if (record.newest) {
-        text += "newest " + *record.newest;
-        text += '\0';
-    }
-    if (record.newest && record.head && record.head->id == *record.newest) {
+    if (record.head) {
         auto seconds =
             std::chrono::duration_cast<std::chrono::seconds>(record.head->date.time_since_epoch());
-        text += "head " + std::to_string(seconds.count());
+        text += "head " + record.head->id + " " + std::to_string(seconds.count());
         text += '\0';
         text += "subject " + record.head->message;
+        text += '\0';
+    }
+    if (record.newest) {
+        text += "newest " + *record.newest;
         text += '\0';
     }
     for (const auto &[path, file] : record.files) {
@@ -40,7 +40,8 @@ std::string FolderRecord::encode(const FolderRecord &record) {
         const FileStamp &stamp = stamped.stamp;
         text += "stamp " + std::to_string(stamp.device) + " " + std::to_string(stamp.inode) + " " +
                 std::to_string(stamp.size) + " " + std::to_string(stamp.modified) + " " +
-                std::to_string(stamp.changed) + " " + stamped.object + " " + path;
+                std::to_string(stamp.changed) + " " + std::to_string(stamp.owner) + " " +
+                std::to_string(stamp.group) + " " + stamped.object + " " + path;
         text += '\0';
     }
     return text;
@@ -91,22 +92,24 @@ std::optional<FolderRecord> FolderRecord::decode(std::string_view text) {
     FolderRecord record;
     record.store = std::string(lines[1].substr(6));
     std::size_t at = 2;
+    if (at < lines.size() && lines[at].starts_with("head ")) {
+        auto head = fields(lines[at].substr(5), 1);
+        long long seconds = 0;
+        if (!head || !isObject((*head)[0]) || !readNumber((*head)[1], seconds) ||
+            !isVersionDate(double(seconds)) || at + 1 >= lines.size() ||
+            !lines[at + 1].starts_with("subject "))
+            return std::nullopt;
+        record.head = Version{std::string((*head)[0]),
+                              std::chrono::system_clock::time_point(std::chrono::seconds(seconds)),
+                              std::string(lines[at + 1].substr(8))};
+        at += 2;
+    }
     if (at < lines.size() && lines[at].starts_with("newest ")) {
         std::string_view id = lines[at].substr(7);
         if (!isObject(id))
             return std::nullopt;
         record.newest = std::string(id);
         ++at;
-    }
-    if (record.newest && at < lines.size() && lines[at].starts_with("head ")) {
-        long long seconds = 0;
-        if (!readNumber(lines[at].substr(5), seconds) || !isVersionDate(double(seconds)) ||
-            at + 1 >= lines.size() || !lines[at + 1].starts_with("subject "))
-            return std::nullopt;
-        record.head = Version{*record.newest,
-                              std::chrono::system_clock::time_point(std::chrono::seconds(seconds)),
-                              std::string(lines[at + 1].substr(8))};
-        at += 2;
     }
     for (; at < lines.size() && lines[at].starts_with("file "); ++at) {
         auto parts = fields(lines[at].substr(5), 3);
@@ -120,16 +123,17 @@ std::optional<FolderRecord> FolderRecord::decode(std::string_view text) {
             return std::nullopt;
     }
     for (; at < lines.size() && lines[at].starts_with("stamp "); ++at) {
-        auto parts = fields(lines[at].substr(6), 6);
+        auto parts = fields(lines[at].substr(6), 8);
         Stamped stamped;
         FileStamp &stamp = stamped.stamp;
         if (!parts || !readNumber((*parts)[0], stamp.device) ||
             !readNumber((*parts)[1], stamp.inode) || !readNumber((*parts)[2], stamp.size) ||
             !readNumber((*parts)[3], stamp.modified) || !readNumber((*parts)[4], stamp.changed) ||
-            !isObject((*parts)[5]) || !isPath((*parts)[6]))
+            !readNumber((*parts)[5], stamp.owner) || !readNumber((*parts)[6], stamp.group) ||
+            !isObject((*parts)[7]) || !isPath((*parts)[8]))
             return std::nullopt;
-        stamped.object = std::string((*parts)[5]);
-        if (!record.stamps.emplace(std::string((*parts)[6]), std::move(stamped)).second)
+        stamped.object = std::string((*parts)[7]);
+        if (!record.stamps.emplace(std::string((*parts)[8]), std::move(stamped)).second)
             return std::nullopt;
     }
     if (at != lines.size())

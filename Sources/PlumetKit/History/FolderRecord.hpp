@@ -43,10 +43,10 @@ struct FolderRecord {
     };
 
     std::string store;
-    // The version whose files `files` lists, and that version as git's log
-    // lists it when that is known (then its id is `newest`).
-    std::optional<std::string> newest;
+    // The newest version as git's log lists it, when it was last known.
     std::optional<Version> head;
+    // The version whose files `files` lists.
+    std::optional<std::string> newest;
     std::map<std::string, File> files;
     std::map<std::string, Stamped> stamps;
 

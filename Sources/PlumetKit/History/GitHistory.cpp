@@ -3,6 +3,7 @@
 #include "Base/Unicode.hpp"
 #include "History/FolderScan.hpp"
 #include "History/GitImportStream.hpp"
+#include "History/GitIndexFile.hpp"
 #include "History/GitMessage.hpp"
 #include "History/GitRefs.hpp"
 #include "History/GitSettings.hpp"
@@ -157,7 +158,7 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     if (head && !versions.empty() && versions.front().id == *head) {
         listed_ = Listed{versions, lines < limit};
         FolderRecord &kept = folderRecord();
-        if (kept.newest == head && !kept.head) {
+        if (kept.head != versions.front()) {
             kept.head = versions.front();
             saveRecord();
         }
@@ -283,11 +284,8 @@ GitHistory::Files GitHistory::newestFiles(const std::optional<std::string> &head
         if (entry.isFile() && entry.size)
             files.emplace(path, FolderRecord::File{entry.mode, entry.object, *entry.size});
     }
-    if (kept.newest != head) {
-        kept.newest = head;
-        kept.head.reset();
-        kept.files = files;
-    }
+    kept.newest = head;
+    kept.files = files;
     return files;
 }
 
@@ -371,6 +369,16 @@ bool GitHistory::mayHaveChanges() const {
 }
 
 // --- Making a version ------------------------------------------------------------
+
+// How blobs and versions are stored: in a pack of their own, as fast-import
+// writes it, rather than unpacked into loose objects by one more process (the
+// upkeep merges the packs once they pile up); stored without compression and
+// without deltas against each other above a megabyte, for a book is mostly
+// pictures, which neither shrinks, and trying makes taking in pictures
+// several times slower. The upkeep compresses them later.
+static const std::vector<std::string> importArguments = {
+    "-c", "fastimport.unpackLimit=0", "-c",          "pack.compression=0",
+    "-c", "core.bigFileThreshold=1m", "fast-import", "--quiet"};
 
 // The author and committer of a version made now, with the local offset
 // from UTC as git records it; a date the caller's environment gives git in
@@ -470,7 +478,7 @@ GitHistory::makeVersion(const std::string &message, const Files &files,
             auto mark = marks.find(file.object);
             stream.file(path, file.mode, mark == marks.end() ? file.object : mark->second);
         }
-        GitProgram::Result result = program_.run({"fast-import", "--quiet"}, stream.finish());
+        GitProgram::Result result = program_.run(importArguments, stream.finish());
         if (result.succeeded) {
             id = result.output.substr(0, result.output.find('\n'));
             break;
@@ -482,10 +490,20 @@ GitHistory::makeVersion(const std::string &message, const Files &files,
     }
     if (!GitRefs::idOf(id + "\n"))
         throw CommandError("git fast-import: gave no version for the new one.\n");
-    // The index holds the new version for the author's own git; the
-    // version is made whether or not it can be written.
+    // The index holds the new version for the author's own git, with the
+    // stamps its files had when they were read; the version is made whether
+    // or not it can be written.
+    std::vector<GitIndexFile::Entry> entries;
+    for (const auto &[path, file] : files) {
+        auto found = settled.find(path);
+        std::optional<FileStamp> stamp;
+        if (found != settled.end() && found->second.object == file.object)
+            stamp = found->second.stamp;
+        entries.push_back({path, file.mode, file.object, stamp});
+    }
     try {
-        program_.run({"read-tree", id});
+        GitIndexFile::write(root_ / ".git",
+                            GitIndexFile::encode(std::move(entries), id.size() == 64));
     } catch (const std::exception &) {
     }
 
@@ -543,7 +561,7 @@ void GitHistory::storeAhead(const std::vector<std::string> &files) const {
             if (objects.insert(Hash::gitObjectID("blob", *bytes, sha256)).second)
                 stream.addBlob(*bytes);
         }
-        if (objects.empty() || !program_.run({"fast-import", "--quiet"}, stream.finish()).succeeded)
+        if (objects.empty() || !program_.run(importArguments, stream.finish()).succeeded)
             return;
         std::lock_guard lock(storedMutex_);
         stored_.insert(objects.begin(), objects.end());

@@ -91,9 +91,13 @@ FileSystem::FileStamp FileSystem::stampOf(const struct stat &info) {
         long long below = exact % resolution;
         return exact - (below < 0 ? below + resolution : below);
     };
-    return FileSystem::FileStamp{
-        static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
-        static_cast<long long>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+    return FileSystem::FileStamp{static_cast<unsigned long long>(info.st_dev),
+                                 static_cast<unsigned long long>(info.st_ino),
+                                 static_cast<long long>(info.st_size),
+                                 nanoseconds(info.st_mtim),
+                                 nanoseconds(info.st_ctim),
+                                 static_cast<unsigned>(info.st_uid),
+                                 static_cast<unsigned>(info.st_gid)};
 }
 
 bool FileSystem::isExecutableFile(const std::filesystem::path &path) {

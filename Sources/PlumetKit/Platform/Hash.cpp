@@ -55,6 +55,14 @@ Hash::Digest Hash::sha256(std::string_view data) {
     return digest;
 }
 
+std::string Hash::sha1Hex(std::string_view data) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_sha1(), nullptr) != 1)
+        throw std::runtime_error("SHA-1 failed");
+    return hex(digest.data(), length);
+}
+
 std::string Hash::gitObjectID(std::string_view type, std::string_view data, bool sha256) {
     DigestContext context(EVP_MD_CTX_new());
     if (!context ||

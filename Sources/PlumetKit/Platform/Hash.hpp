@@ -22,6 +22,10 @@ Digest sha256(std::string_view data);
 // is no regular file (a FIFO, a device or a folder).
 Digest sha256OfFile(const std::filesystem::path &path);
 
+// The 40 lower-case hexadecimal digits of the SHA-1 digest of some bytes, for
+// git's own files, which name their checksums by it.
+std::string sha1Hex(std::string_view data);
+
 // The id git gives an object of `type` ("blob", "tree", "commit") holding
 // `data`: the SHA-1 (`sha256` false) or SHA-256 of "<type> <size>", a NUL
 // and the bytes, in lower-case hexadecimal.

@@ -222,8 +222,38 @@ TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
             ;
         commands.push_back(word + (line.find(" HEAD") != std::string::npos ? " HEAD" : ""));
     }
-    EXPECT_THAT(commands, ElementsAre("log", "ls-tree", "cat-file", "fast-import", "read-tree",
-                                      "ls-tree", "cat-file", "fast-import", "read-tree"));
+    EXPECT_THAT(commands, ElementsAre("log", "ls-tree", "cat-file", "fast-import", "ls-tree",
+                                      "cat-file", "fast-import"));
+}
+
+// After each version the repository's index holds it, with the stamps its
+// files had when they were read: the author's own git finds the folder
+// clean without reading the files again, and sees any edit made after it.
+TEST_F(GitBackEnd, TheIndexHoldsEachVersionForTheAuthorsOwnGit) {
+    for (bool sha256 : {false, true}) {
+        SCOPED_TRACE(sha256 ? "SHA-256 names" : "SHA-1 names");
+        const fs::path root = folder / (sha256 ? "sha256" : "sha1");
+        testing::writeSmallBook(root);
+        fs::permissions(root / "images/p01.png", fs::perms::owner_exec, fs::perm_options::add);
+        if (sha256)
+            gitIn(root, {"init", "-q", "-b", "main", "--object-format=sha256"});
+        GitHistory history(root, testing::gitProgram);
+        ASSERT_TRUE(history.commit("First"));
+        // Once the files are older than the file system's time step, their
+        // stamps go into the index.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writeFile(root / "pages/p01.yaml", "template: cloud\n");
+        ASSERT_TRUE(history.commit("Second"));
+        EXPECT_EQ(gitIn(root, {"status", "--porcelain"}), "");
+        EXPECT_EQ(gitIn(root, {"diff-index", "--cached", "HEAD"}), "") << "the index is HEAD's";
+        EXPECT_EQ(gitIn(root, {"ls-files", "-s", "images/p01.png"}).substr(0, 6), "100755");
+        const std::string debug = gitIn(root, {"ls-files", "--debug", "book.yaml"});
+        EXPECT_THAT(debug, ::testing::Not(HasSubstr("mtime: 0:0"))) << "a settled file's stamp";
+        EXPECT_THAT(gitIn(root, {"fsck", "--no-progress"}), ::testing::Not(HasSubstr("error")));
+
+        writeFile(root / "book.yaml", readFile(root / "book.yaml") + "# an edit by hand\n");
+        EXPECT_EQ(gitIn(root, {"status", "--porcelain"}), " M book.yaml\n");
+    }
 }
 
 // What another writer commits in between is the newest step: undo takes it

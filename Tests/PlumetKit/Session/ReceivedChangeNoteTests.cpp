@@ -53,7 +53,8 @@ std::map<std::string, std::string> everyFileBut(const fs::path &root,
             continue;
         }
         auto relative = fs::relative(it->path(), root);
-        if (it->is_regular_file() && relative != ".git/index")
+        if (it->is_regular_file() && relative != ".git/index" &&
+            relative != ".git/plumet-record")
             files[relative.string()] = testing::readFile(it->path());
     }
     return files;

@@ -209,9 +209,13 @@ TEST(ReceivedRepository, WhatCouldStillLeadGitAstrayIsRefusedWithItsRemedy) {
             spoil;
         std::vector<std::string> said; // what the refusal says
     };
-    auto newestObject = [](const fs::path &root) {
-        std::string id = readFile(root / ".git/refs/heads/main").substr(0, 40);
-        return root / ".git/objects" / id.substr(0, 2) / id.substr(2);
+    // A file git keeps the objects in: a pack, or a loose object.
+    auto objectFile = [](const fs::path &root) {
+        for (const auto &entry : fs::recursive_directory_iterator(root / ".git/objects"))
+            if (entry.is_regular_file() && (entry.path().extension() == ".pack" ||
+                                            entry.path().parent_path().filename() != "pack"))
+                return entry.path();
+        return fs::path();
     };
     const Case cases[] = {
         {"a .git file naming a repository elsewhere",
@@ -234,9 +238,9 @@ TEST(ReceivedRepository, WhatCouldStillLeadGitAstrayIsRefusedWithItsRemedy) {
          },
          {".git/objects/info/alternates points git at another repository's objects",
           "git clone --no-shared"}},
-        {"the newest version's object as a FIFO",
+        {"a file of objects as a FIFO",
          [&](const fs::path &root, const fs::path &, const fs::path &) {
-             fs::path object = newestObject(root);
+             fs::path object = objectFile(root);
              fs::remove(object);
              ASSERT_EQ(::mkfifo(object.c_str(), 0644), 0);
          },
