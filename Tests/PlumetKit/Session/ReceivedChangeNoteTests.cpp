@@ -53,8 +53,7 @@ std::map<std::string, std::string> everyFileBut(const fs::path &root,
             continue;
         }
         auto relative = fs::relative(it->path(), root);
-        if (it->is_regular_file() && relative != ".git/index" &&
-            relative != ".git/plumet-record")
+        if (it->is_regular_file() && relative != ".git/index" && relative != ".git/plumet-record")
             files[relative.string()] = testing::readFile(it->path());
     }
     return files;
