@@ -12,6 +12,8 @@
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
+#include "Storage/BookIO.hpp"
+#include "Storage/BookIOError.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
@@ -635,7 +637,27 @@ void GitHistory::restoreFiles(const std::string &versionID,
         objects.insert(file.object);
     }
 
+    // The version brought back must be a book that opens: its book files
+    // are read with the files to write, and loaded before any is written.
+    std::map<std::string, std::string> bookFiles;
+    for (const auto &[path, file] : files) {
+        if (BookIO::isReadFile(path)) {
+            bookFiles.emplace(path, file.object);
+            objects.insert(file.object);
+        }
+    }
     std::map<std::string, std::string> blobs = readBlobs(objects);
+    BookIO::FileBytes book;
+    for (const auto &[path, object] : bookFiles) {
+        auto blob = blobs.find(object);
+        book.emplace(path,
+                     blob == blobs.end() ? std::nullopt : std::optional<std::string>(blob->second));
+    }
+    try {
+        BookIO::load(book);
+    } catch (const BookIOError &error) {
+        throw VersionFiles::notABook(versionID, error.what());
+    }
     for (const std::string &path : writes)
         if (blobs.count(files.at(path).object) == 0)
             throw CommandError("git cat-file: gave no contents for " + VersionFiles::quoted(path) +

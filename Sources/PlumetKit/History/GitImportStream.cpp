@@ -5,7 +5,8 @@ namespace plumet {
 GitImportStream::GitImportStream() : text_("feature done\n") {}
 
 std::string GitImportStream::addBlob(std::string_view bytes) {
-    std::string mark = ":" + std::to_string(++marks_);
+    std::string mark(1, ':');
+    mark += std::to_string(++marks_);
     text_ += "blob\nmark ";
     text_ += mark;
     text_ += "\ndata ";
@@ -18,7 +19,8 @@ std::string GitImportStream::addBlob(std::string_view bytes) {
 
 void GitImportStream::commit(const std::string &ref, const std::optional<std::string> &parent,
                              const std::string &signature, const std::string &message) {
-    commitMark_ = ":" + std::to_string(++marks_);
+    commitMark_ = std::string(1, ':');
+    *commitMark_ += std::to_string(++marks_);
     text_ += "commit " + ref + "\nmark " + *commitMark_ + "\n";
     text_ += "author " + signature + "\n";
     text_ += "committer " + signature + "\n";

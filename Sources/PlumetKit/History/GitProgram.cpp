@@ -51,12 +51,12 @@ std::map<std::string, std::string> GitProgram::environment() {
             it->first.starts_with("GIT_CONFIG_KEY_") || it->first.starts_with("GIT_CONFIG_VALUE_");
         it = numbered ? environment.erase(it) : std::next(it);
     }
-    environment.insert_or_assign("GIT_TERMINAL_PROMPT", "0");
+    environment.insert_or_assign("GIT_TERMINAL_PROMPT", std::string(1, '0'));
     // An empty list of the transports git may use: none, whatever any
     // "protocol.*" setting allows.
-    environment.insert_or_assign("GIT_ALLOW_PROTOCOL", "");
+    environment.insert_or_assign("GIT_ALLOW_PROTOCOL", std::string());
     // Replacement objects would show other versions than those recorded.
-    environment.insert_or_assign("GIT_NO_REPLACE_OBJECTS", "1");
+    environment.insert_or_assign("GIT_NO_REPLACE_OBJECTS", std::string(1, '1'));
     return environment;
 }
 

@@ -179,7 +179,9 @@ void judgeFormat(const GitSettings &settings, const fs::path &root, const std::s
 void judgeSettings(const GitSettings &settings) {
     if (const auto &problem = settings.problem) {
         std::string why = "its settings file " + shown(problem->file) + " " + problem->what + ".";
-        std::string remedy = "Talewick reads every settings file git would read before git runs.";
+        std::string remedy = "Talewick reads every settings file git would read before git runs: "
+                             "make it a file that git can read to its end, of at most " +
+                             std::to_string(GitSettings::largestFile >> 20) + " MB.";
         if (problem->includedBy) {
             GitSettings::Entry entry{*problem->includedBy, problem->includedFrom};
             why = "its setting " + shown(entry.setting.name) + " (in " + shown(entry.file) +

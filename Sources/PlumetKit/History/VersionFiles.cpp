@@ -69,6 +69,11 @@ VersionRefused VersionFiles::bookTooLarge(std::string_view versionID) {
                           megabytes(largestBook) + " together, more than any book's");
 }
 
+VersionRefused VersionFiles::notABook(std::string_view versionID, std::string_view why) {
+    return VersionRefused(versionName(versionID) + " holds no book Talewick can open (" +
+                          std::string(why) + ")");
+}
+
 VersionRefused VersionFiles::notAFile(std::string_view versionID, std::string_view path,
                                       std::string_view mode) {
     std::string what = mode == "120000"   ? "a link"

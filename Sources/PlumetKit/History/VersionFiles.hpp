@@ -60,6 +60,10 @@ bool isBookFile(std::string_view path);
 VersionRefused notABookPath(std::string_view versionID, std::string_view path);
 VersionRefused tooLarge(std::string_view versionID, std::string_view path, std::uint64_t size);
 VersionRefused bookTooLarge(std::string_view versionID);
+// A version whose book files are no book Talewick opens (`why`: what the
+// reader said): bringing it back would leave a book every step refuses.
+VersionRefused notABook(std::string_view versionID, std::string_view why);
+
 // A version holding something other than a file at `path`: a link, another
 // repository's version (git's `mode` 120000, 160000) or anything else.
 VersionRefused notAFile(std::string_view versionID, std::string_view path, std::string_view mode);

@@ -62,6 +62,14 @@ static void count(std::size_t &read, const std::optional<std::string> &bytes) {
         throw tooMuchText();
 }
 
+bool isReadFile(std::string_view path) {
+    if (path == bookFile || path == charactersFile)
+        return true;
+    std::string_view name = path.substr(std::min(path.size(), std::string_view("pages/").size()));
+    return path.starts_with("pages/") && name.find('/') == std::string_view::npos &&
+           endsWithYAML(name);
+}
+
 FileBytes readFiles(const fs::path &folder) {
     FolderSource source(folder);
     FileBytes files;

@@ -55,6 +55,10 @@ Book load(const std::filesystem::path &folder);
 // file that another program changed since.
 using FileBytes = std::map<std::string, std::optional<std::string>>;
 
+// Whether `path` (from the book folder) is one of the files a book is read
+// from: "book.yaml", "characters.yaml" or a page file "pages/<name>.yaml".
+bool isReadFile(std::string_view path);
+
 // Reads them: the files `load` of the folder reads, each once. Throws
 // BookIOError, as `load` does, for a file or "pages" that leads out of the
 // book through a link.

@@ -163,5 +163,60 @@ TEST(ReceivedVersionPaths, ALinkOrAnotherRepositoryInAVersionIsNeverBroughtBack)
     }
 }
 
+// A version whose book files are no book (a pointer of git's large-file
+// extension in place of a page, a book file that does not parse, no book
+// file at all) would leave a book that every step refuses: it is refused,
+// naming why, before anything is written, and the book goes on.
+TEST(ReceivedVersionPaths, AVersionThatIsNoBookIsNeverBroughtBack) {
+    testing::GitIsolation isolation;
+    const std::string pointer =
+        "version https://git-lfs.github.com/spec/v1\n"
+        "oid sha256:4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\n"
+        "size 12345\n";
+    struct Case {
+        const char *file;
+        std::optional<std::string> text; // absent: the file is gone
+        const char *why;
+    };
+    const Case cases[] = {
+        {"pages/p02.yaml", pointer, "pages/p02.yaml"},
+        {"book.yaml", std::string("title: [unclosed\n"), "book.yaml"},
+        {"book.yaml", std::nullopt, "book.yaml: missing"},
+    };
+    for (const Case &c : cases) {
+        for (const char *action : {"undo", "going back"}) {
+            SCOPED_TRACE(std::string(c.why) + ", " + action);
+            testing::TemporaryFolder folder;
+            const fs::path root = folder / "book";
+            testing::writeSmallBook(root);
+            GitHistory history(root, testing::gitProgram);
+            ASSERT_TRUE(history.commit("Start"));
+            const std::string kept = testing::readFile(root / c.file);
+            if (c.text)
+                testing::writeFile(root / c.file, *c.text);
+            else
+                fs::remove(root / c.file);
+            auto sender = history.commit("Sender");
+            ASSERT_TRUE(sender);
+            testing::writeFile(root / c.file, kept);
+            ASSERT_TRUE(history.commit("Later"));
+            auto before = filesBelow(folder.path());
+            try {
+                if (std::string_view(action) == "undo")
+                    history.undo();
+                else
+                    history.restore(sender->id, "Back to: Sender");
+                ADD_FAILURE() << "the version was brought back";
+            } catch (const VersionRefused &refused) {
+                EXPECT_THAT(refused.what(), HasSubstr("holds no book Talewick can open"));
+                EXPECT_THAT(refused.what(), HasSubstr(c.why));
+            }
+            EXPECT_EQ(filesBelow(folder.path()), before);
+            testing::writeFile(root / "pages/p01.yaml", "template: cloud\n");
+            EXPECT_TRUE(history.commit("Next"));
+        }
+    }
+}
+
 } // namespace
 } // namespace plumet
