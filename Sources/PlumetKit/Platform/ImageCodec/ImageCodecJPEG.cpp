@@ -163,7 +163,7 @@ std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
                                    image.height, cmyk ? TJPF_CMYK : nativeArgbFormat, 0);
         // A stream that ends early only warns: the decoder fills in the
         // rest, and the picture keeps what came before. It warns of faults
-        // that lose nothing too (stray bytes between segments), and so the
+        // that lose nothing too (stray bytes before a marker), and so the
         // stream itself tells whether it was cut.
         if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING)
             return std::nullopt;
