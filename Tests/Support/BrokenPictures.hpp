@@ -1,12 +1,15 @@
 #pragma once
 
-// Picture files that are there but give no picture, made from sound ones:
-// for the library's tests and for the application's, which see only the
-// library's face.
+// Picture files that are there but give no picture, or only part of one,
+// made from sound ones: for the library's tests and for the application's,
+// which see only the library's face.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,20 @@ inline std::uint32_t crc32(const std::uint8_t *data, std::size_t size) {
     return ~crc;
 }
 
+// Why such a file cannot be used, as the check and the picture choosing say.
+inline const std::string notDecodable = "it cannot be decoded as a JPEG, PNG or WebP picture";
+inline const std::string endsEarly = "it ends early, so part of the picture is missing";
+
 // A broken picture, under a name that promises a sound one, and how such a
 // file comes about.
 struct BrokenPicture {
     const char *kind;
     const char *file;
     std::vector<std::uint8_t> bytes;
+    // It still decodes, with part of the picture missing, rather than giving none.
+    bool partMissing = false;
+
+    const std::string &reason() const { return partMissing ? endsEarly : notDecodable; }
 };
 
 // A download cut short, a text saved under a picture's name, and a damaged
@@ -56,6 +67,34 @@ inline std::vector<BrokenPicture> brokenPictures(std::vector<std::uint8_t> jpeg,
         {"a text file named .jpg", "notes.jpg", {text.begin(), text.end()}},
         {"a PNG whose stream is broken", "broken.png", std::move(png)},
     };
+}
+
+// A real picture's JPEG: one of the sample book's illustrations.
+inline std::vector<std::uint8_t> sampleJPEG() {
+    std::ifstream sample(std::filesystem::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images/05.jpg",
+                         std::ios::binary);
+    return {std::istreambuf_iterator<char>(sample), {}};
+}
+
+// A download or copy of a real JPEG (`jpeg`, sound and some kilobytes long)
+// that stopped past its header: it decodes, its decoder making up the rest.
+inline std::vector<BrokenPicture> cutPictures(const std::vector<std::uint8_t> &jpeg) {
+    auto firstBytes = [&](std::size_t count) {
+        return std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(count));
+    };
+    return {
+        {"a JPEG cut to a third of its bytes", "third.jpg", firstBytes(jpeg.size() / 3), true},
+        {"a JPEG cut to 90 % of its bytes", "ninety.jpg", firstBytes(jpeg.size() * 9 / 10), true},
+    };
+}
+
+// Every kind of file that is there but cannot be used on a page: those that
+// give no picture, then those that give only part of one.
+inline std::vector<BrokenPicture> unusablePictures(std::vector<BrokenPicture> broken,
+                                                   const std::vector<std::uint8_t> &jpeg) {
+    for (BrokenPicture &cut : cutPictures(jpeg))
+        broken.push_back(std::move(cut));
+    return broken;
 }
 
 } // namespace plumet::testing

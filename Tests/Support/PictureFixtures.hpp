@@ -119,6 +119,11 @@ inline std::vector<BrokenPicture> brokenPictures() {
     return brokenPictures(ImageCodec::encodeJPEG(picture), ImageCodec::encodePNG(picture));
 }
 
+// The broken pictures, then the sample's JPEG cut short.
+inline std::vector<BrokenPicture> unusablePictures() {
+    return unusablePictures(brokenPictures(), sampleJPEG());
+}
+
 inline void writeBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));

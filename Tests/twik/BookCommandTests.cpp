@@ -350,6 +350,41 @@ TEST_F(BookCommandTest, CheckWithoutFindingsAndWithAnError) {
     EXPECT_EQ(lines[1], "— 1 error(s), 0 warning(s), 0 note(s).");
 }
 
+// A page file that does not parse: the check names the file and the fault,
+// and quotes the line with a pointer under the fault's column as the
+// application shows them, a tab under each tab before it; a fault at the
+// file's end lies on no line, and nothing is quoted or pointed at.
+TEST_F(BookCommandTest, CheckOfAPageFileThatDoesNotParseQuotesItsLineAsTheApplicationDoes) {
+    struct Case {
+        const char *name;
+        std::string page;
+        std::string told;
+    };
+    const std::string file = "book: pages/p02.yaml: ";
+    const Case cases[] = {
+        {"the file's end", "template: bottom\nblocks: [\n",
+         file + "3:1: error: parser: while parsing a flow node in line 3, column 1\n"
+                "did not find expected node content\n"},
+        {"a fault inside a line", "template: bottom\nspread: right: left\nblocks: []\n",
+         file + "2:14: error: scanner: mapping values are not allowed in this context:\n"
+                "spread: right: left\n"
+                "             ^\n"},
+        {"tabs before the fault", "template: bottom\nspread: right\t\tnow: left\nblocks: []\n",
+         file + "2:19: error: scanner: mapping values are not allowed in this context:\n"
+                "spread: right\t\tnow: left\n"
+                "             \t\t   ^\n"},
+    };
+    makeBook();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(work() / "book" / "pages" / "p02.yaml", c.page);
+        Outcome check = twik({"check", "book"});
+        EXPECT_EQ(check.status, 1) << check;
+        EXPECT_EQ(check.out, "");
+        EXPECT_EQ(check.err, c.told);
+    }
+}
+
 TEST_F(BookCommandTest, CheckReadsOneEditionOrAllAndTakesABareLangAsAPositional) {
     makeBook("language add fr\n");
     // The French edition has no title: a warning of that edition only.

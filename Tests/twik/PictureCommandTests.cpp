@@ -83,12 +83,13 @@ TEST_F(PictureCommandTest, PagePicturesOfAShorterBookAreAllTheFolderHoldsOfThem)
 
 // A picture or PDF written over the book's own files would leave a book that
 // no longer opens, beyond the reach of undo: such a target is refused.
-// A picture file that gives no picture: the `image` command copies it in as
-// it copies any file, the check names it as an error, and an export prints
-// the page white behind its text with a warning line on standard error.
-TEST_F(PictureCommandTest, APictureThatGivesNoneIsACheckErrorAndAnExportWarning) {
+// A picture file that gives no picture, or one that ends early: the `image`
+// command copies it in as it copies any file, the check names it as an
+// error, and an export prints the page white behind its text, or grey where
+// its picture is missing, with a warning line on standard error.
+TEST_F(PictureCommandTest, APictureThatGivesNoneOrOnlyPartIsACheckErrorAndAnExportWarning) {
     auto root = makeBook(picturesScript());
-    for (const plumet::testing::BrokenPicture &broken : plumet::testing::brokenPictures()) {
+    for (const plumet::testing::BrokenPicture &broken : plumet::testing::unusablePictures()) {
         SCOPED_TRACE(broken.kind);
         fs::path file = work() / broken.file;
         plumet::testing::writeBytes(file, broken.bytes);
@@ -96,8 +97,7 @@ TEST_F(PictureCommandTest, APictureThatGivesNoneIsACheckErrorAndAnExportWarning)
         ASSERT_EQ(brought.status, 0) << brought;
         std::string shown = std::string("images/") + broken.file;
         ASSERT_TRUE(fs::exists(root / shown));
-        const std::string why = " cannot be used: it cannot be decoded as a JPEG, PNG or WebP "
-                                "picture";
+        const std::string why = " cannot be used: " + broken.reason();
 
         Outcome check = twik({"check", "book"});
         EXPECT_EQ(check.status, 2) << check;
@@ -107,8 +107,11 @@ TEST_F(PictureCommandTest, APictureThatGivesNoneIsACheckErrorAndAnExportWarning)
 
         Outcome exported = twik({"export", "book", "home", "--out", "home.pdf"});
         EXPECT_EQ(exported.status, 0) << exported;
-        EXPECT_EQ(exported.err, "warning: page 2: the picture file " + shown + why +
-                                    "; the page is printed without it.\n");
+        EXPECT_EQ(exported.err,
+                  "warning: page 2: the picture file " + shown +
+                      (broken.partMissing
+                           ? " ends early; the page is printed with part of its picture missing.\n"
+                           : why + "; the page is printed without it.\n"));
     }
 }
 

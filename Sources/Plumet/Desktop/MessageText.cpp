@@ -4,7 +4,6 @@
 
 #include "Base/Unicode.hpp"
 
-#include <QList>
 #include <QStringList>
 
 #include <string>
@@ -84,17 +83,6 @@ static bool isPointer(const QString &line) {
     return true;
 }
 
-// The pointer's column counts characters (code points) of the quoted line;
-// under each of them a blank, a tab under a tab.
-static QString pointerUnder(const QString &quoted, const QString &pointer) {
-    QList<uint> characters = quoted.toUcs4();
-    qsizetype column = pointer.size() - 1;
-    QString under;
-    for (qsizetype i = 0; i < column; ++i)
-        under += i < characters.size() && characters[i] == u'\t' ? u'\t' : u' ';
-    return under + u'^';
-}
-
 std::vector<Desktop::MessagePart> Desktop::messageParts(const QString &message) {
     QStringList lines = message.split(u'\n');
     std::vector<MessagePart> parts;
@@ -111,13 +99,9 @@ std::vector<Desktop::MessagePart> Desktop::messageParts(const QString &message) 
             prose << lines[i];
             continue;
         }
-        ++i;
-        if (lines[i - 1].isEmpty()) {
-            prose.back().chop(1);
-            continue;
-        }
         endProse();
-        parts.push_back({lines[i - 1] + u'\n' + pointerUnder(lines[i - 1], lines[i]), true});
+        parts.push_back({lines[i] + u'\n' + lines[i + 1], true});
+        ++i;
     }
     endProse();
     return parts;

@@ -28,10 +28,10 @@ struct MessagePart {
 };
 
 // The message's parts, as the book's YAML reader describes a fault: a line
-// ending in ":", the quoted line, then blanks and "^". In the pointer line a
-// tab stands under each tab of the quoted line, so that tab stops keep it in
-// its column. A pointer under an empty quoted line (the fault at the file's
-// end) points at nothing: both lines go, and the colon that led to them.
+// ending in ":", the quoted line, then blanks and "^". The reader writes
+// them as the command-line tool prints them too (a tab under each tab, no
+// pointer under nothing); the parts only keep the two lines apart from the
+// prose, to be shown as they stand.
 std::vector<MessagePart> messageParts(const QString &message);
 
 inline constexpr int messageLines = 24;

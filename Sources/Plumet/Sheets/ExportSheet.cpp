@@ -151,11 +151,13 @@ ExportSheet::ExportSheet(BookStore &store, QWidget *parent)
 void ExportSheet::setKind(Exporter::Kind kind) {
     kind_ = kind;
     showState();
+    showResult();
 }
 
 void ExportSheet::setLang(const std::string &lang) {
     lang_ = lang;
     showState();
+    showResult();
 }
 
 void ExportSheet::showState() {
@@ -185,8 +187,9 @@ void ExportSheet::showResult() {
         delete item;
     }
     show_ = nullptr;
-    resultBox_->setVisible(result_.has_value());
-    if (!result_)
+    bool shown = result_ && resultKind_ == kind_ && resultLang_ == lang_;
+    resultBox_->setVisible(shown);
+    if (!shown)
         return;
     for (const std::string &note : result_->notes)
         resultLines_->addWidget(
@@ -229,12 +232,15 @@ void ExportSheet::run() {
 
     working_ = true;
     showState();
-    store_.exportBook(kind_, lang_, *target, this, [this](std::optional<Exporter::Result> result) {
-        result_ = std::move(result);
-        working_ = false;
-        showState();
-        showResult();
-    });
+    store_.exportBook(kind_, lang_, *target, this,
+                      [this, kind = kind_, lang = lang_](std::optional<Exporter::Result> result) {
+                          result_ = std::move(result);
+                          resultKind_ = kind;
+                          resultLang_ = lang;
+                          working_ = false;
+                          showState();
+                          showResult();
+                      });
 }
 
 } // namespace plumet

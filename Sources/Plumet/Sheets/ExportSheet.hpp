@@ -25,7 +25,8 @@ class MarkedLabel;
 // Writes one edition of the book in one of the four export kinds: the sheet
 // chooses what and where, tells what the kind makes, whether the print
 // service prints the edition's language and whether the check still finds
-// errors, then shows what the exporter said and offers the file.
+// errors, then shows what the exporter said and offers the file, while the
+// kind and edition it was exported as are picked.
 class ExportSheet : public SheetFrame {
     Q_OBJECT
 
@@ -69,6 +70,10 @@ class ExportSheet : public SheetFrame {
     Exporter::Kind kind_ = Exporter::Kind::amazonInterior;
     std::string lang_;
     std::optional<Exporter::Result> result_;
+    // What the result was exported as: it is shown only while the pickers
+    // name that kind and edition, for its notes speak of them alone.
+    Exporter::Kind resultKind_ = Exporter::Kind::amazonInterior;
+    std::string resultLang_;
     bool working_ = false;
 
     QComboBox *editionPicker_ = nullptr;

@@ -188,7 +188,8 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
             ChangeBatch batch(*this);
             setBusy(std::nullopt);
             if (!made.succeeded()) {
-                publish(lastError_, made.error, Change::lastError);
+                publish(lastError_, PictureMaking::failureMessage(*book, page, job, made.error),
+                        Change::lastError);
                 return;
             }
             std::vector<std::string> args{page.id, "images/" + made.value->fileName};

@@ -140,6 +140,9 @@ static std::string askChatGPT(const std::string &tool, const std::string &prompt
     if (lowered.find("login") != std::string::npos ||
         lowered.find("not logged") != std::string::npos)
         throw AIError("ChatGPT is not signed in. Settings ▸ AI ▸ Sign in.");
+    // What the tool wrote is all the author learns of why.
+    if (outputs.empty())
+        throw AIError("ChatGPT gave no answer and wrote nothing.");
     throw AIError("ChatGPT gave no answer: " + lastCharacters(outputs, 300));
 }
 

@@ -109,14 +109,38 @@ static std::string_view jobText(const PictureJob &job) {
     return {};
 }
 
+static std::string pageStart(const Book &book, const Page &page) {
+    return "Page " + std::to_string(book.number(page.id).value_or(0)) + ": ";
+}
+
 std::string versionMessage(const Book &book, const Page &page, std::string_view lang,
                            const PictureJob &job, Wording wording) {
-    std::string start = "Page " + std::to_string(book.number(page.id).value_or(0)) + ": ";
+    std::string start = pageStart(book, page);
     if (wording == Wording::window)
         return start + std::string(jobText(job));
     if (job.kind == PictureJob::Kind::clean)
         return start + "clean picture (" + std::string(lang) + ")";
     return start + "new picture";
+}
+
+static std::string_view madePicture(const PictureJob &job) {
+    switch (job.kind) {
+    case PictureJob::Kind::newPicture:
+        return "the new picture";
+    case PictureJob::Kind::clean:
+        return "the clean picture";
+    case PictureJob::Kind::edit:
+        return "the edited picture";
+    }
+    return {};
+}
+
+std::string failureMessage(const Book &book, const Page &page, const PictureJob &job,
+                           std::string_view why) {
+    std::string told = pageStart(book, page) + std::string(madePicture(job)) + " was not made.";
+    if (!why.empty())
+        told += " " + std::string(why);
+    return told;
 }
 
 } // namespace plumet::PictureMaking

@@ -98,4 +98,11 @@ enum class Wording {
 std::string versionMessage(const Book &book, const Page &page, std::string_view lang,
                            const PictureJob &job, Wording wording);
 
+// What the window tells of a job that failed for `why`, naming the job, so
+// that the book's chat, which may keep it long after, says which it was:
+// "Page <n>: the new picture was not made. " (the clean picture, the edited
+// picture) and `why`.
+std::string failureMessage(const Book &book, const Page &page, const PictureJob &job,
+                           std::string_view why);
+
 } // namespace plumet::PictureMaking

@@ -30,12 +30,16 @@ struct ImageAnalysis {
     // Cells along the longer side of the grid.
     static constexpr int side = 256;
     // Version of the analysis and of its cache files.
-    static constexpr int version = 6;
+    // 7: a picture whose file ends early says so.
+    static constexpr int version = 7;
 
     int cols = 0;
     int rows = 0;
     int pixelWidth = 0; // upright picture size, orientation applied
     int pixelHeight = 0;
+    // The file ends before all of the picture is stored: what is missing was
+    // made up in grey when it was decoded, here and for every drawing.
+    bool partMissing = false;
     CellValues<float> lum;          // relative luminance, 0 to 1
     CellValues<float> busy;         // local standard deviation of lum
     CellValues<std::uint8_t> light; // 1 in calm, light, unsaturated areas fit for text

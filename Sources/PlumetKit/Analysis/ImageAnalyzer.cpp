@@ -40,19 +40,21 @@ static std::optional<Halfway> computeWithoutText(std::span<const std::uint8_t> d
     auto info = ImageCodec::probe(data);
     if (!info || info->orientedWidth() <= 0 || info->orientedHeight() <= 0)
         return std::nullopt;
-    auto thumbnail = ImageCodec::decode(data, thumbnailSide);
-    if (!thumbnail)
+    auto decoded = ImageCodec::decodeChecked(data, thumbnailSide);
+    if (!decoded)
         return std::nullopt;
+    RGBAImage &thumbnail = decoded->picture;
 
     Halfway halfway;
     ImageAnalysis &a = halfway.analysis;
     a.pixelWidth = info->orientedWidth();
     a.pixelHeight = info->orientedHeight();
+    a.partMissing = decoded->partMissing;
     std::tie(a.cols, a.rows) = gridSize(a.pixelWidth, a.pixelHeight);
     const std::size_t n = std::size_t(a.cols) * std::size_t(a.rows);
 
     // One pixel per cell, colours premultiplied: transparent counts as black.
-    RGBAImage cells = ImageCodec::resize(*thumbnail, a.cols, a.rows);
+    RGBAImage cells = ImageCodec::resize(thumbnail, a.cols, a.rows);
     std::vector<float> r(n), g(n), b(n), lum(n), sat(n);
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t p = cells.pixels[i];
@@ -70,13 +72,13 @@ static std::optional<Halfway> computeWithoutText(std::span<const std::uint8_t> d
     a.light = GridFilters::openThenClose(raw, a.cols, a.rows);
 
     halfway.subject.assign(n, 0.0f);
-    subjects(*thumbnail, a.cols, a.rows, halfway.subject);
+    subjects(thumbnail, a.cols, a.rows, halfway.subject);
     a.r = std::move(r);
     a.g = std::move(g);
     a.b = std::move(b);
     a.lum = std::move(lum);
     a.busy = std::move(busy);
-    halfway.thumbnail = std::move(*thumbnail);
+    halfway.thumbnail = std::move(thumbnail);
     return halfway;
 }
 

@@ -85,7 +85,8 @@ std::string cacheKey(std::span<const std::uint8_t> bytes);
 // Cache files: a binary property list of the analysis. Reading checks every
 // size (1 to 256 columns and rows, arrays of exactly that many cells, a
 // picture size that is not negative) and every value (each real a fraction
-// from 0 to 1, no NaN nor infinity among them; light cells 0 or 1), and gives
+// from 0 to 1, no NaN nor infinity among them; light cells 0 or 1; the entry
+// "partMissing", which only a picture cut short has, true), and gives
 // nothing for a file that fails any check or changes while it is read; the
 // analysis read owns its bytes, whatever happens to the file later. Writing
 // replaces the file whole or leaves it, and reports nothing.

@@ -56,6 +56,9 @@ constexpr std::size_t maxCacheFileBytes =
 // rounding step above 1 on another processor, and a file that holds what an
 // analysis made there is sound.
 constexpr float mostFraction = 1.0f + 1.0f / 4096;
+// The entry of a picture whose file ends early; the files of whole pictures
+// have none.
+constexpr const char *partMissingKey = "partMissing";
 
 } // namespace
 
@@ -511,6 +514,13 @@ static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t>
             return std::nullopt;
         *target = int(size);
     }
+    // Written only for a picture cut short; anything but true there is damage.
+    if (const PlistView *partMissing = root->find(partMissingKey)) {
+        const bool *flag = partMissing->get<bool>();
+        if (!flag || !*flag)
+            return std::nullopt;
+        a.partMissing = true;
+    }
     return a;
 }
 
@@ -533,7 +543,7 @@ static PlistValue cacheDictionary(const ImageAnalysis &a) {
         words.push_back(PlistValue::Dict{
             {"t", word.text},
             {"box", PlistValue::Array{word.box.x, word.box.y, word.box.w, word.box.h}}});
-    return PlistValue::Dict{
+    PlistValue::Dict entries{
         {"cols", a.cols},
         {"rows", a.rows},
         {"pw", a.pixelWidth},
@@ -547,6 +557,9 @@ static PlistValue cacheDictionary(const ImageAnalysis &a) {
         {"b", floatData(a.b)},
         {"words", std::move(words)},
     };
+    if (a.partMissing)
+        entries.emplace_back(partMissingKey, true);
+    return entries;
 }
 
 void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file) {

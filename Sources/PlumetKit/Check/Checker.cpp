@@ -17,15 +17,14 @@ std::string oneDecimal(double value) { return Numbers::fixed(value, 1); }
 
 std::string Checker::fmt(double value) { return Numbers::wholeOrTenths(value); }
 
-// Why a picture file that is there gives no picture; absent when it gives
-// one. What the engine's analysis knows decides: the layouts ask it for the
-// same file anyway, and a picture that does not decode has no analysis. Only
-// then is the header read again, to say why.
+// Why a picture file that is there gives no picture, or only part of one;
+// absent when it gives the whole. What the engine's analysis knows decides:
+// the layouts ask it for the same file anyway, a picture that does not
+// decode has no analysis, and one cut short says so in its analysis. Only
+// for the first is the header read again, to say why.
 static std::optional<std::string> unusable(LayoutEngine &engine,
                                            const std::filesystem::path &file) {
-    if (engine.analysis(file))
-        return std::nullopt;
-    return UnusablePicture::reason(file);
+    return UnusablePicture::judge(engine.analysis(file), file);
 }
 
 CheckReport Checker::check(const Book &book, LayoutEngine &engine,

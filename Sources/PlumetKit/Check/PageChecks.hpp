@@ -16,14 +16,15 @@ namespace plumet::PageChecks {
 
 // `pictureFound`: whether the page's picture file exists for the main
 // edition; `unusable`: why that file gives no picture (it cannot be read or
-// decoded, is too large or declares too many pixels), absent when it does.
-// A page without its picture prints white behind its text: the author is
-// told of both.
+// decoded, is too large or declares too many pixels) or only part of one
+// (it ends early), absent when it gives the whole. A page without its
+// picture prints white behind its text, and one cut short grey where its
+// picture is missing: the author is told of each.
 void pictureRule(CheckRun &run, const Page &page, std::size_t number, bool pictureFound,
                  const std::optional<std::string> &unusable = std::nullopt);
 
-// An edition's own picture file that is there but gives no picture, for the
-// reason `unusable`: an error of the page in that edition.
+// An edition's own picture file that is there but gives no picture, or only
+// part of one, for the reason `unusable`: an error of the page in that edition.
 void editionPictureRule(CheckRun &run, const Page &page, const std::string &lang,
                         const std::string &unusable);
 

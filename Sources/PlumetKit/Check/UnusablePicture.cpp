@@ -1,5 +1,6 @@
 #include "Check/UnusablePicture.hpp"
 
+#include "Analysis/ImageAnalysis.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
 namespace plumet::UnusablePicture {
@@ -37,11 +38,22 @@ std::string reason(const std::filesystem::path &file) {
     return headerReason(ImageCodec::inspectFile(file)).value_or(std::string(notDecodable));
 }
 
+std::optional<std::string> judge(const ImageAnalysis *analysis, const std::filesystem::path &file) {
+    if (!analysis)
+        return reason(file);
+    if (analysis->partMissing)
+        return std::string(partMissing);
+    return std::nullopt;
+}
+
 std::optional<std::string> find(const std::filesystem::path &file) {
     if (auto why = headerReason(ImageCodec::inspectFile(file)))
         return why;
-    if (!ImageCodec::decodeFile(file, probeSide))
+    std::optional<ImageCodec::Decoded> decoded = ImageCodec::decodeFileChecked(file, probeSide);
+    if (!decoded)
         return std::string(notDecodable);
+    if (decoded->partMissing)
+        return std::string(partMissing);
     return std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 #include "Layout/TextUnits.hpp"
 #include "Platform/Graphics/Bitmap.hpp"
 #include "Platform/Graphics/PDFWriter.hpp"
-#include "Render/DecodedPicture.hpp"
+#include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Render/PageRenderer.hpp"
 #include "Storage/BookPaths.hpp"
 
@@ -39,7 +39,10 @@ static std::optional<std::string> frontPicture(const Book &book, std::string_vie
 
 // The picture scaled to cover the panel, centred, cut off where it overhangs.
 // A file that is there but gives no picture leaves the panel to the back
-// colour, and the warning for it goes to `warnings`.
+// colour, and one that ends early is drawn with what is missing in grey; the
+// warning for either goes to `warnings`. Decoded here, once, rather than
+// through the pages' shared pictures: the cover is drawn on its own and
+// needs to know whether its picture is whole.
 static void fillPanel(Canvas &canvas, const std::filesystem::path &root,
                       const std::optional<std::string> &path, Rect panel, std::string_view side,
                       std::vector<std::string> &warnings) {
@@ -48,11 +51,14 @@ static void fillPanel(Canvas &canvas, const std::filesystem::path &root,
     std::optional<std::filesystem::path> file = BookPaths::pictureFile(root, *path);
     if (!file)
         return;
-    std::shared_ptr<const RGBAImage> picture = decodedPicture(*file, std::nullopt);
-    if (!picture) {
+    std::optional<ImageCodec::Decoded> decoded = ImageCodec::decodeFileChecked(*file);
+    if (!decoded) {
         warnings.push_back(coverPictureWarning(side, *path, *file));
         return;
     }
+    if (decoded->partMissing)
+        warnings.push_back(coverPartMissingWarning(side, *path));
+    auto picture = std::make_shared<const RGBAImage>(std::move(decoded->picture));
     double scale = std::max(panel.width / picture->width, panel.height / picture->height);
     double w = picture->width * scale;
     double h = picture->height * scale;

@@ -4,15 +4,25 @@
 
 namespace plumet::Exporter {
 
+// "ends early; the <printed> is printed with part of its picture missing."
+static std::string partMissingEnd(std::string_view printed) {
+    return " ends early; the " + std::string(printed) +
+           " is printed with part of its picture missing.";
+}
+
 std::optional<std::string> pictureWarning(int pageNumber, const Page &page, std::string_view lang,
                                           const PageLayout &layout) {
+    if (!layout.imageURL)
+        return std::nullopt;
     // The layout places a picture only once it has its analysis, which a
     // file that does not decode never has.
-    if (!layout.imageURL || layout.imageRect)
+    if (layout.imageRect && !layout.picturePartMissing)
         return std::nullopt;
-    std::string shown = page.imagePath(lang).value_or(layout.imageURL->string());
-    return "page " + std::to_string(pageNumber) + ": the picture file " + shown +
-           " cannot be used: " + UnusablePicture::reason(*layout.imageURL) +
+    std::string start = "page " + std::to_string(pageNumber) + ": the picture file " +
+                        page.imagePath(lang).value_or(layout.imageURL->string());
+    if (layout.imageRect)
+        return start + partMissingEnd("page");
+    return start + " cannot be used: " + UnusablePicture::reason(*layout.imageURL) +
            "; the page is printed without it.";
 }
 
@@ -21,6 +31,11 @@ std::string coverPictureWarning(std::string_view panel, std::string_view shown,
     return "the " + std::string(panel) + " cover's picture file " + std::string(shown) +
            " cannot be used: " + UnusablePicture::reason(file) +
            "; the cover is printed without it.";
+}
+
+std::string coverPartMissingWarning(std::string_view panel, std::string_view shown) {
+    return "the " + std::string(panel) + " cover's picture file " + std::string(shown) +
+           partMissingEnd("cover");
 }
 
 } // namespace plumet::Exporter

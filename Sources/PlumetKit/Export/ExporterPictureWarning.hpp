@@ -15,8 +15,12 @@ namespace plumet::Exporter {
 // behind its text: the page's number in reading order, the file as the page
 // names it and why, for example
 // page 3: the picture file images/p03.jpg cannot be used: it cannot be decoded as a JPEG, PNG or
-// WebP picture; the page is printed without it. Absent when the layout has its picture, or names no
-// file that is there.
+// WebP picture; the page is printed without it.
+// Or for one whose file ends early, so that the page prints grey where the
+// rest of its picture should be:
+// page 3: the picture file images/p03.jpg ends early; the page is printed with part of its picture
+// missing.
+// Absent when the layout has its whole picture, or names no file that is there.
 std::optional<std::string> pictureWarning(int pageNumber, const Page &page, std::string_view lang,
                                           const PageLayout &layout);
 
@@ -24,5 +28,8 @@ std::optional<std::string> pictureWarning(int pageNumber, const Page &page, std:
 // there but did not decode.
 std::string coverPictureWarning(std::string_view panel, std::string_view shown,
                                 const std::filesystem::path &file);
+
+// The same for a cover panel's picture whose file ends early.
+std::string coverPartMissingWarning(std::string_view panel, std::string_view shown);
 
 } // namespace plumet::Exporter

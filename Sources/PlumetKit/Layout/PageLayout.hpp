@@ -20,6 +20,9 @@ struct PageLayout {
     // picture file or without its analysis.
     std::optional<Rect> imageRect;
     std::optional<std::filesystem::path> imageURL; // the picture file of this edition
+    // The picture file ends early: the picture is drawn with what is missing
+    // made up in grey.
+    bool picturePartMissing = false;
     // Words painted in the picture whose boxes lie at least partly on the
     // trimmed page, in the analysis's order.
     std::vector<std::string> pictureWords;

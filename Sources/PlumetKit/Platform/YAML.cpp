@@ -162,6 +162,21 @@ static Position positionOfOffset(std::string_view text, std::size_t byteOffset) 
     return position;
 }
 
+// The pointer line under an excerpt: a blank under each character before
+// the column, a tab under a tab, so that tab stops keep it in its column
+// wherever the two lines are shown one above the other; then "^".
+static std::string pointerUnder(const Excerpt &excerpt) {
+    std::string out;
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < excerpt.caret; ++i) {
+        bool tab = offset < excerpt.text.size() && excerpt.text[offset] == '\t';
+        if (offset < excerpt.text.size())
+            Unicode::decodeUTF8(excerpt.text, offset);
+        out += tab ? '\t' : ' ';
+    }
+    return out + "^";
+}
+
 static std::string describe(std::string_view text, Position problem, std::string_view stage,
                             const std::optional<std::pair<std::string, Position>> &context,
                             std::string_view problemText) {
@@ -171,11 +186,13 @@ static std::string describe(std::string_view text, Position problem, std::string
         out += context->first + " in line " + std::to_string(context->second.line + 1) +
                ", column " + std::to_string(context->second.column + 1) + "\n";
     }
-    out += std::string(problemText) + ":\n";
+    out += problemText;
+    // A fault at the file's end lies on an empty line: a pointer there
+    // would point at nothing, and the position already says where it is.
     Excerpt excerpt = excerptAround(sourceLine(text, problem.line), problem.column);
-    out += excerpt.text + "\n";
-    out += std::string(excerpt.caret, ' ') + "^";
-    return out;
+    if (excerpt.text.empty())
+        return out;
+    return out + ":\n" + excerpt.text + "\n" + pointerUnder(excerpt);
 }
 
 static Position positionOf(const yaml_mark_t &mark) { return Position{mark.line, mark.column}; }

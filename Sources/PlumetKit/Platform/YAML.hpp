@@ -50,9 +50,12 @@ struct YAMLEntry {
 // A document that does not parse. `what()` is the description: the 1-based
 // line and column, ": error: ", the stage ("reader", "scanner", "parser" or
 // "composer"), ": ", the context with its position when there is one, the
-// problem, then the source line and a caret under the column. A long line is
-// quoted as the 40 characters on each side of the column, with "…" where it
-// was cut.
+// problem, then ":", the source line and a caret under the column (a tab
+// under each tab before it). A long line is quoted as the 40 characters on
+// each side of the column, with "…" where it was cut. A fault on an empty
+// line (at the file's end) ends with the problem: there is nothing to quote.
+// The command-line tool prints it as it stands and the application lays the
+// quoted line out apart from the rest.
 class YAMLError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

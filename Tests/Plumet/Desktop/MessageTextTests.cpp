@@ -59,9 +59,9 @@ TEST(MessageText, LongLinesLinesAndWordsAreCutBetweenCharacters) {
 }
 
 // A line a message quotes and the pointer under it stand apart from the
-// prose, a tab of the line staying a tab under it; a pointer under an empty
-// line goes with the colon that led to it; a "^" after no line that ends in
-// a colon is prose.
+// prose, as the YAML reader wrote them (a tab under a tab); a "^" after no
+// line that ends in a colon is prose. (The reader quotes no empty line: a
+// fault at a file's end has no pointer.)
 TEST(MessageText, AQuotedLineAndItsPointerStandApart) {
     using Part = Desktop::MessagePart;
     struct Case {
@@ -71,14 +71,13 @@ TEST(MessageText, AQuotedLineAndItsPointerStandApart) {
     };
     const Case cases[] = {
         {"a quoted line",
-         "book.yaml: 2:5: error: scanner: bad:\n\tab: c\n    ^",
+         "book.yaml: 2:5: error: scanner: bad:\n\tab: c\n\t   ^",
          {{"book.yaml: 2:5: error: scanner: bad:", false}, {"\tab: c\n\t   ^", true}}},
         {"then more prose",
          "x: bad:\nab\n ^\nNot saved.",
          {{"x: bad:", false}, {"ab\n ^", true}, {"Not saved.", false}}},
-        {"a pointer under nothing", "x: bad:\n\n^", {{"x: bad", false}}},
-        {"a pointer under nothing, then more prose",
-         "x: bad:\n\n^\nNot saved.",
+        {"a fault at a file's end, then more prose",
+         "x: bad\nNot saved.",
          {{"x: bad\nNot saved.", false}}},
         {"no colon before", "look\nab\n ^", {{"look\nab\n ^", false}}},
         {"no pointer", "one:\ntwo\nthree", {{"one:\ntwo\nthree", false}}},

@@ -137,11 +137,11 @@ TEST_F(CheckPanelTest, CountsEveryEditionAndListsTheShownOne) {
         })) << rule.code;
 }
 
-// A page whose picture file is there but gives no picture: the panel lists
-// the check's error, naming the file.
-TEST_F(CheckPanelTest, ListsAPictureThatGivesNone) {
+// A page whose picture file is there but gives no picture, or ends early:
+// the panel lists the check's error, naming the file and why.
+TEST_F(CheckPanelTest, ListsAPictureThatGivesNoneOrOnlyPart) {
     const std::string page = store().book().order[1];
-    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+    for (const testing::BrokenPicture &broken : testing::unusablePictures()) {
         SCOPED_TRACE(broken.kind);
         testing::writeBroken(broken, example.root() / "images");
         std::string path = std::string("images/") + broken.file;
@@ -150,14 +150,12 @@ TEST_F(CheckPanelTest, ListsAPictureThatGivesNone) {
         ASSERT_TRUE(store().commit(book, "A broken picture"));
         ASSERT_TRUE(waitUntil([&] { return !store().checking(); }));
         OpenPanel::settle();
-        EXPECT_THAT(rowIssues(),
-                    ::testing::Contains(Issue{
-                        .level = Issue::Level::error,
-                        .code = "picture-missing",
-                        .page = page,
-                        .message = "The picture file " + path +
-                                   " cannot be used: it cannot be decoded as a JPEG, PNG or WebP "
-                                   "picture."}));
+        EXPECT_THAT(rowIssues(), ::testing::Contains(Issue{
+                                     .level = Issue::Level::error,
+                                     .code = "picture-missing",
+                                     .page = page,
+                                     .message = "The picture file " + path +
+                                                " cannot be used: " + broken.reason() + "."}));
     }
 }
 

@@ -223,15 +223,14 @@ TEST_F(PageInspectorTest, ReplaceRefusesAFileThatGivesNoPicture) {
     select(3);
     const Page before = *store().book().pages.get(pageID(3));
     const std::size_t versions = store().versions().size();
-    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+    for (const testing::BrokenPicture &broken : testing::unusablePictures()) {
         SCOPED_TRACE(broken.kind);
         fs::path file = testing::writeBroken(broken, example.root().parent_path() / "chosen");
         store().setLastError(std::nullopt);
         desktop.dialogs.pictures = {file};
         QTest::mouseClick(inspector->replaceButton(), Qt::LeftButton);
         EXPECT_EQ(store().lastError(), "The picture file " + file.string() +
-                                           " cannot be used: it cannot be decoded as a JPEG, PNG "
-                                           "or WebP picture.");
+                                           " cannot be used: " + broken.reason() + ".");
         EXPECT_EQ(store().versions().size(), versions);
         EXPECT_EQ(*store().book().pages.get(pageID(3)), before);
     }

@@ -231,6 +231,39 @@ TEST_F(ExportSheetTest, ACancelledPanelKeepsTheLastResult) {
     sheet.setKind(Exporter::Kind::images);
     click(sheet.exportButton());
     EXPECT_EQ(desktop.dialogs.prompts, std::vector<std::string>{"Export Here"});
+    sheet.setKind(Exporter::Kind::home);
+    EXPECT_EQ(resultLines(sheet), shown);
+}
+
+// The result speaks of the kind and edition it was exported as: it goes
+// while another kind or edition is picked, and comes back with them.
+TEST_F(ExportSheetTest, TheResultShowsOnlyUnderTheKindAndEditionItWasExportedAs) {
+    ExportSheet sheet(store, nullptr);
+    sheet.show();
+    sheet.setKind(Exporter::Kind::amazonCover);
+    desktop.dialogs.savedPDFs.push_back(fs::temp_directory_path() / "cover.pdf");
+    exportAndWait(sheet);
+    ASSERT_TRUE(sheet.result());
+    std::vector<std::string> shown = resultLines(sheet);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_THAT(shown.front(), ::testing::StartsWith("Full wrap "));
+
+    for (Exporter::Kind other :
+         {Exporter::Kind::home, Exporter::Kind::amazonInterior, Exporter::Kind::images}) {
+        SCOPED_TRACE(Exporter::toString(other));
+        sheet.kindPicker()->button(static_cast<int>(other))->click();
+        EXPECT_EQ(sheet.kind(), other);
+        EXPECT_TRUE(sheet.resultBox()->isHidden());
+        EXPECT_TRUE(resultLines(sheet).empty());
+    }
+    sheet.kindPicker()->button(static_cast<int>(Exporter::Kind::amazonCover))->click();
+    EXPECT_EQ(resultLines(sheet), shown);
+
+    sheet.editionPicker()->setCurrentIndex(sheet.editionPicker()->findData("xh"));
+    emit sheet.editionPicker()->activated(sheet.editionPicker()->currentIndex());
+    EXPECT_EQ(sheet.lang(), "xh");
+    EXPECT_TRUE(sheet.resultBox()->isHidden());
+    sheet.setLang("en");
     EXPECT_EQ(resultLines(sheet), shown);
 }
 

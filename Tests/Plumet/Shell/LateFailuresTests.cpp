@@ -84,16 +84,17 @@ TEST(LateFailures, AJobThatFailsAfterItsWindowClosedIsTold) {
         const char *name;
         std::function<void(BookStore &)> job;
         bool anotherBookOpen;
+        std::string named; // how the note begins: which job it was
     };
     const auto picture = [](BookStore &store) {
         store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
     };
     const auto request = [](BookStore &store) { store.ask("Shorten page 2."); };
     const Case cases[] = {
-        {"a picture, the welcome window shown", picture, false},
-        {"a request, the welcome window shown", request, false},
-        {"a picture, another book open", picture, true},
-        {"a request, another book open", request, true},
+        {"a picture, the welcome window shown", picture, false, "Page 2: the new picture"},
+        {"a request, the welcome window shown", request, false, ""},
+        {"a picture, another book open", picture, true, "Page 2: the new picture"},
+        {"a request, another book open", request, true, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +134,7 @@ TEST(LateFailures, AJobThatFailsAfterItsWindowClosedIsTold) {
         const ChatItem &note = chat.back();
         EXPECT_EQ(note.who, ChatItem::Who::app);
         EXPECT_FALSE(note.text.empty());
+        EXPECT_TRUE(note.text.starts_with(c.named)) << note.text;
         if (c.anotherBookOpen) {
             EXPECT_EQ(again->store()->lastError(), note.text);
         } else {

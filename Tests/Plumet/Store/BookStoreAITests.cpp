@@ -207,8 +207,21 @@ TEST_F(BookStoreAI, CleaningAPageWithoutAPictureFails) {
     std::size_t versions = store.versions().size();
     store.makePicture(PictureJob::clean(), page2, false);
     ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
-    EXPECT_EQ(store.lastError(), "This page has no picture yet.");
+    EXPECT_EQ(store.lastError(), "Page 2: the clean picture was not made. This page has no "
+                                 "picture yet.");
     EXPECT_TRUE(store.chat().empty());
+    EXPECT_EQ(store.versions().size(), versions);
+}
+
+// ChatGPT ends without an answer and without a word: the author is told
+// which job it was and that nothing came back.
+TEST_F(BookStoreAI, APictureJobThatGetsNothingBackSaysSoAndWhichItWas) {
+    world.writeTool("codex", "cat > /dev/null\nexit 1");
+    std::size_t versions = store.versions().size();
+    store.makePicture(PictureJob::newPicture(), page2, false);
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
+    EXPECT_EQ(store.lastError(), "Page 2: the new picture was not made. ChatGPT gave no answer "
+                                 "and wrote nothing.");
     EXPECT_EQ(store.versions().size(), versions);
 }
 

@@ -485,15 +485,14 @@ TEST_F(BookStoreEdits, AFileThatGivesNoPictureIsRefusedWithItsReason) {
     const Book before = store.book();
     const auto files = pictureFiles(example.root());
     store.setLang("fr");
-    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+    for (const testing::BrokenPicture &broken : testing::unusablePictures()) {
         fs::path file = testing::writeBroken(broken, folder);
         for (bool perLanguage : {false, true}) {
             SCOPED_TRACE(std::string(broken.kind) + (perLanguage ? ", for French" : ""));
             store.setLastError(std::nullopt);
             store.dropImage(fileURL(file), page2, perLanguage);
             EXPECT_EQ(store.lastError(), "The picture file " + file.string() +
-                                             " cannot be used: it cannot be decoded as a JPEG, "
-                                             "PNG or WebP picture.");
+                                             " cannot be used: " + broken.reason() + ".");
             EXPECT_EQ(store.versions().size(), 1u);
             EXPECT_EQ(pictureFiles(example.root()), files);
             EXPECT_EQ(store.book(), before);

@@ -75,16 +75,18 @@ inline bool overflowInEnglish(BookStore &store, const std::string &page) {
 // Picture files that are there but give no picture (Support/BrokenPictures),
 // made from the sample's own JPEG and a PNG that Qt writes.
 inline std::vector<BrokenPicture> brokenPictures() {
-    std::ifstream sample(std::filesystem::path(PLUMET_EXAMPLES_DIR) / "a-tiny-seed/images/05.jpg",
-                         std::ios::binary);
-    std::vector<std::uint8_t> jpeg{std::istreambuf_iterator<char>(sample), {}};
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-    return brokenPictures(std::move(jpeg), {png.begin(), png.end()});
+    return brokenPictures(sampleJPEG(), {png.begin(), png.end()});
+}
+
+// Those, then the sample's JPEG cut short: every file that cannot be used.
+inline std::vector<BrokenPicture> unusablePictures() {
+    return unusablePictures(brokenPictures(), sampleJPEG());
 }
 
 // Writes a broken picture into `folder` under its own name; its path.

@@ -527,7 +527,7 @@ TEST(CanvasView, OnlyPicturesAreTakenFromADrop) {
 TEST(CanvasView, ADroppedFileThatGivesNoPictureIsRefusedWithItsReason) {
     ExampleBook example(2);
     fs::path folder = example.root().parent_path() / (example.root().filename().string() + "-in");
-    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+    for (const testing::BrokenPicture &broken : testing::unusablePictures()) {
         SCOPED_TRACE(broken.kind);
         fs::path file = testing::writeBroken(broken, folder);
         Canvas canvas(example, QSize(560, 560), ViewMode::pages);
@@ -542,8 +542,7 @@ TEST(CanvasView, ADroppedFileThatGivesNoPictureIsRefusedWithItsReason) {
         QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(&canvas.view, &drop);
         EXPECT_EQ(store.lastError(), "The picture file " + file.string() +
-                                         " cannot be used: it cannot be decoded as a JPEG, PNG "
-                                         "or WebP picture.");
+                                         " cannot be used: " + broken.reason() + ".");
         EXPECT_EQ(store.versions().size(), versions);
         EXPECT_EQ(store.page()->image, before);
     }
@@ -668,12 +667,13 @@ int signEdgeOn(const QImage &image, const QRectF &page) {
     return red;
 }
 
-// A page whose picture file is there but gives no picture: the canvas shows
-// it laid out whole, white with its text, rather than waiting for ever, and
-// the sign with the check's message over it, in every edition that shows
-// that picture; an edition with a sound picture of its own shows no sign.
-TEST(CanvasView, APageWhosePictureGivesNoneShowsItsTextAndTheSign) {
-    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+// A page whose picture file is there but gives no picture, or ends early:
+// the canvas shows it laid out whole, white with its text (or with what of
+// its picture decodes), rather than waiting for ever, and the sign with the
+// check's message over it, in every edition that shows that picture; an
+// edition with a sound picture of its own shows no sign.
+TEST(CanvasView, APageWhosePictureGivesNoneOrOnlyPartShowsItsTextAndTheSign) {
+    for (const testing::BrokenPicture &broken : testing::unusablePictures()) {
         SCOPED_TRACE(broken.kind);
         ExampleBook example(2);
         Canvas canvas(example, QSize(560, 560), ViewMode::pages);
@@ -689,8 +689,7 @@ TEST(CanvasView, APageWhosePictureGivesNoneShowsItsTextAndTheSign) {
                    showsThePageWhole(canvas.view, store);
         }));
         EXPECT_EQ(canvas.view.pictureSign(*store.page()),
-                  "The picture file " + path +
-                      " cannot be used: it cannot be decoded as a JPEG, PNG or WebP picture.");
+                  "The picture file " + path + " cannot be used: " + broken.reason() + ".");
         QRectF shown = *canvas.view.editablePage();
         EXPECT_GT(signEdgeOn(canvas.view.grab().toImage(), shown), 50);
 

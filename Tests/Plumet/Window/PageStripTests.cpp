@@ -550,11 +550,12 @@ int signEdgeIn(const QImage &image, const QRect &card) {
     return pixelsOf(image, band, Icons::red);
 }
 
-// A page whose picture file is there but gives no picture: its thumbnail is
-// drawn, white with its text, rather than waited for, and its card carries
-// the sign with the file's name; the other cards carry none.
-TEST(PageStrip, TheCardOfAPageWhosePictureGivesNoneShowsItsSign) {
-    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+// A page whose picture file is there but gives no picture, or ends early:
+// its thumbnail is drawn, white with its text (or with what of its picture
+// decodes), rather than waited for, and its card carries the sign with the
+// file's name; the other cards carry none.
+TEST(PageStrip, TheCardOfAPageWhosePictureGivesNoneOrOnlyPartShowsItsSign) {
+    for (const testing::BrokenPicture &broken : testing::unusablePictures()) {
         SCOPED_TRACE(broken.kind);
         ExampleBook example(3);
         Strip strip(example, ViewMode::pages);

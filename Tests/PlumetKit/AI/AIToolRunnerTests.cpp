@@ -161,7 +161,8 @@ TEST(AIToolRunner, CodexAnswersAndFailures) {
          "ChatGPT is not signed in. Settings ▸ AI ▸ Sign in."},
         {"the last 300 characters of the log", "", log, 0,
          "ChatGPT gave no answer: " + log.substr(log.size() - 300)},
-        {"nothing at all", "", "", 0, "ChatGPT gave no answer: "},
+        {"nothing at all", "", "", 0, "ChatGPT gave no answer and wrote nothing."},
+        {"nothing but blanks", "", "\n  \n", 1, "ChatGPT gave no answer and wrote nothing."},
     };
     for (const auto &c : cases) {
         FakeAIWorld world;

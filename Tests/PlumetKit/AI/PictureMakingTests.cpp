@@ -241,5 +241,44 @@ TEST(PictureJob, RefusesBeforeAskingChatGPT) {
     EXPECT_FALSE(fs::exists(root / "images"));
 }
 
+// A job that fails is told with which job it was, on which page, and what
+// came back from ChatGPT: nothing, or what its tool wrote.
+TEST(PictureJob, AFailedJobIsToldWithWhichItWasAndWhatCameBack) {
+    struct Case {
+        PictureJob job;
+        std::string page;
+        std::string written; // by the tool, on its error stream
+        std::string told;
+    };
+    const Case cases[] = {
+        {PictureJob::newPicture(), "p03", "",
+         "Page 3: the new picture was not made. ChatGPT gave no answer and wrote nothing."},
+        {PictureJob::clean(), "p02", "stream disconnected before completion",
+         "Page 2: the clean picture was not made. ChatGPT gave no answer: stream disconnected "
+         "before completion"},
+        {PictureJob::edit("add a hat"), "p01", "",
+         "Page 1: the edited picture was not made. ChatGPT gave no answer and wrote nothing."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.told);
+        FakeAIWorld world;
+        fs::path root = world.root() / "book";
+        Book book = pictureBook(root);
+        const Page &page = book.pages.at(c.page);
+        world.writeTool("codex", "cat > /dev/null\nprintf '%s' '" + c.written + "' >&2\nexit 1");
+        try {
+            PictureMaking::make(book, root, page, "fr", c.job);
+            ADD_FAILURE() << "made";
+        } catch (const AIError &error) {
+            EXPECT_EQ(PictureMaking::failureMessage(book, page, c.job, error.message()), c.told);
+        }
+    }
+    FakeAIWorld world;
+    Book book = pictureBook(world.root() / "book");
+    EXPECT_EQ(
+        PictureMaking::failureMessage(book, book.pages.at("p03"), PictureJob::newPicture(), ""),
+        "Page 3: the new picture was not made.");
+}
+
 } // namespace
 } // namespace plumet

@@ -92,9 +92,9 @@ TEST(AnalysisCache, KeyNamesTheCacheFileAndTheFileHoldsTheAnalysis) {
     writeBytes(dir / "page.jpg", bytes);
 
     std::string key = ImageAnalyzer::cacheKey(bytes);
-    EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{24}-v6")));
+    EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{24}-v7")));
     auto digest = Hash::sha256({reinterpret_cast<const char *>(bytes.data()), bytes.size()});
-    EXPECT_EQ(key, Hash::hex(digest).substr(0, 24) + "-v6");
+    EXPECT_EQ(key, Hash::hex(digest).substr(0, 24) + "-v7");
 
     auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", dir / ".cache");
     ASSERT_TRUE(analysis);
@@ -384,6 +384,10 @@ TEST(AnalysisCache, ReadingChecksEveryValue) {
         {"ph negative", [](auto &d) { set(d, "ph", -480); }, false},
         {"pw beyond a 32-bit integer", [](auto &d) { set(d, "pw", std::int64_t(1) << 31); }, false},
         {"pw 0", [](auto &d) { set(d, "pw", 0); }, true},
+        {"part of the picture missing", [](auto &d) { set(d, "partMissing", true); }, true},
+        {"partMissing false, which no file holds", [](auto &d) { set(d, "partMissing", false); },
+         false},
+        {"partMissing a number", [](auto &d) { set(d, "partMissing", 1); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -550,6 +554,37 @@ TEST(AnalysisCache, Readiness) {
         EXPECT_FALSE(ImageAnalyzer::analysis(dir / "notes.jpg", dir / "other-cache"));
     EXPECT_FALSE(fs::exists(dir / "other-cache" / "analysis"));
     EXPECT_FALSE(ImageAnalyzer::isReady(dir / "notes.jpg", dir / "other-cache"));
+}
+
+// A picture whose file ends early has an analysis, made of what decodes,
+// that says part of it is missing; its cache file says so too, and only
+// its file: the files of whole pictures hold the twelve entries they always
+// did. (The format's version in the key keeps the files of the format
+// before, which could not tell, from being read.)
+TEST(AnalysisCache, APictureCutShortSaysSoInItsAnalysisAndItsCacheFile) {
+    TempDir dir;
+    const std::vector<std::uint8_t> sample = sampleJPEG();
+    // The entries of an analysis's cache file, written and read back.
+    auto written = [&](const ImageAnalysis &analysis) {
+        fs::path file = dir / "written.plist";
+        ImageAnalyzer::writeCache(analysis, file);
+        EXPECT_EQ(ImageAnalyzer::readCache(file), analysis);
+        auto list = Plist::read(*ImageCodec::readFile(file));
+        return list && list->get<PlistValue::Dict>() ? list->get<PlistValue::Dict>()->size() : 0;
+    };
+    for (const BrokenPicture &cut : cutPictures(sample)) {
+        SCOPED_TRACE(cut.kind);
+        writeBytes(dir / cut.file, cut.bytes);
+        auto analysis = ImageAnalyzer::analysis(dir / cut.file, dir / ".cache");
+        ASSERT_TRUE(analysis);
+        EXPECT_TRUE(analysis->partMissing);
+        EXPECT_EQ(written(*analysis), 13u);
+    }
+    writeBytes(dir / "whole.jpg", sample);
+    auto whole = ImageAnalyzer::analysis(dir / "whole.jpg", dir / ".cache");
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->partMissing);
+    EXPECT_EQ(written(*whole), 12u);
 }
 
 // A file that gives no picture is never ready, and is tried again each time

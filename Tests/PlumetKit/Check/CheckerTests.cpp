@@ -136,15 +136,17 @@ TEST(Checker, PicturesThatCannotBeUsedSayWhy) {
 }
 
 // A picture file that is there but does not decode leaves its page white
-// behind the text: an error naming the file, for the page's picture (in
-// every edition that shows it), for the main edition's own picture and for
-// another edition's own one (in that edition). A sound picture says nothing.
-TEST(Checker, PicturesThatDoNotDecodeAreErrorsNamingTheFile) {
+// behind the text, and one that ends early leaves it grey where the rest of
+// its picture should be: an error naming the file and why, for the page's
+// picture (in every edition that shows it), for the main edition's own
+// picture and for another edition's own one (in that edition). A sound
+// picture says nothing.
+TEST(Checker, PicturesThatDoNotDecodeOrEndEarlyAreErrorsNamingTheFile) {
     testing::TemporaryFolder folder;
     fs::create_directories(folder / "images");
     testing::writeBytes(folder / "images/sound.jpg",
                         ImageCodec::encodeJPEG(testing::redLeftBlueRight(64, 48)));
-    const std::vector<testing::BrokenPicture> broken = testing::brokenPictures();
+    const std::vector<testing::BrokenPicture> broken = testing::unusablePictures();
     std::vector<Page> pages{Page{.id = "sound", .image = "images/sound.jpg"}};
     for (const testing::BrokenPicture &b : broken) {
         std::string path = std::string("images/") + b.file;
@@ -165,8 +167,7 @@ TEST(Checker, PicturesThatDoNotDecodeAreErrorsNamingTheFile) {
     for (const testing::BrokenPicture &b : broken) {
         SCOPED_TRACE(b.kind);
         std::string message = std::string("The picture file images/") + b.file +
-                              " cannot be used: it cannot be decoded as a JPEG, PNG or WebP "
-                              "picture.";
+                              " cannot be used: " + b.reason() + ".";
         auto error = [&](std::string page, std::optional<std::string> lang) {
             return Issue{.level = Level::error,
                          .code = "picture-missing",

@@ -22,14 +22,14 @@ TEST(UnusablePicture, FindsEveryFileThatGivesNoPicture) {
         std::optional<std::string> reason;
     };
     std::vector<Case> cases;
-    for (const testing::BrokenPicture &broken : testing::brokenPictures()) {
+    for (const testing::BrokenPicture &broken : testing::unusablePictures()) {
         testing::writeBytes(dir / broken.file, broken.bytes);
-        cases.push_back({broken.kind, dir / broken.file, notDecodable});
+        cases.push_back({broken.kind, dir / broken.file, broken.reason()});
     }
     RGBAImage picture = testing::redLeftBlueRight(64, 48);
     testing::writeBytes(dir / "sound.jpg", ImageCodec::encodeJPEG(picture));
     testing::writeBytes(dir / "sound.png", ImageCodec::encodePNG(picture));
-    // A JPEG whose tail is cut keeps what decoded before the cut.
+    // A JPEG whose tail is cut decodes what came before the cut, and no more.
     std::vector<std::uint8_t> tailless = ImageCodec::encodeJPEG(picture);
     tailless.resize(tailless.size() - 20);
     testing::writeBytes(dir / "tailless.jpg", tailless);
@@ -40,7 +40,7 @@ TEST(UnusablePicture, FindsEveryFileThatGivesNoPicture) {
                  {
                      {"a sound JPEG", dir / "sound.jpg", std::nullopt},
                      {"a sound PNG", dir / "sound.png", std::nullopt},
-                     {"a JPEG without its last bytes", dir / "tailless.jpg", std::nullopt},
+                     {"a JPEG without its last bytes", dir / "tailless.jpg", testing::endsEarly},
                      {"a PNG declaring too many pixels", dir / "huge.png",
                       "it declares 30000 \u00d7 30000 pixels, more than any print "
                       "needs"},
@@ -53,7 +53,7 @@ TEST(UnusablePicture, FindsEveryFileThatGivesNoPicture) {
         EXPECT_EQ(UnusablePicture::find(c.file), c.reason);
         // What a failed analysis is told: the same reason for a file that
         // does not decode, since that is what it knows.
-        if (c.reason) {
+        if (c.reason && *c.reason != testing::endsEarly) {
             EXPECT_EQ(UnusablePicture::reason(c.file), *c.reason);
         }
     }

@@ -2,6 +2,7 @@
 #include "Platform/PDFReader/PDFTextDocument.hpp"
 
 #include "PlumetKit/Export/ExportFixtures.hpp"
+#include "Support/BrokenPictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -241,17 +242,23 @@ TEST(PageExports, WarnOfEveryPageWhoseTextIsCut) {
 
 // A page whose picture file is there but gives no picture (the layout found
 // the file and had no analysis to place it by) prints white behind its
-// text: every kind that prints pages warns of it, the file named as the page
+// text, and one whose file ends early grey where its picture is missing:
+// every kind that prints pages warns of each, the file named as the page
 // names it, before the same page's cut text; the cover warns of a panel's
-// picture that does not decode.
-TEST(PageExports, WarnOfEveryPageWhosePictureGivesNone) {
+// picture that does not decode or ends early.
+TEST(PageExports, WarnOfEveryPageWhosePictureGivesNoneOrOnlyPart) {
     TempFolder folder;
     fs::path root = folder / "book";
     fs::create_directories(root / "images");
     std::ofstream(root / "images" / "notes.jpg") << "Remember to scan the fox.\n";
+    const BrokenPicture cut = cutPictures(sampleJPEG()).front();
+    std::ofstream(root / "images" / cut.file, std::ios::binary)
+        .write(reinterpret_cast<const char *>(cut.bytes.data()), std::streamsize(cut.bytes.size()));
+    const std::string shortened = std::string("images/") + cut.file;
     Book book = bookOf(4);
     book.pages.get("p02")->image = "images/notes.jpg";
     book.pages.get("p03")->images["en"] = "images/notes.jpg";
+    book.pages.get("p04")->image = shortened;
     Layouts layouts;
     PageLayout white = layoutWithText("p02", "Page p02", 100, 300);
     white.imageURL = root / "images" / "notes.jpg";
@@ -259,12 +266,20 @@ TEST(PageExports, WarnOfEveryPageWhosePictureGivesNone) {
     PageLayout whiteAndCut = cutLayout("p03", 18, {"The end."});
     whiteAndCut.imageURL = white.imageURL;
     layouts.special["p03"] = whiteAndCut;
+    PageLayout partMissing = layoutWithText("p04", "Page p04", 100, 300);
+    partMissing.imageURL = root / shortened;
+    partMissing.imageRect = Rect{0, 0, 612, 306};
+    partMissing.picturePartMissing = true;
+    layouts.special["p04"] = partMissing;
     const std::string why =
         " cannot be used: it cannot be decoded as a JPEG, PNG or WebP picture; the ";
+    const std::string early = " ends early; the ";
     const std::vector<std::string> expected = {
         "page 2: the picture file images/notes.jpg" + why + "page is printed without it.",
         "page 3: the picture file images/notes.jpg" + why + "page is printed without it.",
-        "page 3: the text does not fit at 18 pt: 8 characters are cut, from \"The end.\"."};
+        "page 3: the text does not fit at 18 pt: 8 characters are cut, from \"The end.\".",
+        "page 4: the picture file " + shortened + early +
+            "page is printed with part of its picture missing."};
     using Kind = Exporter::Kind;
     for (Kind kind : {Kind::amazonInterior, Kind::home, Kind::images}) {
         SCOPED_TRACE(Exporter::toString(kind));
@@ -280,6 +295,15 @@ TEST(PageExports, WarnOfEveryPageWhosePictureGivesNone) {
     EXPECT_EQ(cover.warnings,
               (std::vector<std::string>{"the front cover's picture file images/notes.jpg" + why +
                                             "cover is printed without it.",
+                                        "the back cover's picture file images/notes.jpg" + why +
+                                            "cover is printed without it."}));
+
+    book.cover.front = shortened;
+    auto partCover = Exporter::exportWith(book, root, "en", Kind::amazonCover,
+                                          folder / "part-cover.pdf", 10, layouts.layouter());
+    EXPECT_EQ(partCover.warnings,
+              (std::vector<std::string>{"the front cover's picture file " + shortened + early +
+                                            "cover is printed with part of its picture missing.",
                                         "the back cover's picture file images/notes.jpg" + why +
                                             "cover is printed without it."}));
 }

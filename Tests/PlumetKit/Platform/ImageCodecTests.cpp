@@ -397,3 +397,54 @@ TEST(ImageCodec, FilesThatNeverEndOrAreHugeAreNoPicture) {
     EXPECT_FALSE(ImageCodec::decode(pngDeclaring(65535, 65535), 512)) << "not even scaled";
     EXPECT_TRUE(ImageCodec::decode(sound));
 }
+
+// A JPEG that stops early still decodes, the decoder making up the rest:
+// the picture says part of it is missing, at any size it is decoded at.
+// Faults the decoder warns of that lose nothing (stray bytes before a
+// marker) and bytes after the end leave a whole picture.
+TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
+    const std::vector<std::uint8_t> sample = sampleJPEG();
+    ASSERT_GT(sample.size(), 10000u);
+    struct Case {
+        std::string kind;
+        std::vector<std::uint8_t> bytes;
+        bool partMissing;
+    };
+    std::vector<Case> cases{
+        {"the sound JPEG", sample, false},
+        {"a sound PNG", ImageCodec::encodePNG(redLeftBlueRight(64, 48)), false},
+        {"a sound WebP", encodeWebP(redLeftBlueRight(64, 48)), false},
+        {"without its end marker alone", {sample.begin(), sample.end() - 2}, true},
+    };
+    for (const BrokenPicture &cut : cutPictures(sample))
+        cases.push_back({cut.kind, cut.bytes, true});
+    std::vector<std::uint8_t> trailing = sample;
+    trailing.insert(trailing.end(), {'m', 'o', 'r', 'e', 0xFF, 0xD8});
+    cases.push_back({"bytes after its end", trailing, false});
+    // Stray bytes between the picture's data and its end marker, more than
+    // the decoder reads ahead, so that it warns of them.
+    std::vector<std::uint8_t> stray = sample;
+    stray.insert(stray.end() - 2, 16, 0x11);
+    cases.push_back({"stray bytes before the end marker", stray, false});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (std::optional<int> size : {std::optional<int>(), std::optional<int>(64)}) {
+            std::optional<ImageCodec::Decoded> decoded = ImageCodec::decodeChecked(c.bytes, size);
+            ASSERT_TRUE(decoded) << "decoded at " << size.value_or(0);
+            EXPECT_EQ(decoded->partMissing, c.partMissing) << "decoded at " << size.value_or(0);
+            EXPECT_EQ(decoded->picture, ImageCodec::decode(c.bytes, size));
+        }
+    }
+
+    // The rows that arrived are the picture's own, the rest one made-up grey.
+    auto whole = ImageCodec::decode(sample);
+    auto third = ImageCodec::decode(cutPictures(sample).front().bytes);
+    ASSERT_TRUE(whole && third);
+    ASSERT_EQ(third->width, whole->width);
+    ASSERT_EQ(third->height, whole->height);
+    EXPECT_EQ(third->at(whole->width / 2, 2), whole->at(whole->width / 2, 2));
+    std::uint32_t bottom = third->at(0, third->height - 1);
+    EXPECT_EQ(third->at(third->width - 1, third->height - 1), bottom);
+    EXPECT_NE(whole->at(0, whole->height - 1), bottom);
+}

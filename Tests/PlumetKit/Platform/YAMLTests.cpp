@@ -181,6 +181,17 @@ TEST(YAML, ErrorsNameLineColumnStageAndShowACaret) {
         {"a: b\n---\nc: d\n", "2:1: error: composer: expected a single document in the stream, "
                               "but found another document:\n---\n^"},
         {"a: \x7F\n", "1:4: error: reader: control characters are not allowed:\na: \x7F\n   ^"},
+        // A tab before the column stands as a tab in the pointer line, so
+        // that tab stops keep the pointer under its character.
+        {"a:\n  b: x\t\tc: d\n",
+         "2:10: error: scanner: mapping values are not allowed in this context:\n  b: x\t\tc: d\n"
+         "      \t\t ^"},
+        // A fault at the file's end lies on an empty line: nothing to quote
+        // and nothing to point at, and no colon leading to them.
+        {"a: [1\n", "2:1: error: parser: while parsing a flow sequence in line 1, column 4\n"
+                    "did not find expected ',' or ']'"},
+        {"a: 'open\n", "2:1: error: scanner: while scanning a quoted scalar in line 1, column 4\n"
+                       "found unexpected end of stream"},
     };
     for (const Case &c : cases) {
         try {

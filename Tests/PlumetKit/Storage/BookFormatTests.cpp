@@ -160,7 +160,7 @@ TEST(BookFormat, DocumentLoadErrors) {
         {"just text\n", "book.yaml: not a map"},
         {"yes: 1\n", "book.yaml: not a map"}, // a key that is not text
         {"a: [1\n", "book.yaml: 2:1: error: parser: while parsing a flow sequence in line 1, "
-                    "column 4\ndid not find expected ',' or ']':\n\n^"},
+                    "column 4\ndid not find expected ',' or ']'"},
     };
     for (const Case &c : cases) {
         try {

@@ -271,32 +271,52 @@ RGBAImage orient(const RGBAImage &image, int orientation) {
     return out;
 }
 
-std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes, std::optional<int> maxPixels) {
+std::optional<Decoded> decodeChecked(std::span<const std::uint8_t> bytes,
+                                     std::optional<int> maxPixels) {
     auto info = probe(bytes);
     if (!info)
         return std::nullopt;
-    std::optional<RGBAImage> image;
+    std::optional<Decoded> decoded;
     switch (info->format) {
     case ImageFormat::jpeg:
-        image = decodeJPEG(bytes, maxPixels);
+        decoded = decodeJPEG(bytes, maxPixels);
         break;
     case ImageFormat::png:
-        image = decodePNG(bytes);
+        // PNG and WebP decoders refuse a stream cut short outright.
+        if (auto image = decodePNG(bytes))
+            decoded = Decoded{std::move(*image)};
         break;
     case ImageFormat::webp:
-        image = decodeWebP(bytes, maxPixels);
+        if (auto image = decodeWebP(bytes, maxPixels))
+            decoded = Decoded{std::move(*image)};
         break;
     }
-    if (!image || image->width <= 0 || image->height <= 0)
+    if (!decoded || decoded->picture.width <= 0 || decoded->picture.height <= 0)
         return std::nullopt;
+    RGBAImage &image = decoded->picture;
     if (maxPixels) {
-        auto [w, h] = fittedSize(image->width, image->height, *maxPixels);
-        if (w != image->width || h != image->height)
-            image = resize(*image, w, h);
+        auto [w, h] = fittedSize(image.width, image.height, *maxPixels);
+        if (w != image.width || h != image.height)
+            image = resize(image, w, h);
     }
     if (info->orientation != 1)
-        image = orient(*image, info->orientation);
-    return image;
+        image = orient(image, info->orientation);
+    return decoded;
+}
+
+std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
+                                         std::optional<int> maxPixels) {
+    auto bytes = readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return decodeChecked(*bytes, maxPixels);
+}
+
+std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes, std::optional<int> maxPixels) {
+    auto decoded = decodeChecked(bytes, maxPixels);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded->picture);
 }
 
 std::optional<RGBAImage> decodeFile(const std::filesystem::path &path,

@@ -86,6 +86,22 @@ std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes,
 std::optional<RGBAImage> decodeFile(const std::filesystem::path &path,
                                     std::optional<int> maxPixels = std::nullopt);
 
+// A decoded picture, and whether its file ends before all of it is stored:
+// a download or a copy that stopped. A JPEG cut short still decodes, its
+// decoder making up what is missing in grey (below the rows that arrived,
+// or as a blur of a progressive picture), so every reader draws the same
+// picture; whoever judges the file tells the author from `partMissing`.
+struct Decoded {
+    RGBAImage picture;
+    bool partMissing = false;
+};
+
+// `decode` and `decodeFile`, telling also whether part of the picture is missing.
+std::optional<Decoded> decodeChecked(std::span<const std::uint8_t> bytes,
+                                     std::optional<int> maxPixels = std::nullopt);
+std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
+                                         std::optional<int> maxPixels = std::nullopt);
+
 // Area-averaging resize where it halves the picture or more, bilinear otherwise.
 RGBAImage resize(const RGBAImage &image, int width, int height);
 

@@ -99,8 +99,40 @@ static tjscalingfactor chooseScale(int width, int height, std::optional<int> max
     return best;
 }
 
-std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes,
-                                    std::optional<int> maxPixels) {
+// Whether the stream reaches its end marker. The segments are stepped over
+// by their lengths (an EXIF thumbnail holds an end marker of its own), and a
+// scan's coded data is read for markers: there a 0xFF byte is followed by
+// 0x00 or a restart marker unless a marker begins.
+static bool reachesEndMarker(std::span<const std::uint8_t> bytes) {
+    std::size_t pos = 2;
+    while (pos < bytes.size()) {
+        const auto *found = static_cast<const std::uint8_t *>(
+            std::memchr(bytes.data() + pos, 0xFF, bytes.size() - pos));
+        if (!found)
+            return false;
+        pos = std::size_t(found - bytes.data());
+        while (pos < bytes.size() && bytes[pos] == 0xFF)
+            ++pos;
+        if (pos >= bytes.size())
+            return false;
+        std::uint8_t marker = bytes[pos++];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
+            (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (pos + 2 > bytes.size())
+            return false;
+        int length = readBigEndian16(&bytes[pos]);
+        if (length < 2)
+            return false;
+        pos += std::size_t(length);
+    }
+    return false;
+}
+
+std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
+                                  std::optional<int> maxPixels) {
     TurboJPEGPtr handle(tjInitDecompress());
     if (!handle || bytes.size() > 0xFFFFFFFFu)
         return std::nullopt;
@@ -114,7 +146,8 @@ std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes,
     if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > maxPixelCount)
         return std::nullopt;
     tjscalingfactor scale = chooseScale(width, height, maxPixels);
-    RGBAImage image;
+    Decoded decoded;
+    RGBAImage &image = decoded.picture;
     image.width = TJSCALED(width, scale);
     image.height = TJSCALED(height, scale);
     bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
@@ -128,9 +161,13 @@ std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes,
         }
         int result = tjDecompress2(handle.get(), data, size, target, image.width, image.width * 4,
                                    image.height, cmyk ? TJPF_CMYK : nativeArgbFormat, 0);
-        // A damaged tail only warns; the picture decoded so far is kept.
+        // A stream that ends early only warns: the decoder fills in the
+        // rest, and the picture keeps what came before. It warns of faults
+        // that lose nothing too (stray bytes before a marker), and so the
+        // stream itself tells whether it was cut.
         if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING)
             return std::nullopt;
+        decoded.partMissing = result != 0 && !reachesEndMarker(bytes);
         if (cmyk) {
             // CMYK JPEGs are written inverted (Adobe): each byte is 255 − ink.
             for (std::size_t i = 0; i < image.pixels.size(); ++i) {
@@ -142,7 +179,7 @@ std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes,
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
-    return image;
+    return decoded;
 }
 
 } // namespace plumet::ImageCodec::detail

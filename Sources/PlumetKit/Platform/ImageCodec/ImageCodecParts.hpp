@@ -20,8 +20,8 @@ HeaderRead probeWebP(std::span<const std::uint8_t> bytes);
 // Decoders give the pixels as stored (no orientation). With `maxPixels`, they
 // may return a picture larger than asked, never smaller than needed: the
 // caller finishes the reduction.
-std::optional<RGBAImage> decodeJPEG(std::span<const std::uint8_t> bytes,
-                                    std::optional<int> maxPixels);
+std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
+                                  std::optional<int> maxPixels);
 std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes);
 std::optional<RGBAImage> decodeWebP(std::span<const std::uint8_t> bytes,
                                     std::optional<int> maxPixels);
