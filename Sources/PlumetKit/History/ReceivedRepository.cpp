@@ -66,7 +66,7 @@ std::string shellWord(std::string_view word) {
             return c < 0x20 || c == 0x7f || c == '\'';
         });
     if (typeable)
-        return "'" + std::string(word) + "'";
+        return std::string(1, '\'') + std::string(word) + '\'';
     std::string out = "$'";
     constexpr char digits[] = "0123456789abcdef";
     for (unsigned char c : word) {
@@ -106,7 +106,8 @@ void judgeEntries(const fs::path &root, const fs::path &privateFolder) {
     FolderWalk::Visitor visitor;
     visitor.entry = [&](const FolderWalk::Entry &entry) {
         using Kind = FolderWalk::Kind;
-        std::string path = ".git/" + std::string(entry.path);
+        std::string path(".git/");
+        path += entry.path;
         // A link would have git read or write where it leads.
         if (entry.kind == Kind::link)
             refuse(shown(path) + " is a link.", cannot + " Put the file it leads to in its place.");
@@ -128,7 +129,7 @@ void judgeEntries(const fs::path &root, const fs::path &privateFolder) {
         return entry.kind == Kind::folder;
     };
     visitor.unlisted = [&](const std::string &path, FolderWalk::Unlisted why) {
-        refuse(shown(".git/" + path) + (why == FolderWalk::Unlisted::tooDeep
+        refuse(shown(std::string(".git/") + path) + (why == FolderWalk::Unlisted::tooDeep
                                             ? " lies deeper than any folder git makes."
                                             : " cannot be looked through."),
                "Talewick judges every file git may read before git runs in the book.");
