@@ -38,7 +38,7 @@ class LogDecoder : public JSON::Events {
         if (depth_ == 2 && field_ == Field::date) {
             if (!isVersionDate(value))
                 return false;
-            entry_.date = SnapshotLog::fromSeconds(value);
+            date_ = SnapshotLog::fromSeconds(value);
             has_ |= dateBit;
             return true;
         }
@@ -47,18 +47,20 @@ class LogDecoder : public JSON::Events {
 
     bool string(std::string &value) override {
         if (depth_ == 3 && inFiles_) {
-            entry_.files.insert_or_assign(fileKey_, std::move(value));
+            fileBytes_ += fileKey_;
+            fileBytes_ += value;
+            fileSizes_.emplace_back(fileKey_.size(), value.size());
             return true;
         }
         if (depth_ != 2)
             return depth_ > 2;
         switch (field_) {
         case Field::id:
-            entry_.id = std::move(value);
+            id_ = value;
             has_ |= idBit;
             return true;
         case Field::message:
-            entry_.message = std::move(value);
+            message_ = value;
             has_ |= messageBit;
             return true;
         case Field::other:
@@ -70,14 +72,14 @@ class LogDecoder : public JSON::Events {
 
     bool startObject() override {
         if (depth_ == 1) {
-            entry_ = SnapshotEntry{};
+            clearFiles();
             has_ = 0;
             depth_ = 2;
             return true;
         }
         if (depth_ == 2) {
             if (field_ == Field::files) {
-                entry_.files.clear();
+                clearFiles(); // of "files" given twice, the last holds
                 has_ |= filesBit;
                 inFiles_ = true;
                 depth_ = 3;
@@ -102,7 +104,7 @@ class LogDecoder : public JSON::Events {
                      : name == "files"   ? Field::files
                                          : Field::other;
         } else if (depth_ == 3 && inFiles_) {
-            fileKey_ = std::move(name);
+            fileKey_ = name;
         }
         return true;
     }
@@ -111,7 +113,7 @@ class LogDecoder : public JSON::Events {
         if (depth_ == 2) {
             if (has_ != allBits)
                 return false;
-            entries.push_back(std::move(entry_));
+            appendEntry();
             depth_ = 1;
             return true;
         }
@@ -151,12 +153,34 @@ class LogDecoder : public JSON::Events {
         return depth_ > 2 && !(depth_ == 3 && inFiles_);
     }
 
+    void clearFiles() {
+        fileBytes_.clear();
+        fileSizes_.clear();
+    }
+
+    // The entry read, its files' texts as they were met, each path before
+    // its digest.
+    void appendEntry() {
+        files_.clear();
+        std::string_view bytes = fileBytes_;
+        for (const auto &[path, digest] : fileSizes_) {
+            files_.emplace_back(bytes.substr(0, path), bytes.substr(path, digest));
+            bytes.remove_prefix(path + digest);
+        }
+        entries.append(id_, date_, message_, std::move(files_));
+    }
+
     int depth_ = 0; // 1: in the log's array, 2: in an entry, 3 and more: in a value
     bool inFiles_ = false;
     Field field_ = Field::other;
     unsigned has_ = 0;
-    std::string fileKey_;
-    SnapshotEntry entry_;
+    // The entry being read: its texts are kept until it ends, when they are
+    // handed to `entries`, which keeps what the entry before does not hold.
+    std::string id_, message_;
+    std::chrono::system_clock::time_point date_;
+    std::string fileKey_, fileBytes_;
+    std::vector<std::pair<std::size_t, std::size_t>> fileSizes_; // path, digest
+    SnapshotEntries::FileTexts files_;
 };
 
 // A log as read, or written, by this process. Its stamp proves what the file
@@ -188,6 +212,18 @@ void remember(const std::filesystem::path &logFile, CachedLog log) {
 
 } // namespace
 
+// About the length of the log's text: its texts, each file's quotes, colon
+// and comma, and each entry's keys, date and punctuation.
+static std::size_t encodedSize(const SnapshotLog::Entries &entries) {
+    std::size_t size = 2;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        size += 80 + entries.id(index).size() + entries.message(index).size();
+        for (const SnapshotEntries::File &file : entries.files(index))
+            size += 6 + entries.text(file.path).size() + entries.text(file.digest).size();
+    }
+    return size;
+}
+
 std::optional<SnapshotLog::Entries> SnapshotLog::decode(std::string_view text) {
     LogDecoder decoder;
     bool parsed = JSON::read(text, decoder);
@@ -197,28 +233,29 @@ std::optional<SnapshotLog::Entries> SnapshotLog::decode(std::string_view text) {
 }
 
 std::string SnapshotLog::encode(const Entries &entries) {
-    // Keys in the order JSON objects keep them: sorted.
-    JSON::Writer json;
+    // Keys sorted, as every writer of the log has written them: the files
+    // are held sorted by path.
+    JSON::Writer json(encodedSize(entries));
     json.beginArray();
-    for (const auto &entry : entries) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
         json.beginObject();
         json.key("date");
-        json.number(toSeconds(entry.date));
+        json.number(toSeconds(entries.date(index)));
         json.key("files");
         json.beginObject();
-        for (const auto &[file, digest] : entry.files) {
-            json.key(file);
-            json.string(digest);
+        for (const SnapshotEntries::File &file : entries.files(index)) {
+            json.key(entries.text(file.path));
+            json.string(entries.text(file.digest));
         }
         json.end();
         json.key("id");
-        json.string(entry.id);
+        json.string(entries.id(index));
         json.key("message");
-        json.string(entry.message);
+        json.string(entries.message(index));
         json.end();
     }
     json.end();
-    return json.text();
+    return json.finish();
 }
 
 SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) {
@@ -226,6 +263,8 @@ SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) 
     const long long readAt = FileSystem::stampClock();
     std::optional<CachedLog> known;
     if (auto current = FileSystem::stamp(logFile)) {
+        if (current->size > static_cast<long long>(largestLog))
+            return ReadResult{ReadResult::Status::damaged, nullptr};
         std::lock_guard lock(cacheMutex);
         auto found = cache.find(logFile.string());
         if (found != cache.end() && found->second.stamp == *current) {
@@ -255,15 +294,16 @@ SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) 
     return ReadResult{ReadResult::Status::read, entries};
 }
 
-void SnapshotLog::write(const std::filesystem::path &logFile, const Entries &entries) {
+void SnapshotLog::write(const std::filesystem::path &logFile, Entries entries) {
     // Dated before the write, the log's stamp proves nothing yet: until a
     // read finds these bytes again, another writer may have replaced them.
     const long long writtenAfter = FileSystem::stampClock();
     auto text = std::make_shared<const std::string>(encode(entries));
     FileSystem::writeAtomically(logFile, *text, FileSystem::Durability::synced);
     if (auto stamp = FileSystem::stamp(logFile))
-        remember(logFile, CachedLog{*stamp, writtenAfter, std::make_shared<const Entries>(entries),
-                                    std::move(text)});
+        remember(logFile,
+                 CachedLog{*stamp, writtenAfter,
+                           std::make_shared<const Entries>(std::move(entries)), std::move(text)});
 }
 
 } // namespace plumet
