@@ -37,34 +37,48 @@ std::optional<SnapshotEntries::File> SnapshotEntries::lastFile(std::string_view 
     return *found;
 }
 
-void SnapshotEntries::append(std::string_view id, std::chrono::system_clock::time_point date,
-                             std::string_view message, FileTexts files) {
+// A digest is held again only when neither the path's file in the entry
+// before nor the file added just before has it.
+void SnapshotEntries::addFile(std::string_view path, std::string_view digest) {
+    std::optional<File> before = lastFile(path);
+    File file;
+    file.path = before ? before->path : add(path);
+    if (before && text(before->digest) == digest)
+        file.digest = before->digest;
+    else if (files_.size() > filesEnd() && text(files_.back().digest) == digest)
+        file.digest = files_.back().digest;
+    else
+        file.digest = add(digest);
+    files_.push_back(file);
+}
+
+// Texts of files dropped stay, unused: no more than the reader was given.
+void SnapshotEntries::dropFiles() { files_.resize(filesEnd()); }
+
+void SnapshotEntries::endEntry(std::string_view id, std::chrono::system_clock::time_point date,
+                               std::string_view message) {
     // Sorted by path, a path given again after the one before it: the last
     // one given is kept, as in a JSON object.
-    std::stable_sort(files.begin(), files.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<File> added;
-    added.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto &[path, digest] = files[i];
-        if (i + 1 < files.size() && files[i + 1].first == path)
+    auto first = files_.begin() + static_cast<std::ptrdiff_t>(filesEnd());
+    std::stable_sort(first, files_.end(),
+                     [&](const File &a, const File &b) { return text(a.path) < text(b.path); });
+    auto kept = first;
+    for (auto it = first; it != files_.end(); ++it) {
+        if (std::next(it) != files_.end() && text(std::next(it)->path) == text(it->path))
             continue;
-        std::optional<File> before = lastFile(path);
-        File file;
-        file.path = before ? before->path : add(path);
-        file.digest = before && text(before->digest) == digest ? before->digest : add(digest);
-        added.push_back(file);
+        *kept++ = *it;
     }
+    files_.erase(kept, files_.end());
     std::uint32_t messageNumber =
         !empty() && this->message(size() - 1) == message ? heads_.back().message : add(message);
-    Head head{add(id), messageNumber, date, files_.size() + added.size()};
-    files_.insert(files_.end(), added.begin(), added.end());
-    heads_.push_back(head);
+    heads_.push_back(Head{add(id), messageNumber, date, files_.size()});
 }
 
 void SnapshotEntries::append(const SnapshotEntry &entry) {
-    FileTexts files(entry.files.begin(), entry.files.end());
-    append(entry.id, entry.date, entry.message, std::move(files));
+    dropFiles();
+    for (const auto &[path, digest] : entry.files)
+        addFile(path, digest);
+    endEntry(entry.id, entry.date, entry.message);
 }
 
 std::string_view SnapshotEntries::id(std::size_t index) const { return text(heads_[index].id); }

@@ -41,17 +41,22 @@ class SnapshotEntries {
         bool operator==(const File &) const = default;
     };
 
-    // An entry's files as path and digest, in any order.
-    using FileTexts = std::vector<std::pair<std::string_view, std::string_view>>;
-
     SnapshotEntries() = default;
     explicit SnapshotEntries(const std::vector<SnapshotEntry> &entries);
 
-    // Adds an entry after the others. Of files with the same path, the last
-    // holds. Throws std::length_error when the texts would pass 4 GB.
-    void append(std::string_view id, std::chrono::system_clock::time_point date,
-                std::string_view message, FileTexts files);
+    // Adds an entry after the others (files added for one not ended are
+    // forgotten).
     void append(const SnapshotEntry &entry);
+
+    // Adds an entry after the others as a reader meets it, held as it comes:
+    // its files one by one, in any order (of files with the same path, the
+    // last holds), then the entry. `dropFiles` forgets the files added since
+    // the last entry. Each throws std::length_error when the texts would
+    // pass 4 GB.
+    void addFile(std::string_view path, std::string_view digest);
+    void dropFiles();
+    void endEntry(std::string_view id, std::chrono::system_clock::time_point date,
+                  std::string_view message);
 
     std::size_t size() const { return heads_.size(); }
     bool empty() const { return heads_.empty(); }
@@ -83,11 +88,12 @@ class SnapshotEntries {
 
     std::uint32_t add(std::string_view text);
     std::optional<File> lastFile(std::string_view path) const;
+    std::size_t filesEnd() const { return heads_.empty() ? 0 : heads_.back().filesEnd; }
 
     std::string bytes_;               // every text, one after another
     std::vector<std::uint32_t> ends_; // text n is bytes_ from ends_[n - 1] (or 0) to ends_[n]
     std::vector<Head> heads_;
-    std::vector<File> files_;
+    std::vector<File> files_; // each entry's after the last's, then those of one being added
 };
 
 } // namespace plumet

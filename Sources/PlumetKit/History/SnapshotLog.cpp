@@ -47,9 +47,7 @@ class LogDecoder : public JSON::Events {
 
     bool string(std::string &value) override {
         if (depth_ == 3 && inFiles_) {
-            fileBytes_ += fileKey_;
-            fileBytes_ += value;
-            fileSizes_.emplace_back(fileKey_.size(), value.size());
+            entries.addFile(fileKey_, value);
             return true;
         }
         if (depth_ != 2)
@@ -72,14 +70,13 @@ class LogDecoder : public JSON::Events {
 
     bool startObject() override {
         if (depth_ == 1) {
-            clearFiles();
             has_ = 0;
             depth_ = 2;
             return true;
         }
         if (depth_ == 2) {
             if (field_ == Field::files) {
-                clearFiles(); // of "files" given twice, the last holds
+                entries.dropFiles(); // of "files" given twice, the last holds
                 has_ |= filesBit;
                 inFiles_ = true;
                 depth_ = 3;
@@ -113,7 +110,7 @@ class LogDecoder : public JSON::Events {
         if (depth_ == 2) {
             if (has_ != allBits)
                 return false;
-            appendEntry();
+            entries.endEntry(id_, date_, message_);
             depth_ = 1;
             return true;
         }
@@ -153,34 +150,15 @@ class LogDecoder : public JSON::Events {
         return depth_ > 2 && !(depth_ == 3 && inFiles_);
     }
 
-    void clearFiles() {
-        fileBytes_.clear();
-        fileSizes_.clear();
-    }
-
-    // The entry read, its files' texts as they were met, each path before
-    // its digest.
-    void appendEntry() {
-        files_.clear();
-        std::string_view bytes = fileBytes_;
-        for (const auto &[path, digest] : fileSizes_) {
-            files_.emplace_back(bytes.substr(0, path), bytes.substr(path, digest));
-            bytes.remove_prefix(path + digest);
-        }
-        entries.append(id_, date_, message_, std::move(files_));
-    }
-
     int depth_ = 0; // 1: in the log's array, 2: in an entry, 3 and more: in a value
     bool inFiles_ = false;
     Field field_ = Field::other;
     unsigned has_ = 0;
-    // The entry being read: its texts are kept until it ends, when they are
-    // handed to `entries`, which keeps what the entry before does not hold.
+    // The entry being read: its files go to `entries` as they come, which
+    // holds what the entry before does not hold already.
     std::string id_, message_;
     std::chrono::system_clock::time_point date_;
-    std::string fileKey_, fileBytes_;
-    std::vector<std::pair<std::size_t, std::size_t>> fileSizes_; // path, digest
-    SnapshotEntries::FileTexts files_;
+    std::string fileKey_;
 };
 
 // A log as read, or written, by this process. Its stamp proves what the file

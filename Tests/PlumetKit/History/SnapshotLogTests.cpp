@@ -92,6 +92,8 @@ TEST(SnapshotLog, EachEntryReadsBackAsGivenWhateverItSharesWithTheOneBefore) {
         // The same message, an empty digest, a path the one before sorts after.
         {"00000006", at(6), "Everything back", {{"a", ""}, {"book.yaml", "d1"}}},
         {"00000001", at(7), "An id again", {{"a", ""}}},
+        // Files of the same bytes, one after another.
+        {"00000008", at(8), "Copies", {{"a", "d9"}, {"b", "d9"}, {"c", ""}, {"d", ""}}},
     };
     SnapshotLog::Entries entries(given);
     EXPECT_EQ(entries.all(), given);
