@@ -17,5 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto again = plumet::SnapshotLog::decode(plumet::SnapshotLog::encode(*entries));
     if (!again || again->size() != entries->size())
         std::abort();
+    // Every entry's texts, each held once where the entry before holds it
+    // too, are read back the same (dates beyond 2^53 microseconds may round).
+    for (std::size_t index = 0; index < entries->size(); ++index) {
+        auto mine = entries->entry(index), theirs = again->entry(index);
+        if (mine.id != theirs.id || mine.message != theirs.message || mine.files != theirs.files)
+            std::abort();
+    }
     return 0;
 }

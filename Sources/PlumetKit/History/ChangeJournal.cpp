@@ -84,15 +84,22 @@ bool isVersionID(std::string_view id) {
     });
 }
 
-// The files a save replaces or removes (BookIO::changes): the book's two
-// files, its ignore file and the page files directly in "pages".
-bool isSavedFile(std::string_view path) {
+// A page file: a name ending in ".yaml" directly in "pages"; absent for any
+// other path, else its name there.
+std::optional<std::string_view> pageFileName(std::string_view path) {
     auto names = BookPaths::plainNames(path);
-    if (!names)
-        return false;
-    if (names->size() == 1)
-        return path == BookIO::bookFile || path == BookIO::charactersFile || path == ".gitignore";
-    return names->size() == 2 && names->front() == "pages" && names->back().ends_with(".yaml");
+    if (!names || names->size() != 2 || names->front() != "pages" ||
+        !names->back().ends_with(".yaml"))
+        return std::nullopt;
+    return names->back();
+}
+
+// The files a save replaces or removes (BookIO::changes): the book's two
+// files, its ignore file and the page files.
+bool isSavedFile(std::string_view path) {
+    if (path == BookIO::bookFile || path == BookIO::charactersFile || path == ".gitignore")
+        return true;
+    return pageFileName(path).has_value();
 }
 
 // A picture's copy: a name directly in "images".
@@ -112,6 +119,36 @@ Refusal throughALink(const fs::path &root, const std::string &path) {
         return "it reaches " + VersionFiles::quoted(path) + " through the link " +
                VersionFiles::quoted(link->string());
     return std::nullopt;
+}
+
+// Why page files, so many and so large together, are no book's: a reader
+// refuses such a book (BookIO::mostPages, BookIO::largestPages), so no
+// writer changed one, and no recovery may leave one. `leaving` says where
+// they would be: "it would put back", "putting it back would leave".
+Refusal beyondAnyBook(std::string_view leaving, std::size_t pages, std::size_t bytes) {
+    if (pages > BookIO::mostPages)
+        return std::string(leaving) + " " + std::to_string(pages) +
+               " page files, more than any picture book has (a book has at most " +
+               std::to_string(BookIO::mostPages) + " pages)";
+    if (bytes > BookIO::largestPages)
+        return std::string(leaving) + " page files of more than " +
+               std::to_string(BookIO::largestPages >> 20) +
+               " MB together, more text than any picture book holds";
+    return std::nullopt;
+}
+
+// The old bytes a note keeps of page files are the pages of the book its
+// change was made from, which a reader opened: never more, or more text,
+// than any book's. Told from the note alone, before the folder is looked at.
+Refusal beyondAnyBookBefore(const ChangeNote &note) {
+    std::size_t pages = 0, bytes = 0;
+    for (const ChangeNote::File &file : note.files) {
+        if (!file.before || !pageFileName(file.path))
+            continue;
+        ++pages;
+        bytes += file.before->size();
+    }
+    return beyondAnyBook("it would put back", pages, bytes);
 }
 
 Refusal refusal(const ChangeNote &note, const fs::path &root) {
@@ -139,6 +176,8 @@ Refusal refusal(const ChangeNote &note, const fs::path &root) {
         if (!Hash::isSHA256Hex(copy.digest))
             return "its entry for " + VersionFiles::quoted(copy.path) + " is damaged";
     }
+    if (Refusal beyond = beyondAnyBookBefore(note))
+        return beyond;
     // A writer notes each file once; a path named again would have
     // recovery read and weigh it again, as often as the note says.
     std::set<std::string_view> named;
@@ -334,6 +373,49 @@ Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeN
     return plan;
 }
 
+// The bytes of a page file as a reader of the book counts them
+// (FolderSource::data): a regular file no larger than any book file, else
+// none.
+std::size_t pageBytes(const fs::path &file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return 0;
+    std::uintmax_t size = fs::file_size(file, error);
+    return error || size > FolderSource::largestFile ? 0 : static_cast<std::size_t>(size);
+}
+
+// A recovery leaves no book that no reader opens: the page files the folder
+// holds once the plan is carried out, those it writes and those that were
+// there and stay, are counted as a reader counts them (BookIO::readFiles:
+// every name in "pages" ending in ".yaml") before anything is written. A
+// plan that writes no page file leaves no more of them than there are.
+Refusal leavesBeyondAnyBook(const fs::path &root, const std::vector<PutBack> &steps) {
+    std::map<std::string_view, const PutBack *> planned;
+    bool writesPages = false;
+    for (const PutBack &step : steps) {
+        if (auto name = pageFileName(step.path)) {
+            planned.insert_or_assign(*name, &step);
+            writesPages = writesPages || step.bytes;
+        }
+    }
+    if (!writesPages)
+        return std::nullopt;
+    std::size_t pages = 0, bytes = 0;
+    for (const auto &[name, step] : planned) {
+        if (step->bytes) {
+            ++pages;
+            bytes += step->bytes->size();
+        }
+    }
+    for (const std::string &name : FolderSource(root).list("pages")) {
+        if (!name.ends_with(".yaml") || planned.contains(name))
+            continue;
+        ++pages;
+        bytes += pageBytes(root / "pages" / name);
+    }
+    return beyondAnyBook("putting it back would leave", pages, bytes);
+}
+
 // Keeps a note that is not followed beside, under a name of its own, and
 // says so to the author.
 ChangeJournal::Recovery setAside(const fs::path &folder, std::string_view kind,
@@ -483,6 +565,8 @@ ChangeJournal::Recovery ChangeJournal::recover(const BookHistory &history, const
         // restored or saved over: nothing of it was ever written.
         plan.refused = refused.reason();
     }
+    if (!plan.refused)
+        plan.refused = leavesBeyondAnyBook(root, plan.steps);
     if (plan.refused)
         return setAside(folder, "refused", *plan.refused);
     fs::path temporaries = history.privateFolder();

@@ -50,11 +50,16 @@
 //   book could have written it. Its files are the book's own (book.yaml,
 //   characters.yaml, .gitignore, pages/<name>.yaml), its copies names in
 //   "images", none reached through a link, and the note is no larger than
-//   any change (`largestNote`, which a writer never exceeds). The versions
-//   it is weighed against are read through the history, which refuses one
-//   that holds a path that is no file of a book or a file larger than any of
-//   its kind (VersionRefused): no writer brought such a version back into
-//   the folder. A note that breaks a rule, brings back a refused version, or
+//   any change (`largestNote`, which a writer never exceeds). No book in it
+//   is beyond any picture book (more page files than BookIO::mostPages, or
+//   more than BookIO::largestPages of them together): neither the one its
+//   old bytes keep, which a reader opened before the change, nor the one
+//   that putting it back leaves, its page files with those the folder holds
+//   besides, weighed before anything is written. The versions it is
+//   weighed against are read through the history, which refuses one that
+//   holds a path that is no file of a book or a file larger than any of its
+//   kind (VersionRefused): no writer brought such a version back into the
+//   folder. A note that breaks a rule, brings back a refused version, or
 //   cannot be read, is set aside unused and the author is told; nothing is
 //   written or removed for it. A recovery that wrote into
 //   the folder has the history check its store again before it runs.
@@ -102,16 +107,22 @@ struct ChangeNote {
 
 namespace ChangeJournal {
 
-// The largest note a writer writes and recovery reads, in bytes: far more
-// than every file of a picture book together. A change that would need a
-// larger note is refused before anything is written.
-inline constexpr std::size_t largestNote = std::size_t(64) << 20;
-
 // The most files a note names: a save of the largest book writes each of its
 // pages and removes as many page files of pages it no longer has, with the
 // book's own three files (BookIO::mostPages). A note naming more is no
 // writer's; its files are never looked at, however many it names.
 inline constexpr std::size_t mostFiles = 2 * BookIO::mostPages + 3;
+
+// The largest note a writer writes and recovery reads, in bytes: twice the
+// page text of the largest book. A save of that book that rewrites every page
+// keeps the old bytes of all of them (BookIO::largestPages together); the
+// rest holds each file's fields (under 8 MB for `mostFiles` files of the
+// longest names a folder allows) and the old bytes of "book.yaml" and
+// "characters.yaml", a few kilobytes in a real book. A change that would need
+// a larger note is refused before anything is written.
+inline constexpr std::size_t largestNote = 2 * BookIO::largestPages;
+static_assert(largestNote >= BookIO::largestPages + mostFiles * 400 + (std::size_t(16) << 20),
+              "a note must hold a save of the largest book");
 
 // The note as stored, and read back; absent for a text that is not a note.
 // The picture lists of an earlier writer's notes are read and left out.
@@ -122,7 +133,8 @@ std::optional<ChangeNote> decode(std::string_view text);
 // the history's private folder (made when missing), replacing the change's
 // earlier note, and flushes it to the disk. Before anything of the change
 // is written, throws CommandError for a change that no recovery would
-// follow (a file reached through a link, a note larger than `largestNote`),
+// follow (a file reached through a link, a book before it beyond any
+// picture book, a note larger than `largestNote`),
 // std::system_error naming the book ("Cannot write the book <folder>: ...")
 // when the note cannot be written, or the history's error.
 void write(const BookHistory &history, const ChangeNote &note);

@@ -104,42 +104,48 @@ void SnapshotHistory::refuseStoreLinkOut(const fs::path &root) {
         BookPaths::refuseLinkOut(root, place);
 }
 
-std::optional<std::vector<SnapshotHistory::Entry>> SnapshotHistory::readEntries() const {
-    if (storeLeadsOut())
-        return std::vector<Entry>{};
-    auto result = SnapshotLog::read(dir() / "log.json");
+// The log as stored, shared and not copied: empty when there is none,
+// absent when it does not decode.
+static std::optional<std::shared_ptr<const SnapshotLog::Entries>> readLog(const fs::path &dir) {
+    auto result = SnapshotLog::read(dir / "log.json");
     switch (result.status) {
     case SnapshotLog::ReadResult::Status::missing:
-        return std::vector<Entry>{};
+        return std::make_shared<const SnapshotLog::Entries>();
     case SnapshotLog::ReadResult::Status::damaged:
         return std::nullopt;
     case SnapshotLog::ReadResult::Status::read:
         break;
     }
-    return *result.entries;
+    return result.entries;
 }
 
 // The log as stored, shared and not copied; empty when missing or damaged.
 static std::shared_ptr<const SnapshotLog::Entries> readShared(const fs::path &dir) {
-    auto result = SnapshotLog::read(dir / "log.json");
-    if (result.entries)
-        return result.entries;
-    return std::make_shared<const SnapshotLog::Entries>();
+    return readLog(dir).value_or(std::make_shared<const SnapshotLog::Entries>());
+}
+
+std::optional<std::vector<SnapshotHistory::Entry>> SnapshotHistory::readEntries() const {
+    if (storeLeadsOut())
+        return std::vector<Entry>{};
+    auto entries = readLog(dir());
+    if (!entries)
+        return std::nullopt;
+    return (*entries)->all();
 }
 
 void SnapshotHistory::save(const std::vector<Entry> &entries) const {
-    SnapshotLog::write(dir() / "log.json", entries);
+    SnapshotLog::write(dir() / "log.json", SnapshotLog::Entries(entries));
 }
 
 std::vector<std::string> SnapshotHistory::trackedFiles() const {
     return walkBook(root_).value_or(std::vector<std::string>{});
 }
 
-std::string SnapshotHistory::freshID(const std::vector<Entry> &entries,
+std::string SnapshotHistory::freshID(const SnapshotLog::Entries &entries,
                                      const std::function<std::string()> &draw) {
-    std::set<std::string> taken;
-    for (const auto &entry : entries)
-        taken.insert(entry.id);
+    std::set<std::string_view> taken;
+    for (std::size_t index = 0; index < entries.size(); ++index)
+        taken.insert(entries.id(index));
     std::string id;
     do {
         id = draw();
@@ -252,19 +258,23 @@ std::optional<Version> SnapshotHistory::commit(const std::string &message) {
             files.emplace((*paths)[i], std::move(*digests[i]));
     }
 
-    auto entries = readEntries();
-    if (!entries) {
+    auto log = readLog(dir());
+    if (!log) {
         damagedLog_ = setAsideDamagedLog(dir());
-        entries.emplace();
+        log = std::make_shared<const SnapshotLog::Entries>();
     }
-    if (!entries->empty() && entries->back().files == files)
+    const SnapshotLog::Entries &entries = **log;
+    if (!entries.empty() && entries.entry(entries.size() - 1).files == files)
         return std::nullopt;
 
-    auto id = freshID(*entries, [] { return Hash::randomHex(8); });
+    auto id = freshID(entries, [] { return Hash::randomHex(8); });
     Entry entry{std::move(id), nowToTheMicrosecond(), message, std::move(files)};
     Version version{entry.id, entry.date, entry.message};
-    entries->push_back(std::move(entry));
-    save(*entries);
+    // The log read is shared with every reader of it: the new one is a copy,
+    // held as compactly.
+    SnapshotLog::Entries next = entries;
+    next.append(entry);
+    SnapshotLog::write(dir() / "log.json", std::move(next));
     return version;
 }
 
@@ -273,8 +283,9 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
         return {};
     auto entries = readShared(dir());
     std::vector<Version> versions;
-    for (auto it = entries->rbegin(); it != entries->rend() && versions.size() < limit; ++it)
-        versions.push_back(Version{it->id, it->date, it->message});
+    for (std::size_t index = entries->size(); index > 0 && versions.size() < limit; --index)
+        versions.push_back(Version{std::string(entries->id(index - 1)), entries->date(index - 1),
+                                   std::string(entries->message(index - 1))});
     return versions;
 }
 
@@ -290,13 +301,12 @@ std::map<std::string, std::string> SnapshotHistory::contents(const std::string &
     if (storeLeadsOut())
         return {};
     auto entries = readShared(dir());
-    for (const auto &entry : *entries) {
-        if (entry.id != versionID)
-            continue;
-        refuseStrangePaths(entry);
-        return entry.files;
-    }
-    return {};
+    auto index = entries->find(versionID);
+    if (!index)
+        return {};
+    Entry entry = entries->entry(*index);
+    refuseStrangePaths(entry);
+    return std::move(entry.files);
 }
 
 fs::path SnapshotHistory::privateFolder() const { return dir() / "writing"; }
@@ -307,23 +317,22 @@ fs::path SnapshotHistory::makePrivateFolder() const {
     return privateFolder();
 }
 
-static const SnapshotHistory::Entry *findEntry(const std::vector<SnapshotHistory::Entry> &entries,
-                                               const std::string &id) {
-    for (const auto &entry : entries) {
-        if (entry.id == id)
-            return &entry;
-    }
-    return nullptr;
+// The entry with the id, its texts copied out.
+static std::optional<SnapshotHistory::Entry> findEntry(const SnapshotLog::Entries &entries,
+                                                       const std::string &id) {
+    if (auto index = entries.find(id))
+        return entries.entry(*index);
+    return std::nullopt;
 }
 
 std::unique_ptr<BookSource> SnapshotHistory::source(const std::string &versionID) const {
     auto entries =
         storeLeadsOut() ? std::make_shared<const SnapshotLog::Entries>() : readShared(dir());
-    const auto *entry = findEntry(*entries, versionID);
-    if (entry)
-        refuseStrangePaths(*entry);
-    return std::make_unique<Source>(dir(), versionID,
-                                    entry ? entry->files : std::map<std::string, std::string>{});
+    auto entry = findEntry(*entries, versionID);
+    if (!entry)
+        return std::make_unique<Source>(dir(), versionID, std::map<std::string, std::string>{});
+    refuseStrangePaths(*entry);
+    return std::make_unique<Source>(dir(), versionID, std::move(entry->files));
 }
 
 // The size of a stored object, when it is a regular file.
@@ -452,12 +461,14 @@ void SnapshotHistory::restoreFiles(const std::string &versionID,
         lock.emplace(dir() / "lock");
         entries = readShared(dir());
     }
-    const auto *target = findEntry(*entries, versionID);
+    auto target = findEntry(*entries, versionID);
     if (!target)
         throw CommandError("No version " + versionID + ".");
-    const auto *newest = base ? findEntry(*entries, *base) : nullptr;
+    std::optional<Entry> newest;
+    if (base)
+        newest = findEntry(*entries, *base);
     if (!newest)
-        newest = &entries->back();
+        newest = entries->entry(entries->size() - 1);
     checkRestorable(root_, dir(), *target, *newest);
 
     // Only what the history itself put in the folder goes: a file copied in

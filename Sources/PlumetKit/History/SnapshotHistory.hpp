@@ -74,7 +74,7 @@ class SnapshotHistory : public BookHistory {
 
     // A new version id: 8 lower-case hex digits from `draw`, drawn again while
     // an entry of the log already has it.
-    static std::string freshID(const std::vector<Entry> &entries,
+    static std::string freshID(const SnapshotLog::Entries &entries,
                                const std::function<std::string()> &draw);
 
     static constexpr const char *folderName = ".plumet-history";

@@ -38,7 +38,7 @@ class LogDecoder : public JSON::Events {
         if (depth_ == 2 && field_ == Field::date) {
             if (!isVersionDate(value))
                 return false;
-            entry_.date = SnapshotLog::fromSeconds(value);
+            date_ = SnapshotLog::fromSeconds(value);
             has_ |= dateBit;
             return true;
         }
@@ -47,18 +47,18 @@ class LogDecoder : public JSON::Events {
 
     bool string(std::string &value) override {
         if (depth_ == 3 && inFiles_) {
-            entry_.files.insert_or_assign(fileKey_, std::move(value));
+            entries.addFile(fileKey_, value);
             return true;
         }
         if (depth_ != 2)
             return depth_ > 2;
         switch (field_) {
         case Field::id:
-            entry_.id = std::move(value);
+            id_ = value;
             has_ |= idBit;
             return true;
         case Field::message:
-            entry_.message = std::move(value);
+            message_ = value;
             has_ |= messageBit;
             return true;
         case Field::other:
@@ -70,14 +70,13 @@ class LogDecoder : public JSON::Events {
 
     bool startObject() override {
         if (depth_ == 1) {
-            entry_ = SnapshotEntry{};
             has_ = 0;
             depth_ = 2;
             return true;
         }
         if (depth_ == 2) {
             if (field_ == Field::files) {
-                entry_.files.clear();
+                entries.dropFiles(); // of "files" given twice, the last holds
                 has_ |= filesBit;
                 inFiles_ = true;
                 depth_ = 3;
@@ -102,7 +101,7 @@ class LogDecoder : public JSON::Events {
                      : name == "files"   ? Field::files
                                          : Field::other;
         } else if (depth_ == 3 && inFiles_) {
-            fileKey_ = std::move(name);
+            fileKey_ = name;
         }
         return true;
     }
@@ -111,7 +110,7 @@ class LogDecoder : public JSON::Events {
         if (depth_ == 2) {
             if (has_ != allBits)
                 return false;
-            entries.push_back(std::move(entry_));
+            entries.endEntry(id_, date_, message_);
             depth_ = 1;
             return true;
         }
@@ -155,8 +154,11 @@ class LogDecoder : public JSON::Events {
     bool inFiles_ = false;
     Field field_ = Field::other;
     unsigned has_ = 0;
+    // The entry being read: its files go to `entries` as they come, which
+    // holds what the entry before does not hold already.
+    std::string id_, message_;
+    std::chrono::system_clock::time_point date_;
     std::string fileKey_;
-    SnapshotEntry entry_;
 };
 
 // A log as read, or written, by this process. Its stamp proves what the file
@@ -188,6 +190,18 @@ void remember(const std::filesystem::path &logFile, CachedLog log) {
 
 } // namespace
 
+// About the length of the log's text: its texts, each file's quotes, colon
+// and comma, and each entry's keys, date and punctuation.
+static std::size_t encodedSize(const SnapshotLog::Entries &entries) {
+    std::size_t size = 2;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        size += 80 + entries.id(index).size() + entries.message(index).size();
+        for (const SnapshotEntries::File &file : entries.files(index))
+            size += 6 + entries.text(file.path).size() + entries.text(file.digest).size();
+    }
+    return size;
+}
+
 std::optional<SnapshotLog::Entries> SnapshotLog::decode(std::string_view text) {
     LogDecoder decoder;
     bool parsed = JSON::read(text, decoder);
@@ -197,28 +211,29 @@ std::optional<SnapshotLog::Entries> SnapshotLog::decode(std::string_view text) {
 }
 
 std::string SnapshotLog::encode(const Entries &entries) {
-    // Keys in the order JSON objects keep them: sorted.
-    JSON::Writer json;
+    // Keys sorted, as every writer of the log has written them: the files
+    // are held sorted by path.
+    JSON::Writer json(encodedSize(entries));
     json.beginArray();
-    for (const auto &entry : entries) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
         json.beginObject();
         json.key("date");
-        json.number(toSeconds(entry.date));
+        json.number(toSeconds(entries.date(index)));
         json.key("files");
         json.beginObject();
-        for (const auto &[file, digest] : entry.files) {
-            json.key(file);
-            json.string(digest);
+        for (const SnapshotEntries::File &file : entries.files(index)) {
+            json.key(entries.text(file.path));
+            json.string(entries.text(file.digest));
         }
         json.end();
         json.key("id");
-        json.string(entry.id);
+        json.string(entries.id(index));
         json.key("message");
-        json.string(entry.message);
+        json.string(entries.message(index));
         json.end();
     }
     json.end();
-    return json.text();
+    return json.finish();
 }
 
 SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) {
@@ -226,6 +241,8 @@ SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) 
     const long long readAt = FileSystem::stampClock();
     std::optional<CachedLog> known;
     if (auto current = FileSystem::stamp(logFile)) {
+        if (current->size > static_cast<long long>(largestLog))
+            return ReadResult{ReadResult::Status::damaged, nullptr};
         std::lock_guard lock(cacheMutex);
         auto found = cache.find(logFile.string());
         if (found != cache.end() && found->second.stamp == *current) {
@@ -255,15 +272,16 @@ SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) 
     return ReadResult{ReadResult::Status::read, entries};
 }
 
-void SnapshotLog::write(const std::filesystem::path &logFile, const Entries &entries) {
+void SnapshotLog::write(const std::filesystem::path &logFile, Entries entries) {
     // Dated before the write, the log's stamp proves nothing yet: until a
     // read finds these bytes again, another writer may have replaced them.
     const long long writtenAfter = FileSystem::stampClock();
     auto text = std::make_shared<const std::string>(encode(entries));
     FileSystem::writeAtomically(logFile, *text, FileSystem::Durability::synced);
     if (auto stamp = FileSystem::stamp(logFile))
-        remember(logFile, CachedLog{*stamp, writtenAfter, std::make_shared<const Entries>(entries),
-                                    std::move(text)});
+        remember(logFile,
+                 CachedLog{*stamp, writtenAfter,
+                           std::make_shared<const Entries>(std::move(entries)), std::move(text)});
 }
 
 } // namespace plumet

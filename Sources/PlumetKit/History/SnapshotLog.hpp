@@ -1,33 +1,23 @@
 #pragma once
 
+#include "History/SnapshotEntries.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace plumet {
-
-// One version as the snapshot store's log keeps it.
-struct SnapshotEntry {
-    std::string id;                             // 8 lower-case hex digits
-    std::chrono::system_clock::time_point date; // whole microseconds
-    std::string message;                        // every line of it
-    std::map<std::string, std::string> files;   // relative path → SHA-256 hex
-
-    bool operator==(const SnapshotEntry &) const = default;
-};
 
 // The snapshot store's "log.json": a JSON array of entries, oldest first,
 // each an object with "id", "date" (seconds since 1970), "message" and
 // "files"; other keys are ignored.
 namespace SnapshotLog {
 
-using Entries = std::vector<SnapshotEntry>;
+using Entries = SnapshotEntries;
 
 // The entries of a log text; absent when it is not such an array.
 std::optional<Entries> decode(std::string_view text);
@@ -41,9 +31,12 @@ struct ReadResult {
 };
 
 // The largest log that is read, in bytes: a log names every file of every
-// version, some hundred bytes each, so this is tens of thousands of versions
-// of a picture book. A larger one, as a received book may bring, reads as
-// damaged without being read.
+// version, some hundred bytes each, so this is some fifty thousand versions
+// of a picture book of fifty files (a version for each run and each edit,
+// hundreds a day while a book is being made), or a hundred of the largest
+// book. A larger one, as a received book may bring, reads as damaged
+// without being read. Read, it takes its own size while it is decoded and
+// a fraction of it once decoded (SnapshotEntries).
 inline constexpr std::size_t largestLog = std::size_t(256) << 20;
 
 // Reads a log file. A log read before and unchanged since (the same file, size
@@ -54,7 +47,7 @@ ReadResult read(const std::filesystem::path &logFile);
 
 // Writes a log file in one step (flushed to the disk) and remembers its
 // entries as its contents.
-void write(const std::filesystem::path &logFile, const Entries &entries);
+void write(const std::filesystem::path &logFile, Entries entries);
 
 // Dates as the log stores them.
 std::chrono::system_clock::time_point fromSeconds(double seconds);

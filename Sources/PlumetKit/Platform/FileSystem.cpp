@@ -175,15 +175,22 @@ readToEnd(int fd, std::size_t expected,
     data.resize(std::min(expected, limit));
     size_t filled = 0;
     while (filled < limit) {
-        if (filled == data.size())
-            data.resize(std::min(data.size() + 65536, limit));
-        ssize_t got = ::read(fd, data.data() + filled, data.size() - filled);
+        // Once the bytes expected are in, the end is looked for in a small
+        // buffer of its own: room made for more would copy the whole file
+        // into twice its memory, to find nothing more.
+        char more[4096];
+        bool full = filled == data.size();
+        char *into = full ? more : data.data() + filled;
+        std::size_t room = full ? std::min(sizeof more, limit - filled) : data.size() - filled;
+        ssize_t got = ::read(fd, into, room);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return std::nullopt;
         if (got == 0)
             break;
+        if (full)
+            data.append(more, static_cast<size_t>(got));
         filled += static_cast<size_t>(got);
     }
     data.resize(filled);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <vector>
 
 namespace plumet::JSON {
@@ -63,42 +64,81 @@ std::optional<Members> readObject(std::string_view text) {
     return members;
 }
 
-// The values being built, innermost last, with the key each waits under.
+// The text written so far, and for each container open, innermost last,
+// its closing character and whether a value was written in it.
 struct Writer::State {
-    std::vector<Value> open;
-    std::vector<std::string> keys;
-    Value done;
+    std::string text;
+    std::vector<char> closing;
+    std::vector<bool> filled;
+    bool afterKey = false;
 
-    void add(Value value) {
-        if (open.empty()) {
-            done = std::move(value);
-        } else if (open.back().is_array()) {
-            open.back().push_back(std::move(value));
-        } else {
-            open.back()[keys.back()] = std::move(value);
-            keys.pop_back();
+    // The comma between two values of a container; none after a key.
+    void beginValue() {
+        if (afterKey) {
+            afterKey = false;
+            return;
         }
+        if (filled.empty())
+            return;
+        if (filled.back())
+            text += ',';
+        filled.back() = true;
+    }
+
+    void open(char opening, char closes) {
+        beginValue();
+        text += opening;
+        closing.push_back(closes);
+        filled.push_back(false);
+    }
+
+    // A text as nlohmann writes it. Plain ASCII that needs no escape, as
+    // nearly every path and digest is, is copied as it stands.
+    void quoted(std::string_view value) {
+        bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+            return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        });
+        if (!plain) {
+            text += Value(std::string(value)).dump(-1, ' ', false, Value::error_handler_t::replace);
+            return;
+        }
+        text += '"';
+        text += value;
+        text += '"';
     }
 };
 
-Writer::Writer() : state_(std::make_unique<State>()) {}
+Writer::Writer(std::size_t expected) : state_(std::make_unique<State>()) {
+    state_->text.reserve(expected);
+}
 Writer::~Writer() = default;
 
-void Writer::beginArray() { state_->open.push_back(Value::array()); }
-void Writer::beginObject() { state_->open.push_back(Value::object()); }
+void Writer::beginArray() { state_->open('[', ']'); }
+void Writer::beginObject() { state_->open('{', '}'); }
 
 void Writer::end() {
-    Value value = std::move(state_->open.back());
-    state_->open.pop_back();
-    state_->add(std::move(value));
+    state_->text += state_->closing.back();
+    state_->closing.pop_back();
+    state_->filled.pop_back();
 }
 
-void Writer::key(std::string_view name) { state_->keys.emplace_back(name); }
-void Writer::string(std::string_view value) { state_->add(Value(std::string(value))); }
-void Writer::number(double value) { state_->add(Value(value)); }
-
-std::string Writer::text() const {
-    return state_->done.dump(-1, ' ', false, Value::error_handler_t::replace);
+void Writer::key(std::string_view name) {
+    state_->beginValue();
+    state_->quoted(name);
+    state_->text += ':';
+    state_->afterKey = true;
 }
+
+void Writer::string(std::string_view value) {
+    state_->beginValue();
+    state_->quoted(value);
+}
+
+void Writer::number(double value) {
+    state_->beginValue();
+    state_->text += Value(value).dump();
+}
+
+std::string Writer::finish() { return std::move(state_->text); }
 
 } // namespace plumet::JSON

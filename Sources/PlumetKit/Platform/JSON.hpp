@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,12 +43,15 @@ struct Members {
 };
 std::optional<Members> readObject(std::string_view text);
 
-// Builds a JSON text value by value, compact: no spaces, text kept as UTF-8
-// with every ill-formed sequence replaced by U+FFFD, numbers in their
-// shortest exact form (whole ones with ".0").
+// Writes a JSON text value by value as they come, compact: no spaces, text
+// kept as UTF-8 with every ill-formed sequence replaced by U+FFFD, numbers in
+// their shortest exact form (whole ones with ".0"). Members are written in
+// the order given: a caller gives each key of an object once.
 class Writer {
   public:
-    Writer();
+    // `expected`: about how long the text will be, so that it is written
+    // without growing (and copied) step by step.
+    explicit Writer(std::size_t expected = 0);
     ~Writer();
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -62,8 +66,8 @@ class Writer {
     void string(std::string_view value);
     void number(double value);
 
-    // The text of the one value written.
-    std::string text() const;
+    // The text of the one value written, handed over: the writer is done.
+    std::string finish();
 
   private:
     struct State;

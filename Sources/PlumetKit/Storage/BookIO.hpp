@@ -34,8 +34,9 @@ inline constexpr std::string_view gitignoreText = ".cache/\nexports/\n.DS_Store\
 // files, or page files larger than `largestPages` together. A picture book
 // has 24 to 48 pages of a few lines each, the thickest paperback a printer
 // binds about 800 pages, and the whole text of a novel is under 1 MB: the
-// limits are two hundred such picture books, and some sixty novels (as
-// much as a change may replace, `ChangeJournal::largestNote`).
+// limits are two hundred such picture books, and some sixty novels (a
+// change that rewrites all of it is still noted whole,
+// `ChangeJournal::largestNote`).
 inline constexpr std::size_t mostPages = ReceivedLimits::mostPages;
 inline constexpr std::size_t largestPages = ReceivedLimits::largestPages;
 

@@ -210,9 +210,7 @@ TEST_F(SnapshotStore, RestoreDoesNotWriteThroughALinkedFolder) {
 }
 
 TEST_F(SnapshotStore, NewIDsAvoidThoseInTheLog) {
-    std::vector<SnapshotHistory::Entry> entries(2);
-    entries[0].id = "aaaaaaaa";
-    entries[1].id = "bbbbbbbb";
+    SnapshotLog::Entries entries({{.id = "aaaaaaaa"}, {.id = "bbbbbbbb"}});
     std::vector<std::string> draws = {"aaaaaaaa", "bbbbbbbb", "aaaaaaaa", "cccccccc"};
     std::size_t next = 0;
     auto id = SnapshotHistory::freshID(entries, [&] { return draws[next++]; });

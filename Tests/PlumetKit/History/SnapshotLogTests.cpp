@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace plumet {
 namespace {
@@ -17,12 +20,13 @@ TEST(SnapshotLog, DecodesEntriesAndIgnoresOtherKeys) {
         R"({"files":{"a":"1","a":"2"},"message":"","date":1700000001,"id":"ffffffff","more":null}])");
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 2u);
-    EXPECT_EQ((*entries)[0].id, "0a1b2c3d");
-    EXPECT_EQ((*entries)[0].message, "First\nline");
-    EXPECT_EQ((*entries)[0].date, SnapshotLog::fromSeconds(1700000000.25));
-    EXPECT_EQ((*entries)[0].files, (std::map<std::string, std::string>{{"book.yaml", "x"}}));
-    EXPECT_EQ((*entries)[1].date, SnapshotLog::fromSeconds(1700000001));
-    EXPECT_EQ((*entries)[1].files.at("a"), "2") << "the last of repeated keys holds, as in JSON";
+    SnapshotEntry first = entries->entry(0), second = entries->entry(1);
+    EXPECT_EQ(first.id, "0a1b2c3d");
+    EXPECT_EQ(first.message, "First\nline");
+    EXPECT_EQ(first.date, SnapshotLog::fromSeconds(1700000000.25));
+    EXPECT_EQ(first.files, (std::map<std::string, std::string>{{"book.yaml", "x"}}));
+    EXPECT_EQ(second.date, SnapshotLog::fromSeconds(1700000001));
+    EXPECT_EQ(second.files.at("a"), "2") << "the last of repeated keys holds, as in JSON";
     EXPECT_EQ(SnapshotLog::decode("[]"), SnapshotLog::Entries{});
 }
 
@@ -54,19 +58,101 @@ TEST(SnapshotLog, RefusesAnythingElse) {
 }
 
 TEST(SnapshotLog, WritesWhatItReadsBack) {
-    SnapshotLog::Entries entries(1);
-    entries[0] = SnapshotEntry{"0a1b2c3d",
-                               SnapshotLog::fromSeconds(1765700000.123456),
-                               "Quote \" and slash / and \u00e9",
-                               {{"pages/p01.yaml", "ab"}}};
+    SnapshotLog::Entries entries({SnapshotEntry{"0a1b2c3d",
+                                                SnapshotLog::fromSeconds(1765700000.123456),
+                                                "Quote \" and slash / and \u00e9",
+                                                {{"pages/p01.yaml", "ab"}}}});
     EXPECT_EQ(SnapshotLog::decode(SnapshotLog::encode(entries)), entries);
+}
+
+// Each entry holds only what the entry before it does not: whatever it
+// shares with that one, each reads back as it was given, and a log of them
+// is written and read back the same.
+TEST(SnapshotLog, EachEntryReadsBackAsGivenWhateverItSharesWithTheOneBefore) {
+    auto at = [](double seconds) { return SnapshotLog::fromSeconds(seconds); };
+    const std::vector<SnapshotEntry> given = {
+        {"00000001",
+         at(1),
+         "First",
+         {{"book.yaml", "d1"}, {"pages/p01.yaml", "d2"}, {"images/a.png", "d3"}}},
+        {"00000002",
+         at(2),
+         "A page changed",
+         {{"book.yaml", "d1"}, {"pages/p01.yaml", "d4"}, {"images/a.png", "d3"}}},
+        // A digest of an older entry, a picture renamed, a file added.
+        {"00000003",
+         at(3),
+         "Undo",
+         {{"book.yaml", "d1"},
+          {"pages/p01.yaml", "d2"},
+          {"images/b.png", "d3"},
+          {"pages/p02.yaml", "d4"}}},
+        {"00000004", at(4), "Everything gone", {}},
+        {"00000005", at(5), "Everything back", {{"book.yaml", "d1"}, {"images/a.png", "d3"}}},
+        // The same message, an empty digest, a path the one before sorts after.
+        {"00000006", at(6), "Everything back", {{"a", ""}, {"book.yaml", "d1"}}},
+        {"00000001", at(7), "An id again", {{"a", ""}}},
+        // Files of the same bytes, one after another.
+        {"00000008", at(8), "Copies", {{"a", "d9"}, {"b", "d9"}, {"c", ""}, {"d", ""}}},
+    };
+    SnapshotLog::Entries entries(given);
+    EXPECT_EQ(entries.all(), given);
+    EXPECT_EQ(entries.find("00000001"), 0u);
+    EXPECT_EQ(entries.find("00000006"), 5u);
+    EXPECT_EQ(entries.find("00000009"), std::nullopt);
+    auto decoded = SnapshotLog::decode(SnapshotLog::encode(entries));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, entries);
+    EXPECT_EQ(decoded->all(), given);
+
+    auto changed = given;
+    changed[2].files["images/b.png"] = "d5";
+    EXPECT_NE(SnapshotLog::Entries(changed), entries);
+    changed = given;
+    changed[5].message = "Another";
+    EXPECT_NE(SnapshotLog::Entries(changed), entries);
+}
+
+// Written as every writer of the log has written it: keys sorted, no
+// spaces, texts escaped as JSON escapes them.
+TEST(SnapshotLog, WritesTheLogAsItHasAlwaysBeenWritten) {
+    SnapshotLog::Entries entries(
+        {{"0a1b2c3d",
+          SnapshotLog::fromSeconds(1765700000.123456),
+          "Quote \" and\nline \u00e9\x01",
+          {{"pages/p 01.yaml", "ab"}, {"book.yaml", "cd"}}},
+         {"ffffffff", SnapshotLog::fromSeconds(1700000001), "Back\\slash", {}}});
+    EXPECT_EQ(SnapshotLog::encode(entries),
+              R"([{"date":1765700000.123456,"files":{"book.yaml":"cd","pages/p 01.yaml":"ab"},)"
+              R"("id":"0a1b2c3d","message":"Quote \" and\nline é\u0001"},)"
+              R"({"date":1700000001.0,"files":{},"id":"ffffffff","message":"Back\\slash"}])");
+}
+
+// A log larger than any, as a received book may bring (a sparse file costs
+// nothing to send), reads as damaged without a byte of it read.
+TEST(SnapshotLog, ALogLargerThanAnyReadsAsDamagedUnread) {
+    testing::TemporaryFolder folder;
+    auto file = folder / "log.json";
+    testing::writeFile(file, "[");
+    std::filesystem::resize_file(file, SnapshotLog::largestLog + 1);
+    auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string name;
+        long long count = 0;
+        while (io >> name >> count)
+            if (name == "rchar:")
+                return count;
+        return count;
+    };
+    long long before = bytesRead();
+    EXPECT_EQ(SnapshotLog::read(file).status, SnapshotLog::ReadResult::Status::damaged);
+    EXPECT_LT(bytesRead() - before, 1 << 20);
 }
 
 TEST(SnapshotLog, RereadsALogChangedOnDisk) {
     testing::TemporaryFolder folder;
     auto file = folder / "log.json";
-    SnapshotLog::Entries one(1);
-    one[0] = SnapshotEntry{"11111111", SnapshotLog::fromSeconds(1), "one", {}};
+    SnapshotLog::Entries one({SnapshotEntry{"11111111", SnapshotLog::fromSeconds(1), "one", {}}});
     SnapshotLog::write(file, one);
     EXPECT_EQ(*SnapshotLog::read(file).entries, one);
 
@@ -77,7 +163,7 @@ TEST(SnapshotLog, RereadsALogChangedOnDisk) {
     testing::writeFile(file, changed);
     auto reread = SnapshotLog::read(file);
     ASSERT_EQ(reread.status, SnapshotLog::ReadResult::Status::read);
-    EXPECT_EQ(reread.entries->front().message, "two");
+    EXPECT_EQ(reread.entries->message(0), "two");
 
     testing::writeFile(file, "damaged");
     EXPECT_EQ(SnapshotLog::read(file).status, SnapshotLog::ReadResult::Status::damaged);
@@ -104,10 +190,10 @@ TEST(SnapshotLog, RereadsALogWrittenAgainWithinItsFileSystemsStep) {
     for (const Case &c : cases) {
         testing::TemporaryFolder folder;
         auto file = folder / "log.json";
-        SnapshotLog::Entries one(1);
-        one[0] = SnapshotEntry{"11111111", SnapshotLog::fromSeconds(1), "one", {}};
-        auto other = one;
-        other[0].message = "two";
+        SnapshotEntry entry{"11111111", SnapshotLog::fromSeconds(1), "one", {}};
+        SnapshotLog::Entries one({entry});
+        entry.message = "two";
+        SnapshotLog::Entries other({entry});
         testing::CoarseFileTimes times(c.timeStep);
         testing::waitForAFreshStep(c.timeStep);
         if (c.writtenHere) {

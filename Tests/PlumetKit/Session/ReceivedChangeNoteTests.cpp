@@ -11,6 +11,7 @@
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Session/BookSession.hpp"
+#include "Storage/BookIO.hpp"
 
 #include "PlumetKit/History/NoteText.hpp"
 #include "PlumetKit/Session/SessionFixture.hpp"
@@ -210,6 +211,29 @@ TEST_P(ReceivedChangeNote, ANoteNoWriterCouldHaveLeftIsSetAsideAndNothingIsTouch
              return testing::noteText(fields);
          },
          "names 20004 files, more than any change of a book writes"},
+        {"a note putting back more page files than any book has",
+         [&](const fs::path &, const fs::path &, const BookHistory &history) {
+             // Each page file the change removed, under the note cap and
+             // the most files a change names.
+             std::vector<std::pair<std::string, std::string>> fields{
+                 {"from", history.log(1).front().id}};
+             for (std::size_t n = 0; n < 20000; ++n) {
+                 fields.emplace_back("file", "pages/n" + std::to_string(n) + ".yaml");
+                 fields.emplace_back("before", "template: top\n");
+             }
+             return testing::noteText(fields);
+         },
+         "it would put back 20000 page files, more than any picture book has"},
+        {"a note putting back more page text than any book holds",
+         [&](const fs::path &, const fs::path &, const BookHistory &history) {
+             const std::string half(BookIO::largestPages / 2 + 1, '#');
+             return testing::noteText({{"from", history.log(1).front().id},
+                                       {"file", "pages/n1.yaml"},
+                                       {"before", half},
+                                       {"file", "pages/n2.yaml"},
+                                       {"before", half}});
+         },
+         "it would put back page files of more than 64 MB together"},
         {"a file named twice",
          [&](const fs::path &root, const fs::path &, const BookHistory &) {
              std::string was = testing::readFile(root / "book.yaml");
@@ -335,9 +359,10 @@ TEST_P(ReceivedChangeNote, AWriterNotesNothingARecoveryWouldRefuse) {
     auto session = BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5"));
     auto log = testing::messages(session.history());
 
+    // Old bytes of "book.yaml" alone: no more page text than a book holds.
     ChangeNote large;
-    large.files.push_back({"pages/p02.yaml", std::string(ChangeJournal::largestNote, 'x'),
-                           Hash::sha256Hex("template: top\n")});
+    large.files.push_back({"book.yaml", std::string(ChangeJournal::largestNote, 'x'),
+                           Hash::sha256Hex("title: Fox\n")});
     try {
         ChangeJournal::write(session.history(), large);
         ADD_FAILURE() << "a note larger than any change was written";
