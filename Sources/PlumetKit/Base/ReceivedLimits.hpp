@@ -26,6 +26,22 @@ inline constexpr std::uint64_t largestPages = std::uint64_t(64) << 20;
 // and the book's other files, four times over.
 inline constexpr std::uint64_t largestVersionBookFiles = std::uint64_t(256) << 20;
 
+// --- The histories ---------------------------------------------------------------
+
+// The files a writer's change note names: a save of the largest book writes
+// each of its pages and removes as many page files of pages it no longer has,
+// with the book's own three files.
+inline constexpr std::size_t mostNoteFiles = 2 * mostPages + 3;
+// A change note: it keeps the old bytes of every page file a save replaces
+// (`largestPages` together) and each file's fields (under 8 MB for
+// `mostNoteFiles` files of the longest names a folder allows): twice the page
+// text of the largest book holds both.
+inline constexpr std::size_t largestNote = 2 * largestPages;
+// The built-in history's log: a version's entry names every file of the
+// book, some hundred bytes each, so this is some fifty thousand versions of a
+// picture book of fifty files, or a hundred of the largest book.
+inline constexpr std::size_t largestLog = std::size_t(256) << 20;
+
 // --- A git repository ----------------------------------------------------------
 
 // A ref file (HEAD, a branch): a branch name far longer than one an author
@@ -48,5 +64,21 @@ inline constexpr std::size_t mostIgnorePatterns = 10000;
 // largest book's version and one for each file of its folder, some hundred
 // bytes each.
 inline constexpr std::size_t largestFolderRecord = std::size_t(32) << 20;
+
+// --- Checked against each other ---------------------------------------------
+
+// The page files together hold at least one page file of the largest size.
+static_assert(largestPages >= largestBookFile);
+// A version's book files hold all its page files and its two other book
+// files at their largest.
+static_assert(largestVersionBookFiles >= largestPages + 2 * largestBookFile);
+// A note holds the old bytes of all page files of the largest book and the
+// fields of every file it names.
+static_assert(largestNote >= largestPages + mostNoteFiles * 400);
+// The folder's record holds two lines of some hundred bytes for each file of
+// the largest book, its pages and as many pictures.
+static_assert(largestFolderRecord >= 2 * 2 * mostPages * 300);
+// The settings read together hold a settings file at its largest.
+static_assert(largestSettings >= largestSettingsFile);
 
 } // namespace plumet::ReceivedLimits

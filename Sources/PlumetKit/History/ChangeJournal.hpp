@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/ReceivedLimits.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <cstddef>
@@ -111,7 +112,7 @@ namespace ChangeJournal {
 // pages and removes as many page files of pages it no longer has, with the
 // book's own three files (BookIO::mostPages). A note naming more is no
 // writer's; its files are never looked at, however many it names.
-inline constexpr std::size_t mostFiles = 2 * BookIO::mostPages + 3;
+inline constexpr std::size_t mostFiles = ReceivedLimits::mostNoteFiles;
 
 // The largest note a writer writes and recovery reads, in bytes: twice the
 // page text of the largest book. A save of that book that rewrites every page
@@ -120,7 +121,7 @@ inline constexpr std::size_t mostFiles = 2 * BookIO::mostPages + 3;
 // longest names a folder allows) and the old bytes of "book.yaml" and
 // "characters.yaml", a few kilobytes in a real book. A change that would need
 // a larger note is refused before anything is written.
-inline constexpr std::size_t largestNote = 2 * BookIO::largestPages;
+inline constexpr std::size_t largestNote = ReceivedLimits::largestNote;
 static_assert(largestNote >= BookIO::largestPages + mostFiles * 400 + (std::size_t(16) << 20),
               "a note must hold a save of the largest book");
 

@@ -130,8 +130,8 @@ void judgeEntries(const fs::path &root, const fs::path &privateFolder) {
     };
     visitor.unlisted = [&](const std::string &path, FolderWalk::Unlisted why) {
         refuse(shown(std::string(".git/") + path) + (why == FolderWalk::Unlisted::tooDeep
-                                            ? " lies deeper than any folder git makes."
-                                            : " cannot be looked through."),
+                                                         ? " lies deeper than any folder git makes."
+                                                         : " cannot be looked through."),
                "Talewick judges every file git may read before git runs in the book.");
     };
     FolderWalk::walk(root / ".git", visitor);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/ReceivedLimits.hpp"
+
 #include "History/SnapshotEntries.hpp"
 
 #include <chrono>
@@ -37,7 +39,7 @@ struct ReadResult {
 // book. A larger one, as a received book may bring, reads as damaged
 // without being read. Read, it takes its own size while it is decoded and
 // a fraction of it once decoded (SnapshotEntries).
-inline constexpr std::size_t largestLog = std::size_t(256) << 20;
+inline constexpr std::size_t largestLog = ReceivedLimits::largestLog;
 
 // Reads a log file. A log read before and unchanged since (the same file, size
 // and times, which settled before that read; else the same bytes) is not
