@@ -2,6 +2,7 @@
 
 #include "Store/AuthorEdit.hpp"
 #include "Store/BookSheet.hpp"
+#include "Store/ChatFile.hpp"
 #include "Store/ChatItem.hpp"
 #include "Store/SidePanel.hpp"
 #include "Store/ViewMode.hpp"
@@ -121,7 +122,10 @@ class BookStore : public QObject {
     const CheckReport &report() const { return report_; }
     // The newest versions, newest first, at most `versionLimit`.
     const std::vector<Version> &versions() const { return versions_; }
-    // The assistant conversation, oldest first.
+    // The assistant conversation, oldest first. It is kept beside the book
+    // (`ChatFile`) as it changes, and a store of the book made later starts
+    // from it, each request whose answer never came back (the application
+    // ended first) followed by a note that says so.
     const std::vector<ChatItem> &chat() const { return chat_; }
     // What long AI job runs, if one does.
     const std::optional<std::string> &busy() const { return busy_; }
@@ -455,6 +459,10 @@ class BookStore : public QObject {
     // Runs an author's edit as one version, in `lang`, else the shown edition.
     bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);
+    // The conversation kept beside the book, taken in when the store is made.
+    void takeKeptChat();
+    // Keeps the conversation and the requests waiting beside the book.
+    void keepChat();
     // A long job's failure told in the chat, and through `failureNoted`.
     void noteFailure(std::string text);
     // Hands the AI editor's progress lines to `busy`, from any thread.
@@ -476,6 +484,8 @@ class BookStore : public QObject {
     CheckReport report_;
     std::vector<Version> versions_;
     std::vector<ChatItem> chat_;
+    // The requests of `chat_` sent to the AI and not answered yet.
+    std::vector<ChatFile::Waiting> waiting_;
     std::optional<std::string> busy_;
     std::optional<std::string> lastError_;
     AIProvider provider_ = AIProvider::claude;

@@ -20,6 +20,31 @@ namespace fs = std::filesystem;
 void BookStore::appendChat(ChatItem item) {
     chat_.push_back(std::move(item));
     announce(Change::chat);
+    keepChat();
+}
+
+// A conversation that cannot be kept (a book folder the author may not
+// write) still goes on in the window.
+void BookStore::keepChat() { ChatFile::write(session_.root(), {chat_, waiting_}); }
+
+// What a request whose answer never came back came to.
+static std::string unanswered(const ChatFile::Waiting &request) {
+    return "Talewick ended while " + request.provider + " was still working on \u201c" +
+           std::string(Unicode::firstGraphemes(request.text, 70)) +
+           "\u201d: no answer came, and the book was not changed. Ask again to make the change.";
+}
+
+void BookStore::takeKeptChat() {
+    ChatFile::Conversation kept = ChatFile::read(session_.root());
+    chat_ = std::move(kept.chat);
+    if (kept.waiting.empty())
+        return;
+    // The application keeps one store per book, that of a closed window
+    // too until its answers come: requests still waiting now were sent by a
+    // store that is gone, and their answers went with it.
+    for (const ChatFile::Waiting &request : kept.waiting)
+        chat_.push_back(ChatItem{.who = ChatItem::Who::app, .text = unanswered(request)});
+    keepChat();
 }
 
 void BookStore::noteFailure(std::string text) {
@@ -53,7 +78,10 @@ void BookStore::ask(std::string request) {
     if (trimmed.empty())
         return;
     commitPendingText();
-    appendChat(ChatItem{.who = ChatItem::Who::author, .text = trimmed});
+    ChatItem sentItem{.who = ChatItem::Who::author, .text = trimmed};
+    QUuid requestID = sentItem.id;
+    waiting_.push_back({requestID, std::string(title(provider_)), trimmed});
+    appendChat(std::move(sentItem));
 
     // The conversation before the request: at most seven items, oldest first.
     AIEditor::Conversation conversation;
@@ -79,12 +107,16 @@ void BookStore::ask(std::string request) {
             };
             return Background::attempt(edit);
         },
-        [this, sent, provider, trimmed, lang = lang_,
+        [this, sent, provider, trimmed, lang = lang_, requestID,
          work = Work(*this, std::string(title(provider)) + " is still working on \u201c" +
                                 std::string(Unicode::firstGraphemes(trimmed, 70)) +
                                 "\u201d")](Background::Attempt<AIEditor::Outcome> result) {
             ChangeBatch batch(*this);
             setBusy(std::nullopt);
+            // Answered: what it came to is the next item kept.
+            std::erase_if(waiting_, [&](const ChatFile::Waiting &request) {
+                return request.request == requestID;
+            });
             if (!result.succeeded()) {
                 noteFailure(result.error);
                 return;
