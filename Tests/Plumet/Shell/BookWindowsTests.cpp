@@ -458,6 +458,8 @@ TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
          false, false},
         {"Quit over the characters sheet, Save", Where::charactersSheet, true, Choice::save, true,
          true},
+        {"Quit over the characters sheet, Don't Save", Where::charactersSheet, true,
+         Choice::dontSave, true, false},
         {"close over the book sheet, Don't Save", Where::settingsSheet, false, Choice::dontSave,
          true, false},
         {"Quit over the book sheet, Cancel", Where::settingsSheet, true, Choice::cancel, false,
