@@ -172,9 +172,10 @@ class BookStore : public QObject {
     // A view holding words the author typed that the store does not hold (a
     // picture description is never drafted) sets a check here for as long
     // as `owner` lives: before the selected page or the side panel changes
-    // at a view's request, the store runs it (it may ask the author, and
-    // save the words), and when it answers false nothing changes and the
-    // field is announced as it stays. A new check replaces the one before.
+    // at a view's request, or the selected page is deleted, the store runs
+    // it (it may ask the author, and save the words), and when it answers
+    // false nothing changes and the field is announced as it stays. A new
+    // check replaces the one before.
     void setLeaveCheck(QObject *owner, std::function<bool()> check);
 
     // ---- Read through the store ----
@@ -242,6 +243,8 @@ class BookStore : public QObject {
 
     bool insertPageAfter(const std::string &pageID, std::optional<Template> kind = std::nullopt);
     bool splitPage(const std::string &pageID);
+    // The selected page runs the leave check first (see `setLeaveCheck`):
+    // false, and nothing deleted, when it answers so.
     bool deletePage(const std::string &pageID);
     // To the place `to` of the reading order, or one place up or down.
     bool movePage(const std::string &pageID, std::size_t to);
