@@ -122,10 +122,11 @@ class BookStore : public QObject {
     const CheckReport &report() const { return report_; }
     // The newest versions, newest first, at most `versionLimit`.
     const std::vector<Version> &versions() const { return versions_; }
-    // The assistant conversation, oldest first. It is kept beside the book
-    // (`ChatFile`) as it changes, and a store of the book made later starts
-    // from it, each request whose answer never came back (the application
-    // ended first) followed by a note that says so.
+    // The assistant conversation, oldest first. It is kept in the user's
+    // state folder (`ChatFile`, never in the book) as it changes, and a store
+    // of the book made later starts from it, each request whose answer never
+    // came back (the application ended first) followed by a note that says
+    // so.
     const std::vector<ChatItem> &chat() const { return chat_; }
     // What long AI job runs, if one does.
     const std::optional<std::string> &busy() const { return busy_; }
@@ -462,9 +463,9 @@ class BookStore : public QObject {
     // Runs an author's edit as one version, in `lang`, else the shown edition.
     bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);
-    // The conversation kept beside the book, taken in when the store is made.
+    // The conversation kept for the book, taken in when the store is made.
     void takeKeptChat();
-    // Keeps the conversation and the requests waiting beside the book.
+    // Keeps the conversation and the requests waiting for the book.
     void keepChat();
     // A long job's failure told in the chat, and through `failureNoted`.
     void noteFailure(std::string text);

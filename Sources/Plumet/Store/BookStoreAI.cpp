@@ -23,8 +23,8 @@ void BookStore::appendChat(ChatItem item) {
     keepChat();
 }
 
-// A conversation that cannot be kept (a book folder the author may not
-// write) still goes on in the window.
+// A conversation that cannot be kept (a state folder the user may not write)
+// still goes on in the window.
 void BookStore::keepChat() { ChatFile::write(session_.root(), {chat_, waiting_}); }
 
 // What a request whose answer never came back came to.
@@ -37,14 +37,13 @@ static std::string unanswered(const ChatFile::Waiting &request) {
 void BookStore::takeKeptChat() {
     ChatFile::Conversation kept = ChatFile::read(session_.root());
     chat_ = std::move(kept.chat);
-    if (kept.waiting.empty())
-        return;
     // The application keeps one store per book, that of a closed window
     // too until its answers come: requests still waiting now were sent by a
     // store that is gone, and their answers went with it.
     for (const ChatFile::Waiting &request : kept.waiting)
         chat_.push_back(ChatItem{.who = ChatItem::Who::app, .text = unanswered(request)});
-    keepChat();
+    if (!kept.waiting.empty())
+        keepChat();
 }
 
 void BookStore::noteFailure(std::string text) {

@@ -2,9 +2,9 @@
 
 #include "Desktop/QtText.hpp"
 
-#include "Storage/BookPaths.hpp"
+#include "Base/HomeFolder.hpp"
 
-#include <QFile>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,16 +12,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plumet {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path place = fs::path(".cache") / "chat.json";
 
 // A conversation file larger than this is none of ours.
 constexpr qint64 largestFile = 16 << 20;
@@ -78,24 +81,99 @@ std::optional<ChatItem> item(const QJsonObject &object) {
     return item;
 }
 
-// Where the file is, when reaching it does not lead out of the book.
-std::optional<fs::path> file(const fs::path &root) {
-    if (BookPaths::linkOut(root, place))
+// The book folder as the file system resolves it: links and "." or ".."
+// steps followed, so that every spelling of one folder names one file.
+std::optional<fs::path> realFolder(const fs::path &root) {
+    std::error_code error;
+    fs::path real = fs::canonical(root, error);
+    if (error)
         return std::nullopt;
-    return root / place;
+    return real;
 }
+
+fs::path fileOf(const fs::path &real) {
+    QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(real.native()),
+                                                 QCryptographicHash::Sha256);
+    return HomeFolder::stateFolder() / "talewick" / "chats" /
+           (digest.toHex().toStdString() + ".json");
+}
+
+// A file descriptor, closed on every road out.
+struct OpenFile {
+    explicit OpenFile(int descriptor) : descriptor(descriptor) {}
+    ~OpenFile() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+
+    int descriptor;
+};
+
+// The bytes of the regular file at `path`, read through no link and at most
+// `largestFile` of them; none for anything else. A pipe standing there is
+// not waited on.
+std::optional<QByteArray> storedBytes(const fs::path &path) {
+    OpenFile opened(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int descriptor = opened.descriptor;
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > largestFile)
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            return bytes;
+        bytes.append(buffer, count);
+        if (bytes.size() > largestFile)
+            return std::nullopt; // it grew while read
+    }
+}
+
+// The folders on the way to `folder` that are missing are made readable by
+// the user only, as the state folder itself should be.
+bool makeOwnerOnlyFolders(const fs::path &folder) {
+    fs::path made;
+    for (const fs::path &step : folder) {
+        made /= step;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    std::error_code error;
+    return fs::is_directory(folder, error);
+}
+
+QString bookName(const fs::path &real) { return Desktop::fromPath(real); }
 
 } // namespace
 
+std::optional<fs::path> ChatFile::file(const fs::path &root) {
+    std::optional<fs::path> real = realFolder(root);
+    if (!real)
+        return std::nullopt;
+    return fileOf(*real);
+}
+
 ChatFile::Conversation ChatFile::read(const fs::path &root) {
-    std::optional<fs::path> path = file(root);
-    std::error_code error;
-    if (!path || !fs::is_regular_file(*path, error))
+    std::optional<fs::path> real = realFolder(root);
+    if (!real)
         return {};
-    QFile stored(Desktop::fromPath(*path));
-    if (stored.size() > largestFile || !stored.open(QIODevice::ReadOnly))
+    std::optional<QByteArray> stored = storedBytes(fileOf(*real));
+    if (!stored)
         return {};
-    QJsonObject kept = QJsonDocument::fromJson(stored.readAll()).object();
+    QJsonObject kept = QJsonDocument::fromJson(*stored).object();
+    // A file copied over from another book's place is not this book's.
+    if (kept["book"].toString() != bookName(*real))
+        return {};
     Conversation conversation;
     for (const QJsonValue &value : kept["chat"].toArray()) {
         if (std::optional<ChatItem> read = item(value.toObject()))
@@ -111,12 +189,11 @@ ChatFile::Conversation ChatFile::read(const fs::path &root) {
 }
 
 bool ChatFile::write(const fs::path &root, const Conversation &conversation) {
-    std::optional<fs::path> path = file(root);
-    if (!path)
+    std::optional<fs::path> real = realFolder(root);
+    if (!real)
         return false;
-    std::error_code error;
-    fs::create_directory(path->parent_path(), error);
-    if (error)
+    fs::path path = fileOf(*real);
+    if (!makeOwnerOnlyFolders(path.parent_path()))
         return false;
     QJsonArray chat;
     std::size_t first =
@@ -129,13 +206,18 @@ bool ChatFile::write(const fs::path &root, const Conversation &conversation) {
                                    {"provider", Desktop::toQString(request.provider)},
                                    {"text", Desktop::toQString(request.text)}});
     }
+    // A link standing in the file's place is replaced, not written through.
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error)))
+        fs::remove(path, error);
     // Written whole, in place of the file before, or not at all.
-    QSaveFile saved(Desktop::fromPath(*path));
+    QSaveFile saved(Desktop::fromPath(path));
     if (!saved.open(QIODevice::WriteOnly))
         return false;
-    saved.write(QJsonDocument(QJsonObject{{"chat", chat}, {"waiting", waiting}})
-                    .toJson(QJsonDocument::Compact));
     saved.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    saved.write(
+        QJsonDocument(QJsonObject{{"book", bookName(*real)}, {"chat", chat}, {"waiting", waiting}})
+            .toJson(QJsonDocument::Compact));
     return saved.commit();
 }
 
