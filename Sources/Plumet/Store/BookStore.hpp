@@ -126,7 +126,8 @@ class BookStore : public QObject {
     // state folder (`ChatFile`, never in the book) as it changes, and a store
     // of the book made later starts from it, each request whose answer never
     // came back (the application ended first) followed by a note that says
-    // so.
+    // so. What it starts from is shown only: a request sends the AI none of
+    // it as the conversation before.
     const std::vector<ChatItem> &chat() const { return chat_; }
     // What long AI job runs, if one does.
     const std::optional<std::string> &busy() const { return busy_; }
@@ -490,6 +491,8 @@ class BookStore : public QObject {
     std::vector<ChatItem> chat_;
     // The requests of `chat_` sent to the AI and not answered yet.
     std::vector<ChatFile::Waiting> waiting_;
+    // The items of `chat_` an earlier window of the book left.
+    std::set<QUuid> shownOnly_;
     std::optional<std::string> busy_;
     std::optional<std::string> lastError_;
     AIProvider provider_ = AIProvider::claude;

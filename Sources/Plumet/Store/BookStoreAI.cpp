@@ -42,6 +42,8 @@ void BookStore::takeKeptChat() {
     // store that is gone, and their answers went with it.
     for (const ChatFile::Waiting &request : kept.waiting)
         chat_.push_back(ChatItem{.who = ChatItem::Who::app, .text = unanswered(request)});
+    for (const ChatItem &item : chat_)
+        shownOnly_.insert(item.id);
     if (!kept.waiting.empty())
         keepChat();
 }
@@ -82,12 +84,16 @@ void BookStore::ask(std::string request) {
     waiting_.push_back({requestID, std::string(title(provider_)), trimmed});
     appendChat(std::move(sentItem));
 
-    // The conversation before the request: at most seven items, oldest first.
+    // The conversation before the request: at most seven items, oldest
+    // first, of this window's own; a window's first request sends none.
     AIEditor::Conversation conversation;
     std::size_t first = chat_.size() > 8 ? chat_.size() - 8 : 0;
-    for (std::size_t i = first; i + 1 < chat_.size(); ++i)
+    for (std::size_t i = first; i + 1 < chat_.size(); ++i) {
+        if (shownOnly_.contains(chat_[i].id))
+            continue;
         conversation.emplace_back(chat_[i].who == ChatItem::Who::author ? "Author" : "Editor",
                                   chat_[i].text);
+    }
     AIPrompts::PageSet focus;
     if (selection_)
         focus.insert(*selection_);

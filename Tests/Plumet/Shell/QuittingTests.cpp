@@ -3,7 +3,7 @@
 // running as the program runs it: the signal takes the road of the Quit
 // command and asks about a request under way as Quit does; whatever ends the
 // request, it and how it ended stay in the book's chat, kept for the author
-// outside the book; and further signals
+// outside the book and shown only, never sent again; and further signals
 // while a question about typed words is up leave it standing, the words
 // going only by the author's answer.
 #include "Desktop/QuitSignals.hpp"
@@ -189,6 +189,43 @@ TEST_F(Quitting, TheChatSaysWhatARequestCameToWhateverEndedIt) {
         for (const char *words : {"Shorten page 2.", "Make page 3 shorter.", "Talewick ended"})
             EXPECT_EQ(contents.find(words), std::string::npos) << path << " holds " << words;
     }
+}
+
+// A window opened again shows what an earlier one left, but its first
+// request goes to the AI as a window's first does, with no conversation
+// before it; the next one sends this window's own conversation only.
+TEST_F(Quitting, TheFirstRequestAfterReopeningSendsNoEarlierConversation) {
+    testing::SlowAnswer slow;
+    ASSERT_TRUE(slow.windowAsking());
+    slow.endApplication();
+    slow.release();                  // too late: nobody takes the answer
+    testing::finishBackgroundWork(); // and the held tool is done before it is rewritten
+
+    testing::ScriptedAITool claude(slow.world, "claude", {"Noted."});
+    BookStore store{BookSession(slow.example.root())};
+    ASSERT_EQ(store.chat().size(), 2u) << "the request and the note that it ended";
+    store.ask("Make page 3 shorter.");
+    ASSERT_TRUE(testing::waitUntil([&] { return !store.busy(); }));
+    store.ask("And page 1.");
+    ASSERT_TRUE(testing::waitUntil([&] { return !store.busy(); }));
+    testing::finishBackgroundWork();
+
+    // The prompts that carry a request (a round that fixes the layout
+    // after it carries none, nor any conversation).
+    std::vector<std::string> requests;
+    for (int run = 1; run <= claude.runs(); ++run) {
+        std::string prompt = claude.prompt(run);
+        EXPECT_THAT(prompt, Not(HasSubstr("Shorten page 2.")));
+        EXPECT_THAT(prompt, Not(HasSubstr("Talewick ended")));
+        if (prompt.find("AUTHOR'S REQUEST:") != std::string::npos)
+            requests.push_back(prompt);
+    }
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_THAT(requests[0], HasSubstr("AUTHOR'S REQUEST:\nMake page 3 shorter."));
+    EXPECT_THAT(requests[0], Not(HasSubstr("EARLIER IN THIS CONVERSATION")));
+    EXPECT_THAT(requests[1], HasSubstr("EARLIER IN THIS CONVERSATION:\nAuthor: Make page 3 "
+                                       "shorter.\nEditor: Noted."));
+    EXPECT_THAT(requests[1], HasSubstr("AUTHOR'S REQUEST:\nAnd page 1."));
 }
 
 // A received book comes with a conversation in its ".cache" folder, as an
