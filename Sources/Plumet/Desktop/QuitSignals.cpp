@@ -1,7 +1,9 @@
 #include "Desktop/QuitSignals.hpp"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 
@@ -16,9 +18,28 @@ namespace {
 // handler may safely do is write a byte.
 int wakeWrite = -1;
 
+// The road a caught signal takes, set on the GUI thread.
+QPointer<const QObject> roadContext;
+std::function<void()> road;
+
 void onSignal(int) {
     char byte = 1;
     [[maybe_unused]] auto written = ::write(wakeWrite, &byte, 1);
+}
+
+// Signals that come together ask once. The quit may put a question up and
+// wait for the author in a loop of its own: it runs from the event loop, not
+// inside this notifier, so that a signal that comes meanwhile is taken too,
+// and the road decides what it means while the question is up.
+void takeSignals(int fd) {
+    char bytes[16];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+    if (!roadContext || !road) {
+        QCoreApplication::quit();
+        return;
+    }
+    QTimer::singleShot(0, roadContext.data(), [quit = road] { quit(); });
 }
 
 } // namespace
@@ -30,18 +51,18 @@ void Desktop::quitOnTerminationSignals() {
     wakeWrite = fds[1];
     auto *notifier =
         new QSocketNotifier(fds[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [fd = fds[0]] {
-        char bytes[16];
-        while (::read(fd, bytes, sizeof bytes) > 0) {
-        }
-        QCoreApplication::quit();
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, [fd = fds[0]] { takeSignals(fd); });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+}
+
+void Desktop::sendQuitSignalsTo(const QObject *context, std::function<void()> quit) {
+    roadContext = context;
+    road = std::move(quit);
 }
 
 } // namespace plumet

@@ -3,17 +3,28 @@
 #include "Desktop/Dialogs.hpp"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QWidget>
 
 #include <vector>
 
 namespace plumet {
 
+// The questions about typed words up now, waiting for the author.
+static int questionsUp = 0;
+
+bool TypedWords::beingAsked() { return questionsUp > 0; }
+
+static Dialogs::SaveChoice ask(const QString &question, QWidget *over) {
+    QScopedValueRollback<int> up(questionsUp, questionsUp + 1);
+    return Desktop::service<Dialogs>().askToSave(question, over);
+}
+
 bool TypedWords::mayGo(TypedWords &view, QWidget *over) {
     std::optional<QString> question = view.typedWordsQuestion();
     if (!question)
         return true;
-    switch (Desktop::service<Dialogs>().askToSave(*question, over)) {
+    switch (ask(*question, over)) {
     case Dialogs::SaveChoice::save:
         return view.saveTypedWords();
     case Dialogs::SaveChoice::dontSave:
@@ -24,6 +35,14 @@ bool TypedWords::mayGo(TypedWords &view, QWidget *over) {
     return false;
 }
 
+// A sheet closed on the way (a Quit closes it before its window) asked for
+// itself: it goes once the event loop is back, with the words the author let
+// go. Asking again would put the same question twice.
+static bool isAnsweredFor(const QWidget *widget, const QWidget *root) {
+    const QWidget *window = widget->window();
+    return window != root->window() && !window->isVisible();
+}
+
 bool TypedWords::mayAllGo(QWidget *root) {
     // A save remakes views (a new revision of the book): one found here may
     // be gone by the time its turn comes.
@@ -32,7 +51,9 @@ bool TypedWords::mayAllGo(QWidget *root) {
         found.emplace_back(child);
     for (const QPointer<QWidget> &widget : found) {
         auto *view = dynamic_cast<TypedWords *>(widget.data());
-        if (view && !mayGo(*view, widget))
+        if (!view || isAnsweredFor(widget, root))
+            continue;
+        if (!mayGo(*view, widget))
             return false;
     }
     return true;

@@ -29,6 +29,10 @@ class TypedWords {
     // The same for `root` and every view inside it, one after the other;
     // false at the first that stays.
     static bool mayAllGo(QWidget *root);
+
+    // Whether a question about typed words is up now. A further request to
+    // quit leaves it standing: the words go only by the author's answer.
+    static bool beingAsked();
 };
 
 } // namespace plumet

@@ -5,6 +5,8 @@
 #include "Desktop/Icons.hpp"
 #include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
+#include "Desktop/QuitSignals.hpp"
+#include "Desktop/TypedWords.hpp"
 #include "Desktop/WindowFront.hpp"
 #include "Shell/AppMenus.hpp"
 #include "Shell/BookWindowLoader.hpp"
@@ -47,6 +49,9 @@ PlumetApp::PlumetApp(QObject *parent)
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &PlumetApp::followFocus);
     connect(keeper_.get(), &StoreKeeper::emptied, this, &PlumetApp::quitWhenNothingIsLeft);
     connect(keeper_.get(), &StoreKeeper::failureCame, this, &PlumetApp::tellLateFailures);
+    // The session ending, Ctrl+C or a closed terminal quit as Quit does:
+    // the author is asked about running jobs and typed words first.
+    Desktop::sendQuitSignalsTo(this, [this] { quit(); });
 }
 
 PlumetApp::~PlumetApp() {
@@ -310,7 +315,9 @@ static QString quitQuestion(const std::vector<std::string> &jobs) {
 }
 
 void PlumetApp::quit() {
-    if (askingToQuit_)
+    // A question the author has up stays up: a second request to quit (a
+    // second signal of an ending session) is no answer to it.
+    if (askingToQuit_ || TypedWords::beingAsked())
         return;
     if (std::vector<std::string> jobs = workUnderWay(); !jobs.empty()) {
         QScopedValueRollback<bool> asking(askingToQuit_, true);

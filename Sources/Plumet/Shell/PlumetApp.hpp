@@ -80,7 +80,9 @@ class PlumetApp : public QObject {
     // answer, a picture, an edition), the author is asked first, the jobs
     // named: to wait, and the windows close as they do one by one and the
     // application ends once the last result is committed; or to quit
-    // anyway and lose them.
+    // anyway and lose them. The signals that end a session come here too.
+    // While the author has a question about quitting or about typed words
+    // up, a further request to quit does nothing: the question stands.
     void quit();
     // What each long job of every book under way does, and in which book.
     std::vector<std::string> workUnderWay() const;

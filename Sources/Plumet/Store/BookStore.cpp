@@ -53,6 +53,7 @@ BookStore::BookStore(BookSession session, QObject *parent)
             UserSettings::remove(panelKey);
         }
     }
+    takeKeptChat();
     refresh();
 }
 
@@ -184,6 +185,7 @@ void BookStore::setLang(std::string lang) {
 
 void BookStore::setChat(std::vector<ChatItem> chat) {
     publish(chat_, std::move(chat), Change::chat);
+    keepChat();
 }
 
 void BookStore::setLastError(std::optional<std::string> message) {

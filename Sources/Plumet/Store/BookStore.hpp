@@ -2,6 +2,7 @@
 
 #include "Store/AuthorEdit.hpp"
 #include "Store/BookSheet.hpp"
+#include "Store/ChatFile.hpp"
 #include "Store/ChatItem.hpp"
 #include "Store/SidePanel.hpp"
 #include "Store/ViewMode.hpp"
@@ -121,7 +122,12 @@ class BookStore : public QObject {
     const CheckReport &report() const { return report_; }
     // The newest versions, newest first, at most `versionLimit`.
     const std::vector<Version> &versions() const { return versions_; }
-    // The assistant conversation, oldest first.
+    // The assistant conversation, oldest first. It is kept in the user's
+    // state folder (`ChatFile`, never in the book) as it changes, and a store
+    // of the book made later starts from it, each request whose answer never
+    // came back (the application ended first) followed by a note that says
+    // so. What it starts from is shown only: a request sends the AI none of
+    // it as the conversation before.
     const std::vector<ChatItem> &chat() const { return chat_; }
     // What long AI job runs, if one does.
     const std::optional<std::string> &busy() const { return busy_; }
@@ -168,9 +174,10 @@ class BookStore : public QObject {
     // A view holding words the author typed that the store does not hold (a
     // picture description is never drafted) sets a check here for as long
     // as `owner` lives: before the selected page or the side panel changes
-    // at a view's request, the store runs it (it may ask the author, and
-    // save the words), and when it answers false nothing changes and the
-    // field is announced as it stays. A new check replaces the one before.
+    // at a view's request, or the selected page is deleted, the store runs
+    // it (it may ask the author, and save the words), and when it answers
+    // false nothing changes and the field is announced as it stays. A new
+    // check replaces the one before.
     void setLeaveCheck(QObject *owner, std::function<bool()> check);
 
     // ---- Read through the store ----
@@ -238,6 +245,8 @@ class BookStore : public QObject {
 
     bool insertPageAfter(const std::string &pageID, std::optional<Template> kind = std::nullopt);
     bool splitPage(const std::string &pageID);
+    // The selected page runs the leave check first (see `setLeaveCheck`):
+    // false, and nothing deleted, when it answers so.
     bool deletePage(const std::string &pageID);
     // To the place `to` of the reading order, or one place up or down.
     bool movePage(const std::string &pageID, std::size_t to);
@@ -455,6 +464,10 @@ class BookStore : public QObject {
     // Runs an author's edit as one version, in `lang`, else the shown edition.
     bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);
+    // The conversation kept for the book, taken in when the store is made.
+    void takeKeptChat();
+    // Keeps the conversation and the requests waiting for the book.
+    void keepChat();
     // A long job's failure told in the chat, and through `failureNoted`.
     void noteFailure(std::string text);
     // Hands the AI editor's progress lines to `busy`, from any thread.
@@ -476,6 +489,10 @@ class BookStore : public QObject {
     CheckReport report_;
     std::vector<Version> versions_;
     std::vector<ChatItem> chat_;
+    // The requests of `chat_` sent to the AI and not answered yet.
+    std::vector<ChatFile::Waiting> waiting_;
+    // The items of `chat_` an earlier window of the book left.
+    std::set<QUuid> shownOnly_;
     std::optional<std::string> busy_;
     std::optional<std::string> lastError_;
     AIProvider provider_ = AIProvider::claude;

@@ -20,6 +20,32 @@ namespace fs = std::filesystem;
 void BookStore::appendChat(ChatItem item) {
     chat_.push_back(std::move(item));
     announce(Change::chat);
+    keepChat();
+}
+
+// A conversation that cannot be kept (a state folder the user may not write)
+// still goes on in the window.
+void BookStore::keepChat() { ChatFile::write(session_.root(), {chat_, waiting_}); }
+
+// What a request whose answer never came back came to.
+static std::string unanswered(const ChatFile::Waiting &request) {
+    return "Talewick ended while " + request.provider + " was still working on \u201c" +
+           std::string(Unicode::firstGraphemes(request.text, 70)) +
+           "\u201d: no answer came, and the book was not changed. Ask again to make the change.";
+}
+
+void BookStore::takeKeptChat() {
+    ChatFile::Conversation kept = ChatFile::read(session_.root());
+    chat_ = std::move(kept.chat);
+    // The application keeps one store per book, that of a closed window
+    // too until its answers come: requests still waiting now were sent by a
+    // store that is gone, and their answers went with it.
+    for (const ChatFile::Waiting &request : kept.waiting)
+        chat_.push_back(ChatItem{.who = ChatItem::Who::app, .text = unanswered(request)});
+    for (const ChatItem &item : chat_)
+        shownOnly_.insert(item.id);
+    if (!kept.waiting.empty())
+        keepChat();
 }
 
 void BookStore::noteFailure(std::string text) {
@@ -53,14 +79,21 @@ void BookStore::ask(std::string request) {
     if (trimmed.empty())
         return;
     commitPendingText();
-    appendChat(ChatItem{.who = ChatItem::Who::author, .text = trimmed});
+    ChatItem sentItem{.who = ChatItem::Who::author, .text = trimmed};
+    QUuid requestID = sentItem.id;
+    waiting_.push_back({requestID, std::string(title(provider_)), trimmed});
+    appendChat(std::move(sentItem));
 
-    // The conversation before the request: at most seven items, oldest first.
+    // The conversation before the request: at most seven items, oldest
+    // first, of this window's own; a window's first request sends none.
     AIEditor::Conversation conversation;
     std::size_t first = chat_.size() > 8 ? chat_.size() - 8 : 0;
-    for (std::size_t i = first; i + 1 < chat_.size(); ++i)
+    for (std::size_t i = first; i + 1 < chat_.size(); ++i) {
+        if (shownOnly_.contains(chat_[i].id))
+            continue;
         conversation.emplace_back(chat_[i].who == ChatItem::Who::author ? "Author" : "Editor",
                                   chat_[i].text);
+    }
     AIPrompts::PageSet focus;
     if (selection_)
         focus.insert(*selection_);
@@ -79,12 +112,16 @@ void BookStore::ask(std::string request) {
             };
             return Background::attempt(edit);
         },
-        [this, sent, provider, trimmed, lang = lang_,
+        [this, sent, provider, trimmed, lang = lang_, requestID,
          work = Work(*this, std::string(title(provider)) + " is still working on \u201c" +
                                 std::string(Unicode::firstGraphemes(trimmed, 70)) +
                                 "\u201d")](Background::Attempt<AIEditor::Outcome> result) {
             ChangeBatch batch(*this);
             setBusy(std::nullopt);
+            // Answered: what it came to is the next item kept.
+            std::erase_if(waiting_, [&](const ChatFile::Waiting &request) {
+                return request.request == requestID;
+            });
             if (!result.succeeded()) {
                 noteFailure(result.error);
                 return;

@@ -95,6 +95,11 @@ bool BookStore::splitPage(const std::string &pageID) {
 }
 
 bool BookStore::deletePage(const std::string &pageID) {
+    // The page the author looks at goes: words typed for it that the store
+    // does not hold (its picture's description) are asked about first, as
+    // when the author leaves it for another page. Cancel keeps the page.
+    if (pageID == selection_ && !mayLeave())
+        return false;
     return runEdit(AuthorEdits::deletePage(shown(), pageID));
 }
 

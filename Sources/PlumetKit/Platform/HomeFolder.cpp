@@ -29,6 +29,19 @@ std::filesystem::path current() {
     return fromUserDatabase("").value_or("/");
 }
 
+// The folder a variable of the XDG rule names when it is absolute, else
+// `underHome` in the home folder.
+static std::filesystem::path userFolder(const char *variable, const char *underHome) {
+    std::filesystem::path named;
+    if (const char *set = std::getenv(variable); set && *set)
+        named = set;
+    return named.is_absolute() ? named : current() / underHome;
+}
+
+std::filesystem::path configFolder() { return userFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::filesystem::path stateFolder() { return userFolder("XDG_STATE_HOME", ".local/state"); }
+
 std::optional<std::filesystem::path> of(std::string_view user) {
     if (user.empty())
         return current();

@@ -4,21 +4,11 @@
 #include "Base/Unicode.hpp"
 #include "Platform/FileSystem.hpp"
 
-#include <cstdlib>
-
 namespace plumet {
 
 namespace fs = std::filesystem;
 
-fs::path UserDefaults::file() {
-    fs::path base;
-    if (const char *config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        base = config;
-    // The XDG rule: a relative setting is invalid and is ignored.
-    if (!base.is_absolute())
-        base = HomeFolder::current() / ".config";
-    return base / "talewick" / "settings.ini";
-}
+fs::path UserDefaults::file() { return HomeFolder::configFolder() / "talewick" / "settings.ini"; }
 
 static std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -174,13 +175,72 @@ TEST_F(PictureViewsTest, TypedWordsAreAskedAboutBeforeThePageOrThePanelChanges) 
     }
 }
 
-// The page whose description is being typed leaves the book: the words
-// have nowhere to go, and the author is told them, to copy them.
+// Deleting the page whose description holds typed words asks first, as
+// leaving it does: Cancel keeps the page and the words; Don't Save lets the
+// words go with it; Save keeps them in the version before the page goes.
+TEST_F(PictureViewsTest, DeletingThePageBeingDescribedAsksFirst) {
+    using Choice = Dialogs::SaveChoice;
+    struct Case {
+        const char *name;
+        Choice answer;
+        bool deletes;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"Cancel", Choice::cancel, false, false},
+        {"Don't Save", Choice::dontSave, true, false},
+        {"Save", Choice::save, true, true},
+    };
+    testing::StandInDesktop desktop;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(3);
+        std::string described = pageID(3);
+        std::size_t pages = store().book().order.size();
+        std::size_t versions = store().versions().size();
+        desktop.dialogs.saveQuestions.clear();
+        desktop.dialogs.saveChoices = {c.answer};
+        QPointer<PictureDescription> description = inspector->pictureDescription();
+        description->editor()->setPlainText("A fox under the moon.");
+
+        EXPECT_EQ(store().deletePage(described), c.deletes);
+        OpenPanel::settle();
+
+        EXPECT_THAT(desktop.dialogs.saveQuestions,
+                    ::testing::ElementsAre("What you typed in \u201cWhat the picture shows\u201d "
+                                           "for page 3 is not saved. Save it? If you don't, it "
+                                           "is lost."));
+        EXPECT_FALSE(store().lastError()) << "nothing is told afterwards";
+        EXPECT_EQ(store().book().order.size(), pages - (c.deletes ? 1 : 0));
+        EXPECT_EQ(store().versions().size(), versions + (c.deletes ? 1 : 0) + (c.saves ? 1 : 0));
+        if (c.saves) {
+            ASSERT_GE(store().versions().size(), 2u);
+            EXPECT_EQ(store().versions().at(1).message, "Page 3: picture description");
+            std::optional<Book> before = store().session().bookAt(store().versions().at(1).id);
+            ASSERT_TRUE(before);
+            EXPECT_EQ(before->pages.get(described)->picture, "A fox under the moon.");
+        }
+        if (!c.deletes) {
+            ASSERT_TRUE(description);
+            EXPECT_EQ(store().selection(), described);
+            EXPECT_EQ(description->editor()->toPlainText().toStdString(), "A fox under the moon.");
+            description->editor()->setPlainText(QString::fromStdString(page(3).picture));
+        }
+    }
+}
+
+// The page whose description is being typed leaves the book by a road that
+// cannot ask first (an undo of its insertion here; an AI answer or another
+// program are others): the words have nowhere to go, and the author is told
+// them, to copy them.
 TEST_F(PictureViewsTest, WordsTypedForAPageThatGoesAreTold) {
-    select(3);
+    ASSERT_TRUE(store().insertPageAfter(pageID(3)));
+    select(4);
+    std::string added = pageID(4);
     inspector->pictureDescription()->editor()->setPlainText("A fox under the moon.");
-    ASSERT_TRUE(store().deletePage(pageID(3)));
+    store().undo();
     OpenPanel::settle();
+    ASSERT_FALSE(store().book().pages.get(added));
     ASSERT_TRUE(store().lastError());
     EXPECT_EQ(*store().lastError(),
               "The page you were describing is no longer in the book, so what you typed in "

@@ -13,9 +13,9 @@
 #include "Store/BookStore.hpp"
 
 #include "Plumet/Support/ShellTesting.hpp"
+#include "Plumet/Support/SlowAnswer.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
 #include "Storage/BookIO.hpp"
-#include "Support/FakeAITools.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QFontMetricsF>
@@ -30,21 +30,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 namespace plumet {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using testing::englishText;
+using testing::loaded;
 using testing::makeBook;
+using testing::SlowAnswer;
 using testing::StandInDesktop;
 using testing::TemporaryFolder;
 using ::testing::UnorderedElementsAre;
 using testing::waitUntil;
-
-bool loaded(BookWindowLoader *window) { return window && (window->store() || window->error()); }
 
 TEST(BookWindows, BooksAskedForAtLaunchOpenOnceTheWelcomeWindowIsOnScreen) {
     TemporaryFolder shelf;
@@ -327,69 +326,6 @@ TEST(BookWindows, ABookOpenedAtLaunchComesInFrontOfTheWelcomeWindow) {
     EXPECT_TRUE(app.welcomeWindow()->isVisible()) << "it stays, behind the book";
 }
 
-std::string englishText(const Book &book, std::size_t number) {
-    const std::string *text =
-        book.pages.get(book.order.at(number - 1))->blocks.at(0).text.get("en");
-    return text ? *text : "<none>";
-}
-
-// The example book in the application, and a `claude` that takes two
-// seconds to answer any request by setting the English text of page 2 to
-// `late`.
-struct SlowAnswer {
-    testing::FakeAIWorld world;
-    testing::ExampleBook example{3};
-    StandInDesktop desktop;
-    PlumetApp app;
-    const std::string late = "Late, but kept.";
-
-    SlowAnswer() {
-        nlohmann::json answer = {
-            {"type", "result"},
-            {"is_error", false},
-            {"result", "```plumet\ntext 2 text1 en <<<\n" + late + "\n>>>\n```"}};
-        fs::path canned = world.cannedFile("slow-answer", answer.dump());
-        world.writeTool("claude", "cat > /dev/null\nsleep 2\ncat '" + canned.string() + "'");
-    }
-    ~SlowAnswer() { testing::finishBackgroundWork(); }
-
-    // From now on `claude` answers only once `release` is called.
-    void hold() {
-        world.writeTool("claude", "cat > /dev/null\nwhile [ ! -f '" + go().string() +
-                                      "' ]; do sleep 0.05; done\ncat '" +
-                                      (world.records() / "canned-slow-answer").string() + "'");
-    }
-    void release() { testing::writeFile(go(), "go"); }
-
-    // The book's window, loaded, with a request that `claude` holds until
-    // `release`; null when it did not load.
-    BookWindowLoader *windowAsking() {
-        hold();
-        BookWindowLoader *window = openWindow();
-        if (window)
-            window->store()->ask("Shorten page 2.");
-        return window;
-    }
-
-    // The application ends once the answer is the book's version, and no
-    // store is left waiting.
-    void expectQuitOnceTheAnswerIsSaved(const QSignalSpy &quits) {
-        ASSERT_TRUE(waitUntil([&] { return quits.count() == 1; }, 60s));
-        EXPECT_EQ(englishText(BookIO::load(example.root()), 2), late);
-        EXPECT_THAT(testing::messages(example.open().history().log(10)),
-                    ElementsAre("Claude: Shorten page 2.", "Start of history"));
-        EXPECT_TRUE(app.storeKeeper().empty());
-    }
-    fs::path go() const { return world.records() / "go"; }
-
-    // The book's window, loaded; null when it did not load.
-    BookWindowLoader *openWindow() {
-        app.openBookWindow(example.root());
-        BookWindowLoader *window = app.bookWindow(example.root());
-        return waitUntil([&] { return loaded(window) && window->store(); }) ? window : nullptr;
-    }
-};
-
 // The window closes while the AI works: the answer still becomes a version
 // of the book, the store goes once it is committed, and the application,
 // its last window closed meanwhile, waits for it before it quits.
@@ -522,6 +458,8 @@ TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
          false, false},
         {"Quit over the characters sheet, Save", Where::charactersSheet, true, Choice::save, true,
          true},
+        {"Quit over the characters sheet, Don't Save", Where::charactersSheet, true,
+         Choice::dontSave, true, false},
         {"close over the book sheet, Don't Save", Where::settingsSheet, false, Choice::dontSave,
          true, false},
         {"Quit over the book sheet, Cancel", Where::settingsSheet, true, Choice::cancel, false,

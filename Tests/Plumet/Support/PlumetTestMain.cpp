@@ -1,7 +1,7 @@
 // The main of every application test program. Each test process (ctest runs
 // one per test) gets a world of its own before anything else runs: a fresh
-// owner-only folder holding its home, settings, runtime, cache, data and
-// temporary folders, pointed to by HOME and the XDG variables and TMPDIR, so
+// owner-only folder holding its home, settings, runtime, cache, data, state
+// and temporary folders, pointed to by HOME and the XDG variables and TMPDIR, so
 // no test reads or writes the machine's own settings or sees another test's
 // files; git keeps away from the system's configuration; Qt draws offscreen
 // on one screen of 1440 x 900 at 96 dots per inch, so window sizes are the
@@ -38,6 +38,7 @@ class PrivateWorld {
         set("XDG_RUNTIME_DIR", "runtime");
         set("XDG_CACHE_HOME", "cache");
         set("XDG_DATA_HOME", "data");
+        set("XDG_STATE_HOME", "state");
         set("TMPDIR", "tmp");
         fs::path screens = root_ / "screens.json";
         std::ofstream(screens) << R"({"screens": [{"name": "s1", "x": 0, "y": 0, "width": 1440,)"
