@@ -41,6 +41,17 @@ inline constexpr std::size_t largestNote = 2 * largestPages;
 // book, some hundred bytes each, so this is some fifty thousand versions of a
 // picture book of fifty files, or a hundred of the largest book.
 inline constexpr std::size_t largestLog = std::size_t(256) << 20;
+// The files of one version: the largest book's pages and as many pictures,
+// and as many again five times over for the other files an author keeps in
+// the folder.
+inline constexpr std::size_t mostVersionFiles = 10 * mostPages;
+// git's listing of one version's tree: a line of some hundred bytes for each
+// file, most far shorter.
+inline constexpr std::size_t largestVersionListing = std::size_t(32) << 20;
+// One version's line of git's log: its id, its date and its subject, which
+// Talewick writes as one line of the command or the request that made it
+// (an author's request is some hundred words at most).
+inline constexpr std::size_t longestLogLine = std::size_t(64) << 10;
 
 // --- A git repository ----------------------------------------------------------
 
@@ -78,6 +89,9 @@ static_assert(largestNote >= largestPages + mostNoteFiles * 400);
 // The folder's record holds two lines of some hundred bytes for each file of
 // the largest book, its pages and as many pictures.
 static_assert(largestFolderRecord >= 2 * 2 * mostPages * 300);
+// A version's listing holds the files of the largest book, pages and
+// pictures, in lines of a hundred bytes.
+static_assert(largestVersionListing >= 2 * mostPages * 100 * 10);
 // The settings read together hold a settings file at its largest.
 static_assert(largestSettings >= largestSettingsFile);
 

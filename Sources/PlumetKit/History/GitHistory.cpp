@@ -1,5 +1,6 @@
 #include "History/GitHistory.hpp"
 
+#include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
 #include "History/FolderScan.hpp"
 #include "History/GitImportStream.hpp"
@@ -138,14 +139,22 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
         if (kept.head && kept.head->id == *head && listsAsItStands(kept.head->message))
             return {*kept.head};
     }
-    std::string output;
+    // A subject of gigabytes, which a commit of a few kilobytes can hold,
+    // is never taken in whole: the listing ends at the first version whose
+    // line goes past what the versions asked for may take.
+    constexpr std::size_t mostLines = ReceivedLimits::largestLog / ReceivedLimits::longestLogLine;
+    const std::size_t most = std::min(limit, mostLines) * ReceivedLimits::longestLogLine;
+    GitProgram::Result listing;
     try {
-        output = run({"log", "-n", std::to_string(limit), "--no-decorate", "--encoding=UTF-8",
-                      "--format=%H%x1f%ct%x1f%s"},
-                     true);
+        listing = program_.run({"log", "-n", std::to_string(limit), "--no-decorate",
+                                "--encoding=UTF-8", "--format=%H%x1f%ct%x1f%s"},
+                               std::nullopt, most);
     } catch (const std::exception &) {
         return versions;
     }
+    std::string &output = listing.output;
+    if (listing.outputCut)
+        output.resize(output.rfind('\n') == std::string::npos ? 0 : output.rfind('\n') + 1);
     if (!Unicode::isValidUTF8(output))
         return versions;
     std::size_t lines = 0;
@@ -158,7 +167,7 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     }
     // Kept only when HEAD did not move while git listed them.
     if (head && !versions.empty() && versions.front().id == *head) {
-        listed_ = Listed{versions, lines < limit};
+        listed_ = Listed{versions, lines < limit && !listing.outputCut};
         FolderRecord &kept = folderRecord();
         if (kept.head != versions.front()) {
             kept.head = versions.front();
@@ -187,13 +196,13 @@ void GitHistory::listCommitted(const Version &made, const std::optional<std::str
 static std::optional<GitTree> listTree(const GitProgram &program, const std::string &rev) {
     if (!isSafeRevision(rev))
         return std::nullopt;
-    std::string listing;
     try {
-        listing = program.output({"ls-tree", "-r", "-l", "-z", rev});
+        return GitTree::list(program, rev);
+    } catch (const VersionRefused &) {
+        throw;
     } catch (const std::exception &) {
         return std::nullopt;
     }
-    return GitTree::read(listing, rev);
 }
 
 std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) const {
@@ -279,8 +288,7 @@ GitHistory::Files GitHistory::newestFiles(const std::optional<std::string> &head
         return kept.files;
     Files files;
     // A newest version git cannot list makes no version on top of it.
-    std::string listing = program_.output({"ls-tree", "-r", "-l", "-z", *head});
-    for (auto &[path, entry] : GitTree::read(listing, *head).entries) {
+    for (auto &[path, entry] : GitTree::list(program_, *head).entries) {
         // Links and other repositories' versions are no files of a book:
         // the next version leaves them out, and they stay in the folder.
         if (entry.isFile() && entry.size)
@@ -588,9 +596,8 @@ void GitHistory::restoreFiles(const std::string &versionID,
         throw CommandError("No version " + versionID + ".");
     // Both versions are listed, and judged, before the first file is
     // written.
-    auto targetListing = std::async(std::launch::async, [&] {
-        return program_.output({"ls-tree", "-r", "-l", "-z", versionID});
-    });
+    auto targetListing =
+        std::async(std::launch::async, [&] { return GitTree::list(program_, versionID); });
     Files was;
     FolderNow folder;
     try {
@@ -604,7 +611,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
         targetListing.wait();
         throw;
     }
-    GitTree target = GitTree::read(targetListing.get(), versionID);
+    GitTree target = targetListing.get();
     Files files;
     for (const auto &[path, entry] : target.entries) {
         if (!entry.isFile())

@@ -77,7 +77,8 @@ const std::vector<std::string> &GitProgram::fixedSettings() {
 }
 
 GitProgram::Result GitProgram::run(const std::vector<std::string> &arguments,
-                                   const std::optional<std::string> &input) const {
+                                   const std::optional<std::string> &input,
+                                   std::optional<std::size_t> outputLimit) const {
     ProcessRequest request;
     request.program = program_;
     // The repository named, never looked for; the folder named too, so that
@@ -92,8 +93,10 @@ GitProgram::Result GitProgram::run(const std::vector<std::string> &arguments,
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
     request.environment = environment();
     request.input = input;
+    request.outputLimit = outputLimit;
     ProcessResult result = Process::run(request);
-    return Result{std::move(result.output), std::move(result.errorOutput), result.succeeded()};
+    return Result{std::move(result.output), std::move(result.errorOutput), result.succeeded(),
+                  result.outputCut};
 }
 
 std::string GitProgram::output(const std::vector<std::string> &arguments,
@@ -101,10 +104,14 @@ std::string GitProgram::output(const std::vector<std::string> &arguments,
     Result result = run(arguments, input);
     if (result.succeeded)
         return std::move(result.output);
+    throw failure(arguments, result);
+}
+
+CommandError GitProgram::failure(const std::vector<std::string> &arguments, const Result &result) {
     std::string errorText =
         Unicode::isValidUTF8(result.errorOutput) ? result.errorOutput : std::string();
-    throw CommandError("git " + (arguments.empty() ? std::string() : arguments.front()) + ": " +
-                       errorText);
+    return CommandError("git " + (arguments.empty() ? std::string() : arguments.front()) + ": " +
+                        errorText);
 }
 
 } // namespace plumet

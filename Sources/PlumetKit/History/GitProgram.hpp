@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Model/CommandError.hpp"
+
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -28,13 +31,17 @@ class GitProgram {
         std::string output;      // standard output, whole
         std::string errorOutput; // standard error, whole
         bool succeeded = false;  // it exited with 0
+        bool outputCut = false;  // the output went past the limit asked for
     };
 
     // Runs git with `arguments` (and `input` on its standard input) and
-    // returns how it ended. Throws std::system_error when git cannot be
+    // returns how it ended. With `outputLimit`, no more than that many bytes
+    // of its output are taken in: a listing past it is cut short there, and
+    // git ends on its next write. Throws std::system_error when git cannot be
     // started.
     Result run(const std::vector<std::string> &arguments,
-               const std::optional<std::string> &input = std::nullopt) const;
+               const std::optional<std::string> &input = std::nullopt,
+               std::optional<std::size_t> outputLimit = std::nullopt) const;
 
     // The same, returning git's standard output; a non-zero exit throws
     // CommandError "git <command>: <standard error>", the command being the
@@ -42,6 +49,9 @@ class GitProgram {
     // not UTF-8).
     std::string output(const std::vector<std::string> &arguments,
                        const std::optional<std::string> &input = std::nullopt) const;
+
+    // The CommandError `output` throws for a run of `arguments` that failed.
+    static CommandError failure(const std::vector<std::string> &arguments, const Result &result);
 
     // The settings every run is given, after those of every file: hooks,
     // the file-system monitor, signatures and the mail map off, the index as

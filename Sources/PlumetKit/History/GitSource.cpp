@@ -18,15 +18,15 @@ GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
     try {
         GitTree files;
         bool safe = !rev_.empty() && rev_.front() != '-' && rev_.find('\0') == std::string::npos;
-        std::optional<GitProgram::Result> listing;
         try {
             if (safe)
-                listing = program_.run({"ls-tree", "-r", "-l", "-z", rev_});
+                files = GitTree::list(program_, rev_);
+        } catch (const VersionRefused &) {
+            throw;
         } catch (const std::exception &) {
-            // git cannot be started: the revision holds nothing to read.
+            // git cannot list it (an unknown revision) or cannot be started:
+            // the revision holds nothing to read.
         }
-        if (listing && listing->succeeded)
-            files = GitTree::read(listing->output, rev_);
         tree_.emplace(Tree{std::move(files), std::nullopt});
     } catch (const VersionRefused &refused) {
         refused_ = refused;

@@ -1,10 +1,14 @@
 #include "History/GitTree.hpp"
 
+#include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
+#include "History/GitProgram.hpp"
 #include "History/VersionFiles.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <vector>
 
 namespace plumet {
 
@@ -37,7 +41,10 @@ static std::optional<GitTree::Entry> fieldsOf(std::string_view fields) {
 
 GitTree GitTree::read(std::string_view listing, std::string_view versionID) {
     GitTree tree;
+    std::size_t lines = 0;
     while (!listing.empty()) {
+        if (++lines > ReceivedLimits::mostVersionFiles)
+            throw VersionFiles::tooManyFiles(versionID);
         auto end = listing.find('\0');
         std::string_view line = listing.substr(0, end);
         listing = end == std::string_view::npos ? std::string_view() : listing.substr(end + 1);
@@ -58,6 +65,17 @@ GitTree GitTree::read(std::string_view listing, std::string_view versionID) {
             tree.whole = false;
     }
     return tree;
+}
+
+GitTree GitTree::list(const GitProgram &program, const std::string &versionID) {
+    const std::vector<std::string> arguments{"ls-tree", "-r", "-l", "-z", versionID};
+    GitProgram::Result result =
+        program.run(arguments, std::nullopt, ReceivedLimits::largestVersionListing);
+    if (result.outputCut)
+        throw VersionFiles::tooManyFiles(versionID);
+    if (!result.succeeded)
+        throw GitProgram::failure(arguments, result);
+    return read(result.output, versionID);
 }
 
 } // namespace plumet

@@ -8,6 +8,8 @@
 
 namespace plumet {
 
+class GitProgram;
+
 // The files of one version as git lists them ("ls-tree -r -z", with "-l"
 // their sizes too): each "<mode> <type> <object>[ <size>]\t<path>" ended by
 // a NUL.
@@ -31,7 +33,15 @@ struct GitTree {
     // The listing of `versionID`'s tree. Every path git reports is judged
     // as a book path (VersionFiles::isBookPath): one that is not refuses the
     // version, with VersionRefused naming it.
+    // A version listing more files than any book holds is refused with
+    // VersionFiles::tooManyFiles.
     static GitTree read(std::string_view listing, std::string_view versionID);
+
+    // The tree of `versionID` as `program`'s git lists it, read as `read`
+    // reads it. A listing longer than any book's is refused as one of too
+    // many files, once git has written that much; a run of git that fails
+    // throws its CommandError.
+    static GitTree list(const GitProgram &program, const std::string &versionID);
 
     bool operator==(const GitTree &) const = default;
 };

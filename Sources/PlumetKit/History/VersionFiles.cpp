@@ -69,6 +69,12 @@ VersionRefused VersionFiles::bookTooLarge(std::string_view versionID) {
                           megabytes(largestBook) + " together, more than any book's");
 }
 
+VersionRefused VersionFiles::tooManyFiles(std::string_view versionID) {
+    return VersionRefused(versionName(versionID) + " lists more than " +
+                          std::to_string(ReceivedLimits::mostVersionFiles) +
+                          " files, more than any book holds");
+}
+
 VersionRefused VersionFiles::notABook(std::string_view versionID, std::string_view why) {
     return VersionRefused(versionName(versionID) + " holds no book Talewick can open (" +
                           std::string(why) + ")");

@@ -60,6 +60,9 @@ bool isBookFile(std::string_view path);
 VersionRefused notABookPath(std::string_view versionID, std::string_view path);
 VersionRefused tooLarge(std::string_view versionID, std::string_view path, std::uint64_t size);
 VersionRefused bookTooLarge(std::string_view versionID);
+// A version listing more files than any book holds (ReceivedLimits::
+// mostVersionFiles), or a listing longer than any book's.
+VersionRefused tooManyFiles(std::string_view versionID);
 // A version whose book files are no book Talewick opens (`why`: what the
 // reader said): bringing it back would leave a book every step refuses.
 VersionRefused notABook(std::string_view versionID, std::string_view why);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -232,6 +233,8 @@ class InputWriter {
 struct OutputStream {
     UniqueFD fd;
     std::string *sink;
+    std::optional<std::size_t> limit; // past it, the stream is closed and `cut` set
+    bool *cut = nullptr;
 };
 
 // Reads whatever is ready on the open streams, closing a stream at its end,
@@ -264,7 +267,13 @@ void drainReady(std::array<OutputStream, 2> &streams, int waitMs, int wakeFD = -
             continue;
         ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
         if (got > 0) {
-            polled[i]->sink->append(buffer.data(), static_cast<size_t>(got));
+            OutputStream &stream = *polled[i];
+            stream.sink->append(buffer.data(), static_cast<size_t>(got));
+            if (stream.limit && stream.sink->size() > *stream.limit) {
+                stream.sink->resize(*stream.limit);
+                *stream.cut = true;
+                stream.fd.reset();
+            }
             continue;
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
@@ -475,7 +484,8 @@ ProcessResult Process::run(const ProcessRequest &request) {
     }
 
     ProcessResult result;
-    std::array<OutputStream, 2> streams{OutputStream{std::move(output.read), &result.output},
+    std::array<OutputStream, 2> streams{OutputStream{std::move(output.read), &result.output,
+                                                     request.outputLimit, &result.outputCut},
                                         OutputStream{std::move(errors.read), &result.errorOutput}};
     auto open = [&streams] { return streams[0].fd || streams[1].fd; };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ struct ProcessRequest {
     // left running may keep its output pipes open before the child's process
     // group is ended. Absent: until the time-out.
     std::optional<std::chrono::milliseconds> lingerAfterExit;
+    // The most bytes of standard output taken in. Beyond them the output
+    // pipe is closed, so that a child writing more ends on its next write,
+    // and the result says the output was cut. Absent: all of it.
+    std::optional<std::size_t> outputLimit;
 
     bool operator==(const ProcessRequest &) const = default;
 };
@@ -38,6 +43,7 @@ struct ProcessResult {
     std::optional<int> exitStatus; // set when the child exited by itself
     std::optional<int> signal;     // set when a signal ended it
     bool timedOut = false;         // the time-out ended it
+    bool outputCut = false;        // standard output went past the request's limit
 
     bool succeeded() const { return exitStatus == 0 && !timedOut; }
     bool operator==(const ProcessResult &) const = default;

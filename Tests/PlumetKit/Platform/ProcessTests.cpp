@@ -112,6 +112,31 @@ TEST(Process, DrainsBothStreamsTogether) {
     EXPECT_TRUE(result.succeeded());
 }
 
+TEST(Process, OutputPastItsLimitIsCutAndTheChildEndsOnItsNextWrite) {
+    // Endless output: the child ends only because its output is closed.
+    for (bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "with a time-out" : "without one");
+        auto request = shell("yes 0123456789; echo ended >&2");
+        request.outputLimit = 100000;
+        if (timed)
+            request.timeout = 60s;
+        auto result = Process::run(request);
+        EXPECT_TRUE(result.outputCut);
+        EXPECT_EQ(result.output.size(), 100000u);
+        EXPECT_EQ(result.output.substr(0, 22), "0123456789\n0123456789\n");
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.errorOutput, "ended\n")
+            << "the shell went on once the closed output ended its writer";
+    }
+    // Output up to the limit is whole.
+    auto request = shell("printf 0123456789");
+    request.outputLimit = 10;
+    auto result = Process::run(request);
+    EXPECT_FALSE(result.outputCut);
+    EXPECT_EQ(result.output, "0123456789");
+    EXPECT_TRUE(result.succeeded());
+}
+
 TEST(Process, FeedsLargeInputWhileReadingOutput) {
     std::string input;
     for (int i = 0; i < 400000; ++i)

@@ -7,6 +7,7 @@
 // rule files longer than any git writes.
 #include "Session/BookSession.hpp"
 
+#include "Base/ReceivedLimits.hpp"
 #include "History/ChangeJournal.hpp"
 #include "History/GitHistory.hpp"
 #include "History/SnapshotHistory.hpp"
@@ -236,6 +237,67 @@ TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeTheyA
             EXPECT_EQ(testing::messages(git), log);
         }
     }
+}
+
+// A commit and a tree of a few kilobytes can hold a subject of gigabytes and
+// a listing of millions of files. A version listing more files than any book
+// holds is refused, naming it, whether it is gone back to, compared or the
+// newest; git's log is taken in no further than the versions asked for may
+// reach, and lists the versions above one whose subject goes past it.
+TEST(ReceivedRepositoryObjects, ListingsLongerThanAnyBooksAreRefusedOrCutShort) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    const fs::path root = folder / "book";
+    BookSession::create(root, "Fox", "en", TrimSize::named("square-8.5")).run("size 24");
+    GitHistory git(root, testing::gitProgram);
+    auto commit = [&](const std::string &tree, const std::string &parent,
+                      const std::string &message) {
+        std::string id = testing::withoutLineEnd(git.runWithInput(
+            {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", tree, "-p", parent},
+            message, false));
+        git.run({"update-ref", "HEAD", id}, false);
+        return id;
+    };
+
+    // A folder of one file more than any version holds, all the same empty
+    // file.
+    std::string empty =
+        testing::withoutLineEnd(git.runWithInput({"hash-object", "-w", "--stdin"}, "", false));
+    std::string art;
+    for (std::size_t i = 0; i <= ReceivedLimits::mostVersionFiles; ++i)
+        art += "100644 blob " + empty + "\tn" + std::to_string(i) + ".png\n";
+    std::string artTree = testing::withoutLineEnd(git.runWithInput({"mktree"}, art, false));
+    std::string top = git.run({"ls-tree", "HEAD"}, false) + "040000 tree " + artTree + "\tart\n";
+    std::string many =
+        commit(testing::withoutLineEnd(git.runWithInput({"mktree"}, top, false)), "HEAD", "Sender");
+    const std::string refused = "lists more than 100000 files";
+    {
+        // The newest: no version is made on top of it.
+        BookSession session(root);
+        EXPECT_THAT([&] { session.run("size 20"); },
+                    ::testing::ThrowsMessage<VersionRefused>(HasSubstr(refused)));
+    }
+    commit(many + "^^{tree}", many, "Later");
+    {
+        BookSession session(root);
+        auto bookBefore = testing::everyFile(root, false);
+        EXPECT_THAT([&] { session.restore(many, "Back to: Sender"); },
+                    ::testing::ThrowsMessage<VersionRefused>(HasSubstr(refused)));
+        EXPECT_EQ(testing::everyFile(root, false), bookBefore);
+        EXPECT_EQ(session.bookAt(many), std::nullopt);
+    }
+
+    // A subject longer than the log asked for may take: the versions above
+    // it are listed, and a log of fewer versions stops there too.
+    std::string subject(200 * ReceivedLimits::longestLogLine, 'a');
+    commit("HEAD^{tree}", "HEAD", subject);
+    BookSession session(root);
+    session.run("size 20");
+    EXPECT_THAT(testing::messages(session.history()),
+                ::testing::ElementsAre("Text size 20.0 pt for the whole book."));
+    EXPECT_THAT(session.history().log(1), ::testing::SizeIs(1));
+    EXPECT_THAT(session.history().log(2), ::testing::SizeIs(1));
+    EXPECT_FALSE(session.history().canUndo());
 }
 
 } // namespace
