@@ -286,17 +286,45 @@ GitHistory::Files GitHistory::newestFiles(const std::optional<std::string> &head
     FolderRecord &kept = folderRecord();
     if (kept.newest == head)
         return kept.files;
+    if (std::optional<Files> known = knownFiles(*head)) {
+        kept.newest = head;
+        kept.files = *known;
+        return *known;
+    }
     Files files;
     // A newest version git cannot list makes no version on top of it.
-    for (auto &[path, entry] : GitTree::list(program_, *head).entries) {
+    GitTree listed = GitTree::list(program_, *head);
+    bool onlyFiles = listed.whole;
+    for (auto &[path, entry] : listed.entries) {
         // Links and other repositories' versions are no files of a book:
         // the next version leaves them out, and they stay in the folder.
         if (entry.isFile() && entry.size)
             files.emplace(path, FolderRecord::File{entry.mode, entry.object, *entry.size});
+        else
+            onlyFiles = false;
     }
+    if (onlyFiles)
+        remember(*head, files);
     kept.newest = head;
     kept.files = files;
     return files;
+}
+
+std::optional<GitHistory::Files> GitHistory::knownFiles(const std::string &id) const {
+    for (const auto &[known, files] : known_)
+        if (known == id)
+            return files;
+    return std::nullopt;
+}
+
+void GitHistory::remember(const std::string &id, const Files &files) const {
+    // Only a full id names one version for good ("HEAD" and a branch move).
+    if (!GitRefs::idOf(id + "\n") || knownFiles(id))
+        return;
+    constexpr std::size_t kept = 4;
+    if (known_.size() == kept)
+        known_.pop_front();
+    known_.emplace_back(id, files);
 }
 
 // --- The folder now ------------------------------------------------------------
@@ -527,6 +555,7 @@ GitHistory::makeVersion(const std::string &message, const Files &files,
         if (!newest.empty() && newest.front().id == id)
             made = newest.front();
     }
+    remember(id, files);
     FolderRecord &kept = folderRecord();
     kept.newest = id;
     kept.head = made;
@@ -596,8 +625,11 @@ void GitHistory::restoreFiles(const std::string &versionID,
         throw CommandError("No version " + versionID + ".");
     // Both versions are listed, and judged, before the first file is
     // written.
-    auto targetListing =
-        std::async(std::launch::async, [&] { return GitTree::list(program_, versionID); });
+    std::optional<Files> known = knownFiles(versionID);
+    std::future<GitTree> targetListing;
+    if (!known)
+        targetListing =
+            std::async(std::launch::async, [&] { return GitTree::list(program_, versionID); });
     Files was;
     FolderNow folder;
     try {
@@ -608,18 +640,25 @@ void GitHistory::restoreFiles(const std::string &versionID,
         // that hold anything else than the version's bytes.
         folder = folderNow(GitSettings::read(root_), newest, {}, false);
     } catch (...) {
-        targetListing.wait();
+        if (targetListing.valid())
+            targetListing.wait();
         throw;
     }
-    GitTree target = targetListing.get();
     Files files;
-    for (const auto &[path, entry] : target.entries) {
-        if (!entry.isFile())
-            throw VersionFiles::notAFile(versionID, path, entry.mode);
-        if (!entry.size)
-            throw CommandError("git ls-tree: gave no size for " + VersionFiles::quoted(path) +
-                               ".\n");
-        files.emplace(path, FolderRecord::File{entry.mode, entry.object, *entry.size});
+    if (known) {
+        files = std::move(*known);
+    } else {
+        GitTree target = targetListing.get();
+        for (const auto &[path, entry] : target.entries) {
+            if (!entry.isFile())
+                throw VersionFiles::notAFile(versionID, path, entry.mode);
+            if (!entry.size)
+                throw CommandError("git ls-tree: gave no size for " + VersionFiles::quoted(path) +
+                                   ".\n");
+            files.emplace(path, FolderRecord::File{entry.mode, entry.object, *entry.size});
+        }
+        if (target.whole)
+            remember(versionID, files);
     }
     // No file is written, replaced or removed that is larger than any of
     // its kind: a recovery that puts the restore back reads each one.

@@ -6,6 +6,7 @@
 #include "History/GitTree.hpp"
 #include "History/VersionFiles.hpp"
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plumet {
@@ -165,6 +167,13 @@ class GitHistory : public BookHistory {
                                        const std::map<std::string, std::string> &bytes,
                                        std::map<std::string, FolderRecord::Stamped> settled);
 
+    // The files of the version `id` when this history made it, or listed it
+    // whole, lately: what a version holds never changes, and an undo or a
+    // redo goes back to one of the last few. `remember` keeps a version's
+    // files, all of them regular files, under its full id.
+    std::optional<Files> knownFiles(const std::string &id) const;
+    void remember(const std::string &id, const Files &files) const;
+
     // The bytes of the blobs, by id, read in one run of git.
     std::map<std::string, std::string> readBlobs(const std::set<std::string> &objects) const;
 
@@ -182,6 +191,9 @@ class GitHistory : public BookHistory {
         bool whole = false;
     };
     mutable std::optional<Listed> listed_;
+
+    // The versions `remember` keeps, the newest last.
+    mutable std::deque<std::pair<std::string, Files>> known_;
 
     mutable std::optional<FolderRecord> record_;
     mutable std::optional<FileStamp> recordStamp_;

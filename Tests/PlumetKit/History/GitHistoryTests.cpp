@@ -195,12 +195,28 @@ TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
 }
 
 // A step finds the newest version's files, and the folder's files it has
-// seen since, in its record: undo and redo run git only to read the version
-// brought back and to record the new one, never to list the newest.
+// seen since, in its record, and the files of the versions it made lately in
+// memory: undo and redo run git only to read the blobs brought back and to
+// record the new version. A history opened afresh (another process) lists
+// the version it goes back to, and never the newest.
 TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
     const fs::path calls = folder / "calls";
     makeExecutable(folder / "git", "#!/bin/sh\necho \"$*\" >> '" + calls.string() + "'\nexec " +
                                        testing::gitProgram + " \"$@\"\n");
+    auto commandsRun = [&] {
+        std::vector<std::string> commands;
+        std::istringstream lines(readFile(calls));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string word;
+            while (words >> word &&
+                   (word.starts_with("--") || word == "-c" || word.find('=') != std::string::npos))
+                ;
+            commands.push_back(word + (line.find(" HEAD") != std::string::npos ? " HEAD" : ""));
+        }
+        fs::remove(calls);
+        return commands;
+    };
     GitHistory traced(root(), (folder / "git").string());
     writeFile(root() / "state.txt", "A");
     ASSERT_TRUE(traced.commit("A"));
@@ -212,18 +228,13 @@ TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
     ASSERT_TRUE(traced.undo());
     ASSERT_TRUE(traced.redo());
     EXPECT_EQ(readFile(root() / "state.txt"), "C");
-    std::vector<std::string> commands;
-    std::istringstream lines(readFile(calls));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word &&
-               (word.starts_with("--") || word == "-c" || word.find('=') != std::string::npos))
-            ;
-        commands.push_back(word + (line.find(" HEAD") != std::string::npos ? " HEAD" : ""));
-    }
-    EXPECT_THAT(commands, ElementsAre("log", "ls-tree", "cat-file", "fast-import", "ls-tree",
-                                      "cat-file", "fast-import"));
+    EXPECT_THAT(commandsRun(),
+                ElementsAre("log", "cat-file", "fast-import", "cat-file", "fast-import"));
+
+    GitHistory afresh(root(), (folder / "git").string());
+    ASSERT_TRUE(afresh.undo());
+    EXPECT_EQ(readFile(root() / "state.txt"), "B");
+    EXPECT_THAT(commandsRun(), ElementsAre("log", "ls-tree", "cat-file", "fast-import"));
 }
 
 // After each version the repository's index holds it, with the stamps its
