@@ -153,8 +153,10 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
         return versions;
     }
     std::string &output = listing.output;
+    // A line cut short is no version's (with no line feed at all, nothing
+    // is left).
     if (listing.outputCut)
-        output.resize(output.rfind('\n') == std::string::npos ? 0 : output.rfind('\n') + 1);
+        output.resize(output.find_last_of('\n') + 1);
     if (!Unicode::isValidUTF8(output))
         return versions;
     std::size_t lines = 0;
@@ -286,7 +288,7 @@ GitHistory::Files GitHistory::newestFiles(const std::optional<std::string> &head
     FolderRecord &kept = folderRecord();
     if (kept.newest == head)
         return kept.files;
-    if (std::optional<Files> known = knownFiles(*head)) {
+    if (const Files *known = knownFiles(*head)) {
         kept.newest = head;
         kept.files = *known;
         return *known;
@@ -310,11 +312,11 @@ GitHistory::Files GitHistory::newestFiles(const std::optional<std::string> &head
     return files;
 }
 
-std::optional<GitHistory::Files> GitHistory::knownFiles(const std::string &id) const {
+const GitHistory::Files *GitHistory::knownFiles(const std::string &id) const {
     for (const auto &[known, files] : known_)
         if (known == id)
-            return files;
-    return std::nullopt;
+            return &files;
+    return nullptr;
 }
 
 void GitHistory::remember(const std::string &id, const Files &files) const {
@@ -625,7 +627,11 @@ void GitHistory::restoreFiles(const std::string &versionID,
         throw CommandError("No version " + versionID + ".");
     // Both versions are listed, and judged, before the first file is
     // written.
-    std::optional<Files> known = knownFiles(versionID);
+    // Taken now: listing the newest version below may keep it in place of
+    // this one.
+    std::optional<Files> known;
+    if (const Files *kept = knownFiles(versionID))
+        known = *kept;
     std::future<GitTree> targetListing;
     if (!known)
         targetListing =

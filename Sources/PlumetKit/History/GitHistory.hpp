@@ -170,8 +170,9 @@ class GitHistory : public BookHistory {
     // The files of the version `id` when this history made it, or listed it
     // whole, lately: what a version holds never changes, and an undo or a
     // redo goes back to one of the last few. `remember` keeps a version's
-    // files, all of them regular files, under its full id.
-    std::optional<Files> knownFiles(const std::string &id) const;
+    // files, all of them regular files, under its full id, and may drop the
+    // files `knownFiles` pointed to before.
+    const Files *knownFiles(const std::string &id) const;
     void remember(const std::string &id, const Files &files) const;
 
     // The bytes of the blobs, by id, read in one run of git.

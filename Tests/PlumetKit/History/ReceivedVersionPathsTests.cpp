@@ -42,6 +42,21 @@ std::map<std::string, std::string> filesBelow(const fs::path &folder) {
     return files;
 }
 
+// Goes back to `version` by an undo ("undo") or by going back to it: the
+// refusal's message, or what is said when it was brought back.
+std::string refusalGoingBack(GitHistory &history, std::string_view action,
+                             const std::string &version) {
+    try {
+        if (action == "undo")
+            history.undo();
+        else
+            history.restore(version, "Back to: Sender");
+    } catch (const VersionRefused &refused) {
+        return refused.what();
+    }
+    return "the version was brought back";
+}
+
 TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAnythingIsTouched) {
     testing::GitIsolation isolation;
     struct Path {
@@ -145,15 +160,7 @@ TEST(ReceivedVersionPaths, ALinkOrAnotherRepositoryInAVersionIsNeverBroughtBack)
             testing::writeFile(root / "pages/p01.yaml", "template: top\n");
             ASSERT_TRUE(history.commit("Later"));
             auto before = filesBelow(folder.path());
-            try {
-                if (std::string_view(action) == "undo")
-                    history.undo();
-                else
-                    history.restore(crafted, "Back to: Sender");
-                ADD_FAILURE() << "the version was brought back";
-            } catch (const VersionRefused &refused) {
-                EXPECT_THAT(refused.what(), HasSubstr(entry.said));
-            }
+            EXPECT_THAT(refusalGoingBack(history, action, crafted), HasSubstr(entry.said));
             EXPECT_EQ(filesBelow(folder.path()), before);
             EXPECT_FALSE(fs::is_symlink(root / names.front()));
             // The book goes on from its newest version.
@@ -201,16 +208,9 @@ TEST(ReceivedVersionPaths, AVersionThatIsNoBookIsNeverBroughtBack) {
             testing::writeFile(root / c.file, kept);
             ASSERT_TRUE(history.commit("Later"));
             auto before = filesBelow(folder.path());
-            try {
-                if (std::string_view(action) == "undo")
-                    history.undo();
-                else
-                    history.restore(sender->id, "Back to: Sender");
-                ADD_FAILURE() << "the version was brought back";
-            } catch (const VersionRefused &refused) {
-                EXPECT_THAT(refused.what(), HasSubstr("holds no book Talewick can open"));
-                EXPECT_THAT(refused.what(), HasSubstr(c.why));
-            }
+            std::string refused = refusalGoingBack(history, action, sender->id);
+            EXPECT_THAT(refused, HasSubstr("holds no book Talewick can open"));
+            EXPECT_THAT(refused, HasSubstr(c.why));
             EXPECT_EQ(filesBelow(folder.path()), before);
             testing::writeFile(root / "pages/p01.yaml", "template: cloud\n");
             EXPECT_TRUE(history.commit("Next"));
