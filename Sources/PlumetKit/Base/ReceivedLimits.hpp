@@ -46,8 +46,10 @@ inline constexpr std::size_t largestLog = std::size_t(256) << 20;
 // the folder.
 inline constexpr std::size_t mostVersionFiles = 10 * mostPages;
 // git's listing of one version's tree: a line of some hundred bytes for each
-// file, most far shorter.
-inline constexpr std::size_t largestVersionListing = std::size_t(32) << 20;
+// file, most far shorter. git takes its time over a listing of many files,
+// looking up each one's size: a listing is taken in no further, so that git
+// ends at about as many lines of the shortest kind as `mostVersionFiles`.
+inline constexpr std::size_t largestVersionListing = std::size_t(8) << 20;
 // One version's line of git's log: its id, its date and its subject, which
 // Talewick writes as one line of the command or the request that made it
 // (an author's request is some hundred words at most).
@@ -90,8 +92,8 @@ static_assert(largestNote >= largestPages + mostNoteFiles * 400);
 // the largest book, its pages and as many pictures.
 static_assert(largestFolderRecord >= 2 * 2 * mostPages * 300);
 // A version's listing holds the files of the largest book, pages and
-// pictures, in lines of a hundred bytes.
-static_assert(largestVersionListing >= 2 * mostPages * 100 * 10);
+// pictures, in lines of two hundred bytes.
+static_assert(largestVersionListing >= (2 * mostPages + 3) * 200);
 // The settings read together hold a settings file at its largest.
 static_assert(largestSettings >= largestSettingsFile);
 
