@@ -4,9 +4,9 @@
 // versions within 50 ms; a git commit within 200 ms and a git undo within
 // 500 ms; the word diff at 400,000 word pairs within 30 ms.
 #include "History/BookDiff.hpp"
-#include "History/GitHistory.hpp"
+#include "History/Git/GitHistory.hpp"
 #include "History/HistoryFactory.hpp"
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Platform/Hash.hpp"
 
 #include <benchmark/benchmark.h>

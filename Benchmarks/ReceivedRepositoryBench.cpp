@@ -2,7 +2,7 @@
 // objects included, on a repository with 20,000 loose objects (three times
 // what git lets gather before it packs them). Goal: within 30 ms, most of it
 // the listing of the object folders by the file system.
-#include "History/GitHistory.hpp"
+#include "History/Git/GitHistory.hpp"
 #include "History/HistoryFactory.hpp"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // received repository may bring: what it reads is a record of book paths,
 // and writing that record out reads back as the same.
 
-#include "History/FolderRecord.hpp"
+#include "History/Git/FolderRecord.hpp"
 #include "History/VersionFiles.hpp"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // "[.name]" as a section whose name begins with a dot), and it reads a text
 // the same with a comment and a blank line added after it.
 
-#include "History/GitConfig.hpp"
+#include "History/Git/Received/GitConfig.hpp"
 
 #include <cstddef>
 #include <cstdint>

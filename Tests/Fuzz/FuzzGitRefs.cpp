@@ -4,7 +4,7 @@
 // texts. Whatever they hold, an id read is one git writes, and a branch read
 // is a file in "refs/heads" that never climbs out.
 
-#include "History/GitRefs.hpp"
+#include "History/Git/GitRefs.hpp"
 
 #include "FuzzFolder.hpp"
 #include "Support/TemporaryFolder.hpp"

@@ -2,7 +2,7 @@
 // "-l" the sizes too), whose paths are the sender's: every entry it keeps is
 // a book path, and a version holding anything else is refused.
 
-#include "History/GitTree.hpp"
+#include "History/Git/GitTree.hpp"
 #include "History/VersionFiles.hpp"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // text it would match literally when it holds no wildcard, and a comment
 // added to the rules changes nothing.
 
-#include "History/IgnoreRules.hpp"
+#include "History/Git/IgnoreRules.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // received book brings with it): every log that reads is written as one that
 // reads back the same.
 
-#include "History/SnapshotLog.hpp"
+#include "History/Snapshot/SnapshotLog.hpp"
 
 #include <cstddef>
 #include <cstdint>

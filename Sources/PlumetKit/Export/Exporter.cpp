@@ -3,7 +3,7 @@
 #include "Export/ExporterPictureWarning.hpp"
 #include "Export/ExporterSteps.hpp"
 
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Layout/LayoutEngine.hpp"
 #include "Platform/Graphics/Bitmap.hpp"
 #include "Render/PageRenderer.hpp"

@@ -1,7 +1,7 @@
 #include "History/HistoryFactory.hpp"
 
-#include "History/GitHistory.hpp"
-#include "History/SnapshotHistory.hpp"
+#include "History/Git/GitHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Platform/FileSystem.hpp"
 
 #include <system_error>

@@ -1,6 +1,6 @@
 #include "Session/ImportCleanup.hpp"
 
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/FolderInventory.hpp"
 

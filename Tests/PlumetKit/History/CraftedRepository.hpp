@@ -1,6 +1,6 @@
 #pragma once
 
-#include "History/GitHistory.hpp"
+#include "History/Git/GitHistory.hpp"
 
 #include "Support/TemporaryFolder.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "History/BookHistory.hpp"
-#include "History/GitHistory.hpp"
-#include "History/SnapshotHistory.hpp"
+#include "History/Git/GitHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 
 #include "Support/TemporaryFolder.hpp"
 

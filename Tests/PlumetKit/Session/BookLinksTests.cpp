@@ -1,7 +1,7 @@
 #include "Session/BookSession.hpp"
 
 #include "Export/Exporter.hpp"
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Storage/BookIOError.hpp"
 

@@ -1,6 +1,6 @@
 #include "Session/BookSession.hpp"
 
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Model/CommandError.hpp"
 #include "Storage/BookIO.hpp"
 #include "Storage/BookIOError.hpp"

@@ -3,7 +3,7 @@
 // hand, before the change or after it stopped, stays as the author made it.
 #include "History/ChangeJournal.hpp"
 
-#include "History/GitHistory.hpp"
+#include "History/Git/GitHistory.hpp"
 
 #include "Platform/Hash.hpp"
 #include "Session/BookSession.hpp"

@@ -4,9 +4,9 @@
 // written or removed, in the book, in its history or outside it.
 #include "History/ChangeJournal.hpp"
 
-#include "History/GitHistory.hpp"
+#include "History/Git/GitHistory.hpp"
 #include "History/HistoryFactory.hpp"
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"

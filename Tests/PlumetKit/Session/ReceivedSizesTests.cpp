@@ -9,8 +9,8 @@
 
 #include "Base/ReceivedLimits.hpp"
 #include "History/ChangeJournal.hpp"
-#include "History/GitHistory.hpp"
-#include "History/SnapshotHistory.hpp"
+#include "History/Git/GitHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/Hash.hpp"

@@ -5,7 +5,7 @@
 #include "Session/BookSession.hpp"
 
 #include "History/ChangeJournal.hpp"
-#include "History/GitHistory.hpp"
+#include "History/Git/GitHistory.hpp"
 #include "Model/CommandError.hpp"
 
 #include "PlumetKit/History/CraftedRepository.hpp"

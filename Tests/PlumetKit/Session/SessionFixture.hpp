@@ -1,7 +1,7 @@
 #pragma once
 
 #include "History/BookHistory.hpp"
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Model/TrimSize.hpp"
 #include "Platform/CrashPoint.hpp"
 #include "Session/BookSession.hpp"

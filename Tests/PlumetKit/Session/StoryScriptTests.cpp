@@ -4,7 +4,7 @@
 // that comes out with what the Markdown says, read here on its own.
 #include "Session/BookSession.hpp"
 
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Platform/Process.hpp"
 
 #include "Support/TemporaryFolder.hpp"

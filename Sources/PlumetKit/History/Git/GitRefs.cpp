@@ -1,4 +1,4 @@
-#include "History/GitRefs.hpp"
+#include "History/Git/GitRefs.hpp"
 
 #include "Platform/FileSystem.hpp"
 

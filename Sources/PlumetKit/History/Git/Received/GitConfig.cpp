@@ -1,4 +1,4 @@
-#include "History/GitConfig.hpp"
+#include "History/Git/Received/GitConfig.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "History/GitImportStream.hpp"
+#include "History/Git/GitImportStream.hpp"
 
 namespace plumet {
 

@@ -1,9 +1,9 @@
-#include "History/ReceivedRepository.hpp"
+#include "History/Git/Received/ReceivedRepository.hpp"
 
 #include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
-#include "History/GitProgram.hpp"
-#include "History/GitRefs.hpp"
+#include "History/Git/GitProgram.hpp"
+#include "History/Git/GitRefs.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/FolderWalk.hpp"

@@ -1,4 +1,4 @@
-#include "HistoryFixture.hpp"
+#include "PlumetKit/History/HistoryFixture.hpp"
 
 #include "Support/CoarseFileTimes.hpp"
 

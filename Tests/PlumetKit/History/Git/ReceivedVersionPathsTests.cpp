@@ -5,7 +5,7 @@
 // going back never reach outside the book or into its repository. (A tree
 // entry with an empty name is one git refuses to list at all; one whose name
 // is an absolute path it lists as it stands.)
-#include "History/GitHistory.hpp"
+#include "History/Git/GitHistory.hpp"
 
 #include "Model/CommandError.hpp"
 

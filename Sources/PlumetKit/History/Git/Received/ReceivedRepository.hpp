@@ -1,6 +1,6 @@
 #pragma once
 
-#include "History/GitSettings.hpp"
+#include "History/Git/Received/GitSettings.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,5 +1,5 @@
 // The files of one version, read through git's objects alone.
-#include "History/GitHistory.hpp"
+#include "History/Git/GitHistory.hpp"
 
 #include <charconv>
 #include <set>

@@ -1,4 +1,4 @@
-#include "History/SnapshotLog.hpp"
+#include "History/Snapshot/SnapshotLog.hpp"
 
 #include "History/Version.hpp"
 #include "Platform/FileSystem.hpp"

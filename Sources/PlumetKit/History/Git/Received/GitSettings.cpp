@@ -1,4 +1,4 @@
-#include "History/GitSettings.hpp"
+#include "History/Git/Received/GitSettings.hpp"
 
 #include "Base/HomeFolder.hpp"
 #include "Platform/FileSystem.hpp"

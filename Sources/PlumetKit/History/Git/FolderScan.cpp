@@ -1,8 +1,8 @@
-#include "History/FolderScan.hpp"
+#include "History/Git/FolderScan.hpp"
 
 #include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
-#include "History/IgnoreRules.hpp"
+#include "History/Git/IgnoreRules.hpp"
 #include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileDescriptor.hpp"

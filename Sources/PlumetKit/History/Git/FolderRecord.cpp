@@ -1,7 +1,7 @@
-#include "History/FolderRecord.hpp"
+#include "History/Git/FolderRecord.hpp"
 
 #include "Base/Unicode.hpp"
-#include "History/GitRefs.hpp"
+#include "History/Git/GitRefs.hpp"
 #include "History/VersionFiles.hpp"
 
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "History/SnapshotHistory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 
 #include "Base/Unicode.hpp"
 #include "History/VersionFiles.hpp"

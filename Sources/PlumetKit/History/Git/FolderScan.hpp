@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/FileStamp.hpp"
-#include "History/GitSettings.hpp"
+#include "History/Git/Received/GitSettings.hpp"
 
 #include <filesystem>
 #include <map>

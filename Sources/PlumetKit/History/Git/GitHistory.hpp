@@ -1,9 +1,9 @@
 #pragma once
 
 #include "History/BookHistory.hpp"
-#include "History/FolderRecord.hpp"
-#include "History/GitProgram.hpp"
-#include "History/GitTree.hpp"
+#include "History/Git/FolderRecord.hpp"
+#include "History/Git/GitProgram.hpp"
+#include "History/Git/GitTree.hpp"
 #include "History/VersionFiles.hpp"
 
 #include <deque>

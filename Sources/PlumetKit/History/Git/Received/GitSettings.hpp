@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/ReceivedLimits.hpp"
-#include "History/GitConfig.hpp"
+#include "History/Git/Received/GitConfig.hpp"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "History/GitMessage.hpp"
+#include "History/Git/GitMessage.hpp"
 
 namespace plumet {
 

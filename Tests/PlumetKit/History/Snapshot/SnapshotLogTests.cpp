@@ -1,4 +1,4 @@
-#include "History/SnapshotLog.hpp"
+#include "History/Snapshot/SnapshotLog.hpp"
 
 #include "Support/CoarseFileTimes.hpp"
 #include "Support/TemporaryFolder.hpp"

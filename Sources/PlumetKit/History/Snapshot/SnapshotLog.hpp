@@ -2,7 +2,7 @@
 
 #include "Base/ReceivedLimits.hpp"
 
-#include "History/SnapshotEntries.hpp"
+#include "History/Snapshot/SnapshotEntries.hpp"
 
 #include <chrono>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "History/GitProgram.hpp"
+#include "History/Git/GitProgram.hpp"
 
 #include "Base/Unicode.hpp"
 #include "Model/CommandError.hpp"

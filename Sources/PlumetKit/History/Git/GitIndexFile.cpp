@@ -1,4 +1,4 @@
-#include "History/GitIndexFile.hpp"
+#include "History/Git/GitIndexFile.hpp"
 
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"

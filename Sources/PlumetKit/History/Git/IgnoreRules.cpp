@@ -1,4 +1,4 @@
-#include "History/IgnoreRules.hpp"
+#include "History/Git/IgnoreRules.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "History/BookHistory.hpp"
-#include "History/SnapshotLog.hpp"
+#include "History/Snapshot/SnapshotLog.hpp"
 
 #include <chrono>
 #include <filesystem>

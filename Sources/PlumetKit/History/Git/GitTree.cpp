@@ -1,8 +1,8 @@
-#include "History/GitTree.hpp"
+#include "History/Git/GitTree.hpp"
 
 #include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
-#include "History/GitProgram.hpp"
+#include "History/Git/GitProgram.hpp"
 #include "History/VersionFiles.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "History/SnapshotEntries.hpp"
+#include "History/Snapshot/SnapshotEntries.hpp"
 
 #include <algorithm>
 #include <limits>
