@@ -5,6 +5,7 @@
 #include "PlumetKit/History/Git/RealGit.hpp"
 
 #include "History/Git/Received/GitConfig.hpp"
+#include "History/Git/Received/GitSettings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,55 @@ TEST(GitConfig, SplitsANameAsGitDoes) {
         EXPECT_EQ(setting.subsection(), split.subsection);
         EXPECT_EQ(setting.key(), split.key);
     }
+}
+
+// The settings of a repository from every file git reads them from, the
+// author's own and the included ones among them, in git's order: a
+// repository whose settings git reads is read the same, with no problem.
+TEST(GitSettings, ReadsARepositorysSettingsAsGitDoes) {
+    RealGit git;
+    TemporaryFolder folder;
+    fs::path root = folder / "book";
+    ASSERT_TRUE(git.run({"init", "-q", "-b", "main", root.string()}).succeeded());
+    writeFile(git.home() / ".gitconfig",
+              "[user]\n\tname = A\n[include]\n\tpath = ~/more.inc\n[core]\n\tpager = less\\");
+    writeFile(git.home() / "more.inc", "[core]\n\texcludesFile = ~/ignore\n");
+    writeFile(git.home() / "git/config", "[color]\n\tui = auto\n[ \"x\"]\n\ty = 1\n");
+    std::string config = testing::readFile(root / ".git/config");
+    writeFile(root / ".git/config",
+              config + "[.name]\n\tk = v\n[include]\n\tpath = extra\n"
+                       "[includeIf \"gitdir:book/\"]\n\tpath = deeper/cond\n[core]\n\tignorecase = "
+                       "\"true\"\\");
+    writeFile(root / ".git/extra", "[remote \"o\"]\n\turl = u # c\n\tfetch\n[include]\n\t"
+                                   "path = deeper/one\n");
+    writeFile(root / ".git/deeper/one", "k0 = before any section\n[Branch.Main]\nRemote = o\n");
+    writeFile(root / ".git/deeper/cond", "[i]\n\tf = \"\\t\"\n");
+
+    GitSettings settings = GitSettings::read(root);
+    ASSERT_FALSE(settings.problem) << settings.problem->file << " " << settings.problem->what;
+    Reading ours;
+    for (const GitSetting &setting : settings.user)
+        ours.settings.emplace_back(setting.name, setting.value);
+    for (const GitSettings::Entry &entry : settings.repository)
+        ours.settings.emplace_back(entry.setting.name, entry.setting.value);
+
+    ProcessResult listed = git.run({"config", "--list", "-z"}, root);
+    ASSERT_TRUE(listed.succeeded()) << listed.errorOutput;
+    Reading theirs;
+    std::string_view output = listed.output;
+    while (!output.empty()) {
+        std::string_view item = output.substr(0, output.find('\0'));
+        output.remove_prefix(std::min(item.size() + 1, output.size()));
+        auto feed = item.find('\n');
+        theirs.settings.emplace_back(std::string(item.substr(0, feed)),
+                                     feed == std::string_view::npos
+                                         ? std::nullopt
+                                         : std::optional<std::string>(item.substr(feed + 1)));
+    }
+    EXPECT_EQ(ours, theirs) << "git:\n" << visible(theirs) << "ours:\n" << visible(ours);
+    EXPECT_EQ(settings.value("core.ignorecase"), std::optional<std::string>("true"));
+    EXPECT_TRUE(settings.flag("core.ignorecase", false));
+    EXPECT_EQ(settings.excludesFile(), git.home() / "ignore");
 }
 
 } // namespace
