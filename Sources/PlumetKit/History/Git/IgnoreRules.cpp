@@ -9,10 +9,6 @@ namespace {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-bool sameCharacter(char a, char b, bool ignoreCase) {
-    return a == b || (ignoreCase && folded(a) == folded(b));
-}
-
 // One step of a pattern.
 struct Token {
     enum class Kind {
@@ -24,7 +20,11 @@ struct Token {
         folders,      // "**/": nothing, or any characters that end with "/"
     } kind = Kind::character;
     char c = 0;
-    std::array<bool, 256> members{}; // a set's characters
+    // A character written after a backslash. git's matcher folds the text's
+    // letters but not such a character: with `ignoreCase`, "\Q" matches
+    // nothing and "\q" both cases.
+    bool escaped = false;
+    std::array<bool, 256> members{}; // a set's characters, `negated` aside
     bool negated = false;
 
     // Whether it takes exactly one character of the text.
@@ -33,7 +33,10 @@ struct Token {
     }
 };
 
-bool inClass(std::string_view name, unsigned char c) {
+// Whether the class `name` holds `c`, the text's character as git's matcher
+// weighs it (in lower case with `ignoreCase`, so that "[:upper:]" then holds
+// every letter, as in git).
+bool inClass(std::string_view name, unsigned char c, bool ignoreCase) {
     auto in = [c](char low, char high) { return c >= low && c <= high; };
     bool upper = in('A', 'Z'), lower = in('a', 'z'), digit = in('0', '9');
     if (name == "alnum")
@@ -57,7 +60,7 @@ bool inClass(std::string_view name, unsigned char c) {
     if (name == "space")
         return c == ' ' || (c >= '\t' && c <= '\r');
     if (name == "upper")
-        return upper;
+        return upper || (ignoreCase && lower);
     if (name == "xdigit")
         return digit || in('a', 'f') || in('A', 'F');
     return false;
@@ -66,19 +69,18 @@ bool inClass(std::string_view name, unsigned char c) {
 constexpr std::string_view classNames[] = {"alnum", "alpha", "blank", "cntrl", "digit", "graph",
                                            "lower", "print", "punct", "space", "upper", "xdigit"};
 
-// A set from just after its "[" to just after its "]"; false when the
-// pattern ends first or names a class that is none.
+// A set from just after its "[" to just after its "]", read as git's matcher
+// reads it; false when that matcher gives up on it (the pattern ends first,
+// or names a class there is none of), which leaves the pattern matching
+// nothing.
 bool readSet(std::string_view pattern, std::size_t &at, Token &token, bool ignoreCase) {
     token.kind = Token::Kind::set;
     if (at < pattern.size() && (pattern[at] == '!' || pattern[at] == '^')) {
         token.negated = true;
         ++at;
     }
-    auto add = [&](unsigned char c) {
-        token.members[c] = true;
-        if (ignoreCase)
-            token.members[static_cast<unsigned char>(folded(char(c)))] = true;
-    };
+    std::array<bool, 256> single{}, ranged{};
+    std::vector<std::string_view> classes;
     bool first = true;
     while (true) {
         if (at >= pattern.size())
@@ -88,18 +90,21 @@ bool readSet(std::string_view pattern, std::size_t &at, Token &token, bool ignor
             break;
         first = false;
         if (c == '[' && at < pattern.size() && pattern[at] == ':') {
-            auto end = pattern.find(":]", at + 1);
-            if (end == std::string_view::npos)
+            // A class reaches to the first "]"; without a ":" just before
+            // it, the "[" is a character of the set and the rest is read on.
+            std::size_t name = at + 1;
+            std::size_t close = pattern.find(']', name);
+            if (close == std::string_view::npos)
                 return false;
-            std::string_view name = pattern.substr(at + 1, end - at - 1);
-            if (std::find(std::begin(classNames), std::end(classNames), name) ==
-                std::end(classNames))
-                return false;
-            for (int member = 0; member < 256; ++member)
-                if (inClass(name, static_cast<unsigned char>(member)))
-                    add(static_cast<unsigned char>(member));
-            at = end + 2;
-            continue;
+            if (close > name && pattern[close - 1] == ':') {
+                std::string_view className = pattern.substr(name, close - name - 1);
+                if (std::find(std::begin(classNames), std::end(classNames), className) ==
+                    std::end(classNames))
+                    return false;
+                classes.push_back(className);
+                at = close + 1;
+                continue;
+            }
         }
         if (c == '\\') {
             if (at >= pattern.size())
@@ -116,21 +121,33 @@ bool readSet(std::string_view pattern, std::size_t &at, Token &token, bool ignor
             }
             for (int member = static_cast<unsigned char>(c);
                  member <= static_cast<unsigned char>(high); ++member)
-                add(static_cast<unsigned char>(member));
+                ranged[static_cast<unsigned char>(member)] = true;
             continue;
         }
-        add(static_cast<unsigned char>(c));
+        single[static_cast<unsigned char>(c)] = true;
     }
-    if (ignoreCase)
-        for (int member = 'A'; member <= 'Z'; ++member)
-            if (token.members[static_cast<unsigned char>(folded(char(member)))])
-                token.members[static_cast<unsigned char>(member)] = true;
+    // git's matcher folds the text's letter to lower case, then looks for it
+    // as written in the set, so that a capital written alone matches
+    // nothing; a range alone is tried with the capital too.
+    for (int member = 0; member < 256; ++member) {
+        unsigned char c = static_cast<unsigned char>(member);
+        unsigned char weighed = ignoreCase ? static_cast<unsigned char>(folded(char(c))) : c;
+        bool holds = single[weighed] || ranged[weighed] ||
+                     (ignoreCase && weighed >= 'a' && weighed <= 'z' && ranged[weighed - 32]);
+        for (std::string_view name : classes)
+            holds = holds || inClass(name, weighed, ignoreCase);
+        token.members[c] = holds;
+    }
     return true;
 }
 
 // The pattern as steps, stars that follow each other as one; absent when git
 // cannot read it.
 std::optional<std::vector<Token>> tokensOf(std::string_view pattern, bool ignoreCase) {
+    // git compares the letters before the first wildcard on their own and
+    // hands its matcher the pattern from there on: a "**" that is the first
+    // wildcard stands at the start of what the matcher sees.
+    const std::size_t firstWildcard = pattern.find_first_of("*?[\\");
     std::vector<Token> tokens;
     std::size_t at = 0;
     while (at < pattern.size()) {
@@ -141,12 +158,17 @@ std::optional<std::vector<Token>> tokensOf(std::string_view pattern, bool ignore
             while (at < pattern.size() && pattern[at] == '*')
                 ++at;
             bool several = at - start > 1;
-            bool fromStart = start == 0 || pattern[start - 1] == '/';
-            if (several && fromStart && at == pattern.size()) {
+            bool fromStart = start == firstWildcard || pattern[start - 1] == '/';
+            std::string_view rest = pattern.substr(at);
+            if (several && fromStart && rest.empty()) {
                 token.kind = Token::Kind::anything;
-            } else if (several && fromStart && pattern[at] == '/') {
+            } else if (several && fromStart && rest.starts_with('/')) {
                 token.kind = Token::Kind::folders;
                 ++at;
+            } else if (several && fromStart && rest.starts_with("\\/")) {
+                // Before an escaped slash it crosses folders too, but never
+                // stands for nothing with the slash.
+                token.kind = Token::Kind::anything;
             } else {
                 token.kind = Token::Kind::star;
             }
@@ -167,6 +189,7 @@ std::optional<std::vector<Token>> tokensOf(std::string_view pattern, bool ignore
                 if (at >= pattern.size())
                     return std::nullopt;
                 c = pattern[at++];
+                token.escaped = true;
             }
             token.c = c;
         }
@@ -216,7 +239,9 @@ bool wildcardMatch(std::string_view pattern, std::string_view text, bool ignoreC
                 unsigned char c = static_cast<unsigned char>(text[j]);
                 bool takes = false;
                 if (token->kind == Kind::character)
-                    takes = sameCharacter(text[j], token->c, ignoreCase);
+                    takes = ignoreCase
+                                ? folded(text[j]) == (token->escaped ? token->c : folded(token->c))
+                                : text[j] == token->c;
                 else if (token->kind == Kind::anyCharacter)
                     takes = c != '/';
                 else
@@ -240,6 +265,8 @@ std::vector<IgnoreRules::Pattern> IgnoreRules::patternsOf(std::string_view text)
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.ends_with('\r'))
             line.remove_suffix(1);
+        // git reads a line as a C string: a NUL ends it.
+        line = line.substr(0, line.find('\0'));
         if (line.empty() || line.front() == '#')
             continue;
         // Blanks at the end go, but one a backslash takes as it stands.

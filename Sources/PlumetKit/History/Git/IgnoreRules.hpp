@@ -56,7 +56,8 @@ class IgnoreRules {
         bool operator==(const Pattern &) const = default;
     };
     // The patterns of a ".gitignore" text, in order: blank lines and comments
-    // hold none, and the blanks that end a line are not part of its pattern
+    // hold none, a NUL ends a line's pattern (git reads each line as a C
+    // string), and the blanks that end a line are not part of its pattern
     // unless a backslash takes the last as it stands.
     static std::vector<Pattern> patternsOf(std::string_view text);
 
@@ -77,13 +78,16 @@ class IgnoreRules {
 
 // git's wildcard match of one pattern against a path, as its ignore rules use
 // it: "*" and "?" never match a "/"; "**" matches across them when it stands
-// between slashes or at an end of the pattern ("**/" any folders or none,
-// "/**" at the end everything inside), and is "*" elsewhere; "[...]" matches
-// one character of a set ("!" or "^" first for the others, ranges, "[:alpha:]"
-// and the other classes), never "/"; "\" takes the next character as it
-// stands. A pattern git cannot read (a set never closed, a class it does not
-// know, a "\" at its end) matches nothing. `ignoreCase` matches ASCII letters
-// in any case. Takes time no more than the product of the two lengths.
+// after a slash or as the pattern's first wildcard, and before a slash or at
+// the pattern's end ("**/" any folders or none, "/**" at the end everything
+// inside), and is "*" elsewhere; "[...]" matches one character of a set ("!"
+// or "^" first for the others, ranges, "[:alpha:]" and the other classes; a
+// "[:" with no ":]" before the next "]" is a "[" like any other), never "/";
+// "\" takes the next character as it stands. A pattern git cannot read (a set
+// never closed, a class it does not know, a "\" at its end) matches nothing.
+// `ignoreCase` matches ASCII letters in any case, with git's exceptions: a
+// capital written after a backslash, or alone in a set, matches nothing.
+// Takes time no more than the product of the two lengths.
 bool wildcardMatch(std::string_view pattern, std::string_view text, bool ignoreCase);
 
 } // namespace plumet

@@ -6,7 +6,9 @@
 namespace plumet {
 
 std::string_view GitSetting::section() const {
-    return std::string_view(name).substr(0, name.find('.'));
+    auto first = name.find('.');
+    return first == std::string::npos ? std::string_view()
+                                      : std::string_view(name).substr(0, first);
 }
 
 std::optional<std::string_view> GitSetting::subsection() const {
@@ -19,7 +21,8 @@ std::optional<std::string_view> GitSetting::subsection() const {
 
 std::string_view GitSetting::key() const {
     auto last = name.rfind('.');
-    return last == std::string::npos ? std::string_view() : std::string_view(name).substr(last + 1);
+    return last == std::string::npos ? std::string_view(name)
+                                     : std::string_view(name).substr(last + 1);
 }
 
 namespace {
@@ -27,18 +30,17 @@ namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isKeyChar(char c) { return isAlpha(c) || (c >= '0' && c <= '9') || c == '-'; }
-// git's own notion of a blank: a line feed is never one here, it ends lines.
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// git's own notion of a blank, which knows no vertical tab or form feed; a
+// line feed, which git counts as one too, ends lines and is read apart.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// The text one character at a time, a carriage return before a line feed
-// read as the line feed alone and the end as one last line feed, as git
-// reads a file.
+// The text one character at a time as git reads a file: a carriage return
+// before a line feed read as the line feed alone, and the end as a line feed
+// each time it is read. The line counts as git's does, whose number a fault
+// is told by: one more at each line feed, and at each reading of the end.
 class Reader {
   public:
-    explicit Reader(std::string_view text) : text_(text) {
-        if (text_.starts_with("\xEF\xBB\xBF"))
-            text_.remove_prefix(3);
-    }
+    explicit Reader(std::string_view text) : text_(text) {}
 
     bool atEnd() const { return ended_; }
     std::size_t line() const { return line_; }
@@ -46,6 +48,7 @@ class Reader {
     char next() {
         if (at_ >= text_.size()) {
             ended_ = true;
+            ++line_;
             return '\n';
         }
         char c = text_[at_++];
@@ -56,9 +59,6 @@ class Reader {
         return c;
     }
 
-    // The line a fault lies on: a line feed read to find it is not yet past.
-    std::size_t faultLine(char last) const { return last == '\n' && !ended_ ? line_ - 1 : line_; }
-
   private:
     std::string_view text_;
     std::size_t at_ = 0;
@@ -66,60 +66,73 @@ class Reader {
     bool ended_ = false;
 };
 
+// Where git stops, with the line it names.
 struct Fault {
-    char last;
+    std::size_t line;
 };
 
-// "[section]", "[section "subsection"]" or "[section.subsection]", the
-// opening bracket read: the name's start in lower case, with the quoted
-// subsection as written after a dot.
-std::string readHeader(Reader &reader) {
-    std::string name;
-    while (true) {
-        char c = reader.next();
-        if (reader.atEnd() || c == '\n')
-            throw Fault{c};
-        if (c == ']') {
-            if (name.empty() || name.front() == '.')
-                throw Fault{c};
-            return name;
-        }
-        if (isBlank(c))
-            break;
-        if (!isKeyChar(c) && c != '.')
-            throw Fault{c};
-        name += lower(c);
-    }
-    if (name.empty())
-        throw Fault{' '};
-    char c = ' ';
-    while (isBlank(c))
+// A line that ends before its header or quoted value does: git names the
+// line it began on, not the one the line feed leads to.
+[[noreturn]] void unfinishedLine(const Reader &reader) { throw Fault{reader.line() - 1}; }
+
+// The rest of "[section "subsection"]" from the blank after the section:
+// the subsection as written, a backslash taking the next character as it
+// stands, then the closing bracket straight after the quote.
+void readSubsection(Reader &reader, char c, std::string &name) {
+    do {
+        if (c == '\n')
+            unfinishedLine(reader);
         c = reader.next();
+    } while (isBlank(c) || c == '\n');
     if (c != '"')
-        throw Fault{c};
+        throw Fault{reader.line()};
     name += '.';
     while (true) {
         c = reader.next();
         if (c == '\n')
-            throw Fault{c};
+            unfinishedLine(reader);
         if (c == '"')
             break;
         if (c == '\\') {
             c = reader.next();
             if (c == '\n')
-                throw Fault{c};
+                unfinishedLine(reader);
         }
         name += c;
     }
-    c = reader.next();
-    if (c != ']')
-        throw Fault{c};
+    if (reader.next() != ']')
+        throw Fault{reader.line()};
+}
+
+// "[section]", "[section "subsection"]" or "[section.subsection]", the
+// opening bracket read: the name in lower case but for a quoted subsection,
+// which follows a dot as written. The section may be empty or begin with a
+// dot ("[ "x"]", "[.name]"): git reads both; only "[]" names nothing.
+std::string readHeader(Reader &reader) {
+    std::string name;
+    while (true) {
+        char c = reader.next();
+        if (reader.atEnd())
+            throw Fault{reader.line()};
+        if (c == ']')
+            break;
+        if (isBlank(c) || c == '\n') {
+            readSubsection(reader, c, name);
+            break;
+        }
+        if (!isKeyChar(c) && c != '.')
+            throw Fault{reader.line()};
+        name += lower(c);
+    }
+    if (name.empty())
+        throw Fault{reader.line()};
     return name;
 }
 
 // A value after its "=": blanks around it dropped, those inside kept as
 // spaces, quotes taken out, the four escapes read, a backslash before a
-// line feed joining the next line, and a comment outside quotes dropped.
+// line feed (or before the end) joining the next line, and a comment outside
+// quotes dropped.
 std::string readValue(Reader &reader) {
     std::string value;
     bool quoted = false;
@@ -129,7 +142,7 @@ std::string readValue(Reader &reader) {
         char c = reader.next();
         if (c == '\n') {
             if (quoted)
-                throw Fault{c};
+                unfinishedLine(reader);
             return value;
         }
         if (comment)
@@ -149,8 +162,6 @@ std::string readValue(Reader &reader) {
             c = reader.next();
             switch (c) {
             case '\n':
-                if (reader.atEnd())
-                    throw Fault{c};
                 continue;
             case 't':
                 c = '\t';
@@ -165,7 +176,7 @@ std::string readValue(Reader &reader) {
             case '"':
                 break;
             default:
-                throw Fault{c};
+                throw Fault{reader.line()};
             }
             value += c;
             continue;
@@ -178,23 +189,35 @@ std::string readValue(Reader &reader) {
     }
 }
 
+// git hands a name and a value on as C strings: a NUL ends them.
+void cutAtNUL(std::string &text) { text.resize(std::min(text.find('\0'), text.size())); }
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
 } // namespace
 
 GitConfig::Parsed GitConfig::parse(std::string_view text) {
     Parsed parsed;
-    if (text.find('\0') != std::string_view::npos) {
-        std::size_t nul = text.find('\0');
-        parsed.faultLine =
-            1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
-        return parsed;
-    }
     Reader reader(text);
-    std::optional<std::string> section;
+    // "<section>[.<subsection>]." once a header is read; a key before any
+    // header stands alone, as git reads it.
+    std::string prefix;
     bool comment = false;
-    char c = '\n';
+    std::size_t markRead = 0;
     try {
         while (true) {
-            c = reader.next();
+            char c = reader.next();
+            // A byte order mark opens the text or is no part of it; a part
+            // of one is a fault.
+            if (markRead < byteOrderMark.size()) {
+                if (c == byteOrderMark[markRead]) {
+                    ++markRead;
+                    continue;
+                }
+                if (markRead > 0)
+                    throw Fault{reader.line()};
+                markRead = byteOrderMark.size();
+            }
             if (c == '\n') {
                 if (reader.atEnd())
                     return parsed;
@@ -208,31 +231,33 @@ GitConfig::Parsed GitConfig::parse(std::string_view text) {
                 continue;
             }
             if (c == '[') {
-                section = readHeader(reader);
+                prefix = readHeader(reader) + '.';
                 continue;
             }
-            if (!isAlpha(c) || !section)
-                throw Fault{c};
-            GitSetting setting{*section + '.', std::nullopt, reader.line()};
-            while (isKeyChar(c)) {
-                setting.name += lower(c);
+            if (!isAlpha(c))
+                throw Fault{reader.line()};
+            GitSetting setting{prefix, std::nullopt, reader.line()};
+            setting.name += lower(c);
+            while (true) {
                 c = reader.next();
-                if (reader.atEnd())
+                if (reader.atEnd() || !isKeyChar(c))
                     break;
+                setting.name += lower(c);
             }
             while (c == ' ' || c == '\t')
                 c = reader.next();
             if (c != '\n') {
                 if (c != '=')
-                    throw Fault{c};
+                    throw Fault{reader.line()};
                 setting.value = readValue(reader);
             }
+            cutAtNUL(setting.name);
+            if (setting.value)
+                cutAtNUL(*setting.value);
             parsed.settings.push_back(std::move(setting));
-            if (reader.atEnd())
-                return parsed;
         }
     } catch (const Fault &fault) {
-        parsed.faultLine = reader.faultLine(fault.last);
+        parsed.faultLine = fault.line;
     }
     return parsed;
 }

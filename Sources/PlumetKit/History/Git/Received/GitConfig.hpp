@@ -13,7 +13,8 @@ namespace plumet {
 // obeys a setting whatever its bytes are, so nothing is dropped for not being
 // UTF-8.
 struct GitSetting {
-    // "<section>[.<subsection>].<key>", the section and key in lower case.
+    // "<section>[.<subsection>].<key>", the section and key in lower case;
+    // the key alone when it is written before any section.
     std::string name;
     // Absent for a name written alone, which git reads as "true".
     std::optional<std::string> value;
@@ -21,7 +22,7 @@ struct GitSetting {
 
     // The parts as git's readers split a name: the section before its first
     // dot, the key after its last, the subsection (absent when there is
-    // none) between.
+    // none) between. A name without a dot is a key without a section.
     std::string_view section() const;
     std::optional<std::string_view> subsection() const;
     std::string_view key() const;
@@ -35,15 +36,16 @@ namespace GitConfig {
 
 struct Parsed {
     std::vector<GitSetting> settings;
-    // The line git would stop at with "bad config line"; absent for a text
-    // git reads to its end. `settings` then holds those before it.
+    // The line git names when it stops with "bad config line"; absent for a
+    // text git reads to its end. `settings` then holds those before it.
     std::optional<std::size_t> faultLine;
 
     bool operator==(const Parsed &) const = default;
 };
 
-// The settings of a file's text, in order. A NUL anywhere is a fault: git
-// would cut the name or value it lies in short.
+// The settings of a file's text, in order. A NUL ends the name or value it
+// lies in, as git hands both on as C strings; elsewhere it is a character
+// like any other.
 Parsed parse(std::string_view text);
 
 // A value as git reads a yes or no: "true", "yes", "on", a name written
