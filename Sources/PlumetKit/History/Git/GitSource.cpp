@@ -3,7 +3,6 @@
 
 #include "History/Git/GitBlobReader.hpp"
 
-#include <algorithm>
 #include <map>
 
 namespace plumet {
@@ -42,22 +41,21 @@ GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
 // file git cannot give whole here is read again on its own when asked for.
 void GitHistory::GitSource::readYAML(Tree &tree) const {
     std::uint64_t total = 0;
-    std::map<std::string, std::uint64_t> objects; // each with its largest kind
+    std::map<std::string, std::uint64_t> objects; // each with its size in the tree
     for (const auto &[path, entry] : tree.files.entries) {
         if (!isYAML(path) || !entry.size || !entry.isFile())
             continue;
         if (*entry.size > VersionFiles::largest(path))
             throw VersionFiles::tooLarge(rev_, path, *entry.size);
         total += *entry.size;
-        std::uint64_t &largest = objects[entry.object];
-        largest = std::max(largest, VersionFiles::largest(path));
+        objects.emplace(entry.object, *entry.size);
     }
     if (total > VersionFiles::largestBook)
         throw VersionFiles::bookTooLarge(rev_);
     tree.yaml.emplace();
     std::vector<GitBlobReader::Request> requests;
-    for (const auto &[object, largest] : objects)
-        requests.push_back({object, largest});
+    for (const auto &[object, size] : objects)
+        requests.push_back({object, size});
     try {
         *tree.yaml = GitBlobReader::readWhole(program_, requests);
     } catch (const std::exception &) {
