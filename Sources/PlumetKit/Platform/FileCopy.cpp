@@ -3,7 +3,6 @@
 #include "Platform/CrashPoint.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Platform/Hash.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,8 +59,8 @@ int copyBytes(int in, int out) {
 std::optional<Outcome> copyIntoPlace(int in, const std::filesystem::path &from,
                                      const std::filesystem::path &to,
                                      const std::filesystem::path &folder) {
-    std::filesystem::path temporary = folder / to.filename();
-    temporary += ".tmp-" + Hash::randomHex(8);
+    // Not named after the copy, whose name may take all the room a name has.
+    std::filesystem::path temporary = FileSystem::temporaryPath(folder);
     FileDescriptor out(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0)

@@ -190,7 +190,9 @@ void setRenameOnly(bool renameOnly);
 // or another name of one (a hard link), is replaced and never written into,
 // and it stays as it was until the commit. Dropped without a commit, the
 // replacement removes its temporary file. A file that was there keeps its
-// permissions; a new one gets the usual ones (0666 less the umask).
+// permissions; a new one gets the usual ones (0666 less the umask). The
+// temporary file's name is never made from the target's (`temporaryPath`),
+// so that a file of the longest name a folder allows can be replaced too.
 class ReplacementFile {
   public:
     enum class Target {
@@ -266,9 +268,17 @@ void removeOver(const std::filesystem::path &path, const std::string &was,
                 const std::optional<std::filesystem::path> &temporaryFolder,
                 const std::function<void()> &lastLook);
 
-// The name of the file whose replacement names its temporary file `name`
-// (that name, ".tmp-" and eight hexadecimal digits); absent for any other
-// name.
+// A new name for a temporary file in `folder`: ".plumet.tmp-" and eight
+// random hexadecimal digits. It is never made from the name of the file it
+// is to become, which may take all the room a name has (255 bytes).
+std::filesystem::path temporaryPath(const std::filesystem::path &folder);
+
+// Whether `name` is one `temporaryPath` makes.
+bool isTemporaryName(std::string_view name);
+
+// The name of the file whose replacement, by an earlier version, named its
+// temporary file `name` (that name, ".tmp-" and eight hexadecimal digits);
+// absent for any other name.
 std::optional<std::string_view> replacedName(std::string_view name);
 
 // Removes the entry at `path`, a replacement's temporary file by its name,
@@ -278,10 +288,13 @@ std::optional<std::string_view> replacedName(std::string_view name);
 void removeLeftover(const std::filesystem::path &path);
 
 // Removes what replacements of `path` left beside it when their process was
-// killed: `removeLeftover` of every entry named as one of its temporary
-// files.
+// killed: `removeLeftover` of every entry of its folder named as a
+// temporary file (`isTemporaryName`: whichever file it was to become, it is
+// nobody's now unless a live replacement holds it), and of those an earlier
+// version named after `path`.
 void removeLeftoverReplacements(const std::filesystem::path &path);
-// The same in `folder`, for every file whose name `replaced` accepts.
+// The same in `folder`, the earlier version's for every file whose name
+// `replaced` accepts.
 void removeLeftoverReplacements(const std::filesystem::path &folder,
                                 const std::function<bool(std::string_view name)> &replaced);
 

@@ -26,7 +26,10 @@ namespace plumet {
 
 namespace fs = std::filesystem;
 
-// The random part of a temporary name: ".tmp-" and eight hexadecimal digits.
+// A temporary file's name: a fixed prefix and eight random hexadecimal
+// digits. Earlier versions named one after its target, the target's name,
+// ".tmp-" and the digits, which those killed half way may have left.
+static constexpr std::string_view temporaryPrefix = ".plumet.tmp-";
 static constexpr std::string_view temporaryMark = ".tmp-";
 static constexpr std::size_t temporaryDigits = 8;
 
@@ -71,11 +74,19 @@ void FileSystem::createNewFile(const std::filesystem::path &path, std::string_vi
     }
 }
 
-// A new temporary name for a file at `base`.
-static fs::path temporaryName(const fs::path &base) {
-    fs::path name = base;
-    name += std::string(temporaryMark) + Hash::randomHex(temporaryDigits);
-    return name;
+fs::path FileSystem::temporaryPath(const fs::path &folder) {
+    return folder / (std::string(temporaryPrefix) + Hash::randomHex(temporaryDigits));
+}
+
+bool FileSystem::isTemporaryName(std::string_view name) {
+    return name.size() == temporaryPrefix.size() + temporaryDigits &&
+           name.starts_with(temporaryPrefix) &&
+           Hash::isHex(name.substr(temporaryPrefix.size()), temporaryDigits);
+}
+
+// The folder a file at `path` lies in.
+static fs::path folderOf(const fs::path &path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
 // How a kernel or file system says it cannot do what a flag asks: the
@@ -97,12 +108,11 @@ static bool names(const fs::path &path, int fd) {
 }
 
 // A file made without a name, locked, then linked in under a temporary name
-// beside `base`: another writer's clean-up never finds it unlocked. -1 when
+// in `folder`: another writer's clean-up never finds it unlocked. -1 when
 // the file system or the kernel cannot (no such files, no /proc).
-static int createLockedUnnamed(const fs::path &base, fs::path &name) {
+static int createLockedUnnamed(const fs::path &folder, fs::path &name) {
     if (renameOnly.load())
         return -1;
-    const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
     FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
         return -1;
@@ -110,7 +120,7 @@ static int createLockedUnnamed(const fs::path &base, fs::path &name) {
     // itself needs a privilege.
     const std::string opened = "/proc/self/fd/" + std::to_string(file.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temporaryName(base);
+        name = FileSystem::temporaryPath(folder);
         if (::linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return file.release();
         if (errno != EEXIST)
@@ -119,17 +129,17 @@ static int createLockedUnnamed(const fs::path &base, fs::path &name) {
     return -1;
 }
 
-// A temporary file beside `base`, created exclusively and owner-only, and
+// A temporary file in `folder`, created exclusively and owner-only, and
 // locked before another writer's clean-up can take it for a killed writer's
 // leftover (`removeLeftover`). Where it can only be made under its name, it
 // is locked at once and then seen to be still under that name: a clean-up
 // that took it in the moment between holds its lock or has removed it, and
 // another name is made. `reported` names the failure.
-static int createLockedTemporary(const fs::path &base, fs::path &name, const fs::path &reported) {
-    if (int fd = createLockedUnnamed(base, name); fd >= 0)
+static int createLockedTemporary(const fs::path &folder, fs::path &name, const fs::path &reported) {
+    if (int fd = createLockedUnnamed(folder, name); fd >= 0)
         return fd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temporaryName(base);
+        name = FileSystem::temporaryPath(folder);
         FileDescriptor file(
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (file.get() < 0 && errno == EEXIST)
@@ -184,8 +194,10 @@ FileSystem::ReplacementFile::ReplacementFile(const fs::path &path, Target target
     struct stat existing {};
     if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode_ = existing.st_mode & 07777;
-    fd_ = createLockedTemporary(temporaryFolder ? *temporaryFolder / target_.filename() : target_,
-                                temporary_, path);
+    // Never named after the target: a target's name may take all the room
+    // a name has.
+    fd_ = createLockedTemporary(temporaryFolder ? *temporaryFolder : folderOf(target_), temporary_,
+                                path);
 }
 
 FileSystem::ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
@@ -344,7 +356,7 @@ static void putBack(const fs::path &aside, const fs::path &path) {
 static bool removeAside(const fs::path &path, const std::string &was,
                         const std::optional<fs::path> &temporaryFolder) {
     const fs::path aside =
-        temporaryName(temporaryFolder ? *temporaryFolder / path.filename() : path);
+        FileSystem::temporaryPath(temporaryFolder ? *temporaryFolder : folderOf(path));
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
         int error = errno;
         if (unsupported(error))
@@ -386,7 +398,7 @@ void FileSystem::removeOver(const fs::path &path, const std::string &was,
 
 std::optional<std::string_view> FileSystem::replacedName(std::string_view name) {
     const std::size_t suffix = temporaryMark.size() + temporaryDigits;
-    if (name.size() <= suffix)
+    if (name.size() <= suffix || isTemporaryName(name))
         return std::nullopt;
     std::string_view replaced = name.substr(0, name.size() - suffix);
     std::string_view tail = name.substr(replaced.size());
@@ -420,7 +432,7 @@ void FileSystem::removeLeftoverReplacements(
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::optional<std::string_view> of = replacedName(name);
-        if (of && replaced(*of))
+        if (isTemporaryName(name) || (of && replaced(*of)))
             removeLeftover(it->path());
     }
 }

@@ -63,20 +63,44 @@ std::string Hash::sha1Hex(std::string_view data) {
     return hex(digest.data(), length);
 }
 
-std::string Hash::gitObjectID(std::string_view type, std::string_view data, bool sha256) {
-    DigestContext context(EVP_MD_CTX_new());
-    if (!context ||
-        EVP_DigestInit_ex(context.get(), sha256 ? EVP_sha256() : EVP_sha1(), nullptr) != 1)
-        throw std::runtime_error("SHA-1 is not available");
-    std::string header = std::string(type) + ' ' + std::to_string(data.size());
-    header += '\0';
+void Hash::Hasher::Free::operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
+
+Hash::Hasher::Hasher(Algorithm algorithm) : context_(EVP_MD_CTX_new()) {
+    const EVP_MD *method = algorithm == Algorithm::sha256 ? EVP_sha256() : EVP_sha1();
+    if (!context_ || EVP_DigestInit_ex(context_.get(), method, nullptr) != 1)
+        throw std::runtime_error("A digest is not available");
+}
+
+Hash::Hasher::~Hasher() = default;
+Hash::Hasher::Hasher(Hasher &&) noexcept = default;
+Hash::Hasher &Hash::Hasher::operator=(Hasher &&) noexcept = default;
+
+void Hash::Hasher::add(std::string_view bytes) {
+    if (!context_)
+        throw std::logic_error("A digest was taken from this hasher already");
+    if (EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1)
+        throw std::runtime_error("A digest failed");
+}
+
+std::string Hash::Hasher::finishHex() {
+    if (!context_)
+        throw std::logic_error("A digest was taken from this hasher already");
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (EVP_DigestUpdate(context.get(), header.data(), header.size()) != 1 ||
-        EVP_DigestUpdate(context.get(), data.data(), data.size()) != 1 ||
-        EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
-        throw std::runtime_error("An object id could not be computed");
+    int finished = EVP_DigestFinal_ex(context_.get(), digest.data(), &length);
+    context_.reset();
+    if (finished != 1)
+        throw std::runtime_error("A digest failed");
     return hex(digest.data(), length);
+}
+
+std::string Hash::gitObjectID(std::string_view type, std::string_view data, bool sha256) {
+    Hasher hasher(sha256 ? Algorithm::sha256 : Algorithm::sha1);
+    std::string header = std::string(type) + ' ' + std::to_string(data.size());
+    header += '\0';
+    hasher.add(header);
+    hasher.add(data);
+    return hasher.finishHex();
 }
 
 Hash::Digest Hash::sha256OfFile(const std::filesystem::path &path) {

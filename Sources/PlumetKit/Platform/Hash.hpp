@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct evp_md_ctx_st;
 
 namespace plumet {
 
@@ -21,6 +24,29 @@ Digest sha256(std::string_view data);
 // never held whole). Throws std::system_error when the file cannot be read or
 // is no regular file (a FIFO, a device or a folder).
 Digest sha256OfFile(const std::filesystem::path &path);
+
+enum class Algorithm { sha1, sha256 };
+
+// A digest taken in pieces as the bytes pass (a file read in chunks, a
+// child's output), never needing them whole.
+class Hasher {
+  public:
+    explicit Hasher(Algorithm algorithm);
+    ~Hasher();
+    Hasher(Hasher &&) noexcept;
+    Hasher &operator=(Hasher &&) noexcept;
+
+    void add(std::string_view bytes);
+    // The digest of every byte added, in lower-case hexadecimal. The hasher
+    // is then spent: a further `add` or `finishHex` throws std::logic_error.
+    std::string finishHex();
+
+  private:
+    struct Free {
+        void operator()(evp_md_ctx_st *context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, Free> context_;
+};
 
 // The 40 lower-case hexadecimal digits of the SHA-1 digest of some bytes, for
 // git's own files, which name their checksums by it.

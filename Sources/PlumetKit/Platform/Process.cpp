@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -165,14 +169,18 @@ short startWithDefaultSignals(SpawnAttributes &attributes) {
 }
 
 // Feeds the child's standard input from its own thread, so a child that
-// writes a lot before it reads cannot deadlock against us. The thread stops
-// early when the child closes its end or when told to give up.
+// writes a lot before it reads cannot deadlock against us. The producer
+// writes in chunks; a write stops early when the child closes its end or
+// when the writer is told to give up.
 class InputWriter {
   public:
-    InputWriter(UniqueFD target, std::string input)
-        : target_(std::move(target)), input_(std::move(input)), cancel_(makePipe()) {
+    using Producer = std::function<void(const ProcessStreams::Write &)>;
+
+    InputWriter(UniqueFD target, Producer producer)
+        : target_(std::move(target)), producer_(std::move(producer)), cancel_(makePipe()),
+          failed_(makePipe()) {
         setNonBlocking(target_.get());
-        thread_ = std::thread([this] { writeAll(); });
+        thread_ = std::thread([this] { run(); });
     }
     ~InputWriter() { stop(); }
     InputWriter(const InputWriter &) = delete;
@@ -181,27 +189,55 @@ class InputWriter {
     void stop() {
         if (!thread_.joinable())
             return;
+        cancelled_.store(true);
         char byte = 1;
         [[maybe_unused]] auto written = ::write(cancel_.write.get(), &byte, 1);
         thread_.join();
     }
 
+    // Readable once the producer has failed; the child's input then stays
+    // open until the writer goes, so that the child never sees its end.
+    int failedFD() const { return failed_.read.get(); }
+    bool hasFailed() const { return hasFailed_.load(); }
+    // Closes the child's input once a failed producer's child is killed, so
+    // that nothing it left running waits on it for ever.
+    void abandonInput() {
+        if (hasFailed_.load())
+            target_.reset();
+    }
+    // What the producer threw; read once the writer has stopped.
+    std::exception_ptr failure() const { return failure_; }
+
   private:
-    void writeAll() {
+    void run() {
         // A child that exits without reading all of its input must not end
         // this process with SIGPIPE: block the signal on this thread and take
-        // back any that the failed write raised.
+        // back any that a failed write raised.
         sigset_t pipeSignal;
         sigemptyset(&pipeSignal);
         sigaddset(&pipeSignal, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        try {
+            producer_([this](std::string_view chunk) { write(chunk); });
+        } catch (const ProcessInputClosed &) {
+            // The child stopped reading: nothing more is owed to it.
+        } catch (...) {
+            failure_ = std::current_exception();
+            hasFailed_.store(true);
+            char byte = 1;
+            [[maybe_unused]] auto written = ::write(failed_.write.get(), &byte, 1);
+            return;
+        }
+        target_.reset(); // the child sees the end of its input
+    }
 
-        size_t offset = 0;
-        while (offset < input_.size()) {
-            ssize_t written =
-                ::write(target_.get(), input_.data() + offset, input_.size() - offset);
+    void write(std::string_view chunk) {
+        while (!chunk.empty()) {
+            if (cancelled_.load() || !target_)
+                throw ProcessInputClosed();
+            ssize_t written = ::write(target_.get(), chunk.data(), chunk.size());
             if (written > 0) {
-                offset += static_cast<size_t>(written);
+                chunk.remove_prefix(static_cast<size_t>(written));
                 continue;
             }
             if (written < 0 && errno == EINTR)
@@ -210,40 +246,64 @@ class InputWriter {
                 std::array<pollfd, 2> fds{pollfd{target_.get(), POLLOUT, 0},
                                           pollfd{cancel_.read.get(), POLLIN, 0}};
                 if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
-                    break;
-                if (fds[1].revents != 0)
-                    break;
+                    throw ProcessInputClosed();
                 continue;
             }
             if (written < 0 && errno == EPIPE) {
+                sigset_t pipeSignal;
+                sigemptyset(&pipeSignal);
+                sigaddset(&pipeSignal, SIGPIPE);
                 timespec now{0, 0};
                 sigtimedwait(&pipeSignal, nullptr, &now);
             }
-            break;
+            throw ProcessInputClosed();
         }
-        target_.reset(); // the child sees the end of its input
     }
 
     UniqueFD target_;
-    std::string input_;
+    Producer producer_;
     Pipe cancel_;
+    Pipe failed_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> hasFailed_{false};
+    std::exception_ptr failure_;
     std::thread thread_;
 };
 
 struct OutputStream {
     UniqueFD fd;
-    std::string *sink;
+    std::string *text = nullptr; // where it gathers without a sink
+    const std::function<void(std::string_view)> *sink = nullptr;
     std::optional<std::size_t> limit; // past it, the stream is closed and `cut` set
     bool *cut = nullptr;
+    std::size_t taken = 0;
+
+    // Takes what was read, as far as the limit allows.
+    void take(std::string_view chunk) {
+        bool cutting = limit && chunk.size() > *limit - taken;
+        if (cutting)
+            chunk = chunk.substr(0, *limit - taken);
+        taken += chunk.size();
+        if (cutting) {
+            *cut = true;
+            fd.reset();
+        }
+        if (chunk.empty())
+            return;
+        if (sink)
+            (*sink)(chunk);
+        else
+            text->append(chunk);
+    }
 };
 
 // Reads whatever is ready on the open streams, closing a stream at its end,
 // waiting at most `waitMs` (-1: without limit) for something to happen. Also
-// wakes when `wakeFD` (when not -1) becomes readable.
-void drainReady(std::array<OutputStream, 2> &streams, int waitMs, int wakeFD = -1) {
-    std::array<pollfd, 3> fds{};
+// wakes when one of `wakeFDs` (those not -1) becomes readable.
+void drainReady(std::array<OutputStream, 2> &streams, int waitMs, std::array<int, 2> wakeFDs) {
+    std::array<pollfd, 4> fds{};
     nfds_t count = 0;
-    std::array<OutputStream *, 3> polled{};
+    std::array<OutputStream *, 4> polled{};
     for (auto &stream : streams) {
         if (!stream.fd)
             continue;
@@ -251,7 +311,9 @@ void drainReady(std::array<OutputStream, 2> &streams, int waitMs, int wakeFD = -
         polled[count] = &stream;
         ++count;
     }
-    if (wakeFD >= 0) {
+    for (int wakeFD : wakeFDs) {
+        if (wakeFD < 0)
+            continue;
         fds[count] = pollfd{wakeFD, POLLIN, 0};
         polled[count] = nullptr;
         ++count;
@@ -267,13 +329,7 @@ void drainReady(std::array<OutputStream, 2> &streams, int waitMs, int wakeFD = -
             continue;
         ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
         if (got > 0) {
-            OutputStream &stream = *polled[i];
-            stream.sink->append(buffer.data(), static_cast<size_t>(got));
-            if (stream.limit && stream.sink->size() > *stream.limit) {
-                stream.sink->resize(*stream.limit);
-                *stream.cut = true;
-                stream.fd.reset();
-            }
+            polled[i]->take(std::string_view(buffer.data(), static_cast<size_t>(got)));
             continue;
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
@@ -418,12 +474,16 @@ void Process::endOwnGroups(std::chrono::milliseconds grace) {
     groups.signal(SIGKILL, running);
 }
 
-ProcessResult Process::run(const ProcessRequest &request) {
+ProcessResult Process::run(const ProcessRequest &request) { return run(request, {}); }
+
+ProcessResult Process::run(const ProcessRequest &request, const ProcessStreams &streamed) {
+    if (request.input && streamed.input)
+        throw std::invalid_argument("A process is given its input twice");
     CrashPoint::reached();
     Pipe output = makePipe();
     Pipe errors = makePipe();
     std::optional<Pipe> input;
-    if (request.input)
+    if (request.input || streamed.input)
         input = makePipe();
 
     SpawnActions actions;
@@ -480,14 +540,43 @@ ProcessResult Process::run(const ProcessRequest &request) {
     std::optional<InputWriter> writer;
     if (input) {
         input->read.reset();
-        writer.emplace(std::move(input->write), *request.input);
+        InputWriter::Producer producer = streamed.input;
+        if (!producer)
+            producer = [&text = *request.input](const ProcessStreams::Write &write) {
+                write(text);
+            };
+        writer.emplace(std::move(input->write), std::move(producer));
     }
 
     ProcessResult result;
     std::array<OutputStream, 2> streams{OutputStream{std::move(output.read), &result.output,
+                                                     streamed.output ? &streamed.output : nullptr,
                                                      request.outputLimit, &result.outputCut},
                                         OutputStream{std::move(errors.read), &result.errorOutput}};
     auto open = [&streams] { return streams[0].fd || streams[1].fd; };
+    // A producer that failed has its child killed before the child sees the
+    // end of its input: what it was given is no whole input.
+    bool killedForInput = false;
+    auto inputFailedFD = [&] {
+        if (writer && !killedForInput && writer->hasFailed()) {
+            ::kill(ownGroup ? -pid : pid, SIGKILL);
+            ::kill(pid, SIGKILL); // also when it has left its group
+            killedForInput = true;
+            writer->abandonInput();
+        }
+        return writer && !killedForInput ? writer->failedFD() : -1;
+    };
+    auto awaitEndOrInputFailure = [&] {
+        UniqueFD watched(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        while (!hasEnded(pid)) {
+            int failedFD = inputFailedFD();
+            if (killedForInput)
+                return;
+            std::array<pollfd, 2> fds{pollfd{watched.get(), POLLIN, 0},
+                                      pollfd{failedFD, POLLIN, 0}};
+            ::poll(fds.data(), fds.size(), watched ? -1 : 10);
+        }
+    };
 
     std::optional<Clock::time_point> deadline;
     if (request.timeout)
@@ -504,9 +593,15 @@ ProcessResult Process::run(const ProcessRequest &request) {
     enum class Stage { running, terminated, killed } stage = Stage::running;
     while (true) {
         if (!deadline) {
-            if (!open())
+            int failedFD = inputFailedFD();
+            if (!open()) {
+                // A child may read on once it has closed its outputs: a
+                // producer that fails meanwhile must still have it killed.
+                if (writer)
+                    awaitEndOrInputFailure();
                 break;
-            drainReady(streams, -1);
+            }
+            drainReady(streams, -1, {failedFD, -1});
             continue;
         }
         if (!ended)
@@ -521,7 +616,7 @@ ProcessResult Process::run(const ProcessRequest &request) {
             int wait = waitMilliseconds(*deadline);
             if (!ended)
                 wait = std::min(wait, childFD ? 1000 : 10);
-            drainReady(streams, wait, ended ? -1 : childFD.get());
+            drainReady(streams, wait, {ended ? -1 : childFD.get(), inputFailedFD()});
             continue;
         }
         if (stage == Stage::running) {
@@ -544,6 +639,8 @@ ProcessResult Process::run(const ProcessRequest &request) {
     auto status = reap(guard.release());
     if (writer)
         writer->stop();
+    if (writer && writer->failure())
+        std::rethrow_exception(writer->failure());
     if (!status)
         throwErrno(ECHILD, "Cannot learn how " + request.program + " ended");
     if (WIFEXITED(*status))

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plumet {
@@ -49,6 +52,38 @@ struct ProcessResult {
     bool operator==(const ProcessResult &) const = default;
 };
 
+// A child's standard streams handled by the caller as they come, in place of
+// strings held whole: a picture of hundreds of megabytes passes through in
+// chunks, from a file or into one.
+struct ProcessStreams {
+    // Hands one chunk to the child's standard input and returns once the
+    // pipe has taken all of it. Throws ProcessInputClosed once the child no
+    // longer reads (it closed its input or ended) or the run is over.
+    using Write = std::function<void(std::string_view chunk)>;
+
+    // Writes the child's whole standard input through `write`, on a thread
+    // of its own; the input ends when it returns. ProcessInputClosed from
+    // `write` is let pass: the run goes on as with a child that leaves its
+    // input unread. Should it throw anything else, the child is killed (its
+    // process group, with a time-out) before it sees the end of its input,
+    // so that it never takes a cut input for a whole one, and the run throws
+    // that once the child is reaped. Absent: the request's `input`.
+    std::function<void(const Write &write)> input;
+
+    // Takes each chunk of the child's standard output, in order, on the
+    // thread that runs the child, up to the request's output limit; the
+    // result's `output` then stays empty. Should it throw, the child is
+    // killed and reaped and the run throws that. Absent: the output is
+    // gathered into the result.
+    std::function<void(std::string_view chunk)> output;
+};
+
+// What `ProcessStreams::Write` throws when the child no longer takes input.
+class ProcessInputClosed : public std::runtime_error {
+  public:
+    ProcessInputClosed() : std::runtime_error("The program no longer reads its input") {}
+};
+
 // The one way the library starts another program: an argument vector through
 // posix_spawn, pipes that no other child inherits, both output streams drained
 // together so a chatty child never blocks, standard input fed from its own
@@ -59,6 +94,11 @@ namespace Process {
 // Throws std::system_error when the program cannot be started (missing, not
 // executable, a working folder that cannot be entered) or a pipe cannot be made.
 ProcessResult run(const ProcessRequest &request);
+
+// The same with either standard stream handled as it comes (ProcessStreams).
+// Throws std::invalid_argument for a request that has an `input` of its own
+// as well as a producer, and whatever the streams throw, as they say.
+ProcessResult run(const ProcessRequest &request, const ProcessStreams &streams);
 
 // Starts a program that runs on by itself, a terminal window for instance:
 // it reads and writes /dev/null, leads a session of its own (it neither ends

@@ -5,10 +5,14 @@
 #include "Model/CommandError.hpp"
 #include "Storage/BookIO.hpp"
 
+#include "Support/LongNames.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace plumet {
 namespace {
@@ -335,6 +339,54 @@ TEST_P(HistoryBehaviour, OldVersionsLoadAsBooksAndCompare) {
               (std::vector<Change>{
                   Change{"", "p03", "New page 3", std::nullopt, std::nullopt},
                   Change{"", "p02", "Page 2: text (en)", "The fox on p02", "The red fox"}}));
+}
+
+// Files whose names take all the room a name has go and come back with
+// every undo and redo, each written, replaced and removed as any other, and
+// nothing the writing used is left in the folder.
+TEST_P(HistoryBehaviour, FilesOfTheLongestNamesGoAndComeBack) {
+    commitState("S", "Start");
+    const std::vector<std::string> names = testing::longNames();
+    auto write = [&](const std::string &text) {
+        for (const std::string &name : names)
+            writeFile(root() / "images" / name, text + " " + std::to_string(name.size()));
+    };
+    auto holds = [&](const std::optional<std::string> &text) {
+        for (const std::string &name : names) {
+            SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+            if (text)
+                EXPECT_EQ(readFile(root() / "images" / name),
+                          *text + " " + std::to_string(name.size()));
+            else
+                EXPECT_FALSE(std::filesystem::exists(root() / "images" / name));
+        }
+    };
+    write("first");
+    ASSERT_TRUE(history->commit("Added"));
+    write("second");
+    ASSERT_TRUE(history->commit("Replaced"));
+
+    struct Step {
+        const char *name;
+        std::function<std::optional<Version>()> step;
+        std::optional<std::string> holds;
+    };
+    const Step steps[] = {
+        {"undo of the replacement", [&] { return history->undo(); }, "first"},
+        {"undo of the addition", [&] { return history->undo(); }, std::nullopt},
+        {"redo of the addition", [&] { return history->redo(); }, "first"},
+        {"redo of the replacement", [&] { return history->redo(); }, "second"},
+        {"undo again", [&] { return history->undo(); }, "first"},
+        {"undo again to none", [&] { return history->undo(); }, std::nullopt},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_TRUE(step.step());
+        holds(step.holds);
+        EXPECT_EQ(history->commit("left over"), std::nullopt) << "the step recorded the folder";
+    }
+    for (const auto &entry : testing::everyEntry(root()))
+        EXPECT_EQ(entry.first.find(".tmp-"), std::string::npos) << entry.first;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, HistoryBehaviour,

@@ -2,6 +2,7 @@
 // through a temporary folder takes its name only once it is whole.
 #include "Platform/FileCopy.hpp"
 
+#include "Support/LongNames.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,23 @@ TEST(FileCopy, ACopyIsNewAndLeavesNothingBehind) {
                   FileCopy::Outcome::notRegular);
         EXPECT_TRUE(fs::is_empty(temporaries));
     }
+}
+
+// A copy of the longest name a folder allows passes through a temporary
+// folder as any other.
+TEST(FileCopy, ACopyOfTheLongestNameGoesThroughATemporaryFolder) {
+    testing::TemporaryFolder folder;
+    const fs::path temporaries = folder / "temporaries";
+    fs::create_directories(temporaries);
+    fs::create_directories(folder / "images");
+    testing::writeFile(folder / "picture.jpg", "a picture");
+    for (const std::string &name : testing::longNames()) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        EXPECT_EQ(FileCopy::copyNew(folder / "picture.jpg", folder / "images" / name, temporaries),
+                  FileCopy::Outcome::copied);
+        EXPECT_EQ(testing::readFile(folder / "images" / name), "a picture");
+    }
+    EXPECT_TRUE(fs::is_empty(temporaries));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Platform/Process.hpp"
 
 #include "Support/FullDisk.hpp"
+#include "Support/LongNames.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,85 @@ TEST(FileSystem, LeftoversOfKilledReplacementsGoAndLiveOnesStay) {
 
     FileSystem::removeLeftoverReplacements(folder / name);
     EXPECT_EQ(names(), kept);
+}
+
+// Leftovers named as this version names its temporary files go whatever
+// file they were to become; anything else of a like name stays.
+TEST(FileSystem, LeftoversOfKilledReplacementsGoWhateverTheyWereToBecome) {
+    testing::TemporaryFolder folder;
+    const fs::path target = folder / "book.pdf";
+    const fs::path killed = FileSystem::temporaryPath(folder.path());
+    EXPECT_TRUE(FileSystem::isTemporaryName(killed.filename().string())) << killed;
+    EXPECT_NE(killed, FileSystem::temporaryPath(folder.path()));
+    testing::writeFile(killed, "a killed replacement's file");
+    testing::writeFile(folder / ".plumet.tmp-notes", "the author's");
+    testing::writeFile(folder / ".plumet.tmp-89abcdef0", "the author's too");
+    testing::writeFile(folder / ".plumet.tmp-4567cdef" / "page-01.png", "a folder's");
+    FileSystem::ReplacementFile live(target, FileSystem::ReplacementFile::Target::regularFile);
+
+    std::set<std::string> before;
+    for (const auto &entry : fs::directory_iterator(folder.path()))
+        before.insert(entry.path().filename().string());
+    FileSystem::removeLeftoverReplacements(target);
+    std::set<std::string> after;
+    for (const auto &entry : fs::directory_iterator(folder.path()))
+        after.insert(entry.path().filename().string());
+    before.erase(killed.filename().string());
+    EXPECT_EQ(after, before) << "only the killed replacement's file went";
+    EXPECT_EQ(after.size(), 4u) << "the live replacement's file stays";
+}
+
+// A file whose name takes all the room a name has is written, replaced (its
+// permissions kept, and only while it holds what was read) and removed,
+// its temporary file beside it or in a temporary folder, on a file system
+// that can exchange names and on one that can only rename.
+TEST(FileSystem, AFileOfTheLongestNameIsWrittenReplacedAndRemoved) {
+    for (bool renameOnly : {false, true}) {
+        for (bool aside : {false, true}) {
+            SCOPED_TRACE(std::string(renameOnly ? "rename only" : "names exchanged") +
+                         (aside ? ", in a temporary folder" : ", beside it"));
+            FileSystem::setRenameOnly(renameOnly);
+            testing::TemporaryFolder folder;
+            const fs::path temporaries = folder / "temporaries";
+            fs::create_directories(temporaries);
+            std::optional<fs::path> through;
+            if (aside)
+                through = temporaries;
+            for (const std::string &name : testing::longNames()) {
+                SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+                const fs::path file = folder / name;
+                FileSystem::writeAtomically(file, "first", FileSystem::Durability::cached, through);
+                EXPECT_EQ(testing::readFile(file), "first");
+                ::chmod(file.c_str(), 0640);
+
+                FileSystem::ReplacementFile replacement(
+                    file, FileSystem::ReplacementFile::Target::asNamed, through);
+                replacement.write("second");
+                replacement.commitOver(std::string("first"), FileSystem::Durability::synced, {});
+                EXPECT_EQ(testing::readFile(file), "second");
+                EXPECT_EQ(modeOf(file), 0640u);
+
+                FileSystem::ReplacementFile refused(
+                    file, FileSystem::ReplacementFile::Target::asNamed, through);
+                refused.write("third");
+                EXPECT_THROW(refused.commitOver(std::string("first"),
+                                                FileSystem::Durability::cached,
+                                                [&] {
+                                                    throw std::system_error(FileSystem::errorCode(
+                                                        FileSystem::Refusal::changedSince));
+                                                }),
+                             std::system_error);
+                EXPECT_EQ(testing::readFile(file), "second");
+
+                FileSystem::removeOver(file, "second", through, {});
+                EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+            }
+            FileSystem::setRenameOnly(false);
+            EXPECT_TRUE(fs::is_empty(temporaries));
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1)
+                << "something was left beside the files";
+        }
+    }
 }
 
 // Another writer's clean-up in the last moment before a replacement takes

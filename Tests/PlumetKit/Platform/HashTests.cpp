@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -27,6 +28,36 @@ TEST(Hash, SHA256OfKnownTexts) {
     for (const auto &c : cases) {
         EXPECT_EQ(Hash::sha256Hex(c.data), c.digest) << c.data;
         EXPECT_TRUE(Hash::isSHA256Hex(Hash::sha256Hex(c.data)));
+    }
+}
+
+// A digest taken in pieces is the digest of the bytes whole, however they
+// are cut, for both digests git may name its objects by.
+TEST(Hash, DigestInPiecesIsTheDigestOfTheWhole) {
+    struct Case {
+        Hash::Algorithm algorithm;
+        std::string data;
+        const char *digest;
+    };
+    std::string million(1000000, 'a');
+    const Case cases[] = {
+        {Hash::Algorithm::sha1, "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {Hash::Algorithm::sha1, "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {Hash::Algorithm::sha1, million, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+        {Hash::Algorithm::sha256, "abc",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {Hash::Algorithm::sha256, million,
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case &c : cases) {
+        for (std::size_t piece : {std::size_t(1), std::size_t(63), std::size_t(65536)}) {
+            Hash::Hasher hasher(c.algorithm);
+            for (std::size_t at = 0; at < c.data.size(); at += piece)
+                hasher.add(std::string_view(c.data).substr(at, piece));
+            EXPECT_EQ(hasher.finishHex(), c.digest) << c.data.size() << " in pieces of " << piece;
+            EXPECT_THROW(hasher.add("more"), std::logic_error) << "a spent hasher took more";
+            EXPECT_THROW(hasher.finishHex(), std::logic_error);
+        }
     }
 }
 

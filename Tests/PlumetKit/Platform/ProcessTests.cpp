@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -226,6 +228,191 @@ TEST(Process, QuickChildWithATimeOutIsNotKeptWaiting) {
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(Process::run(request).output, "hi\n");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+// The output handed over as it comes: every byte once, in order, on the
+// caller's thread, the result's own output left empty; the limit holds for
+// a sink as for the gathered output.
+TEST(Process, HandsTheOutputToASinkAsItComes) {
+    struct Case {
+        const char *name;
+        std::optional<std::chrono::milliseconds> timeout;
+        std::optional<std::size_t> limit;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"without a time-out", std::nullopt, std::nullopt, 3000000},
+        {"with a time-out", 60s, std::nullopt, 3000000},
+        {"cut at a limit", std::nullopt, 1000001, 1000001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Numbered lines, so that a chunk lost, doubled or out of order shows.
+        auto request = shell("seq 1 500000 | head -c 3000000; echo ended >&2");
+        request.timeout = c.timeout;
+        request.outputLimit = c.limit;
+        std::string expected = Process::run(shell("seq 1 500000 | head -c 3000000")).output;
+        ASSERT_EQ(expected.size(), 3000000u);
+        std::string received;
+        std::size_t chunks = 0;
+        bool otherThread = false;
+        const auto caller = std::this_thread::get_id();
+        ProcessStreams streams;
+        streams.output = [&](std::string_view chunk) {
+            EXPECT_FALSE(chunk.empty());
+            received += chunk;
+            ++chunks;
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        auto result = Process::run(request, streams);
+        EXPECT_EQ(received, expected.substr(0, c.expected));
+        EXPECT_GT(chunks, 1u) << "handed over whole";
+        EXPECT_FALSE(otherThread);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.outputCut, c.limit.has_value());
+        EXPECT_EQ(result.errorOutput, "ended\n") << "the shell went on after its pipeline";
+    }
+}
+
+// The input written by a producer in chunks, on a thread of its own, while
+// the output is read: neither side waits on the other.
+TEST(Process, FeedsTheInputFromAProducerInChunks) {
+    std::string expected;
+    for (int i = 0; i < 400000; ++i)
+        expected += "line " + std::to_string(i) + "\n";
+    for (bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "with a time-out" : "without one");
+        auto request = shell("cat; echo done >&2");
+        if (timed)
+            request.timeout = 60s;
+        std::atomic<bool> ownThread{false};
+        const auto caller = std::this_thread::get_id();
+        ProcessStreams streams;
+        streams.input = [&](const ProcessStreams::Write &write) {
+            ownThread = std::this_thread::get_id() != caller;
+            for (std::size_t at = 0; at < expected.size(); at += 4099)
+                write(std::string_view(expected).substr(at, 4099));
+        };
+        auto result = Process::run(request, streams);
+        EXPECT_TRUE(ownThread);
+        EXPECT_EQ(result.output, expected);
+        EXPECT_EQ(result.errorOutput, "done\n");
+        EXPECT_TRUE(result.succeeded());
+    }
+}
+
+// A child that stops reading ends the producer's writes, not the run: the
+// producer learns it from the write it is in, and the run reports the child
+// as it ended.
+TEST(Process, AProducerLearnsThatItsChildStoppedReading) {
+    auto request = shell("head -c 10; exit 3");
+    bool told = false;
+    ProcessStreams streams;
+    streams.input = [&](const ProcessStreams::Write &write) {
+        const std::string chunk(65536, 'x');
+        try {
+            for (int i = 0; i < 1000; ++i)
+                write(chunk);
+        } catch (const ProcessInputClosed &) {
+            told = true;
+            throw;
+        }
+    };
+    auto result = Process::run(request, streams);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(result.output, "xxxxxxxxxx");
+    EXPECT_EQ(result.exitStatus, 3);
+}
+
+// A producer that fails half way has its child killed before the child sees
+// the end of its input, whether or not the child still holds its outputs:
+// a child that acted on the end of a cut input would take it for whole.
+TEST(Process, AChildWhoseProducerFailsNeverSeesTheEndOfItsInput) {
+    struct Case {
+        const char *name;
+        const char *script;
+        bool timed;
+    };
+    const Case cases[] = {
+        {"reading", "cat > \"$1/got\"; touch \"$1/whole\"", false},
+        {"reading, with a time-out", "cat > \"$1/got\"; touch \"$1/whole\"", true},
+        {"its outputs closed", "exec >&- 2>&-; cat > \"$1/got\"; touch \"$1/whole\"", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        auto request = shell(c.script, {folder.path().string()});
+        if (c.timed)
+            request.timeout = 60s;
+        ProcessStreams streams;
+        streams.input = [&](const ProcessStreams::Write &write) {
+            write("the first half");
+            // The child has taken the first half in before the failure.
+            for (int i = 0; i < 500 && testing::readFile(folder / "got") != "the first half"; ++i)
+                std::this_thread::sleep_for(10ms);
+            throw std::runtime_error("the source went away");
+        };
+        auto started = std::chrono::steady_clock::now();
+        try {
+            Process::run(request, streams);
+            ADD_FAILURE() << "the producer's failure was not reported";
+        } catch (const std::runtime_error &error) {
+            EXPECT_STREQ(error.what(), "the source went away");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        EXPECT_EQ(testing::readFile(folder / "got"), "the first half");
+        EXPECT_FALSE(std::filesystem::exists(folder / "whole")) << "the child saw its input end";
+    }
+}
+
+// A sink that throws ends the run at once with its error, and the child
+// with it (its whole group, with a time-out), however much it had to write.
+TEST(Process, ASinkThatThrowsEndsTheChild) {
+    for (bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "with a time-out" : "without one");
+        auto request = shell("echo $$; sleep 30 & echo $!; exec yes");
+        if (timed)
+            request.timeout = 60s;
+        std::string seen;
+        ProcessStreams streams;
+        streams.output = [&](std::string_view chunk) {
+            seen += chunk;
+            if (seen.size() > 100000)
+                throw std::runtime_error("no room for more");
+        };
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_THROW(Process::run(request, streams), std::runtime_error);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        std::size_t lineEnd = seen.find('\n');
+        pid_t child = std::stoi(seen.substr(0, lineEnd));
+        pid_t leftBehind = std::stoi(seen.substr(lineEnd + 1));
+        EXPECT_TRUE(gone(child)) << "the child outlived its sink";
+        if (timed)
+            EXPECT_TRUE(gone(leftBehind)) << "its group outlived its sink";
+        else
+            ::kill(leftBehind, SIGKILL);
+    }
+}
+
+// A child that dies half way through its output is reported as it ended,
+// with what it wrote until then.
+TEST(Process, AChildThatDiesMidStreamIsReported) {
+    std::size_t received = 0;
+    ProcessStreams streams;
+    streams.output = [&](std::string_view chunk) { received += chunk.size(); };
+    auto result =
+        Process::run(shell("head -c 200000 /dev/zero; kill -KILL $$; echo after"), streams);
+    EXPECT_EQ(received, 200000u);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_FALSE(result.succeeded());
+}
+
+TEST(Process, TakesItsInputFromOnePlaceOnly) {
+    auto request = shell("cat");
+    request.input = "text";
+    ProcessStreams streams;
+    streams.input = [](const ProcessStreams::Write &write) { write("more"); };
+    EXPECT_THROW(Process::run(request, streams), std::invalid_argument);
 }
 
 TEST(Process, ChildInheritsNeitherStrayDescriptorsNorSignalSettings) {

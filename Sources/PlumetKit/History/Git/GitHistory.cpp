@@ -3,6 +3,7 @@
 #include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
 #include "History/Git/FolderScan.hpp"
+#include "History/Git/GitBlobReader.hpp"
 #include "History/Git/GitImportStream.hpp"
 #include "History/Git/GitIndexFile.hpp"
 #include "History/Git/GitMessage.hpp"
@@ -80,11 +81,6 @@ fs::path GitHistory::makePrivateFolder() const {
 fs::path GitHistory::recordFile() const { return root_ / ".git" / "plumet-record"; }
 
 // --- Listing versions ----------------------------------------------------------
-
-// A revision that git would read as an option never reaches it.
-static bool isSafeRevision(const std::string &rev) {
-    return !rev.empty() && rev.front() != '-' && rev.find('\0') == std::string::npos;
-}
 
 static std::vector<std::string_view> splitAt(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -196,7 +192,7 @@ void GitHistory::listCommitted(const Version &made, const std::optional<std::str
 // A revision's tree as git lists it, every path judged; absent when git
 // cannot list it (an unknown revision).
 static std::optional<GitTree> listTree(const GitProgram &program, const std::string &rev) {
-    if (!isSafeRevision(rev))
+    if (!GitProgram::isSafeRevision(rev))
         return std::nullopt;
     try {
         return GitTree::list(program, rev);
@@ -283,7 +279,7 @@ void GitHistory::saveRecord() const {
 GitHistory::Files GitHistory::newestFiles(const std::optional<std::string> &head) const {
     if (!head)
         return {};
-    if (!isSafeRevision(*head))
+    if (!GitProgram::isSafeRevision(*head))
         throw CommandError("No version " + *head + ".");
     FolderRecord &kept = folderRecord();
     if (kept.newest == head)
@@ -623,7 +619,7 @@ void GitHistory::unstage() const {
 void GitHistory::restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) {
     restored_.reset();
-    if (!isSafeRevision(versionID))
+    if (!GitProgram::isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
     // Both versions are listed, and judged, before the first file is
     // written.
@@ -746,33 +742,13 @@ void GitHistory::restoreFiles(const std::string &versionID,
 
 std::map<std::string, std::string>
 GitHistory::readBlobs(const std::set<std::string> &objects) const {
-    std::map<std::string, std::string> blobs;
-    if (objects.empty())
-        return blobs;
-    std::string request;
+    // No blob larger than a file of any kind is taken in.
+    const std::uint64_t largest =
+        std::max(VersionFiles::largest("book.yaml"), VersionFiles::largest("images/picture.png"));
+    std::vector<GitBlobReader::Request> requests;
     for (const std::string &object : objects)
-        request += object + "\n";
-    std::string answer = program_.output({"cat-file", "--batch"}, request);
-    std::size_t at = 0;
-    for (const std::string &object : objects) {
-        std::size_t lineEnd = answer.find('\n', at);
-        if (lineEnd == std::string::npos)
-            break;
-        auto header = splitAt(std::string_view(answer).substr(at, lineEnd - at), ' ');
-        at = lineEnd + 1;
-        if (header.size() != 3) // "<id> missing": nothing follows
-            continue;
-        std::size_t size = 0;
-        auto [end, error] =
-            std::from_chars(header[2].data(), header[2].data() + header[2].size(), size);
-        if (error != std::errc() || end != header[2].data() + header[2].size() ||
-            size > answer.size() - at)
-            break;
-        if (header[1] == "blob" && header[0] == object)
-            blobs.emplace(object, answer.substr(at, size));
-        at += size + 1;
-    }
-    return blobs;
+        requests.push_back({object, largest});
+    return GitBlobReader::readWhole(program_, requests);
 }
 
 std::optional<Version> GitHistory::commitRestored(const std::string &message) {

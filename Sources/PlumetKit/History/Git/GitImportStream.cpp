@@ -1,6 +1,16 @@
 #include "History/Git/GitImportStream.hpp"
 
+#include "History/Git/GitBlobHash.hpp"
+#include "History/VersionFiles.hpp"
+#include "Platform/FileChunks.hpp"
+
+#include <utility>
+
 namespace plumet {
+
+GitImportStream::FileChanged::FileChanged(const std::string &name)
+    : CommandError("The book's file " + VersionFiles::quoted(name) +
+                   " changed while its version was being made. Try again.") {}
 
 GitImportStream::GitImportStream() : text_("feature done\n") {}
 
@@ -14,6 +24,15 @@ std::string GitImportStream::addBlob(std::string_view bytes) {
     text_ += '\n';
     text_ += bytes;
     text_ += '\n';
+    return mark;
+}
+
+std::string GitImportStream::addBlob(const FileBlob &blob) {
+    std::string mark(1, ':');
+    mark += std::to_string(++marks_);
+    text_ += "blob\nmark " + mark + "\ndata " + std::to_string(blob.size) + "\n";
+    parts_.push_back(Part{std::move(text_), blob});
+    text_ = "\n";
     return mark;
 }
 
@@ -43,11 +62,54 @@ void GitImportStream::file(std::string_view path, std::string_view mode, std::st
     text_ += '\n';
 }
 
-std::string GitImportStream::finish() {
+void GitImportStream::end() {
+    if (ended_)
+        return;
+    ended_ = true;
     if (commitMark_)
         text_ += "get-mark " + *commitMark_ + "\n";
     text_ += "done\n";
-    return std::move(text_);
+    parts_.push_back(Part{std::move(text_), std::nullopt});
+}
+
+// Writes the file's bytes as the blob's, hashing them as they go: what is
+// sent is what was hashed, or the stream stops once it is written.
+static void sendFile(const GitImportStream::FileBlob &blob,
+                     const std::function<void(std::string_view)> &write) {
+    FileChunks chunks(blob.file, blob.size);
+    if (chunks.fault() != FileChunks::Fault::none ||
+        static_cast<std::uint64_t>(chunks.stamp().size) != blob.size)
+        throw GitImportStream::FileChanged(blob.name);
+    GitBlobHash hash(blob.size, blob.id.size() == 64);
+    for (std::string_view bytes = chunks.next(); !bytes.empty(); bytes = chunks.next()) {
+        hash.add(bytes);
+        write(bytes);
+    }
+    if (!chunks.whole() || hash.id() != blob.id)
+        throw GitImportStream::FileChanged(blob.name);
+}
+
+void GitImportStream::send(const std::function<void(std::string_view)> &write) {
+    end();
+    for (const Part &part : parts_) {
+        if (!part.text.empty())
+            write(part.text);
+        if (part.blob)
+            sendFile(*part.blob, write);
+    }
+    parts_.clear();
+}
+
+std::string GitImportStream::finish() {
+    end();
+    if (parts_.size() == 1 && !parts_.front().blob) {
+        std::string whole = std::move(parts_.front().text);
+        parts_.clear();
+        return whole;
+    }
+    std::string whole;
+    send([&whole](std::string_view bytes) { whole += bytes; });
+    return whole;
 }
 
 std::string GitImportStream::quoted(std::string_view path) {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "Model/CommandError.hpp"
+
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plumet {
 
@@ -19,6 +25,21 @@ class GitImportStream {
     // Adds a blob holding `bytes` and returns its mark (":1", ":2", ...).
     std::string addBlob(std::string_view bytes);
 
+    // A file of the book folder stored as a blob: read from `file` in
+    // chunks while the stream is sent, never held whole. It must still hold
+    // what it held when it was hashed (GitBlobHash::ofFile): `size` bytes
+    // whose blob id is `id`.
+    struct FileBlob {
+        std::filesystem::path file;
+        std::string name; // the path in the book, for a message
+        std::string id;
+        std::uint64_t size = 0;
+
+        bool operator==(const FileBlob &) const = default;
+    };
+    // Adds the blob and returns its mark.
+    std::string addBlob(const FileBlob &blob);
+
     // The commit, once, after the blobs: recorded on `ref` ("refs/heads/<name>",
     // or "HEAD" when HEAD names no branch) on top of `parent` (absent: the
     // first version). git refuses to move `ref` when it holds a commit that
@@ -31,8 +52,18 @@ class GitImportStream {
     // mark or a stored object's id. Every file of the tree is named.
     void file(std::string_view path, std::string_view mode, std::string_view object);
 
-    // The stream, ended; once the commit is made, git answers with its id
-    // and a line feed.
+    // The stream, ended, written through `write` in pieces (as a
+    // ProcessStreams producer writes git's input); the blobs of files are
+    // read as they go. Their bytes are hashed again as they pass: a file
+    // that no longer holds the bytes hashed for it (other bytes, a size or
+    // time changed, ended short) throws GitImportStream::FileChanged once
+    // its last byte is written, before anything that follows it, so that
+    // git, ended by the failed producer, never stores the commit. Once only.
+    void send(const std::function<void(std::string_view)> &write);
+
+    // The stream, ended, whole (its files' blobs read into it); once the
+    // commit is made, git answers with its id and a line feed. Throws
+    // FileChanged as `send` does. Once only.
     std::string finish();
 
     // A path as the stream names it: always in double quotes, with a
@@ -40,8 +71,23 @@ class GitImportStream {
     // name reads back as itself.
     static std::string quoted(std::string_view path);
 
+    // A file of the book that changed while its version was being made.
+    class FileChanged : public CommandError {
+      public:
+        explicit FileChanged(const std::string &name);
+    };
+
   private:
+    void end();
+
+    // Text to write, then the bytes of a file's blob, when there is one.
+    struct Part {
+        std::string text;
+        std::optional<FileBlob> blob;
+    };
+    std::vector<Part> parts_;
     std::string text_;
+    bool ended_ = false;
     std::size_t marks_ = 0;
     std::optional<std::string> commitMark_;
 };

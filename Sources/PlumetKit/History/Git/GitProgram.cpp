@@ -79,6 +79,19 @@ const std::vector<std::string> &GitProgram::fixedSettings() {
 GitProgram::Result GitProgram::run(const std::vector<std::string> &arguments,
                                    const std::optional<std::string> &input,
                                    std::optional<std::size_t> outputLimit) const {
+    return run(arguments, input, nullptr, outputLimit);
+}
+
+GitProgram::Result GitProgram::run(const std::vector<std::string> &arguments,
+                                   const ProcessStreams &streams,
+                                   std::optional<std::size_t> outputLimit) const {
+    return run(arguments, std::nullopt, &streams, outputLimit);
+}
+
+GitProgram::Result GitProgram::run(const std::vector<std::string> &arguments,
+                                   const std::optional<std::string> &input,
+                                   const ProcessStreams *streams,
+                                   std::optional<std::size_t> outputLimit) const {
     ProcessRequest request;
     request.program = program_;
     // The repository named, never looked for; the folder named too, so that
@@ -94,7 +107,7 @@ GitProgram::Result GitProgram::run(const std::vector<std::string> &arguments,
     request.environment = environment();
     request.input = input;
     request.outputLimit = outputLimit;
-    ProcessResult result = Process::run(request);
+    ProcessResult result = streams ? Process::run(request, *streams) : Process::run(request);
     return Result{std::move(result.output), std::move(result.errorOutput), result.succeeded(),
                   result.outputCut};
 }
@@ -105,6 +118,10 @@ std::string GitProgram::output(const std::vector<std::string> &arguments,
     if (result.succeeded)
         return std::move(result.output);
     throw failure(arguments, result);
+}
+
+bool GitProgram::isSafeRevision(const std::string &revision) {
+    return !revision.empty() && revision.front() != '-' && revision.find('\0') == std::string::npos;
 }
 
 CommandError GitProgram::failure(const std::vector<std::string> &arguments, const Result &result) {

@@ -11,6 +11,8 @@
 
 namespace plumet {
 
+struct ProcessStreams;
+
 // The one way git is started for a book: on the book folder's own
 // repository, named and never looked for, with the same scrubbed environment
 // and the same fixed settings every time. git is the store of versions only:
@@ -43,6 +45,13 @@ class GitProgram {
                const std::optional<std::string> &input = std::nullopt,
                std::optional<std::size_t> outputLimit = std::nullopt) const;
 
+    // The same with git's standard input written by `streams.input` (none:
+    // git reads nothing) and its standard output handed to `streams.output`
+    // as it comes (none: gathered into the result's `output`). What either
+    // throws ends git and is thrown here, as ProcessStreams says.
+    Result run(const std::vector<std::string> &arguments, const ProcessStreams &streams,
+               std::optional<std::size_t> outputLimit = std::nullopt) const;
+
     // The same, returning git's standard output; a non-zero exit throws
     // CommandError "git <command>: <standard error>", the command being the
     // first argument and the error text as git wrote it (empty when it is
@@ -52,6 +61,10 @@ class GitProgram {
 
     // The CommandError `output` throws for a run of `arguments` that failed.
     static CommandError failure(const std::vector<std::string> &arguments, const Result &result);
+
+    // Whether `revision` may be handed to git as a revision: git would read
+    // one that begins with "-" as an option, and a NUL would cut it short.
+    static bool isSafeRevision(const std::string &revision);
 
     // The settings every run is given, after those of every file: hooks,
     // the file-system monitor, signatures and the mail map off, the index as
@@ -66,6 +79,9 @@ class GitProgram {
     static std::map<std::string, std::string> environment();
 
   private:
+    Result run(const std::vector<std::string> &arguments, const std::optional<std::string> &input,
+               const ProcessStreams *streams, std::optional<std::size_t> outputLimit) const;
+
     std::string program_;
     std::filesystem::path root_;
 };

@@ -1,8 +1,9 @@
 // The files of one version, read through git's objects alone.
 #include "History/Git/GitHistory.hpp"
 
-#include <charconv>
-#include <set>
+#include "History/Git/GitBlobReader.hpp"
+
+#include <map>
 
 namespace plumet {
 
@@ -17,9 +18,8 @@ GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
         return *tree_;
     try {
         GitTree files;
-        bool safe = !rev_.empty() && rev_.front() != '-' && rev_.find('\0') == std::string::npos;
         try {
-            if (safe)
+            if (GitProgram::isSafeRevision(rev_))
                 files = GitTree::list(program_, rev_);
         } catch (const VersionRefused &) {
             throw;
@@ -36,56 +36,29 @@ GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
 }
 
 // One `cat-file --batch` for every YAML file of the tree, each object asked
-// for once: it answers each object id with "<id> <type> <size>\n", the
-// bytes and "\n". Their sizes are known from the tree: a version whose YAML
-// files together are larger than any book's is refused before any is read.
+// for once. Their sizes are known from the tree: a version whose YAML files
+// together are larger than any book's is refused before any is read. A
+// file git cannot give whole here is read again on its own when asked for.
 void GitHistory::GitSource::readYAML(Tree &tree) const {
     std::uint64_t total = 0;
-    std::set<std::string> objects;
+    std::map<std::string, std::uint64_t> objects; // each with its size in the tree
     for (const auto &[path, entry] : tree.files.entries) {
         if (!isYAML(path) || !entry.size || !entry.isFile())
             continue;
         if (*entry.size > VersionFiles::largest(path))
             throw VersionFiles::tooLarge(rev_, path, *entry.size);
         total += *entry.size;
-        objects.insert(entry.object);
+        objects.emplace(entry.object, *entry.size);
     }
     if (total > VersionFiles::largestBook)
         throw VersionFiles::bookTooLarge(rev_);
     tree.yaml.emplace();
-    if (objects.empty())
-        return;
-    std::string request;
-    for (const std::string &object : objects)
-        request += object + "\n";
-    std::string answer;
+    std::vector<GitBlobReader::Request> requests;
+    for (const auto &[object, size] : objects)
+        requests.push_back({object, size});
     try {
-        answer = program_.run({"cat-file", "--batch"}, request).output;
+        *tree.yaml = GitBlobReader::readWhole(program_, requests);
     } catch (const std::exception &) {
-        return;
-    }
-    std::size_t at = 0;
-    for (const std::string &object : objects) {
-        std::size_t lineEnd = answer.find('\n', at);
-        if (lineEnd == std::string::npos)
-            return;
-        std::string_view header = std::string_view(answer).substr(at, lineEnd - at);
-        at = lineEnd + 1;
-        auto first = header.find(' ');
-        auto second = first == std::string_view::npos ? first : header.find(' ', first + 1);
-        if (second == std::string_view::npos) // "<id> missing": nothing follows
-            continue;
-        std::string_view sizeText = header.substr(second + 1);
-        std::size_t size = 0;
-        auto [end, error] =
-            std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
-        if (error != std::errc() || end != sizeText.data() + sizeText.size() ||
-            size > answer.size() - at)
-            return;
-        if (header.substr(first + 1, second - first - 1) == "blob" &&
-            header.substr(0, first) == object)
-            tree.yaml->emplace(object, answer.substr(at, size));
-        at += size + 1;
     }
 }
 
@@ -109,11 +82,13 @@ std::optional<std::string> GitHistory::GitSource::data(const std::string &path) 
             return read->second;
     }
     try {
-        GitProgram::Result read = program_.run({"cat-file", "blob", entry.object});
+        std::map<std::string, std::string> read =
+            GitBlobReader::readWhole(program_, {{entry.object, *entry.size}});
+        auto found = read.find(entry.object);
         // What the tree said of the object is what was read, or nothing is.
-        if (!read.succeeded || read.output.size() != *entry.size)
+        if (found == read.end() || found->second.size() != *entry.size)
             return std::nullopt;
-        return std::move(read.output);
+        return std::move(found->second);
     } catch (const std::exception &) {
         return std::nullopt;
     }
