@@ -91,6 +91,8 @@ std::optional<RGBAImage> decodeFile(const std::filesystem::path &path,
 // decoder making up what is missing in grey (below the rows that arrived,
 // or as a blur of a progressive picture), so every reader draws the same
 // picture; whoever judges the file tells the author from `partMissing`.
+// A JPEG that lacks only its two-byte end marker is whole: it decodes to
+// the same pixels as with it.
 struct Decoded {
     RGBAImage picture;
     bool partMissing = false;
@@ -101,6 +103,13 @@ std::optional<Decoded> decodeChecked(std::span<const std::uint8_t> bytes,
                                      std::optional<int> maxPixels = std::nullopt);
 std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
                                          std::optional<int> maxPixels = std::nullopt);
+
+// Whether a picture file's bytes end before all of its picture is stored,
+// as `decodeChecked` tells it, for bytes that decode. Told from the stream's
+// markers; a JPEG that lacks its end marker after complete scan headers is
+// decoded at its smallest size, since only the decoder can tell whether its
+// last scan is whole.
+bool partMissing(std::span<const std::uint8_t> bytes);
 
 // Area-averaging resize where it halves the picture or more, bilinear otherwise.
 RGBAImage resize(const RGBAImage &image, int width, int height);
