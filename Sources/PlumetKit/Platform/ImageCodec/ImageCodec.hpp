@@ -156,10 +156,23 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &p
 bool withFile(const std::filesystem::path &path, std::size_t maxBytes,
               const std::function<void(std::span<const std::uint8_t>)> &use);
 
-// The SHA-256 digest of a picture file's bytes as `readFile` reads them;
-// absent when it would answer absent. Remembered for the life of the process
-// by the file's stamp, so that a file is read again only once it changed
-// (or while it changed only a moment ago).
+// What one read of a picture file tells of its content: the SHA-256 digest
+// of its bytes and whether they end before all of the picture is stored
+// (`partMissing`).
+struct FileContent {
+    std::array<std::uint8_t, 32> digest{};
+    bool partMissing = false;
+
+    bool operator==(const FileContent &) const = default;
+};
+
+// The content of a picture file's bytes as `readFile` reads them; absent when
+// it would answer absent. Remembered for the life of the process by the
+// file's stamp, so that a file is read again only once it changed (or while
+// it changed only a moment ago).
+std::optional<FileContent> fileContent(const std::filesystem::path &path);
+
+// The digest of `fileContent`.
 std::optional<std::array<std::uint8_t, 32>> fileDigest(const std::filesystem::path &path);
 
 } // namespace ImageCodec
