@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         std::optional<std::string_view> subsection = setting.subsection();
         std::string whole = std::string(setting.section()) +
-                            (subsection ? "." + std::string(*subsection) : std::string()) + "." +
-                            std::string(setting.key());
+                            (subsection ? std::string(".").append(*subsection) : std::string()) +
+                            "." + std::string(setting.key());
         if (whole != setting.name)
             std::abort();
         for (char c : setting.key())
