@@ -45,7 +45,8 @@ plumet::Book thirtyTwoPages(const fs::path &root) {
     fs::create_directories(root / "images");
     plumet::Book book;
     for (int n = 1; n <= 32; ++n) {
-        std::string picture = (n % 12 + 1 < 10 ? "0" : "") + std::to_string(n % 12 + 1) + ".jpg";
+        std::string picture = n % 12 + 1 < 10 ? "0" : "";
+        picture += std::to_string(n % 12 + 1) + ".jpg";
         fs::copy_file(images / picture, root / "images" / picture, fs::copy_options::skip_existing);
         std::string id = (n < 10 ? "p0" : "p") + std::to_string(n);
         plumet::Page page{.id = id,

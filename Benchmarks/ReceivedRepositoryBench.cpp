@@ -37,7 +37,7 @@ class RepositoryFolder {
         root = pattern;
         writeFile(root / "book.yaml", "title:\n  en: Fox\n");
         for (int page = 1; page <= 32; ++page)
-            writeFile(root / "pages" / ("p" + std::to_string(page) + ".yaml"),
+            writeFile((root / "pages" / "p") += std::to_string(page) + ".yaml",
                       "template: bottom\n");
         GitHistory history(root, git);
         history.commit("First");

@@ -19,8 +19,11 @@ static std::string rectText(const plumet::Rect &rect) {
     double x1 = std::ceil(rect.minX() + std::fabs(rect.width));
     double y1 = std::ceil(rect.minY() + std::fabs(rect.height));
     auto number = [](double value) { return plumet::CommandNumbers::format(value + 0.0); };
-    return "(" + number(x0) + ", " + number(y0) + ", " + number(x1 - x0) + ", " + number(y1 - y0) +
-           ")";
+    // Begun on its own: GCC 12 takes `"(" + std::string` for an overlapping
+    // copy (-Wrestrict), which it is not.
+    std::string text = "(";
+    text += number(x0) + ", " + number(y0) + ", " + number(x1 - x0) + ", " + number(y1 - y0) + ")";
+    return text;
 }
 
 // A list of words as ["a", "b"], quotes and backslashes inside escaped.

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         std::optional<std::string_view> subsection = setting.subsection();
         std::string whole = std::string(setting.section()) +
-                            (subsection ? "." + std::string(*subsection) : std::string()) + "." +
-                            std::string(setting.key());
+                            (subsection ? std::string(".").append(*subsection) : std::string()) +
+                            "." + std::string(setting.key());
         // A name without a dot is a key written before any section.
         bool alone = setting.name.find('.') == std::string::npos;
         if (alone && (!setting.section().empty() || subsection || setting.key() != setting.name))

@@ -88,6 +88,14 @@ inline std::vector<BrokenPicture> cutPictures(const std::vector<std::uint8_t> &j
     };
 }
 
+// A sound JPEG without its two-byte end marker, as some writers leave it
+// and some copies lose it: its picture is whole.
+inline std::vector<std::uint8_t> withoutEndMarker(std::vector<std::uint8_t> jpeg) {
+    if (jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg.back() == 0xD9)
+        jpeg.resize(jpeg.size() - 2);
+    return jpeg;
+}
+
 // Every kind of file that is there but cannot be used on a page: those that
 // give no picture, then those that give only part of one.
 inline std::vector<BrokenPicture> unusablePictures(std::vector<BrokenPicture> broken,

@@ -115,6 +115,41 @@ TEST_F(PictureCommandTest, APictureThatGivesNoneOrOnlyPartIsACheckErrorAndAnExpo
     }
 }
 
+// A picture that lacks only its two-byte end marker is whole: the `image`
+// command brings it in, the check says nothing of it and the exports print
+// it without a warning, the page pixel for pixel as with the complete file.
+TEST_F(PictureCommandTest, APictureWithoutItsEndMarkerIsWholeToTheCheckAndTheExports) {
+    auto root = makeBook(picturesScript());
+    const std::vector<std::uint8_t> sample = plumet::testing::sampleJPEG();
+    struct Version {
+        std::string file;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Version versions[] = {{"whole.jpg", sample},
+                                {"unended.jpg", plumet::testing::withoutEndMarker(sample)}};
+    std::vector<Outcome> checks;
+    std::vector<plumet::RGBAImage> pages;
+    for (const Version &v : versions) {
+        SCOPED_TRACE(v.file);
+        fs::path file = work() / v.file;
+        plumet::testing::writeBytes(file, v.bytes);
+        ASSERT_EQ(twik({"run", "book", "-"}, "image 2 " + file.string() + "\n").status, 0);
+        ASSERT_TRUE(fs::exists(root / "images" / v.file));
+
+        checks.push_back(twik({"check", "book"}));
+        EXPECT_THAT(checks.back().out, ::testing::Not(HasSubstr(v.file))) << checks.back();
+
+        Outcome exported = twik({"export", "book", "images", "--out", v.file + "-pages"});
+        EXPECT_EQ(exported.status, 0) << exported;
+        EXPECT_EQ(exported.err, "");
+        pages.push_back(decoded(work() / (v.file + "-pages") / "page-02.png"));
+    }
+    EXPECT_EQ(checks[1].status, checks[0].status);
+    EXPECT_EQ(checks[1].lines(), checks[0].lines());
+    ASSERT_GT(pages[0].width, 0);
+    EXPECT_EQ(pages[1], pages[0]);
+}
+
 TEST_F(PictureCommandTest, NoExportRenderOrSheetIsWrittenOverTheBook) {
     auto root = makeBook();
     auto bookFile = plumet::testing::readFile(root / "book.yaml");

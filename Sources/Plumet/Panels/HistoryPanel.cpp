@@ -243,7 +243,12 @@ const Version *HistoryPanel::version(const std::string &id) const {
 }
 
 void HistoryPanel::follow() {
-    kind_->setText(Desktop::toQString("(" + store_.session().history().kind() + ")"));
+    // Begun on its own: GCC 12 takes `"(" + std::string` for an overlapping
+    // copy (-Wrestrict), which it is not.
+    std::string kind = "(";
+    kind += store_.session().history().kind();
+    kind += ')';
+    kind_->setText(Desktop::toQString(kind));
     listing_ = true;
     list_->clear();
     QLocale locale;

@@ -20,7 +20,10 @@ std::filesystem::path DocumentTypes::bookFolder(const std::filesystem::path &typ
         folder = folder.parent_path();
     if (hasExtension(folder, taleWick.extension))
         return folder;
-    folder += "." + std::string(taleWick.extension);
+    // Appended piece by piece: GCC 12 takes `"." + std::string(...)` for an
+    // overlapping copy (-Wrestrict), which it is not.
+    folder += ".";
+    folder += taleWick.extension;
     return folder;
 }
 

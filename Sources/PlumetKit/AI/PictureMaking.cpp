@@ -92,8 +92,12 @@ MadePicture make(const Book &book, const fs::path &root, const Page &page, std::
 std::string script(const Page &page, std::string_view fileName, std::string_view lang,
                    bool forEditionOnly) {
     std::string line = "image " + page.id + " images/" + std::string(fileName);
-    if (forEditionOnly)
-        line += " " + std::string(lang);
+    // Appended piece by piece: GCC 12 takes `" " + std::string(...)` for an
+    // overlapping copy (-Wrestrict), which it is not.
+    if (forEditionOnly) {
+        line += ' ';
+        line += lang;
+    }
     return line;
 }
 
@@ -138,8 +142,10 @@ static std::string_view madePicture(const PictureJob &job) {
 std::string failureMessage(const Book &book, const Page &page, const PictureJob &job,
                            std::string_view why) {
     std::string told = pageStart(book, page) + std::string(madePicture(job)) + " was not made.";
-    if (!why.empty())
-        told += " " + std::string(why);
+    if (!why.empty()) {
+        told += ' ';
+        told += why;
+    }
     return told;
 }
 

@@ -29,16 +29,19 @@ struct ImageAnalysis {
 
     // Cells along the longer side of the grid.
     static constexpr int side = 256;
-    // Version of the analysis and of its cache files.
-    // 7: a picture whose file ends early says so.
-    static constexpr int version = 7;
+    // Version of the analysis and of its cache files, part of every cache
+    // file's name: files of another version are never read, and other
+    // programs read ours.
+    static constexpr int version = 6;
 
     int cols = 0;
     int rows = 0;
     int pixelWidth = 0; // upright picture size, orientation applied
     int pixelHeight = 0;
     // The file ends before all of the picture is stored: what is missing was
-    // made up in grey when it was decoded, here and for every drawing.
+    // made up in grey when it was decoded, here and for every drawing. Kept
+    // in memory only, never in a cache file: the picture file's bytes tell it
+    // whenever they are read for the analysis's key.
     bool partMissing = false;
     CellValues<float> lum;          // relative luminance, 0 to 1
     CellValues<float> busy;         // local standard deviation of lum

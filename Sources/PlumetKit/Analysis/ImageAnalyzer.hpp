@@ -82,13 +82,16 @@ void prewarm(std::vector<std::filesystem::path> pictures,
 // lower-case hexadecimal, "-v" and the analysis version.
 std::string cacheKey(std::span<const std::uint8_t> bytes);
 
-// Cache files: a binary property list of the analysis. Reading checks every
-// size (1 to 256 columns and rows, arrays of exactly that many cells, a
-// picture size that is not negative) and every value (each real a fraction
-// from 0 to 1, no NaN nor infinity among them; light cells 0 or 1; the entry
-// "partMissing", which only a picture cut short has, true), and gives
-// nothing for a file that fails any check or changes while it is read; the
-// analysis read owns its bytes, whatever happens to the file later. Writing
+// Cache files: a binary property list of the analysis, a dictionary of
+// twelve entries ("cols", "rows", "pw", "ph", the grids "lum", "busy",
+// "light", "subject", "r", "g", "b" and "words"), the same for every picture.
+// Reading checks every size (1 to 256 columns and rows, arrays of exactly
+// that many cells, a picture size that is not negative) and every value
+// (each real a fraction from 0 to 1, no NaN nor infinity among them; light
+// cells 0 or 1), passes over entries it does not know, and gives nothing for
+// a file that fails any check or changes while it is read; the analysis read
+// owns its bytes, whatever happens to the file later, and says nothing of a
+// part missing (`analysis` tells that from the picture file). Writing
 // replaces the file whole or leaves it, and reports nothing.
 std::optional<ImageAnalysis> readCache(const std::filesystem::path &file);
 void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file);

@@ -56,9 +56,6 @@ constexpr std::size_t maxCacheFileBytes =
 // rounding step above 1 on another processor, and a file that holds what an
 // analysis made there is sound.
 constexpr float mostFraction = 1.0f + 1.0f / 4096;
-// The entry of a picture whose file ends early; the files of whole pictures
-// have none.
-constexpr const char *partMissingKey = "partMissing";
 
 } // namespace
 
@@ -92,27 +89,37 @@ static void rememberNoPicture(const std::string &key) {
     memory().noPicture.insert(key);
 }
 
+// A picture file's content as one read of it tells: its key, and whether
+// it ends before all of its picture is stored, which no cache file says.
+struct FileKey {
+    std::string key;
+    bool partMissing = false;
+};
+
 // The key of a picture file's content; absent when it cannot be read.
-static std::optional<std::string> fileKey(const std::filesystem::path &picture) {
-    std::optional<Hash::Digest> digest = ImageCodec::fileDigest(picture);
-    if (!digest)
+static std::optional<FileKey> fileKey(const std::filesystem::path &picture) {
+    std::optional<ImageCodec::FileContent> content = ImageCodec::fileContent(picture);
+    if (!content)
         return std::nullopt;
-    return keyOf(*digest);
+    return FileKey{keyOf(content->digest), content->partMissing};
 }
 
-// The analysis of the content `key` from memory or from its cache file, which
+// The analysis of the content `file` from memory or from its cache file, which
 // is then remembered; null when it has to be computed.
-static Analysis known(const std::string &key,
-                      const std::optional<std::filesystem::path> &cacheDir) {
-    if (Analysis found = remembered(key))
+static Analysis known(const FileKey &file, const std::optional<std::filesystem::path> &cacheDir) {
+    if (Analysis found = remembered(file.key))
         return found;
     if (!cacheDir)
         return nullptr;
-    auto cached = readCache(cacheFile(*cacheDir, key));
+    auto cached = readCache(cacheFile(*cacheDir, file.key));
     if (!cached)
         return nullptr;
+    // The file holds the twelve entries of the format, which cannot tell a
+    // picture cut short (earlier builds and other programs write the same
+    // for one); its bytes, just read for the key, tell it.
+    cached->partMissing = file.partMissing;
     auto shared = std::make_shared<const ImageAnalysis>(std::move(*cached));
-    remember(key, shared);
+    remember(file.key, shared);
     return shared;
 }
 
@@ -161,13 +168,13 @@ static Analysis computeAndKeep(const std::filesystem::path &picture, const std::
 
 Analysis analysis(const std::filesystem::path &picture,
                   const std::optional<std::filesystem::path> &cacheDir) {
-    std::optional<std::string> key = fileKey(picture);
-    if (!key)
+    std::optional<FileKey> file = fileKey(picture);
+    if (!file)
         return nullptr;
-    if (Analysis found = known(*key, cacheDir))
+    if (Analysis found = known(*file, cacheDir))
         return found;
     std::lock_guard computing(memory().computeLock);
-    return computeAndKeep(picture, *key, cacheDir);
+    return computeAndKeep(picture, file->key, cacheDir);
 }
 
 // The cores a batch works on, at most eight.
@@ -225,7 +232,7 @@ static void computeBatch(const std::vector<std::filesystem::path> &pictures,
 std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &pictures,
                                const std::optional<std::filesystem::path> &cacheDir) {
     struct Lookup {
-        std::optional<std::string> key;
+        std::optional<FileKey> file;
         Analysis found;
     };
     const int count = int(pictures.size());
@@ -236,8 +243,8 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
         count, batchCores(), [](int i) { return i; },
         [&](int i) {
             Lookup lookup{fileKey(pictures[std::size_t(i)]), nullptr};
-            if (lookup.key)
-                lookup.found = known(*lookup.key, cacheDir);
+            if (lookup.file)
+                lookup.found = known(*lookup.file, cacheDir);
             return lookup;
         },
         [&](int i, Lookup &lookup) { lookups[std::size_t(i)] = std::move(lookup); });
@@ -252,14 +259,14 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
         Lookup &lookup = lookups[std::size_t(i)];
         if (lookup.found)
             result[std::size_t(i)] = std::move(lookup.found);
-        else if (lookup.key)
-            (seen.insert(*lookup.key).second ? first : again).push_back(i);
+        else if (lookup.file)
+            (seen.insert(lookup.file->key).second ? first : again).push_back(i);
     }
     if (first.empty())
         return result;
     std::vector<std::string> keys;
     for (int i : first)
-        keys.push_back(*lookups[std::size_t(i)].key);
+        keys.push_back(lookups[std::size_t(i)].file->key);
     std::lock_guard computing(memory().computeLock);
     {
         // Made ahead (unless the caller has them made already), the engines
@@ -272,7 +279,7 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
     // the first file changed meanwhile: then it is computed now).
     for (int i : again)
         result[std::size_t(i)] =
-            computeAndKeep(pictures[std::size_t(i)], *lookups[std::size_t(i)].key, cacheDir);
+            computeAndKeep(pictures[std::size_t(i)], lookups[std::size_t(i)].file->key, cacheDir);
     return result;
 }
 
@@ -313,23 +320,23 @@ EnginesAhead::~EnginesAhead() {
 
 bool isReady(const std::filesystem::path &picture,
              const std::optional<std::filesystem::path> &cacheDir) {
-    std::optional<std::string> key = fileKey(picture);
-    if (!key)
+    std::optional<FileKey> file = fileKey(picture);
+    if (!file)
         return true;
-    if (remembered(*key))
+    if (remembered(file->key))
         return true;
     if (!cacheDir)
         return false;
     std::error_code ec;
-    return std::filesystem::exists(cacheFile(*cacheDir, *key), ec);
+    return std::filesystem::exists(cacheFile(*cacheDir, file->key), ec);
 }
 
 bool gaveNoPicture(const std::filesystem::path &picture) {
-    std::optional<std::string> key = fileKey(picture);
-    if (!key)
+    std::optional<FileKey> file = fileKey(picture);
+    if (!file)
         return false;
     std::lock_guard guard(memory().lock);
-    return memory().noPicture.count(*key) > 0;
+    return memory().noPicture.count(file->key) > 0;
 }
 
 void prewarm(std::vector<std::filesystem::path> pictures,
@@ -514,13 +521,6 @@ static std::optional<ImageAnalysis> fromCacheBytes(std::span<const std::uint8_t>
             return std::nullopt;
         *target = int(size);
     }
-    // Written only for a picture cut short; anything but true there is damage.
-    if (const PlistView *partMissing = root->find(partMissingKey)) {
-        const bool *flag = partMissing->get<bool>();
-        if (!flag || !*flag)
-            return std::nullopt;
-        a.partMissing = true;
-    }
     return a;
 }
 
@@ -543,7 +543,7 @@ static PlistValue cacheDictionary(const ImageAnalysis &a) {
         words.push_back(PlistValue::Dict{
             {"t", word.text},
             {"box", PlistValue::Array{word.box.x, word.box.y, word.box.w, word.box.h}}});
-    PlistValue::Dict entries{
+    return PlistValue::Dict{
         {"cols", a.cols},
         {"rows", a.rows},
         {"pw", a.pixelWidth},
@@ -557,9 +557,6 @@ static PlistValue cacheDictionary(const ImageAnalysis &a) {
         {"b", floatData(a.b)},
         {"words", std::move(words)},
     };
-    if (a.partMissing)
-        entries.emplace_back(partMissingKey, true);
-    return entries;
 }
 
 void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file) {

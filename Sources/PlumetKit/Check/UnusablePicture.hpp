@@ -15,7 +15,9 @@ struct ImageAnalysis;
 namespace plumet::UnusablePicture {
 
 // The reason for a file that ends before all of its picture is stored: it
-// decodes, with what is missing made up in grey.
+// decodes, with what is missing made up in grey. A JPEG that lacks only its
+// two-byte end marker is whole (it decodes to the pixels it has with it)
+// and has no reason: the check and the exports say nothing of it.
 inline constexpr std::string_view partMissing = "it ends early, so part of the picture is missing";
 
 // The reason for a file known to give no picture (its analysis failed):

@@ -2,6 +2,8 @@
 #include "Platform/Hash.hpp"
 #include "Platform/Plist/Plist.hpp"
 
+#include "PlumetKit/TestSupport/AnalysisCacheFixtures.hpp"
+#include "PlumetKit/TestSupport/JPEGFixtures.hpp"
 #include "PlumetKit/TestSupport/PlistFixtures.hpp"
 #include "Support/PictureFixtures.hpp"
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <regex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -92,9 +95,9 @@ TEST(AnalysisCache, KeyNamesTheCacheFileAndTheFileHoldsTheAnalysis) {
     writeBytes(dir / "page.jpg", bytes);
 
     std::string key = ImageAnalyzer::cacheKey(bytes);
-    EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{24}-v7")));
+    EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{24}-v6")));
     auto digest = Hash::sha256({reinterpret_cast<const char *>(bytes.data()), bytes.size()});
-    EXPECT_EQ(key, Hash::hex(digest).substr(0, 24) + "-v7");
+    EXPECT_EQ(key, Hash::hex(digest).substr(0, 24) + "-v6");
 
     auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", dir / ".cache");
     ASSERT_TRUE(analysis);
@@ -384,10 +387,10 @@ TEST(AnalysisCache, ReadingChecksEveryValue) {
         {"ph negative", [](auto &d) { set(d, "ph", -480); }, false},
         {"pw beyond a 32-bit integer", [](auto &d) { set(d, "pw", std::int64_t(1) << 31); }, false},
         {"pw 0", [](auto &d) { set(d, "pw", 0); }, true},
-        {"part of the picture missing", [](auto &d) { set(d, "partMissing", true); }, true},
-        {"partMissing false, which no file holds", [](auto &d) { set(d, "partMissing", false); },
-         false},
-        {"partMissing a number", [](auto &d) { set(d, "partMissing", 1); }, false},
+        // Entries the format does not know are passed over, whatever they hold.
+        {"an entry of another program's", [](auto &d) { set(d, "partMissing", true); }, true},
+        {"another entry false", [](auto &d) { set(d, "partMissing", false); }, true},
+        {"another entry a number", [](auto &d) { set(d, "partMissing", 1); }, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,35 +559,118 @@ TEST(AnalysisCache, Readiness) {
     EXPECT_FALSE(ImageAnalyzer::isReady(dir / "notes.jpg", dir / "other-cache"));
 }
 
-// A picture whose file ends early has an analysis, made of what decodes,
-// that says part of it is missing; its cache file says so too, and only
-// its file: the files of whole pictures hold the twelve entries they always
-// did. (The format's version in the key keeps the files of the format
-// before, which could not tell, from being read.)
-TEST(AnalysisCache, APictureCutShortSaysSoInItsAnalysisAndItsCacheFile) {
+namespace {
+
+// The twelve entries of every cache file, in the format's own words.
+const std::set<std::string> formatEntries = {"cols",  "rows",    "pw", "ph", "lum", "busy",
+                                             "light", "subject", "r",  "g",  "b",   "words"};
+
+// The entries of a cache file.
+std::set<std::string> entriesOf(const fs::path &file) {
+    std::set<std::string> keys;
+    auto bytes = ImageCodec::readFile(file);
+    auto list = bytes ? Plist::read(*bytes) : std::nullopt;
+    if (list && list->get<PlistValue::Dict>())
+        for (const auto &[key, value] : *list->get<PlistValue::Dict>())
+            keys.insert(key);
+    return keys;
+}
+
+} // namespace
+
+// A cache file as the format's table lays it out, written by an earlier
+// build or another program, is read: the analysis is the file's, not one
+// computed (no picture analyses to its grid), and the file is left as it
+// was. The files of the format this build never writes ("-v7", which held
+// one more entry for a picture cut short) are not read.
+TEST(AnalysisCache, AFileOfTheFormatsTableIsReadAndOneOfAnotherVersionIsNot) {
+    TempDir dir;
+    const fs::path cacheDir = dir / ".cache";
+    ASSERT_TRUE(tableAnalysis().isConsistent());
+
+    const auto bytes = pictureBytes(120);
+    writeBytes(dir / "page.jpg", bytes);
+    const fs::path file = tableFile(cacheDir, bytes, "6");
+    writeTableFile(file);
+    const auto written = ImageCodec::readFile(file);
+    EXPECT_TRUE(ImageAnalyzer::isReady(dir / "page.jpg", cacheDir));
+    auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", cacheDir);
+    ASSERT_TRUE(analysis);
+    EXPECT_EQ(*analysis, tableAnalysis());
+    EXPECT_EQ(ImageCodec::readFile(file), written) << "the file is left as it was";
+    EXPECT_EQ(cacheFiles(cacheDir).size(), 1u);
+
+    const auto other = pictureBytes(121);
+    writeBytes(dir / "other.jpg", other);
+    const fs::path seven = tableFile(cacheDir, other, "7");
+    writeTableFile(seven);
+    EXPECT_FALSE(ImageAnalyzer::isReady(dir / "other.jpg", cacheDir));
+    auto computed = ImageAnalyzer::analysis(dir / "other.jpg", cacheDir);
+    ASSERT_TRUE(computed);
+    EXPECT_EQ(computed->cols, 256) << "computed, not read";
+    EXPECT_EQ(computed->pixelWidth, 64);
+    EXPECT_EQ(ImageAnalyzer::readCache(tableFile(cacheDir, other, "6")), *computed);
+    EXPECT_EQ(ImageAnalyzer::readCache(seven), tableAnalysis()) << "left alone";
+}
+
+// A picture cut short whose cache file is there (earlier builds wrote one
+// for it as for any picture, and so do other programs): the analysis is
+// read from the file, alone or in a batch, and still says part of the
+// picture is missing.
+TEST(AnalysisCache, APictureCutShortIsToldSoWhenItsAnalysisIsRead) {
     TempDir dir;
     const std::vector<std::uint8_t> sample = sampleJPEG();
-    // The entries of an analysis's cache file, written and read back.
-    auto written = [&](const ImageAnalysis &analysis) {
-        fs::path file = dir / "written.plist";
-        ImageAnalyzer::writeCache(analysis, file);
-        EXPECT_EQ(ImageAnalyzer::readCache(file), analysis);
-        auto list = Plist::read(*ImageCodec::readFile(file));
-        return list && list->get<PlistValue::Dict>() ? list->get<PlistValue::Dict>()->size() : 0;
+    using Ask = std::function<ImageAnalyzer::Analysis(const fs::path &)>;
+    const std::pair<const char *, Ask> asks[] = {
+        {"alone", [&](const fs::path &p) { return ImageAnalyzer::analysis(p, dir / ".cache"); }},
+        {"in a batch",
+         [&](const fs::path &p) { return ImageAnalyzer::analyses({p}, dir / ".cache").at(0); }},
     };
-    for (const BrokenPicture &cut : cutPictures(sample)) {
-        SCOPED_TRACE(cut.kind);
-        writeBytes(dir / cut.file, cut.bytes);
-        auto analysis = ImageAnalyzer::analysis(dir / cut.file, dir / ".cache");
+    // Cut where no other test cuts it, so that this process has not met it.
+    std::size_t length = 2 * sample.size() / 3;
+    for (const auto &[how, ask] : asks) {
+        SCOPED_TRACE(how);
+        const std::vector<std::uint8_t> cut = firstBytes(sample, length++);
+        const fs::path picture = dir / ("cut-" + std::to_string(length) + ".jpg");
+        writeBytes(picture, cut);
+        writeTableFile(tableFile(dir / ".cache", cut, "6"));
+        auto analysis = ask(picture);
         ASSERT_TRUE(analysis);
+        EXPECT_EQ(analysis->cols, 16) << "read, not computed";
         EXPECT_TRUE(analysis->partMissing);
-        EXPECT_EQ(written(*analysis), 13u);
     }
-    writeBytes(dir / "whole.jpg", sample);
-    auto whole = ImageAnalyzer::analysis(dir / "whole.jpg", dir / ".cache");
-    ASSERT_TRUE(whole);
-    EXPECT_FALSE(whole->partMissing);
-    EXPECT_EQ(written(*whole), 12u);
+}
+
+// A picture whose file ends early has an analysis, made of what decodes,
+// that says part of it is missing; a picture that lacks only its end marker
+// is whole. Every cache file holds the twelve entries of the format, and
+// only they, whichever the picture: the file's bytes tell what is missing.
+TEST(AnalysisCache, APictureCutShortSaysSoInItsAnalysisNotInItsCacheFile) {
+    TempDir dir;
+    const std::vector<std::uint8_t> sample = sampleJPEG();
+    struct Case {
+        std::string kind;
+        std::vector<std::uint8_t> bytes;
+        bool partMissing;
+    };
+    std::vector<Case> cases{{"the whole picture", sample, false},
+                            {"without its end marker", withoutEndMarker(sample), false}};
+    for (const BrokenPicture &cut : cutPictures(sample))
+        cases.push_back({cut.kind, cut.bytes, true});
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::path picture = dir / ("page" + std::to_string(++n) + ".jpg");
+        writeBytes(picture, c.bytes);
+        auto analysis = ImageAnalyzer::analysis(picture, dir / ".cache");
+        ASSERT_TRUE(analysis);
+        EXPECT_EQ(analysis->partMissing, c.partMissing);
+        fs::path file = dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(c.bytes) + ".plist");
+        EXPECT_EQ(entriesOf(file), formatEntries);
+        auto read = ImageAnalyzer::readCache(file);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->partMissing) << "the file does not say";
+    }
 }
 
 // A file that gives no picture is never ready, and is tried again each time

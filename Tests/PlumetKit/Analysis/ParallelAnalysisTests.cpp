@@ -53,7 +53,7 @@ TEST(ParallelAnalysis, ABatchGivesTheAnalysesAndCacheFilesOfOnePictureAtATime) {
     std::vector<std::vector<std::uint8_t>> contents;
     for (const char *sample : samples) {
         contents.push_back(unseenCopy(sample, 1));
-        pictures.push_back(dir / ("p" + std::to_string(pictures.size()) + ".jpg"));
+        pictures.push_back((dir / "p") += std::to_string(pictures.size()) + ".jpg");
         writeBytes(pictures.back(), contents.back());
     }
     auto batch = ImageAnalyzer::analyses(pictures, dir / ".cache");
@@ -83,7 +83,7 @@ TEST(ParallelAnalysis, EnginesMadeAheadLeaveTheAnalysesAsOnePictureAtATime) {
     std::vector<std::vector<std::uint8_t>> contents;
     for (const char *sample : {samples[0], samples[1], samples[3]}) {
         contents.push_back(unseenCopy(sample, 6));
-        pictures.push_back(dir / ("p" + std::to_string(pictures.size()) + ".jpg"));
+        pictures.push_back((dir / "p") += std::to_string(pictures.size()) + ".jpg");
         writeBytes(pictures.back(), contents.back());
     }
     std::vector<ImageAnalyzer::Analysis> batch;

@@ -1,7 +1,10 @@
 #include "Check/Checker.hpp"
 #include "Check/Fitter.hpp"
+#include "Layout/Print.hpp"
 
 #include "PlumetKit/Layout/SampleBook.hpp"
+#include "PlumetKit/TestSupport/AnalysisCacheFixtures.hpp"
+#include "PlumetKit/TestSupport/JPEGFixtures.hpp"
 #include "Support/PictureFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -180,6 +183,47 @@ TEST(Checker, PicturesThatDoNotDecodeOrEndEarlyAreErrorsNamingTheFile) {
         EXPECT_EQ(report.issuesOf("en-" + file), std::vector<Issue>{error("en-" + file, {})});
         EXPECT_EQ(report.issuesOf("fr-" + file), std::vector<Issue>{error("fr-" + file, "fr")});
     }
+}
+
+// A picture that lacks only its end marker is whole: the check says
+// nothing of it, and lays it out as the complete file. One cut short in the
+// middle of its data is an error, also once its analysis is read from a
+// cache file (which earlier builds and other programs write for it as for
+// any picture, and which cannot say that part of it is missing).
+TEST(Checker, APictureWithoutEndMarkerIsWholeAndOneCutShortAnErrorWhateverTheCache) {
+    testing::TemporaryFolder folder;
+    fs::create_directories(folder / "images");
+    const std::vector<std::uint8_t> sample = testing::sampleJPEG();
+    testing::writeBytes(folder / "images/whole.jpg", sample);
+    testing::writeBytes(folder / "images/unended.jpg", testing::withoutEndMarker(sample));
+    // Cut where no other test cuts it, so that nothing remembers it.
+    const std::vector<std::uint8_t> cut = testing::firstBytes(sample, sample.size() * 3 / 4);
+    testing::writeBytes(folder / "images/cut.jpg", cut);
+    testing::writeTableFile(testing::tableFile(folder / ".cache", cut, "6"));
+    Book book = bookWith({Page{.id = "whole", .image = "images/whole.jpg"},
+                          Page{.id = "unended", .image = "images/unended.jpg"},
+                          Page{.id = "cut", .image = "images/cut.jpg"}});
+    LayoutEngine engine(book, folder.path());
+    CheckReport report = Checker::check(book, engine);
+
+    EXPECT_TRUE(report.issuesOf("whole").empty());
+    EXPECT_TRUE(report.issuesOf("unended").empty());
+    const PageLayout &whole = report.layouts.at(CheckReport::key("whole", "en"));
+    const PageLayout &unended = report.layouts.at(CheckReport::key("unended", "en"));
+    EXPECT_FALSE(unended.picturePartMissing);
+    EXPECT_EQ(unended.imageRect, whole.imageRect);
+    EXPECT_EQ(unended.ppi, whole.ppi);
+
+    EXPECT_EQ(report.issuesOf("cut"),
+              (std::vector<Issue>{{.level = Level::error,
+                                   .code = "picture-missing",
+                                   .page = "cut",
+                                   .message = "The picture file images/cut.jpg cannot be used: " +
+                                              testing::endsEarly + "."}}));
+    const PageLayout &cutLayout = report.layouts.at(CheckReport::key("cut", "en"));
+    EXPECT_TRUE(cutLayout.picturePartMissing);
+    EXPECT_EQ(cutLayout.ppi, Print::ppi({640, 480}, engine.trim(), std::nullopt))
+        << "laid out by the analysis read from the cache file";
 }
 
 TEST(Checker, EditionsMainLanguageAndLayouts) {

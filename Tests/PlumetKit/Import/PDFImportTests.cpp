@@ -146,7 +146,8 @@ TEST(PDFImport, PicturesWithoutTextKeepTheirPicturePagesAndTheGivenTitle) {
     const Book &book = report.book;
     EXPECT_THAT(book.languages, ElementsAre("en"));
     EXPECT_EQ(book.title, (TextMap{{"en", "Blue Days"}}));
-    EXPECT_EQ(book.style.size, Book{}.style.size);
+    const BookStyle defaults;
+    EXPECT_EQ(book.style.size, defaults.size);
     for (const Page &page : book.orderedPages()) {
         EXPECT_EQ(page.pageTemplate, Template::picture);
         EXPECT_EQ(page.image, "images/p01.png");

@@ -140,8 +140,16 @@ TEST(PDFPictureScan, FormsAreEnteredWithTheirMatricesUpToSixLevels) {
     auto chain = [](int forms) {
         std::vector<std::pair<std::string, std::string>> xobjects{{"Im", jpegImage()}};
         for (int i = 1; i <= forms; ++i) {
-            std::string next = i == forms ? "/Im Do" : "/F" + std::to_string(i + 1) + " Do";
-            xobjects.push_back({"F" + std::to_string(i), form("/Matrix [1 0 0 1 1 0]", next)});
+            // Names appended, not "F" + std::string: GCC 12 warns of an
+            // overlapping copy there (-Wrestrict), which it is not.
+            std::string name = "F";
+            name += std::to_string(i);
+            std::string next = "/Im Do";
+            if (i < forms) {
+                next = "/F";
+                next += std::to_string(i + 1) + " Do";
+            }
+            xobjects.push_back({name, form("/Matrix [1 0 0 1 1 0]", next)});
         }
         return scan("/F1 Do", xobjects);
     };

@@ -233,7 +233,7 @@ TEST_F(BlockLayoutTest, CloudTooNarrowOrTooSmallForTheText) {
     std::string joined = low.fittedText + "\n\n" + low.overflowText;
     EXPECT_EQ(TextUnits::join(TextUnits::parse(joined)), joined);
     for (std::size_t at; (at = joined.find("\n\n")) != std::string::npos;)
-        joined.replace(at, 2, " ");
+        joined.replace(at, 2, 1, ' ');
     EXPECT_EQ(joined, longText);
     Rect region = zone.cgRect({612, 612});
     double pad = engine.padding(18);

@@ -3,6 +3,7 @@
 #include "Platform/ImageCodec/CairoImage.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 
+#include "PlumetKit/TestSupport/JPEGFixtures.hpp"
 #include "PlumetKit/TestSupport/PNGFixtures.hpp"
 #include "Support/CoarseFileTimes.hpp"
 #include "Support/PictureFixtures.hpp"
@@ -401,7 +402,9 @@ TEST(ImageCodec, FilesThatNeverEndOrAreHugeAreNoPicture) {
 // A JPEG that stops early still decodes, the decoder making up the rest:
 // the picture says part of it is missing, at any size it is decoded at.
 // Faults the decoder warns of that lose nothing (stray bytes before a
-// marker) and bytes after the end leave a whole picture.
+// marker), bytes after the end and a missing end marker alone leave a whole
+// picture: without its end marker a JPEG decodes to the very pixels it
+// decodes to with it.
 TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
     const std::vector<std::uint8_t> sample = sampleJPEG();
     ASSERT_GT(sample.size(), 10000u);
@@ -414,7 +417,7 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
         {"the sound JPEG", sample, false},
         {"a sound PNG", ImageCodec::encodePNG(redLeftBlueRight(64, 48)), false},
         {"a sound WebP", encodeWebP(redLeftBlueRight(64, 48)), false},
-        {"without its end marker alone", {sample.begin(), sample.end() - 2}, true},
+        {"without its end marker alone", {sample.begin(), sample.end() - 2}, false},
     };
     for (const BrokenPicture &cut : cutPictures(sample))
         cases.push_back({cut.kind, cut.bytes, true});
@@ -434,6 +437,19 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
             ASSERT_TRUE(decoded) << "decoded at " << size.value_or(0);
             EXPECT_EQ(decoded->partMissing, c.partMissing) << "decoded at " << size.value_or(0);
             EXPECT_EQ(decoded->picture, ImageCodec::decode(c.bytes, size));
+        }
+    }
+
+    // Without its end marker the picture is the whole picture, pixel for
+    // pixel, in baseline and in progressive coding.
+    const std::vector<std::uint8_t> progressive = progressiveJPEG(*ImageCodec::decode(sample));
+    for (const auto &complete : {sample, progressive}) {
+        for (std::optional<int> size : {std::optional<int>(), std::optional<int>(64)}) {
+            SCOPED_TRACE("decoded at " + std::to_string(size.value_or(0)));
+            auto unended = ImageCodec::decodeChecked(withoutEndMarker(complete), size);
+            ASSERT_TRUE(unended);
+            EXPECT_FALSE(unended->partMissing);
+            EXPECT_EQ(unended->picture, ImageCodec::decode(complete, size));
         }
     }
 

@@ -34,7 +34,7 @@ TEST(PDFReader, DamagedFileIsRepairedWithoutWordsOnStandardError) {
     TempFolder folder;
     std::string bytes = testing::pagesPDF({{"", "BT /F1 12 Tf 72 700 Td (Hello) Tj ET"}}).bytes();
     // Point the cross-reference table at the wrong place.
-    bytes.replace(bytes.rfind("startxref\n") + 10, 1, "9");
+    bytes[bytes.rfind("startxref\n") + 10] = '9';
     testing::writeFile(folder / "damaged.pdf", bytes);
 
     ::testing::internal::CaptureStderr();

@@ -67,7 +67,7 @@ TEST(ImageCache, HitsShareOnePictureAndChangedFilesDecodeAgain) {
 TEST(ImageCache, TheFirstStoredGoesFirstAndHitsDoNotSaveIt) {
     TempDir dir;
     std::vector<std::shared_ptr<const RGBAImage>> stored;
-    auto path = [&](int i) { return dir / ("p" + std::to_string(i) + ".png"); };
+    auto path = [&](int i) { return (dir / "p") += std::to_string(i) + ".png"; };
     for (int i = 0; i < 61; ++i) {
         writeBytes(path(i), ImageCodec::encodePNG(solidImage(2, 2, opaqueGreen)));
         if (i == 60) {

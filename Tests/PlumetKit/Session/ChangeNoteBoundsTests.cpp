@@ -47,7 +47,7 @@ class ChangeNoteBounds : public testing::SessionOnEitherHistory {
     // Page files beside the book's own, "template: top" each.
     void addPageFiles(std::size_t count) {
         for (std::size_t n = 0; n < count; ++n)
-            std::ofstream(root() / "pages" / ("x" + std::to_string(n) + ".yaml"))
+            std::ofstream((root() / "pages" / "x") += std::to_string(n) + ".yaml")
                 << "template: top\n";
     }
 };

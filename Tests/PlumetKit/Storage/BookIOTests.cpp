@@ -284,7 +284,8 @@ TEST_F(BookIOTest, ABookBeyondAnyPictureBookIsNeverWritten) {
     auto withPages = [](std::size_t count) {
         Book book;
         for (std::size_t n = 1; n <= count; ++n) {
-            std::string id = "p" + std::to_string(n);
+            std::string id = "p";
+            id += std::to_string(n);
             book.order.push_back(id);
             book.pages[id] = Page{.id = id, .pageTemplate = Template::picture};
         }

@@ -304,6 +304,11 @@ std::optional<Decoded> decodeChecked(std::span<const std::uint8_t> bytes,
     return decoded;
 }
 
+bool partMissing(std::span<const std::uint8_t> bytes) {
+    // PNG and WebP decoders refuse a stream cut short outright.
+    return detectFormat(bytes) == ImageFormat::jpeg && jpegPartMissing(bytes);
+}
+
 std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
                                          std::optional<int> maxPixels) {
     auto bytes = readFile(path);

@@ -91,6 +91,8 @@ std::optional<RGBAImage> decodeFile(const std::filesystem::path &path,
 // decoder making up what is missing in grey (below the rows that arrived,
 // or as a blur of a progressive picture), so every reader draws the same
 // picture; whoever judges the file tells the author from `partMissing`.
+// A JPEG that lacks only its two-byte end marker is whole: it decodes to
+// the same pixels as with it.
 struct Decoded {
     RGBAImage picture;
     bool partMissing = false;
@@ -101,6 +103,13 @@ std::optional<Decoded> decodeChecked(std::span<const std::uint8_t> bytes,
                                      std::optional<int> maxPixels = std::nullopt);
 std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
                                          std::optional<int> maxPixels = std::nullopt);
+
+// Whether a picture file's bytes end before all of its picture is stored,
+// as `decodeChecked` tells it, for bytes that decode. Told from the stream's
+// markers; a JPEG that lacks its end marker after complete scan headers is
+// decoded at its smallest size, since only the decoder can tell whether its
+// last scan is whole.
+bool partMissing(std::span<const std::uint8_t> bytes);
 
 // Area-averaging resize where it halves the picture or more, bilinear otherwise.
 RGBAImage resize(const RGBAImage &image, int width, int height);
@@ -147,10 +156,23 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path &p
 bool withFile(const std::filesystem::path &path, std::size_t maxBytes,
               const std::function<void(std::span<const std::uint8_t>)> &use);
 
-// The SHA-256 digest of a picture file's bytes as `readFile` reads them;
-// absent when it would answer absent. Remembered for the life of the process
-// by the file's stamp, so that a file is read again only once it changed
-// (or while it changed only a moment ago).
+// What one read of a picture file tells of its content: the SHA-256 digest
+// of its bytes and whether they end before all of the picture is stored
+// (`partMissing`).
+struct FileContent {
+    std::array<std::uint8_t, 32> digest{};
+    bool partMissing = false;
+
+    bool operator==(const FileContent &) const = default;
+};
+
+// The content of a picture file's bytes as `readFile` reads them; absent when
+// it would answer absent. Remembered for the life of the process by the
+// file's stamp, so that a file is read again only once it changed (or while
+// it changed only a moment ago).
+std::optional<FileContent> fileContent(const std::filesystem::path &path);
+
+// The digest of `fileContent`.
 std::optional<std::array<std::uint8_t, 32>> fileDigest(const std::filesystem::path &path);
 
 } // namespace ImageCodec

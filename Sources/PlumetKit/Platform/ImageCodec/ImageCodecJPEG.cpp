@@ -1,4 +1,5 @@
 #include "Platform/ImageCodec/ImageCodecParts.hpp"
+#include "Platform/ImageCodec/JPEGWalk.hpp"
 
 #include <turbojpeg.h>
 
@@ -23,15 +24,11 @@ struct TurboJPEGBufferDeleter {
 constexpr int nativeArgbFormat = std::endian::native == std::endian::little ? TJPF_BGRA : TJPF_ARGB;
 } // namespace
 
-static int readBigEndian16(const std::uint8_t *p) { return p[0] << 8 | p[1]; }
-
-static bool isStartOfFrame(std::uint8_t marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
 // Walks the marker segments up to the start of the scan: the frame header
 // gives the size, an APP1 "Exif" segment the orientation.
 HeaderRead probeJPEG(std::span<const std::uint8_t> bytes) {
+    using JPEGWalk::isStartOfFrame;
+    using JPEGWalk::readBigEndian16;
     if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return {};
     std::optional<ImageInfo> frame;
@@ -99,59 +96,45 @@ static tjscalingfactor chooseScale(int width, int height, std::optional<int> max
     return best;
 }
 
-// Whether the stream reaches its end marker. The segments are stepped over
-// by their lengths (an EXIF thumbnail holds an end marker of its own), and a
-// scan's coded data is read for markers: there a 0xFF byte is followed by
-// 0x00 or a restart marker unless a marker begins.
-static bool reachesEndMarker(std::span<const std::uint8_t> bytes) {
-    std::size_t pos = 2;
-    while (pos < bytes.size()) {
-        const auto *found = static_cast<const std::uint8_t *>(
-            std::memchr(bytes.data() + pos, 0xFF, bytes.size() - pos));
-        if (!found)
-            return false;
-        pos = std::size_t(found - bytes.data());
-        while (pos < bytes.size() && bytes[pos] == 0xFF)
-            ++pos;
-        if (pos >= bytes.size())
-            return false;
-        std::uint8_t marker = bytes[pos++];
-        if (marker == 0xD9)
-            return true;
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
-            (marker >= 0xD0 && marker <= 0xD7))
-            continue;
-        if (pos + 2 > bytes.size())
-            return false;
-        int length = readBigEndian16(&bytes[pos]);
-        if (length < 2)
-            return false;
-        pos += std::size_t(length);
-    }
-    return false;
-}
-
 std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
                                   std::optional<int> maxPixels) {
     TurboJPEGPtr handle(tjInitDecompress());
-    if (!handle || bytes.size() > 0xFFFFFFFFu)
+    if (!handle || bytes.size() > 0xFFFFFFFFu - 2)
         return std::nullopt;
-    auto *data = const_cast<unsigned char *>(bytes.data());
-    auto size = static_cast<unsigned long>(bytes.size());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) !=
-        0)
-        return std::nullopt;
-    // The decoder's own reading of the header decides what it allocates.
-    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > maxPixelCount)
-        return std::nullopt;
-    tjscalingfactor scale = chooseScale(width, height, maxPixels);
+    // The decoder fills in what a stream cut short lacks and only warns, and
+    // it warns of faults that lose nothing too (stray bytes before a
+    // marker), so how the stream ends decides what a warning means.
+    const JPEGWalk::Ending ending = JPEGWalk::ending(bytes);
     Decoded decoded;
-    RGBAImage &image = decoded.picture;
-    image.width = TJSCALED(width, scale);
-    image.height = TJSCALED(height, scale);
-    bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
     try {
+        // A stream that lacks only its end marker is given one: the decoder
+        // puts in the same marker where the bytes run out, warning that it
+        // did, and so its picture is the one it decodes either way; given
+        // the marker, it warns only when the last scan's data runs short.
+        std::vector<std::uint8_t> closed;
+        std::span<const std::uint8_t> input = bytes;
+        if (ending == JPEGWalk::Ending::scansComplete) {
+            closed.reserve(bytes.size() + 2);
+            closed.assign(bytes.begin(), bytes.end());
+            closed.push_back(0xFF);
+            closed.push_back(0xD9);
+            input = closed;
+        }
+        auto *data = const_cast<unsigned char *>(input.data());
+        auto size = static_cast<unsigned long>(input.size());
+        int width = 0, height = 0, subsampling = 0, colorspace = 0;
+        if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling,
+                                &colorspace) != 0)
+            return std::nullopt;
+        // The decoder's own reading of the header decides what it allocates.
+        if (width <= 0 || height <= 0 ||
+            std::uint64_t(width) * std::uint64_t(height) > maxPixelCount)
+            return std::nullopt;
+        tjscalingfactor scale = chooseScale(width, height, maxPixels);
+        RGBAImage &image = decoded.picture;
+        image.width = TJSCALED(width, scale);
+        image.height = TJSCALED(height, scale);
+        bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
         image.pixels.resize(std::size_t(image.width) * image.height);
         std::vector<std::uint8_t> cmykPixels;
         unsigned char *target = reinterpret_cast<unsigned char *>(image.pixels.data());
@@ -161,13 +144,10 @@ std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
         }
         int result = tjDecompress2(handle.get(), data, size, target, image.width, image.width * 4,
                                    image.height, cmyk ? TJPF_CMYK : nativeArgbFormat, 0);
-        // A stream that ends early only warns: the decoder fills in the
-        // rest, and the picture keeps what came before. It warns of faults
-        // that lose nothing too (stray bytes before a marker), and so the
-        // stream itself tells whether it was cut.
         if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING)
             return std::nullopt;
-        decoded.partMissing = result != 0 && !reachesEndMarker(bytes);
+        decoded.partMissing = ending == JPEGWalk::Ending::cut ||
+                              (ending == JPEGWalk::Ending::scansComplete && result != 0);
         if (cmyk) {
             // CMYK JPEGs are written inverted (Adobe): each byte is 255 − ink.
             for (std::size_t i = 0; i < image.pixels.size(); ++i) {
@@ -180,6 +160,21 @@ std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
         return std::nullopt;
     }
     return decoded;
+}
+
+bool jpegPartMissing(std::span<const std::uint8_t> bytes) {
+    switch (JPEGWalk::ending(bytes)) {
+    case JPEGWalk::Ending::endMarker:
+        return false;
+    case JPEGWalk::Ending::cut:
+        return true;
+    case JPEGWalk::Ending::scansComplete:
+        break;
+    }
+    // Only the decoder can tell whether the last scan is whole; at its
+    // smallest size it still reads every bit of every scan.
+    std::optional<Decoded> decoded = decodeJPEG(bytes, 1);
+    return !decoded || decoded->partMissing;
 }
 
 } // namespace plumet::ImageCodec::detail

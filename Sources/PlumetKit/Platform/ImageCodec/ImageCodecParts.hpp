@@ -22,6 +22,9 @@ HeaderRead probeWebP(std::span<const std::uint8_t> bytes);
 // caller finishes the reduction.
 std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
                                   std::optional<int> maxPixels);
+// Whether a JPEG stream ends before all of its picture is stored, as
+// `decodeJPEG` tells it, without decoding unless only the decoder can tell.
+bool jpegPartMissing(std::span<const std::uint8_t> bytes);
 std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes);
 std::optional<RGBAImage> decodeWebP(std::span<const std::uint8_t> bytes,
                                     std::optional<int> maxPixels);

@@ -1,0 +1,126 @@
+#include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Platform/ImageCodec/JPEGWalk.hpp"
+
+#include "PlumetKit/TestSupport/JPEGFixtures.hpp"
+#include "Support/PictureFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace plumet;
+using namespace plumet::testing;
+
+namespace {
+
+using Ending = JPEGWalk::Ending;
+
+const char *nameOf(Ending ending) {
+    switch (ending) {
+    case Ending::endMarker:
+        return "end marker";
+    case Ending::scansComplete:
+        return "scans complete";
+    case Ending::cut:
+        return "cut";
+    }
+    return "?";
+}
+
+// The stream with a segment inserted right after its start marker.
+std::vector<std::uint8_t> withSegment(std::vector<std::uint8_t> jpeg, std::uint8_t marker,
+                                      const std::vector<std::uint8_t> &payload) {
+    std::size_t length = payload.size() + 2;
+    std::vector<std::uint8_t> segment{0xFF, marker, std::uint8_t(length >> 8),
+                                      std::uint8_t(length)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+// Where the frame header's marker stands.
+std::size_t frameMarker(const std::vector<std::uint8_t> &jpeg) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2)
+            return i + 1;
+    return 0;
+}
+
+} // namespace
+
+// How a stream ends, told from its markers alone: a real picture whole, cut
+// in each of the places a copy may stop, and without its end marker only;
+// in baseline and progressive coding. Where the walk cannot tell (the scans
+// all began, the end marker is missing) the decoder is asked, and its
+// answer is the one decoding gives.
+TEST(JPEGWalk, TellsAStreamCutShortFromOneThatLacksOnlyItsEndMarker) {
+    const std::vector<std::uint8_t> sample = sampleJPEG();
+    ASSERT_GT(sample.size(), 10000u);
+    const std::vector<std::uint8_t> progressive = progressiveJPEG(*ImageCodec::decode(sample));
+    const std::vector<std::size_t> scans = scanStarts(progressive);
+    ASSERT_GE(scans.size(), 5u) << "a progressive stream has many scans";
+    ASSERT_EQ(scanStarts(sample).size(), 1u);
+    const std::size_t sampleScan = scanStarts(sample).front();
+
+    // An EXIF block that holds a thumbnail, with its own end marker.
+    std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0};
+    const auto thumbnail = ImageCodec::encodeJPEG(redLeftBlueRight(16, 8));
+    exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+    std::vector<std::uint8_t> arithmetic = withoutEndMarker(sample);
+    arithmetic[frameMarker(arithmetic)] = 0xC9;
+    std::vector<std::uint8_t> twoFrames = withoutEndMarker(sample);
+    const std::size_t frame = frameMarker(twoFrames) - 1;
+    const std::size_t frameLength =
+        2 + (std::size_t(twoFrames[frame + 2]) << 8 | twoFrames[frame + 3]);
+    twoFrames.insert(twoFrames.begin() + std::ptrdiff_t(frame),
+                     twoFrames.begin() + std::ptrdiff_t(frame),
+                     twoFrames.begin() + std::ptrdiff_t(frame + frameLength));
+
+    struct Case {
+        std::string kind;
+        std::vector<std::uint8_t> bytes;
+        Ending ending;
+        bool partMissing;
+    };
+    std::vector<Case> cases{
+        {"the sound JPEG", sample, Ending::endMarker, false},
+        {"without its end marker", withoutEndMarker(sample), Ending::scansComplete, false},
+        {"cut inside its scan", firstBytes(sample, sample.size() * 9 / 10), Ending::scansComplete,
+         true},
+        {"cut inside its headers", firstBytes(sample, 100), Ending::cut, true},
+        {"cut before its scan", firstBytes(sample, sampleScan), Ending::cut, true},
+        {"cut inside its scan header", firstBytes(sample, sampleScan + 6), Ending::cut, true},
+        {"a thumbnail's end marker, not its own", withSegment(withoutEndMarker(sample), 0xE1, exif),
+         Ending::scansComplete, false},
+        {"stray bytes and no end marker",
+         [&] {
+             std::vector<std::uint8_t> stray = withoutEndMarker(sample);
+             stray.insert(stray.end(), 16, 0x11);
+             return stray;
+         }(),
+         Ending::scansComplete, true},
+        {"arithmetic coding without end marker", arithmetic, Ending::cut, true},
+        {"two frames without end marker", twoFrames, Ending::cut, true},
+        {"progressive", progressive, Ending::endMarker, false},
+        {"progressive without its end marker", withoutEndMarker(progressive), Ending::scansComplete,
+         false},
+        {"progressive cut inside its last scan",
+         firstBytes(progressive, (scans.back() + progressive.size()) / 2), Ending::scansComplete,
+         true},
+        {"text", {'J', 'P', 'E', 'G'}, Ending::cut, false},
+        {"nothing", {}, Ending::cut, false},
+    };
+    // Every scan of a progressive picture sends bits the picture needs.
+    for (std::size_t i = 1; i < scans.size(); ++i)
+        cases.push_back({"progressive cut before scan " + std::to_string(i + 1),
+                         firstBytes(progressive, scans[i]), Ending::cut, true});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_STREQ(nameOf(JPEGWalk::ending(c.bytes)), nameOf(c.ending));
+        EXPECT_EQ(ImageCodec::partMissing(c.bytes), c.partMissing);
+        if (auto decoded = ImageCodec::decodeChecked(c.bytes, 64)) {
+            EXPECT_EQ(decoded->partMissing, c.partMissing) << "as decoding tells it";
+        }
+    }
+}
