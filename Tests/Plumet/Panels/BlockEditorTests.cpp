@@ -4,10 +4,12 @@
 // last check.
 #include "Panels/BlockEditor.hpp"
 
+#include "Desktop/Alert.hpp"
 #include "Panels/Disclosure.hpp"
 #include "Panels/PageInspector.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
+#include "Window/PageStrip.hpp"
 #include "Window/RightPanel.hpp"
 
 #include "Base/Unicode.hpp"
@@ -15,8 +17,10 @@
 #include "Support/FakeAITools.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -336,6 +340,75 @@ TEST(BlockEditorTyping, AnAnswerLandingTakesNoKeyAway) {
     EXPECT_EQ(QApplication::focusWidget(), editor);
     store.commitPendingText();
     EXPECT_EQ(textOf(BookIO::load(example.root()), page3, "en"), before + sent);
+}
+
+// A picture job fails while the author types on page 3, the keys going where
+// the window system sends them: the alert comes beside the text and stays
+// until the author answers it; no key typed answers it, and every key is in
+// the text. The failure is kept in the chat too.
+TEST(BlockEditorTyping, AFailureAlertTakesNoKeyAndStaysUntilAnswered) {
+    testing::FakeAIWorld world;
+    const fs::path go = world.records() / "go";
+    // ChatGPT takes its time, then gives nothing.
+    world.writeTool("codex", "cat > /dev/null\nwhile [ ! -f '" + go.string() +
+                                 "' ]; do sleep 0.05; done\nexit 1");
+    ExampleBook example(4);
+    OpenWindow window(example, SidePanel::page);
+    BookStore &store = *window.store;
+    const std::string page3 = store.book().order.at(2);
+    store.setSelection(page3);
+    OpenPanel::settle();
+    auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+    ASSERT_TRUE(panel);
+    QPlainTextEdit *editor = panel->blockEditors().front()->editor();
+    window.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    const std::string before = editor->toPlainText().toStdString();
+
+    store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
+    const std::string keys = " and the sky is high";
+    std::string sent;
+    int afterAlert = 0;
+    QTimer typist;
+    typist.setInterval(15);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (window.content->errorAlert() && ++afterAlert > 2 * int(keys.size())) {
+            typist.stop();
+            return;
+        }
+        char key = keys[sent.size() % keys.size()];
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+        sent += key;
+    });
+    typist.start();
+    QTest::qWait(100);
+    testing::writeFile(go, "go");
+    ASSERT_TRUE(waitUntil([&] { return !typist.isActive(); }));
+
+    const std::string failure =
+        "Page 2: the new picture was not made. ChatGPT gave no answer and wrote nothing.";
+    EXPECT_EQ(editor->toPlainText().toStdString(), before + sent);
+    Alert *alert = window.content->errorAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->message().toStdString(), failure);
+    EXPECT_EQ(store.lastError(), failure);
+    EXPECT_EQ(QGuiApplication::focusWindow(), window.main->windowHandle());
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    ASSERT_FALSE(store.chat().empty());
+    EXPECT_EQ(store.chat().back().who, ChatItem::Who::app);
+    EXPECT_EQ(store.chat().back().text, failure);
+
+    // The author answers it, and ends the sentence (a text is saved
+    // without the blanks at its end).
+    QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return window.content->errorAlert() == nullptr; }));
+    QTest::keyClick(editor, '.');
+    store.commitPendingText();
+    EXPECT_EQ(textOf(BookIO::load(example.root()), page3, "en"), before + sent + ".");
 }
 
 } // namespace
