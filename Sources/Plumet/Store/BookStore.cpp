@@ -400,6 +400,21 @@ void BookStore::recheck() {
         });
 }
 
+bool BookStore::followFolder() {
+    ChangeBatch batch(*this);
+    commitPendingText();
+    try {
+        session_.reload();
+    } catch (...) {
+        return false;
+    }
+    if (session_.book() == book_)
+        return false;
+    refreshAfter(std::nullopt);
+    fixSelection();
+    return true;
+}
+
 void BookStore::fixSelection() {
     if (selection_ && book_.pages.get(*selection_))
         return;

@@ -213,6 +213,22 @@ class BookStore : public QObject {
     // Selects the first page of the order when the selection names no page
     // of the book.
     void fixSelection();
+    // Takes in what another program (twik in a terminal, the author's git,
+    // an editor) changed in the book's files since the store last read them,
+    // as a refresh does: the views show the book as the folder holds it, and
+    // every text the author is not typing in follows. Text typed and waiting
+    // for its pause is committed first, onto the book as it is now. Nothing
+    // watches the folder: the window asks when it becomes active again, and
+    // a text when the author comes to it to type. True when the book had
+    // changed; a folder that cannot be read now leaves the store as it was
+    // (the next change says why).
+    bool followFolder();
+    // Whether text typed into this block of the shown edition waits for its
+    // pause.
+    bool typingIn(const std::string &pageID, const std::string &blockID) const {
+        return pendingText_ && pendingText_->pageID == pageID && pendingText_->blockID == blockID &&
+               pendingText_->lang == lang_;
+    }
 
     // ---- Edits ----
     // Each saves the book and commits at most one version before it returns

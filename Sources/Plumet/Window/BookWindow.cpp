@@ -108,6 +108,17 @@ void BookWindow::showEvent(QShowEvent *event) {
     pageStrip_->setFocus(Qt::OtherFocusReason);
 }
 
+// The author comes back to the window, from a terminal where twik ran or
+// from an editor: the window shows the book as the folder holds it now
+// before the author goes on, so that no text shows words the book no longer
+// has and the next key is typed into the book's own.
+bool BookWindow::event(QEvent *event) {
+    // Its window passes its activation on to its parts.
+    if (event->type() == QEvent::WindowActivate)
+        store_.followFolder();
+    return QWidget::event(event);
+}
+
 // A text the author can type in.
 static bool takesTyping(const QWidget *widget) {
     if (auto *plain = qobject_cast<const QPlainTextEdit *>(widget))

@@ -411,5 +411,95 @@ TEST(BlockEditorTyping, AFailureAlertTakesNoKeyAndStaysUntilAnswered) {
     EXPECT_EQ(textOf(BookIO::load(example.root()), page3, "en"), before + sent + ".");
 }
 
+// Another program (twik in a terminal, a script) changes page 2's words while
+// its text is shown and saved. The text follows the book when the author
+// comes back to the window, or to the text, and a key typed straight away
+// goes into the later words: never are the earlier words saved over them.
+// Words the author typed and whose pause has not come are never taken away.
+TEST(BlockEditorTyping, ATextFollowsWordsChangedElsewhere) {
+    enum class Then { activateTheWindow, clickIntoTheText, typeStraightAway };
+    struct Case {
+        const char *name;
+        Then then;
+    };
+    const Case cases[] = {
+        {"back to the window", Then::activateTheWindow},
+        {"into the text", Then::clickIntoTheText},
+        {"a key straight away", Then::typeStraightAway},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleBook example(4);
+        OpenWindow window(example, SidePanel::page);
+        BookStore &store = *window.store;
+        const std::string page2 = store.book().order.at(1);
+        store.setSelection(page2);
+        OpenPanel::settle();
+        auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+        ASSERT_TRUE(panel);
+        QPlainTextEdit *editor = panel->blockEditors().front()->editor();
+        window.main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+        if (c.then == Then::typeStraightAway) {
+            editor->setFocus();
+            editor->moveCursor(QTextCursor::End);
+        } else {
+            window.content->pageStrip()->setFocus();
+        }
+        const std::string earlier = editor->toPlainText().toStdString();
+
+        // The author goes to a terminal; twik changes page 2's words there.
+        QWidget terminal;
+        if (c.then == Then::activateTheWindow) {
+            terminal.show();
+            terminal.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+        }
+        const std::string later = "Later words, written elsewhere.";
+        BookSession elsewhere(example.root());
+        elsewhere.run({BookStore::command("text", {page2, "text1", "en"}, later)});
+        ASSERT_EQ(textOf(BookIO::load(example.root()), page2, "en"), later);
+
+        switch (c.then) {
+        case Then::activateTheWindow:
+            window.main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+            OpenPanel::settle();
+            EXPECT_EQ(editor->toPlainText().toStdString(), later);
+            editor->setFocus();
+            editor->moveCursor(QTextCursor::End);
+            break;
+        case Then::clickIntoTheText:
+            QTest::mouseClick(editor->viewport(), Qt::LeftButton);
+            OpenPanel::settle();
+            EXPECT_EQ(editor->toPlainText().toStdString(), later);
+            editor->moveCursor(QTextCursor::End);
+            break;
+        case Then::typeStraightAway:
+            EXPECT_EQ(editor->toPlainText().toStdString(), earlier) << "not looked at yet";
+            break;
+        }
+        for (char key : std::string(" Yes."))
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+        OpenPanel::settle();
+        EXPECT_EQ(editor->toPlainText().toStdString(), later + " Yes.");
+
+        // Typing goes on within its pause while the other program writes
+        // again, to another page: the words typed stay, and are saved with
+        // the other page's change.
+        const std::string page3 = store.book().order.at(2);
+        elsewhere.run({BookStore::command("text", {page3, "text1", "en"}, "Page three, later.")});
+        for (char key : std::string(" Go"))
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+        EXPECT_EQ(editor->toPlainText().toStdString(), later + " Yes. Go");
+        store.commitPendingText();
+        OpenPanel::settle();
+        Book saved = BookIO::load(example.root());
+        EXPECT_EQ(textOf(saved, page2, "en"), later + " Yes. Go");
+        EXPECT_EQ(textOf(saved, page3, "en"), "Page three, later.");
+        EXPECT_EQ(editor->toPlainText().toStdString(), later + " Yes. Go");
+    }
+}
+
 } // namespace
 } // namespace plumet
