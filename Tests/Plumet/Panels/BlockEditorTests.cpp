@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -370,16 +371,18 @@ TEST(BlockEditorTyping, AFailureAlertTakesNoKeyAndStaysUntilAnswered) {
     store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
     const std::string keys = " and the sky is high";
     std::string sent;
-    int afterAlert = 0;
+    int afterFailure = 0;
     QTimer typist;
     typist.setInterval(15);
     QObject::connect(&typist, &QTimer::timeout, [&] {
-        if (window.content->errorAlert() && ++afterAlert > 2 * int(keys.size())) {
+        if (!store.busy() && ++afterFailure > 2 * int(keys.size())) {
             typist.stop();
             return;
         }
         char key = keys[sent.size() % keys.size()];
-        QTest::keyClick(QGuiApplication::focusWindow(), key);
+        // A key typed while no window has the keyboard is lost as well.
+        if (QWindow *focus = QGuiApplication::focusWindow())
+            QTest::keyClick(focus, key);
         sent += key;
     });
     typist.start();
