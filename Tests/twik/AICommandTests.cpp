@@ -98,6 +98,28 @@ TEST_F(AICommandTest, AIFailsWhenTheToolIsMissing) {
     EXPECT_EQ(run.err, "error: Claude is not installed on this computer.\n");
 }
 
+// Claude ends with nothing on either stream: the error says so rather than
+// "Claude:" with nothing after it; what it wrote on its error stream is told.
+TEST_F(AICommandTest, AIFailsSayingWhatClaudeGaveBack) {
+    makeBook();
+    struct Case {
+        const char *body;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"cat > /dev/null\nexit 0", "error: Claude gave no answer and wrote nothing.\n"},
+        {"cat > /dev/null\nexit 1", "error: Claude gave no answer and wrote nothing.\n"},
+        {"cat > /dev/null\necho 'Overloaded, try later' >&2\nexit 1",
+         "error: Claude: Overloaded, try later\n"},
+    };
+    for (const Case &c : cases) {
+        world.writeTool("claude", c.body);
+        Outcome run = ai({"ai", "book", "Hello"});
+        EXPECT_EQ(run.status, 1) << c.body;
+        EXPECT_EQ(run.err, c.error) << c.body;
+    }
+}
+
 TEST_F(AICommandTest, TranslateCommitsOneVersionPerEdition) {
     makeBook(picturesScript());
     ScriptedAITool claude(world, "claude",

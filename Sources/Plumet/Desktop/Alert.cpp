@@ -2,9 +2,11 @@
 
 #include "Desktop/MessageText.hpp"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -147,6 +149,70 @@ void Alert::showEvent(QShowEvent *event) {
     place();
     QDialog::showEvent(event);
     ok_->setFocus(Qt::OtherFocusReason);
+}
+
+// How long an activation counts as the window system's own, given as the
+// alert opens rather than asked for by the author.
+static constexpr qint64 openingMilliseconds = 1000;
+
+void Alert::openBeside() {
+    beside_ = true;
+    answering_ = false;
+    workWindow_ = QApplication::activeWindow();
+    workFocus_ = QApplication::focusWidget();
+    setWindowModality(Qt::NonModal);
+    // Asks the window system not to give it the keyboard (_NET_WM_USER_TIME
+    // 0 on X11).
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    for (QWidget *part : findChildren<QWidget *>())
+        part->installEventFilter(this);
+    installEventFilter(this);
+    opened_.start();
+    show();
+}
+
+bool Alert::heedsKeys() const { return !beside_ || answering_; }
+
+void Alert::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || heedsKeys())
+        return;
+    // Come to later (switched to from the keyboard): the author means it.
+    if (opened_.elapsed() > openingMilliseconds || !workWindow_ || workWindow_ == this) {
+        answering_ = true;
+        return;
+    }
+    // Given the keyboard as it opens: it goes back to where the author was.
+    workWindow_->activateWindow();
+    if (workFocus_)
+        workFocus_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool Alert::eventFilter(QObject *watched, QEvent *event) {
+    if (heedsKeys())
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A click on it is the author's answer, or the start of one.
+        answering_ = true;
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        // A key typed for the author's work that reached the alert before
+        // the keyboard went back goes on where it was meant to go.
+        if (workFocus_ && event->type() != QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text(),
+                            key->isAutoRepeat(), static_cast<ushort>(key->count()));
+            QCoreApplication::sendEvent(workFocus_, &again);
+        }
+        return true;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // A window that is no longer shown (closed while its job ran on) is no

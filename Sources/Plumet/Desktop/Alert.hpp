@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -39,6 +40,16 @@ class Alert : public QDialog {
     // screen.
     void setOver(QWidget *over);
 
+    // Opens the alert beside the author's work rather than in its way: not
+    // modal, and without taking the keyboard from where the author is (a
+    // text being typed, a list), so that no key typed for something else
+    // answers it or is lost; the author answers it deliberately, with a
+    // click. Should the window system give it the keyboard all the same as
+    // it opens, the keyboard goes back at once, with the keys it took
+    // meanwhile; once the author has clicked it, or come to it later, it
+    // takes keys as any window does.
+    void openBeside();
+
     QPushButton *okButton() const { return ok_; }
     QTextEdit *messageView() const { return message_; }
 
@@ -53,6 +64,8 @@ class Alert : public QDialog {
 
   protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     // What the alert stands over now, if anything is shown there.
@@ -62,7 +75,17 @@ class Alert : public QDialog {
     void fit();
     void place();
 
+    // Whether a key or an activation now comes from the author meaning the
+    // alert: not while it opens beside the author's work, until clicked.
+    bool heedsKeys() const;
+
     QPointer<QWidget> over_;
+    // Opened beside: where the author was, and when it opened.
+    bool beside_ = false;
+    bool answering_ = false; // the author came to it
+    QPointer<QWidget> workWindow_;
+    QPointer<QWidget> workFocus_;
+    QElapsedTimer opened_;
     QLabel *headline_ = nullptr;
     QTextEdit *message_ = nullptr;
     QPushButton *ok_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -22,9 +23,14 @@ int wakeWrite = -1;
 QPointer<const QObject> roadContext;
 std::function<void()> road;
 
+// The handler may interrupt any code between a failed call and its look at
+// errno: it leaves errno as it found it, whatever its write did (a full pipe
+// sets EAGAIN).
 void onSignal(int) {
+    int saved = errno;
     char byte = 1;
     [[maybe_unused]] auto written = ::write(wakeWrite, &byte, 1);
+    errno = saved;
 }
 
 // Signals that come together ask once. The quit may put a question up and

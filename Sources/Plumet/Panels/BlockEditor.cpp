@@ -98,6 +98,7 @@ BlockEditor::BlockEditor(BookStore &store, std::string pageID, std::string block
     original_->setContent(originalText_);
     column->addWidget(original_);
 
+    editor_->installEventFilter(this);
     connect(editor_, &QPlainTextEdit::textChanged, this, &BlockEditor::typed);
     connect(fitPicker_, &QComboBox::activated, this, &BlockEditor::chooseFit);
     connect(findCloud_, &QPushButton::clicked, this, &BlockEditor::findCloud);
@@ -157,6 +158,16 @@ void BlockEditor::follow() {
         load();
 }
 
+// Where the cursor at `cursor` in `before` stands in `after`: beside the same
+// words, those after it when they are unchanged (a change made before the
+// cursor), else those before it.
+static int cursorIn(const QString &before, const QString &after, int cursor) {
+    QStringView following = QStringView(before).mid(cursor);
+    if (cursor > 0 && QStringView(after).endsWith(following))
+        return static_cast<int>(after.size() - following.size());
+    return std::min(cursor, static_cast<int>(after.size()));
+}
+
 void BlockEditor::load() {
     const TextBlock *block = blockOf(store_.shown(), pageID_, blockID_);
     QString text = Desktop::toQString(block ? textOf(*block, store_.lang()) : std::string());
@@ -164,15 +175,36 @@ void BlockEditor::load() {
     // the editor keeps its cursor and its own undo then.
     if (editor_->toPlainText() != text) {
         loading_ = true;
+        QString before = editor_->toPlainText();
         int cursor = editor_->textCursor().position();
         editor_->setPlainText(text);
         QTextCursor moved = editor_->textCursor();
-        moved.setPosition(std::min(cursor, static_cast<int>(text.size())));
+        moved.setPosition(cursorIn(before, text, cursor));
         editor_->setTextCursor(moved);
         loading_ = false;
     }
     loadedKey_ = key();
     loadedText_ = editor_->toPlainText();
+}
+
+// The author comes to the text to type (a click, Tab, the first key after a
+// pause): another program may have changed the book since the store read
+// it, and the key must go into the text as the book has it now, never into
+// older words that the pause would then save over the later ones. Keys
+// typed within a pause go on as they are: typed words are never taken away.
+bool BlockEditor::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == editor_ && !store_.typingIn(pageID_, blockID_)) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            store_.followFolder();
+            break;
+        default:
+            break;
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 // Every change the author makes goes to the draft; a change that is no

@@ -53,6 +53,9 @@ class BlockEditor : public QGroupBox {
     QPushButton *findCloudButton() const { return findCloud_; }
     Disclosure *original() const { return original_; }
 
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
     void load();
     void typed();

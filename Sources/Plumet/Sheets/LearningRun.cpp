@@ -27,8 +27,12 @@ void LearningRun::start(BookStore &store, const QObject *receiver, std::function
             return Background::attempt(learn);
         },
         [&store, before, caller, done = std::move(done),
-         work = BookStore::Work(store, "ChatGPT is still learning from the pictures")](
+         work = BookStore::Work(store, "ChatGPT is still learning from the pictures",
+                                "Talewick ended while ChatGPT was still learning from the "
+                                "pictures: nothing was learnt, and the book was not changed. "
+                                "Start it again to have it.")](
             Background::Attempt<AIEditor::Outcome> result) {
+            auto taking = work.takingResult();
             store.setBusy(std::nullopt);
             if (!result.succeeded()) {
                 store.setLastError(result.error);

@@ -23,9 +23,9 @@ inline constexpr const char *versionMessage = "Characters and pictures described
 
 // Starts a run in the background. What it learnt becomes one version
 // (`versionMessage`), made on top of the book as it is when the run ends;
-// a failure sets the store's `lastError` and changes nothing. After a run
-// that learnt, `done` runs on the GUI thread, unless `receiver` is gone by
-// then.
+// a failure sets the store's `lastError`, is kept in its conversation too,
+// and changes nothing. After a run that learnt, `done` runs on the GUI
+// thread, unless `receiver` is gone by then.
 void start(BookStore &store, const QObject *receiver, std::function<void()> done);
 
 } // namespace LearningRun

@@ -153,14 +153,17 @@ void PlumetApp::tellLateFailures() {
     auto *alert = new Alert("Something went wrong", "Something went wrong",
                             Desktop::boundedMessage(told), over);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    if (over)
-        alert->setWindowModality(Qt::WindowModal);
     // Shown alone, the alert kept the application from ending: it may end
     // once the author has read it.
     connect(alert, &QDialog::finished, this,
             [this] { QTimer::singleShot(0, this, &PlumetApp::quitWhenNothingIsLeft); });
     lateAlert_ = alert;
-    alert->open();
+    // News of a closed window comes while the author may be busy in the
+    // welcome window: it takes none of their keys.
+    if (over)
+        alert->openBeside();
+    else
+        alert->open();
 }
 
 void PlumetApp::showWelcome() {

@@ -19,8 +19,9 @@ void StoreKeeper::keep(const fs::path &book, std::unique_ptr<BookStore> store) {
     connect(kept, &BookStore::workEnded, this, [this, book] { release(book); });
     connect(kept, &BookStore::failureNoted, this,
             [this, book, kept](const std::string &text) { failed(book, *kept, text, true); });
+    // A job's failure told in the error is in the chat already, and noted.
     connect(kept, &BookStore::lastErrorChanged, this, [this, book, kept] {
-        if (kept->lastError())
+        if (kept->lastError() && !kept->lastErrorInChat())
             failed(book, *kept, *kept->lastError(), false);
     });
     kept_[book] = std::move(store);

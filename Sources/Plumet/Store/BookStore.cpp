@@ -53,6 +53,7 @@ BookStore::BookStore(BookSession session, QObject *parent)
             UserSettings::remove(panelKey);
         }
     }
+    chatOwner_ = ChatFile::owner(session_.root(), session_.history());
     takeKeptChat();
     refresh();
 }
@@ -135,23 +136,42 @@ BookStore::ChangeBatch::~ChangeBatch() {
 
 // ---- Work under way ----
 
-BookStore::Work::Work(BookStore &store, std::string job) : store_(&store), id_(++store.lastWork_) {
-    store.work_.emplace(id_, std::move(job));
+// The job is in the conversation kept from the moment it starts: should the
+// application end before its result is taken in, whatever ended it (Quit
+// Anyway, a signal, a crash), the book's conversation read again says so.
+BookStore::Work::Work(BookStore &store, std::string job, std::function<std::string()> unfinished)
+    : store_(&store), id_(++store.lastWork_) {
+    store.work_.emplace(id_, Job{std::move(job), std::move(unfinished)});
+    store.keepChat();
 }
+
+BookStore::Work::Work(BookStore &store, std::string job, std::string unfinished)
+    : Work(store, std::move(job), [unfinished = std::move(unfinished)] { return unfinished; }) {}
 
 BookStore::Work::~Work() {
     if (!store_)
         return;
     BookStore &store = *store_;
     store.work_.erase(id_);
+    store.keepChat();
     if (store.work_.empty())
         emit store.workEnded();
+}
+
+BookStore::Work::TakingResult::TakingResult(BookStore *store) : store_(store) {
+    if (store_)
+        ++store_->takingResults_;
+}
+
+BookStore::Work::TakingResult::~TakingResult() {
+    if (store_)
+        --store_->takingResults_;
 }
 
 std::vector<std::string> BookStore::workUnderWay() const {
     std::vector<std::string> jobs;
     for (const auto &[id, job] : work_)
-        jobs.push_back(job);
+        jobs.push_back(job.underWay);
     return jobs;
 }
 
@@ -189,7 +209,24 @@ void BookStore::setChat(std::vector<ChatItem> chat) {
 }
 
 void BookStore::setLastError(std::optional<std::string> message) {
-    publish(lastError_, std::move(message), Change::lastError);
+    if (message) {
+        tell(std::move(*message));
+        return;
+    }
+    lastErrorInChat_ = false;
+    publish(lastError_, std::nullopt, Change::lastError);
+}
+
+void BookStore::tell(std::string message) {
+    ChangeBatch batch(*this);
+    // A job's failure stays where the author finds what the jobs came to,
+    // as the failures told only there do: the alert goes once read.
+    lastErrorInChat_ = takingResults_ > 0;
+    if (lastErrorInChat_)
+        appendChat(ChatItem{.who = ChatItem::Who::app, .text = message});
+    publish(lastError_, message, Change::lastError);
+    if (lastErrorInChat_)
+        emit failureNoted(message);
 }
 
 void BookStore::setProvider(AIProvider provider) {
@@ -350,7 +387,7 @@ void BookStore::recheck() {
             // why, once for as long as every check fails alike.
             if (!result.succeeded()) {
                 if (result.error != checkError_)
-                    publish(lastError_, result.error, Change::lastError);
+                    tell(result.error);
                 publish(checkError_, std::move(result.error), Change::checkError);
                 publish(report_, CheckReport(), Change::report);
                 publish(checking_, false, Change::checking);
@@ -361,6 +398,21 @@ void BookStore::recheck() {
             publish(report_, std::move(*result.value), Change::report);
             publish(checking_, false, Change::checking);
         });
+}
+
+bool BookStore::followFolder() {
+    ChangeBatch batch(*this);
+    commitPendingText();
+    try {
+        session_.reload();
+    } catch (...) {
+        return false;
+    }
+    if (session_.book() == book_)
+        return false;
+    refreshAfter(std::nullopt);
+    fixSelection();
+    return true;
 }
 
 void BookStore::fixSelection() {

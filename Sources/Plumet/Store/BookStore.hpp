@@ -133,6 +133,9 @@ class BookStore : public QObject {
     const std::optional<std::string> &busy() const { return busy_; }
     // The message of the last failed operation; the store never clears it.
     const std::optional<std::string> &lastError() const { return lastError_; }
+    // Whether `lastError` is a long job's failure, kept in the conversation
+    // too.
+    bool lastErrorInChat() const { return lastErrorInChat_; }
     // The AI used for requests and new editions.
     AIProvider provider() const { return provider_; }
     ViewMode viewMode() const { return viewMode_; }
@@ -210,6 +213,22 @@ class BookStore : public QObject {
     // Selects the first page of the order when the selection names no page
     // of the book.
     void fixSelection();
+    // Takes in what another program (twik in a terminal, the author's git,
+    // an editor) changed in the book's files since the store last read them,
+    // as a refresh does: the views show the book as the folder holds it, and
+    // every text the author is not typing in follows. Text typed and waiting
+    // for its pause is committed first, onto the book as it is now. Nothing
+    // watches the folder: the window asks when it becomes active again, and
+    // a text when the author comes to it to type. True when the book had
+    // changed; a folder that cannot be read now leaves the store as it was
+    // (the next change says why).
+    bool followFolder();
+    // Whether text typed into this block of the shown edition waits for its
+    // pause.
+    bool typingIn(const std::string &pageID, const std::string &blockID) const {
+        return pendingText_ && pendingText_->pageID == pageID && pendingText_->blockID == blockID &&
+               pendingText_->lang == lang_;
+    }
 
     // ---- Edits ----
     // Each saves the book and commits at most one version before it returns
@@ -316,16 +335,39 @@ class BookStore : public QObject {
     // it until then. The job's continuation carries it and lets it go on the
     // GUI thread once the result is committed. `job` says what would be lost
     // without it, for the author ("ChatGPT is still making a picture for
-    // page 3"). Moving leaves nothing behind.
+    // page 3"); `unfinished` what the book's conversation says of the job
+    // when the application ends before its result comes ("Talewick ended
+    // while ChatGPT was still making a picture for page 3: …"), kept with the
+    // conversation from the start and asked again whenever it is kept.
+    // Moving leaves nothing behind.
     class Work {
       public:
-        Work(BookStore &store, std::string job);
+        Work(BookStore &store, std::string job, std::function<std::string()> unfinished);
+        Work(BookStore &store, std::string job, std::string unfinished);
         Work(Work &&other) noexcept
             : store_(std::exchange(other.store_, nullptr)), id_(other.id_) {}
         Work &operator=(Work &&) = delete;
         Work(const Work &) = delete;
         Work &operator=(const Work &) = delete;
         ~Work();
+
+        // While what this gives lives, the store takes the job's result in:
+        // a failure told in `lastError` then is the job's, and is also kept
+        // in the conversation, as the job's failures told in the chat are.
+        class TakingResult {
+          public:
+            explicit TakingResult(BookStore *store);
+            TakingResult(TakingResult &&other) noexcept
+                : store_(std::exchange(other.store_, nullptr)) {}
+            TakingResult &operator=(TakingResult &&) = delete;
+            TakingResult(const TakingResult &) = delete;
+            TakingResult &operator=(const TakingResult &) = delete;
+            ~TakingResult();
+
+          private:
+            QPointer<BookStore> store_;
+        };
+        [[nodiscard]] TakingResult takingResult() const { return TakingResult(store_); }
 
       private:
         QPointer<BookStore> store_;
@@ -415,10 +457,12 @@ class BookStore : public QObject {
     void checkErrorChanged();
     // The last long job's result was taken in: `working` became false.
     void workEnded();
-    // A long job's failure was told in the chat (a request that failed, an
-    // answer or an edition not saved, an edition not made), with its text.
-    // A failure told in `lastError` announces that field instead. Whoever
-    // keeps the store of a closed window tells both to the author.
+    // A long job's failure was kept in the chat (a request that failed, an
+    // answer or an edition not saved, an edition not made, a picture not
+    // made), with its text; one told in `lastError` too announces that field
+    // first, `lastErrorInChat` set. Another failure told in `lastError`
+    // announces that field alone. Whoever keeps the store of a closed window
+    // tells both to the author.
     void failureNoted(const std::string &text);
 
   private:
@@ -458,6 +502,9 @@ class BookStore : public QObject {
     // Whether the book has the edition.
     static bool isEdition(const Book &book, const std::string &lang);
     void fail(std::exception_ptr error);
+    // Tells a failure in `lastError`; while a job's result is taken in, it
+    // is the job's and is kept in the chat too.
+    void tell(std::string message);
     void moveInHistory(std::optional<Version> (BookSession::*move)());
     void commitTextIn(const std::string &pageID, const std::string &blockID,
                       const std::string &lang);
@@ -466,13 +513,15 @@ class BookStore : public QObject {
     void appendChat(ChatItem item);
     // The conversation kept for the book, taken in when the store is made.
     void takeKeptChat();
-    // Keeps the conversation and the requests waiting for the book.
+    // Keeps the conversation, with what the jobs under way would leave
+    // unsaid.
     void keepChat();
     // A long job's failure told in the chat, and through `failureNoted`.
     void noteFailure(std::string text);
     // Hands the AI editor's progress lines to `busy`, from any thread.
     std::function<void(const std::string &)> busyReporter();
     void makeNextEdition();
+    std::string unfinishedEditions(const EditionQueue::Edition &making) const;
     void keepEdition(const Book &sent, const EditionQueue::Edition &edition,
                      const AIEditor::Outcome &outcome);
     std::optional<Book> madeInBookNow(const Book &sent, const AIEditor::Outcome &outcome,
@@ -489,12 +538,14 @@ class BookStore : public QObject {
     CheckReport report_;
     std::vector<Version> versions_;
     std::vector<ChatItem> chat_;
-    // The requests of `chat_` sent to the AI and not answered yet.
-    std::vector<ChatFile::Waiting> waiting_;
+    // Whose conversation the store keeps; none when the book folder could
+    // not be found.
+    std::optional<ChatFile::Owner> chatOwner_;
     // The items of `chat_` an earlier window of the book left.
     std::set<QUuid> shownOnly_;
     std::optional<std::string> busy_;
     std::optional<std::string> lastError_;
+    bool lastErrorInChat_ = false;
     AIProvider provider_ = AIProvider::claude;
     ViewMode viewMode_ = ViewMode::spreads;
     int revision_ = 0;
@@ -505,8 +556,14 @@ class BookStore : public QObject {
     std::optional<std::string> checkError_;
     bool typingOnPage_ = false;
     // The long jobs under way, by the number each `Work` took.
-    std::map<int, std::string> work_;
+    struct Job {
+        std::string underWay;
+        std::function<std::string()> unfinished;
+    };
+    std::map<int, Job> work_;
     int lastWork_ = 0;
+    // How many job results are being taken in (Work::TakingResult).
+    int takingResults_ = 0;
     QPointer<QObject> leaveOwner_;
     std::function<bool()> leaveCheck_;
     int batchDepth_ = 0;

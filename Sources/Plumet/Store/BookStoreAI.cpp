@@ -25,26 +25,46 @@ void BookStore::appendChat(ChatItem item) {
 
 // A conversation that cannot be kept (a state folder the user may not write)
 // still goes on in the window.
-void BookStore::keepChat() { ChatFile::write(session_.root(), {chat_, waiting_}); }
+void BookStore::keepChat() {
+    if (!chatOwner_)
+        return;
+    ChatFile::Conversation kept{chat_, {}};
+    for (const auto &[id, job] : work_)
+        kept.unfinished.push_back(job.unfinished());
+    ChatFile::write(*chatOwner_, kept);
+}
 
-// What a request whose answer never came back came to.
-static std::string unanswered(const ChatFile::Waiting &request) {
-    return "Talewick ended while " + request.provider + " was still working on \u201c" +
-           std::string(Unicode::firstGraphemes(request.text, 70)) +
-           "\u201d: no answer came, and the book was not changed. Ask again to make the change.";
+// The words of a note that a job ended unfinished: "Talewick ended while "
+// and what was under way, what it came to, and what the author may do.
+static std::string endedWhile(const std::string &underWay, const std::string &cameTo,
+                              const std::string &then) {
+    return "Talewick ended while " + underWay + ": " + cameTo + " " + then;
+}
+
+// "French", "French and German", "French, German and Spanish".
+static std::string listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
 }
 
 void BookStore::takeKeptChat() {
-    ChatFile::Conversation kept = ChatFile::read(session_.root());
+    if (!chatOwner_)
+        return;
+    ChatFile::Conversation kept = ChatFile::read(*chatOwner_);
     chat_ = std::move(kept.chat);
     // The application keeps one store per book, that of a closed window
-    // too until its answers come: requests still waiting now were sent by a
-    // store that is gone, and their answers went with it.
-    for (const ChatFile::Waiting &request : kept.waiting)
-        chat_.push_back(ChatItem{.who = ChatItem::Who::app, .text = unanswered(request)});
+    // too until its results come: jobs still unfinished now were started by
+    // a store that is gone, and their results went with it.
+    for (std::string &note : kept.unfinished)
+        chat_.push_back(ChatItem{.who = ChatItem::Who::app, .text = std::move(note)});
     for (const ChatItem &item : chat_)
         shownOnly_.insert(item.id);
-    if (!kept.waiting.empty())
+    if (!kept.unfinished.empty())
         keepChat();
 }
 
@@ -79,10 +99,7 @@ void BookStore::ask(std::string request) {
     if (trimmed.empty())
         return;
     commitPendingText();
-    ChatItem sentItem{.who = ChatItem::Who::author, .text = trimmed};
-    QUuid requestID = sentItem.id;
-    waiting_.push_back({requestID, std::string(title(provider_)), trimmed});
-    appendChat(std::move(sentItem));
+    appendChat(ChatItem{.who = ChatItem::Who::author, .text = trimmed});
 
     // The conversation before the request: at most seven items, oldest
     // first, of this window's own; a window's first request sends none.
@@ -112,16 +129,18 @@ void BookStore::ask(std::string request) {
             };
             return Background::attempt(edit);
         },
-        [this, sent, provider, trimmed, lang = lang_, requestID,
-         work = Work(*this, std::string(title(provider)) + " is still working on \u201c" +
-                                std::string(Unicode::firstGraphemes(trimmed, 70)) +
-                                "\u201d")](Background::Attempt<AIEditor::Outcome> result) {
+        [this, sent, provider, trimmed, lang = lang_,
+         work = Work(*this,
+                     std::string(title(provider)) + " is still working on \u201c" +
+                         std::string(Unicode::firstGraphemes(trimmed, 70)) + "\u201d",
+                     endedWhile(std::string(title(provider)) + " was still working on \u201c" +
+                                    std::string(Unicode::firstGraphemes(trimmed, 70)) + "\u201d",
+                                "no answer came, and the book was not changed.",
+                                "Ask again to make the change."))](
+            Background::Attempt<AIEditor::Outcome> result) {
             ChangeBatch batch(*this);
+            auto taking = work.takingResult();
             setBusy(std::nullopt);
-            // Answered: what it came to is the next item kept.
-            std::erase_if(waiting_, [&](const ChatFile::Waiting &request) {
-                return request.request == requestID;
-            });
             if (!result.succeeded()) {
                 noteFailure(result.error);
                 return;
@@ -219,14 +238,19 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
             return Background::attempt(make);
         },
         [this, book, page, lang = lang_, job, perLanguage,
-         work = Work(*this, "ChatGPT is still making a picture for page " +
-                                std::to_string(book->number(pageID).value_or(0)))](
+         work = Work(*this,
+                     "ChatGPT is still making a picture for page " +
+                         std::to_string(book->number(pageID).value_or(0)),
+                     endedWhile("ChatGPT was still making a picture for page " +
+                                    std::to_string(book->number(pageID).value_or(0)),
+                                "no picture came, and the book was not changed.",
+                                "Make it again to have it."))](
             Background::Attempt<PictureMaking::MadePicture> made) {
             ChangeBatch batch(*this);
+            auto taking = work.takingResult();
             setBusy(std::nullopt);
             if (!made.succeeded()) {
-                publish(lastError_, PictureMaking::failureMessage(*book, page, job, made.error),
-                        Change::lastError);
+                tell(PictureMaking::failureMessage(*book, page, job, made.error));
                 return;
             }
             std::vector<std::string> args{page.id, "images/" + made.value->fileName};
@@ -251,8 +275,29 @@ void BookStore::makeEditions(std::vector<std::string> langs) {
     if (editions_.add(langs, provider_) == 0)
         return;
     setBusy("Making " + std::to_string(editions_.underWay().size()) + " edition(s)…");
-    if (!editions_.making())
+    if (!editions_.making()) {
         makeNextEdition();
+        return;
+    }
+    // The note of the edition under way names the ones that joined.
+    keepChat();
+}
+
+// The note an edition being made leaves when the application ends first: it
+// and those still to come were not made.
+std::string BookStore::unfinishedEditions(const EditionQueue::Edition &making) const {
+    std::vector<std::string> waiting;
+    for (const std::string &lang : editions_.underWay()) {
+        if (lang != making.lang)
+            waiting.push_back(LanguageNames::name(lang));
+    }
+    std::string underWay = std::string(title(making.provider)) + " was still making the " +
+                           LanguageNames::name(making.lang) + " edition";
+    if (waiting.empty())
+        return endedWhile(underWay, "it was not made.", "Make it again to have it.");
+    return endedWhile(underWay + ", with the " + listed(waiting) +
+                          (waiting.size() == 1 ? " edition" : " editions") + " still to come",
+                      "none of them was made.", "Make them again to have them.");
 }
 
 // One edition in the background, then the next from the book it left.
@@ -269,10 +314,13 @@ void BookStore::makeNextEdition() {
             return EditionQueue::make(edition, *sent, root, progress);
         },
         [this, sent,
-         work = Work(*this, std::string(title(edition->provider)) + " is still making the " +
-                                LanguageNames::name(edition->lang) +
-                                " edition")](EditionQueue::Made made) {
+         work = Work(*this,
+                     std::string(title(edition->provider)) + " is still making the " +
+                         LanguageNames::name(edition->lang) + " edition",
+                     [this, making = *edition] { return unfinishedEditions(making); })](
+            EditionQueue::Made made) {
             ChangeBatch batch(*this);
+            auto taking = work.takingResult();
             const EditionQueue::Edition &edition = made.edition;
             std::string name = LanguageNames::name(edition.lang);
             if (!made.outcome) {
@@ -370,7 +418,7 @@ void BookStore::exportBook(Exporter::Kind kind, std::string lang, fs::path to,
         },
         [this, caller, done = std::move(done)](Background::Attempt<Exporter::Result> result) {
             if (!result.succeeded())
-                publish(lastError_, result.error, Change::lastError);
+                tell(result.error);
             if (caller && done)
                 done(result.value);
         });

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // before, which would put the other writer's change back.
 void BookStore::fail(std::exception_ptr error) {
     ChangeBatch batch(*this);
-    publish(lastError_, Background::messageOf(error), Change::lastError);
+    tell(Background::messageOf(error));
     if (session_.book() == book_)
         return;
     refreshAfter(std::nullopt);
@@ -153,10 +153,7 @@ bool BookStore::fixAll(const std::string &lang) {
 
 bool BookStore::applyFix(std::string fix, std::optional<std::string> lang) {
     if (fix.find_first_of("\r\n") != std::string::npos) {
-        publish(lastError_,
-                std::string("This fix holds a line break, so it was not run: an id in the book "
-                            "may hold one."),
-                Change::lastError);
+        tell("This fix holds a line break, so it was not run: an id in the book may hold one.");
         return false;
     }
     return run(fix, fix, lang);
@@ -342,8 +339,7 @@ void BookStore::commitTextIn(const std::string &pageID, const std::string &block
         publish(lang_, book_.mainLanguage(), Change::lang);
     // The run dropped the draft, and the editor shows the committed text
     // again: the author is told that the words typed are gone.
-    publish(lastError_, lastError_.value_or(std::string()) + "\n" + std::string(textNotSaved),
-            Change::lastError);
+    tell(lastError_.value_or(std::string()) + "\n" + std::string(textNotSaved));
 }
 
 // ---- Pictures ----
@@ -358,17 +354,14 @@ void BookStore::dropImage(QUrl file, std::string pageID, bool perLanguage) {
     if (path.empty() || !fs::is_regular_file(fs::status(path, error))) {
         std::string shown =
             Desktop::toUTF8(file.isLocalFile() ? file.toLocalFile() : file.toDisplayString());
-        publish(lastError_,
-                "Only a picture file on this computer can go on a page; \"" + shown +
-                    "\" is not one.",
-                Change::lastError);
+        tell("Only a picture file on this computer can go on a page; \"" + shown +
+             "\" is not one.");
         return;
     }
     // A file that gives no picture would leave the page white: refused with
     // the reason before anything is copied or saved.
     if (std::optional<std::string> why = UnusablePicture::find(path)) {
-        publish(lastError_, UnusablePicture::sentence(Desktop::toUTF8(file.toLocalFile()), *why),
-                Change::lastError);
+        tell(UnusablePicture::sentence(Desktop::toUTF8(file.toLocalFile()), *why));
         return;
     }
     runEdit(AuthorEdits::putPicture(book_, pageID, path.string(),

@@ -3,22 +3,21 @@
 #include "Desktop/QtText.hpp"
 
 #include "Base/HomeFolder.hpp"
+#include "Base/UserFiles.hpp"
+#include "History/BookHistory.hpp"
+#include "History/HistoryFactory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
+#include "Storage/BookIO.hpp"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <optional>
+#include <chrono>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plumet {
 
@@ -27,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A conversation file larger than this is none of ours.
-constexpr qint64 largestFile = 16 << 20;
+constexpr std::size_t largestFile = 16 << 20;
 
 constexpr std::array<std::pair<ChatItem::Who, const char *>, 3> whoNames{{
     {ChatItem::Who::author, "author"},
@@ -81,144 +80,132 @@ std::optional<ChatItem> item(const QJsonObject &object) {
     return item;
 }
 
-// The book folder as the file system resolves it: links and "." or ".."
-// steps followed, so that every spelling of one folder names one file.
-std::optional<fs::path> realFolder(const fs::path &root) {
-    std::error_code error;
-    fs::path real = fs::canonical(root, error);
-    if (error)
-        return std::nullopt;
-    return real;
+QJsonObject conversationJSON(const fs::path &folder, const ChatFile::Conversation &conversation) {
+    QJsonArray chat;
+    std::size_t first = conversation.chat.size() > ChatFile::keptItems
+                            ? conversation.chat.size() - ChatFile::keptItems
+                            : 0;
+    for (std::size_t i = first; i < conversation.chat.size(); ++i)
+        chat.append(itemJSON(conversation.chat[i]));
+    return {{"folder", Desktop::fromPath(folder)},
+            {"chat", chat},
+            {"unfinished", textsJSON(conversation.unfinished)}};
 }
 
-fs::path fileOf(const fs::path &real) {
-    QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(real.native()),
-                                                 QCryptographicHash::Sha256);
+ChatFile::Conversation conversation(const QJsonObject &object) {
+    ChatFile::Conversation conversation;
+    for (const QJsonValue &value : object["chat"].toArray()) {
+        if (std::optional<ChatItem> read = item(value.toObject()))
+            conversation.chat.push_back(std::move(*read));
+    }
+    conversation.unfinished = texts(object["unfinished"]);
+    return conversation;
+}
+
+// The conversations the file keeps for the owner's book, one for each
+// folder, the one written last at the end; none when the file is missing,
+// unreadable or another book's (copied over from its place).
+QJsonArray keptConversations(const ChatFile::Owner &owner) {
+    std::optional<std::string> stored = UserFiles::read(ChatFile::file(owner), largestFile);
+    if (!stored)
+        return {};
+    QJsonObject kept = QJsonDocument::fromJson(QByteArray::fromStdString(*stored)).object();
+    if (kept["book"].toString() != Desktop::toQString(owner.book))
+        return {};
+    return kept["folders"].toArray();
+}
+
+bool writeConversations(const ChatFile::Owner &owner, const QJsonArray &folders) {
+    QJsonObject kept{{"book", Desktop::toQString(owner.book)}, {"folders", folders}};
+    return UserFiles::write(ChatFile::file(owner),
+                            QJsonDocument(kept).toJson(QJsonDocument::Compact).toStdString());
+}
+
+fs::path folderOf(const QJsonValue &conversation) {
+    return Desktop::toPath(conversation.toObject()["folder"].toString());
+}
+
+// Whether `folder` still holds the owner's book. A folder with no history
+// holds none: opening one there would make one.
+bool holdsBook(const fs::path &folder, const ChatFile::Owner &owner) {
+    std::error_code error;
+    if (!BookIO::isBook(folder))
+        return false;
+    if (!fs::exists(fs::symlink_status(folder / ".git", error)) &&
+        !fs::exists(fs::symlink_status(folder / SnapshotHistory::folderName, error)))
+        return false;
+    try {
+        std::unique_ptr<BookHistory> history = HistoryFactory::open(folder, true);
+        std::optional<ChatFile::Owner> there = ChatFile::owner(folder, *history);
+        return there && there->book == owner.book;
+    } catch (...) {
+        // A history that cannot be opened there holds no book of ours.
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<ChatFile::Owner> ChatFile::owner(const fs::path &folder, const BookHistory &history) {
+    std::error_code error;
+    fs::path real = fs::canonical(folder, error);
+    if (error)
+        return std::nullopt;
+    std::optional<Version> first = history.firstVersion();
+    if (!first)
+        return Owner{"folder " + real.string(), real};
+    // A git version's id names its contents and dates; an id of the built-in
+    // store is drawn at random, eight digits long: its date, to the
+    // microsecond, goes with it.
+    std::string book = history.kind() + " " + first->id;
+    if (history.kind() != "git") {
+        auto micro =
+            std::chrono::duration_cast<std::chrono::microseconds>(first->date.time_since_epoch());
+        book += " " + std::to_string(micro.count());
+    }
+    return Owner{std::move(book), std::move(real)};
+}
+
+fs::path ChatFile::file(const Owner &owner) {
+    QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(owner.book), QCryptographicHash::Sha256);
     return HomeFolder::stateFolder() / "talewick" / "chats" /
            (digest.toHex().toStdString() + ".json");
 }
 
-// A file descriptor, closed on every road out.
-struct OpenFile {
-    explicit OpenFile(int descriptor) : descriptor(descriptor) {}
-    ~OpenFile() {
-        if (descriptor >= 0)
-            ::close(descriptor);
+ChatFile::Conversation ChatFile::read(const Owner &owner) {
+    QJsonArray folders = keptConversations(owner);
+    for (const QJsonValue &kept : folders) {
+        if (folderOf(kept) == owner.folder)
+            return conversation(kept.toObject());
     }
-    OpenFile(const OpenFile &) = delete;
-    OpenFile &operator=(const OpenFile &) = delete;
-
-    int descriptor;
-};
-
-// The bytes of the regular file at `path`, read through no link and at most
-// `largestFile` of them; none for anything else. A pipe standing there is
-// not waited on.
-std::optional<QByteArray> storedBytes(const fs::path &path) {
-    OpenFile opened(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    int descriptor = opened.descriptor;
-    if (descriptor < 0)
-        return std::nullopt;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > largestFile)
-        return std::nullopt;
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
+    // The book moved here: the conversation of the folder it left, the one
+    // written last, comes with it.
+    for (qsizetype i = folders.size() - 1; i >= 0; --i) {
+        if (holdsBook(folderOf(folders[i]), owner))
             continue;
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0)
-            return bytes;
-        bytes.append(buffer, count);
-        if (bytes.size() > largestFile)
-            return std::nullopt; // it grew while read
+        QJsonObject moved = folders[i].toObject();
+        moved["folder"] = Desktop::fromPath(owner.folder);
+        folders.removeAt(i);
+        folders.append(moved);
+        writeConversations(owner, folders);
+        return conversation(moved);
     }
+    return {};
 }
 
-// The folders on the way to `folder` that are missing are made readable by
-// the user only, as the state folder itself should be.
-bool makeOwnerOnlyFolders(const fs::path &folder) {
-    fs::path made;
-    for (const fs::path &step : folder) {
-        made /= step;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+bool ChatFile::write(const Owner &owner, const Conversation &conversation) {
+    QJsonArray folders = keptConversations(owner);
+    for (qsizetype i = folders.size() - 1; i >= 0; --i) {
+        if (folderOf(folders[i]) == owner.folder)
+            folders.removeAt(i);
     }
-    std::error_code error;
-    return fs::is_directory(folder, error);
-}
-
-QString bookName(const fs::path &real) { return Desktop::fromPath(real); }
-
-} // namespace
-
-std::optional<fs::path> ChatFile::file(const fs::path &root) {
-    std::optional<fs::path> real = realFolder(root);
-    if (!real)
-        return std::nullopt;
-    return fileOf(*real);
-}
-
-ChatFile::Conversation ChatFile::read(const fs::path &root) {
-    std::optional<fs::path> real = realFolder(root);
-    if (!real)
-        return {};
-    std::optional<QByteArray> stored = storedBytes(fileOf(*real));
-    if (!stored)
-        return {};
-    QJsonObject kept = QJsonDocument::fromJson(*stored).object();
-    // A file copied over from another book's place is not this book's.
-    if (kept["book"].toString() != bookName(*real))
-        return {};
-    Conversation conversation;
-    for (const QJsonValue &value : kept["chat"].toArray()) {
-        if (std::optional<ChatItem> read = item(value.toObject()))
-            conversation.chat.push_back(std::move(*read));
-    }
-    for (const QJsonValue &value : kept["waiting"].toArray()) {
-        QJsonObject waiting = value.toObject();
-        conversation.waiting.push_back({QUuid(waiting["request"].toString()),
-                                        Desktop::toUTF8(waiting["provider"].toString()),
-                                        Desktop::toUTF8(waiting["text"].toString())});
-    }
-    return conversation;
-}
-
-bool ChatFile::write(const fs::path &root, const Conversation &conversation) {
-    std::optional<fs::path> real = realFolder(root);
-    if (!real)
-        return false;
-    fs::path path = fileOf(*real);
-    if (!makeOwnerOnlyFolders(path.parent_path()))
-        return false;
-    QJsonArray chat;
-    std::size_t first =
-        conversation.chat.size() > keptItems ? conversation.chat.size() - keptItems : 0;
-    for (std::size_t i = first; i < conversation.chat.size(); ++i)
-        chat.append(itemJSON(conversation.chat[i]));
-    QJsonArray waiting;
-    for (const Waiting &request : conversation.waiting) {
-        waiting.append(QJsonObject{{"request", request.request.toString(QUuid::WithoutBraces)},
-                                   {"provider", Desktop::toQString(request.provider)},
-                                   {"text", Desktop::toQString(request.text)}});
-    }
-    // A link standing in the file's place is replaced, not written through.
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(path, error)))
-        fs::remove(path, error);
-    // Written whole, in place of the file before, or not at all.
-    QSaveFile saved(Desktop::fromPath(path));
-    if (!saved.open(QIODevice::WriteOnly))
-        return false;
-    saved.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    saved.write(
-        QJsonDocument(QJsonObject{{"book", bookName(*real)}, {"chat", chat}, {"waiting", waiting}})
-            .toJson(QJsonDocument::Compact));
-    return saved.commit();
+    // A folder where nothing is said keeps no conversation, which a book
+    // moved elsewhere could take for its own (a copy tried out and
+    // emptied, then thrown away).
+    if (!conversation.chat.empty() || !conversation.unfinished.empty())
+        folders.append(conversationJSON(owner.folder, conversation));
+    return writeConversations(owner, folders);
 }
 
 } // namespace plumet

@@ -108,6 +108,17 @@ void BookWindow::showEvent(QShowEvent *event) {
     pageStrip_->setFocus(Qt::OtherFocusReason);
 }
 
+// The author comes back to the window, from a terminal where twik ran or
+// from an editor: the window shows the book as the folder holds it now
+// before the author goes on, so that no text shows words the book no longer
+// has and the next key is typed into the book's own.
+bool BookWindow::event(QEvent *event) {
+    // Its window passes its activation on to its parts.
+    if (event->type() == QEvent::WindowActivate)
+        store_.followFolder();
+    return QWidget::event(event);
+}
+
 // A text the author can type in.
 static bool takesTyping(const QWidget *widget) {
     if (auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
@@ -155,8 +166,14 @@ void BookWindow::presentSheet() {
         sheetShown_.reset();
         if (store_.sheet())
             store_.setSheet(std::nullopt);
+        // An alert still open over the sheet goes with it: the window shows
+        // the error now.
+        showError();
     });
     sheet->open();
+    // An alert open over the window moves over the sheet, which would hold
+    // it out of reach.
+    showError();
 }
 
 bool BookWindow::closeSheet() {
@@ -178,29 +195,31 @@ bool BookWindow::closeSheet() {
 // message, shown while there is one; closing it clears the message. It
 // stands over the sheet when one is open (the error is most likely the
 // sheet's), else over the window; it waits for the window to be shown.
+//
+// An error comes when a job ends, whatever the author is doing then: the
+// alert opens beside the author's work and takes none of the keys typed for
+// it, and the author answers it with a click. Not modal, it belongs to the
+// sheet while one is open, whose modality would hold it too.
 void BookWindow::showError() {
     const std::optional<std::string> &message = store_.lastError();
-    if (!message) {
-        if (alert_) {
-            Alert *alert = alert_;
-            alert_ = nullptr;
-            alert->close();
-        }
-        return;
+    QWidget *owner = sheet_ ? static_cast<QWidget *>(sheet_.data()) : this;
+    if (alert_ && (!message || alert_->parentWidget() != owner)) {
+        Alert *alert = alert_;
+        alert_ = nullptr;
+        alert->close();
     }
+    if (!message)
+        return;
     // The message is the store's text as it stands, never read as markup.
     QString text = Desktop::boundedMessage(*message);
     if (alert_) {
-        alert_->setOver(sheet_);
         alert_->setMessage(text);
         return;
     }
     if (!window()->isVisible())
         return;
-    auto *alert = new Alert("Something went wrong", "Something went wrong", text, this);
-    alert->setWindowModality(Qt::WindowModal);
+    auto *alert = new Alert("Something went wrong", "Something went wrong", text, owner);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setOver(sheet_);
     connect(alert, &QDialog::finished, this, [this, alert] {
         if (alert_ != alert)
             return;
@@ -208,7 +227,7 @@ void BookWindow::showError() {
         store_.setLastError(std::nullopt);
     });
     alert_ = alert;
-    alert->open();
+    alert->openBeside();
 }
 
 } // namespace plumet

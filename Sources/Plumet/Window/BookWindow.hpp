@@ -74,6 +74,7 @@ class BookWindow : public QWidget {
 
   protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
   private:
     void presentSheet();

@@ -112,6 +112,10 @@ static std::string askClaude(const std::string &tool, const std::string &prompt,
         text = bothOutputs(result);
     if (text.find("Not logged in") != std::string::npos || text.find("/login") != std::string::npos)
         throw AIError("Claude is not signed in. Settings ▸ AI ▸ Sign in.");
+    // A tool that ended (or was stopped) having written nothing leaves the
+    // author only this to go on, as ChatGPT's failure says.
+    if (text.empty())
+        throw AIError("Claude gave no answer and wrote nothing.");
     throw AIError("Claude: " + std::string(Unicode::firstGraphemes(text, 300)));
 }
 

@@ -72,6 +72,15 @@ class BookHistory {
     // history reads as empty.
     virtual std::vector<Version> log(std::size_t limit) const = 0;
 
+    // The version the history began with: what makes one book's history
+    // itself and no other's, which a move or a new name of its folder keeps
+    // and a book made anew never shares. The oldest version its newest one
+    // descends from through first parents (git: the root commit, whatever
+    // other histories were merged in since), or the first entry of the log
+    // (built-in). Absent when there is none or it cannot be read; never
+    // throws.
+    virtual std::optional<Version> firstVersion() const = 0;
+
     // The files of a version, read without touching the folder. The
     // history came with the book: a version that holds a path that is no
     // file of a book (VersionFiles::isBookPath), or a file larger than any

@@ -9,16 +9,20 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,51 @@ TEST(Alert, ItsMessageIsPlainAndWrapsInsideALongWord) {
 
     QTest::mouseClick(alert.okButton(), Qt::LeftButton);
     EXPECT_EQ(alert.result(), QDialog::Accepted);
+}
+
+// Opened beside the author's work while they type: the keyboard stays in
+// their text, every key typed goes there, none answers the alert, and the
+// window system giving it the keyboard as it opens changes none of that.
+// Clicked, it is the author's to answer with the keyboard.
+TEST(Alert, OpenedBesideTheAuthorsWorkItTakesNoKeyUntilClicked) {
+    QWidget work;
+    auto *layout = new QVBoxLayout(&work);
+    auto *text = new QPlainTextEdit(&work);
+    layout->addWidget(text);
+    work.resize(600, 400);
+    work.show();
+    work.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&work));
+    text->setFocus();
+
+    for (char key : std::string("The sun "))
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+    Alert alert("Something went wrong", "Something went wrong", "ChatGPT gave no answer.", &work);
+    QSignalSpy answered(&alert, &QDialog::finished);
+    alert.openBeside();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert));
+    EXPECT_EQ(alert.windowModality(), Qt::NonModal);
+    // Keys through the window system, to whatever has the keyboard: Space
+    // and Return among them, as typing has them.
+    for (char key : std::string("is high and hot. ")) {
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    // Keys sent straight to the alert's button, as a window system that
+    // kept the keyboard there would send them, go on to the text too.
+    QTest::keyClicks(alert.okButton(), "Yes ");
+    EXPECT_EQ(text->toPlainText(), "The sun is high and hot. \nYes ");
+    EXPECT_TRUE(alert.isVisible());
+    EXPECT_EQ(answered.count(), 0);
+    EXPECT_EQ(QGuiApplication::focusWindow(), work.windowHandle());
+
+    // The author clicks it, then answers with Return.
+    QTest::mouseClick(alert.messageView()->viewport(), Qt::LeftButton);
+    QTest::keyClick(alert.okButton(), Qt::Key_Return);
+    EXPECT_EQ(answered.count(), 1);
+    EXPECT_FALSE(alert.isVisible());
+    EXPECT_EQ(text->toPlainText(), "The sun is high and hot. \nYes ");
 }
 
 // The system's alert with no window open (a job of a window that closed):

@@ -4,10 +4,12 @@
 // last check.
 #include "Panels/BlockEditor.hpp"
 
+#include "Desktop/Alert.hpp"
 #include "Panels/Disclosure.hpp"
 #include "Panels/PageInspector.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
+#include "Window/PageStrip.hpp"
 #include "Window/RightPanel.hpp"
 
 #include "Base/Unicode.hpp"
@@ -15,13 +17,16 @@
 #include "Support/FakeAITools.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -336,6 +341,167 @@ TEST(BlockEditorTyping, AnAnswerLandingTakesNoKeyAway) {
     EXPECT_EQ(QApplication::focusWidget(), editor);
     store.commitPendingText();
     EXPECT_EQ(textOf(BookIO::load(example.root()), page3, "en"), before + sent);
+}
+
+// A picture job fails while the author types on page 3, the keys going where
+// the window system sends them: the alert comes beside the text and stays
+// until the author answers it; no key typed answers it, and every key is in
+// the text. The failure is kept in the chat too.
+TEST(BlockEditorTyping, AFailureAlertTakesNoKeyAndStaysUntilAnswered) {
+    testing::FakeAIWorld world;
+    const fs::path go = world.records() / "go";
+    // ChatGPT takes its time, then gives nothing.
+    world.writeTool("codex", "cat > /dev/null\nwhile [ ! -f '" + go.string() +
+                                 "' ]; do sleep 0.05; done\nexit 1");
+    ExampleBook example(4);
+    OpenWindow window(example, SidePanel::page);
+    BookStore &store = *window.store;
+    const std::string page3 = store.book().order.at(2);
+    store.setSelection(page3);
+    OpenPanel::settle();
+    auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+    ASSERT_TRUE(panel);
+    QPlainTextEdit *editor = panel->blockEditors().front()->editor();
+    window.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    const std::string before = editor->toPlainText().toStdString();
+
+    store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
+    const std::string keys = " and the sky is high";
+    std::string sent;
+    int afterFailure = 0;
+    QTimer typist;
+    typist.setInterval(15);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        if (!store.busy() && ++afterFailure > 2 * int(keys.size())) {
+            typist.stop();
+            return;
+        }
+        char key = keys[sent.size() % keys.size()];
+        // A key typed while no window has the keyboard is lost as well.
+        if (QWindow *focus = QGuiApplication::focusWindow())
+            QTest::keyClick(focus, key);
+        sent += key;
+    });
+    typist.start();
+    QTest::qWait(100);
+    testing::writeFile(go, "go");
+    ASSERT_TRUE(waitUntil([&] { return !typist.isActive(); }));
+
+    const std::string failure =
+        "Page 2: the new picture was not made. ChatGPT gave no answer and wrote nothing.";
+    EXPECT_EQ(editor->toPlainText().toStdString(), before + sent);
+    Alert *alert = window.content->errorAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->message().toStdString(), failure);
+    EXPECT_EQ(store.lastError(), failure);
+    EXPECT_EQ(QGuiApplication::focusWindow(), window.main->windowHandle());
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    ASSERT_FALSE(store.chat().empty());
+    EXPECT_EQ(store.chat().back().who, ChatItem::Who::app);
+    EXPECT_EQ(store.chat().back().text, failure);
+
+    // The author answers it, and ends the sentence (a text is saved
+    // without the blanks at its end).
+    QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return window.content->errorAlert() == nullptr; }));
+    QTest::keyClick(editor, '.');
+    store.commitPendingText();
+    EXPECT_EQ(textOf(BookIO::load(example.root()), page3, "en"), before + sent + ".");
+}
+
+// Another program (twik in a terminal, a script) changes page 2's words while
+// its text is shown and saved. The text follows the book when the author
+// comes back to the window, or to the text, and a key typed straight away
+// goes into the later words: never are the earlier words saved over them.
+// Words the author typed and whose pause has not come are never taken away.
+TEST(BlockEditorTyping, ATextFollowsWordsChangedElsewhere) {
+    enum class Then { activateTheWindow, clickIntoTheText, typeStraightAway };
+    struct Case {
+        const char *name;
+        Then then;
+    };
+    const Case cases[] = {
+        {"back to the window", Then::activateTheWindow},
+        {"into the text", Then::clickIntoTheText},
+        {"a key straight away", Then::typeStraightAway},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleBook example(4);
+        OpenWindow window(example, SidePanel::page);
+        BookStore &store = *window.store;
+        const std::string page2 = store.book().order.at(1);
+        store.setSelection(page2);
+        OpenPanel::settle();
+        auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+        ASSERT_TRUE(panel);
+        QPlainTextEdit *editor = panel->blockEditors().front()->editor();
+        window.main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+        if (c.then == Then::typeStraightAway) {
+            editor->setFocus();
+            editor->moveCursor(QTextCursor::End);
+        } else {
+            window.content->pageStrip()->setFocus();
+        }
+        const std::string earlier = editor->toPlainText().toStdString();
+
+        // The author goes to a terminal; twik changes page 2's words there.
+        QWidget terminal;
+        if (c.then == Then::activateTheWindow) {
+            terminal.show();
+            terminal.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+        }
+        const std::string later = "Later words, written elsewhere.";
+        BookSession elsewhere(example.root());
+        elsewhere.run({BookStore::command("text", {page2, "text1", "en"}, later)});
+        ASSERT_EQ(textOf(BookIO::load(example.root()), page2, "en"), later);
+
+        switch (c.then) {
+        case Then::activateTheWindow:
+            window.main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+            OpenPanel::settle();
+            EXPECT_EQ(editor->toPlainText().toStdString(), later);
+            editor->setFocus();
+            editor->moveCursor(QTextCursor::End);
+            break;
+        case Then::clickIntoTheText:
+            QTest::mouseClick(editor->viewport(), Qt::LeftButton);
+            OpenPanel::settle();
+            EXPECT_EQ(editor->toPlainText().toStdString(), later);
+            editor->moveCursor(QTextCursor::End);
+            break;
+        case Then::typeStraightAway:
+            EXPECT_EQ(editor->toPlainText().toStdString(), earlier) << "not looked at yet";
+            break;
+        }
+        for (char key : std::string(" Yes."))
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+        OpenPanel::settle();
+        EXPECT_EQ(editor->toPlainText().toStdString(), later + " Yes.");
+
+        // Typing goes on within its pause while the other program writes
+        // again, to another page: the words typed stay, and are saved with
+        // the other page's change.
+        const std::string page3 = store.book().order.at(2);
+        elsewhere.run({BookStore::command("text", {page3, "text1", "en"}, "Page three, later.")});
+        for (char key : std::string(" Go"))
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+        EXPECT_EQ(editor->toPlainText().toStdString(), later + " Yes. Go");
+        store.commitPendingText();
+        OpenPanel::settle();
+        Book saved = BookIO::load(example.root());
+        EXPECT_EQ(textOf(saved, page2, "en"), later + " Yes. Go");
+        EXPECT_EQ(textOf(saved, page3, "en"), "Page three, later.");
+        EXPECT_EQ(editor->toPlainText().toStdString(), later + " Yes. Go");
+    }
 }
 
 } // namespace

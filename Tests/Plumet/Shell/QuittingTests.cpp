@@ -10,6 +10,7 @@
 #include "Panels/PageInspector.hpp"
 #include "Panels/PictureDescription.hpp"
 #include "Sheets/CharactersSheet.hpp"
+#include "Sheets/LearningRun.hpp"
 
 #include "Plumet/Support/SlowAnswer.hpp"
 #include "Support/ScriptedAITool.hpp"
@@ -149,6 +150,73 @@ TEST_F(Quitting, ASignalDuringARequestAsksAsQuitDoesAndTheChatKeepsIt) {
     }
 }
 
+// Each long job the quit question names, ended by Quit Anyway: the book
+// opened again says what was under way and that it never came back, as it
+// does for a request, and says it once.
+TEST_F(Quitting, EveryJobTheQuestionNamesLeavesANote) {
+    struct Case {
+        const char *name;
+        const char *tool;
+        std::function<void(BookStore &)> start;
+        std::string job; // as the question names it
+        std::string note;
+    };
+    const Case cases[] = {
+        {"a picture", "codex",
+         [](BookStore &store) {
+             store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
+         },
+         "ChatGPT is still making a picture for page 2",
+         "Talewick ended while ChatGPT was still making a picture for page 2: no picture came, "
+         "and the book was not changed. Make it again to have it."},
+        {"editions", "claude",
+         [](BookStore &store) {
+             store.makeEditions({"de", "es"});
+         },
+         "Claude is still making the German edition",
+         "Talewick ended while Claude was still making the German edition, with the Spanish "
+         "edition still to come: none of them was made. Make them again to have them."},
+        {"learning from the pictures", "codex",
+         [](BookStore &store) { LearningRun::start(store, nullptr, {}); },
+         "ChatGPT is still learning from the pictures",
+         "Talewick ended while ChatGPT was still learning from the pictures: nothing was learnt, "
+         "and the book was not changed. Start it again to have it."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The example books of the cases, made alike within a second, are
+        // one book to their histories: each case keeps its conversations
+        // apart.
+        testing::TemporaryFolder state;
+        testing::ScopedEnvironment environment;
+        environment.set("XDG_STATE_HOME", state.path().string());
+        testing::SlowAnswer slow;
+        slow.holdTool(c.tool);
+        BookWindowLoader *window = slow.openWindow();
+        ASSERT_TRUE(window);
+        c.start(*window->store());
+        ASSERT_TRUE(window->store()->working());
+        slow.desktop.dialogs.confirmations = {true};
+        slow.app.quit();
+        // The event loop goes on until it takes the request to quit: the
+        // closed windows go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_THAT(slow.desktop.dialogs.questions,
+                    ElementsAre(c.job +
+                                " in \u201cA Tiny Seed\u201d.\n\nQuit anyway and lose it? If you "
+                                "wait, the windows close and Talewick quits once it is saved. "
+                                "[Wait] [Quit Anyway]"));
+        slow.endApplication();
+        slow.release(); // too late: nobody takes what it gives
+
+        using Who = ChatItem::Who;
+        EXPECT_THAT(chatOfBook(slow.example.root()), ElementsAre(Pair(Who::app, c.note)));
+        EXPECT_THAT(chatOfBook(slow.example.root()), ElementsAre(Pair(Who::app, c.note)))
+            << "told once";
+    }
+}
+
 // The application ends without a word (the session killed it, the machine
 // went down) while a request is under way: the book opened again says so,
 // once. An answer that did come, or a failure, is kept as it was told.
@@ -191,9 +259,43 @@ TEST_F(Quitting, TheChatSaysWhatARequestCameToWhateverEndedIt) {
     }
 }
 
-// A window opened again shows what an earlier one left, but its first
-// request goes to the AI as a window's first does, with no conversation
-// before it; the next one sends this window's own conversation only.
+// What a book's window said is that book's: the book renamed or moved
+// finds it, a new book made where it was shows none of it (neither its
+// requests nor its notes), and a copy of it beside it starts its own.
+TEST_F(Quitting, AChatBelongsToItsBook) {
+    using Who = ChatItem::Who;
+    testing::SlowAnswer slow;
+    ASSERT_TRUE(slow.windowAsking());
+    slow.endApplication();
+    slow.release(); // too late: nobody takes the answer
+    testing::finishBackgroundWork();
+    const fs::path root = slow.example.root();
+    const auto said = chatOfBook(root);
+    ASSERT_THAT(said,
+                ElementsAre(Pair(Who::author, "Shorten page 2."),
+                            Pair(Who::app, ::testing::StartsWith("Talewick ended while Claude"))));
+
+    testing::TemporaryFolder shelf;
+    fs::rename(root, shelf / "Renamed.twik");
+    EXPECT_EQ(chatOfBook(shelf / "Renamed.twik"), said) << "renamed";
+    fs::create_directories(shelf / "Moved");
+    fs::rename(shelf / "Renamed.twik", shelf / "Moved/Seed.twik");
+    EXPECT_EQ(chatOfBook(shelf / "Moved/Seed.twik"), said) << "moved";
+
+    // A new book where the first one was.
+    testing::makeBook(root, "A Tiny Seed");
+    EXPECT_THAT(chatOfBook(root), ::testing::IsEmpty()) << "a new book";
+
+    // A copy beside it, as a received book unzipped there.
+    fs::copy(shelf / "Moved/Seed.twik", shelf / "Moved/Seed copy.twik",
+             fs::copy_options::recursive);
+    EXPECT_THAT(chatOfBook(shelf / "Moved/Seed copy.twik"), ::testing::IsEmpty()) << "a copy";
+    EXPECT_EQ(chatOfBook(shelf / "Moved/Seed.twik"), said);
+}
+
+// A window opened again shows what an earlier one left, but its first// A window opened again shows
+// what an earlier one left, but its first request goes to the AI as a window's first does, with no
+// conversation before it; the next one sends this window's own conversation only.
 TEST_F(Quitting, TheFirstRequestAfterReopeningSendsNoEarlierConversation) {
     testing::SlowAnswer slow;
     ASSERT_TRUE(slow.windowAsking());

@@ -207,9 +207,13 @@ TEST_F(BookStoreAI, CleaningAPageWithoutAPictureFails) {
     std::size_t versions = store.versions().size();
     store.makePicture(PictureJob::clean(), page2, false);
     ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
-    EXPECT_EQ(store.lastError(), "Page 2: the clean picture was not made. This page has no "
-                                 "picture yet.");
-    EXPECT_TRUE(store.chat().empty());
+    const std::string failure = "Page 2: the clean picture was not made. This page has no "
+                                "picture yet.";
+    EXPECT_EQ(store.lastError(), failure);
+    // Kept in the chat too, as a job's failure is when the window is closed.
+    ASSERT_EQ(store.chat().size(), 1u);
+    EXPECT_EQ(store.chat().front().who, ChatItem::Who::app);
+    EXPECT_EQ(store.chat().front().text, failure);
     EXPECT_EQ(store.versions().size(), versions);
 }
 

@@ -68,6 +68,12 @@ struct SlowAnswer {
                                       (world.records() / "canned-slow-answer").string() + "'");
     }
     void release() { writeFile(go(), "go"); }
+    // From now on the tool `name` ends only once `release` is called, having
+    // given nothing.
+    void holdTool(const std::string &name) {
+        world.writeTool(name, "cat > /dev/null\nwhile [ ! -f '" + go().string() +
+                                  "' ]; do sleep 0.05; done\nexit 1");
+    }
 
     // The book's window, loaded, with a request that `claude` holds until
     // `release`; null when it did not load.

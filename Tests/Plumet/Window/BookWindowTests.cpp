@@ -18,8 +18,10 @@
 #include "Window/StatusBar.hpp"
 #include "Window/WindowFitter.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -169,11 +171,17 @@ TEST(BookWindow, TheStoresErrorIsShownUntilOK) {
     BookStore &store = *window.store;
     EXPECT_EQ(window.content->errorAlert(), nullptr);
 
+    window.main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
     store.setLastError("Unknown command \"bogus\" (line 4). <b>not bold</b>");
     Alert *alert = window.content->errorAlert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    // Beside the author's work: the window keeps the keyboard and is not held.
+    EXPECT_EQ(alert->windowModality(), Qt::NonModal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::focusWindow(), window.main->windowHandle());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(alert->windowTitle(), "Something went wrong");
     EXPECT_EQ(alert->headline(), "Something went wrong");
     EXPECT_EQ(alert->message(), "Unknown command \"bogus\" (line 4). <b>not bold</b>");

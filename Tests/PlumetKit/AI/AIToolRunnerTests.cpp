@@ -101,7 +101,10 @@ TEST(AIToolRunner, ClaudeAnswersAndFailures) {
         {"garbage", "  Segmentation fault\n", "core dumped\n",
          "Claude: Segmentation fault\ncore dumped"},
         {"a JSON array is no answer", "[1,2]", "", "Claude: [1,2]"},
-        {"no output at all", "", "", "Claude: "},
+        {"no output at all", "", "", "Claude gave no answer and wrote nothing."},
+        {"nothing but blanks", "", "\n \n", "Claude gave no answer and wrote nothing."},
+        {"nothing on standard output, why on the error stream", "",
+         "API Error: Connection refused\n", "Claude: API Error: Connection refused"},
         {"the first 300 characters, not bytes",
          nlohmann::json({{"is_error", true}, {"result", longError}}).dump(), "",
          "Claude: " + longError.substr(0, 30 * 11)},
@@ -113,6 +116,30 @@ TEST(AIToolRunner, ClaudeAnswersAndFailures) {
         world.writeTool("claude", "cat > /dev/null\ncat '" + out.string() + "'\ncat '" +
                                       err.string() + "' >&2\nexit 1");
         EXPECT_EQ(outcome(AIProvider::claude), c.expected) << c.name;
+        EXPECT_TRUE(noWorkFolderLeft(world)) << c.name;
+    }
+}
+
+// However Claude ends having written nothing, at the end of a request or
+// stopped at its time-out, the author is told that, not "Claude:" alone.
+TEST(AIToolRunner, ClaudeThatEndsHavingWrittenNothingSaysSo) {
+    struct Case {
+        const char *name;
+        const char *body;
+        AITools::Seconds timeout;
+    };
+    const Case cases[] = {
+        {"status 0", "cat > /dev/null\nexit 0", 20s},
+        {"status 1", "cat > /dev/null\nexit 1", 20s},
+        {"killed", "cat > /dev/null\nkill -KILL $$", 20s},
+        {"stopped at the time-out", "cat > /dev/null\nexec sleep 60", 0.5s},
+    };
+    for (const Case &c : cases) {
+        FakeAIWorld world;
+        world.writeTool("claude", c.body);
+        EXPECT_EQ(outcome(AIProvider::claude, "Hello", {}, c.timeout),
+                  "Claude gave no answer and wrote nothing.")
+            << c.name;
         EXPECT_TRUE(noWorkFolderLeft(world)) << c.name;
     }
 }

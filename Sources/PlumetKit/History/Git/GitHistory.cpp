@@ -175,6 +175,28 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     return versions;
 }
 
+std::optional<Version> GitHistory::firstVersion() const {
+    // Only the first parents lead back: a history merged in later (the
+    // author's own git may merge one) brings roots of its own, never this
+    // book's first version.
+    GitProgram::Result listing;
+    try {
+        listing =
+            program_.run({"log", "--first-parent", "--max-parents=0", "-n", "1", "--no-decorate",
+                          "--encoding=UTF-8", "--format=%H%x1f%ct%x1f%s", "HEAD"},
+                         std::nullopt, ReceivedLimits::longestLogLine);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    if (!listing.succeeded || listing.outputCut || !Unicode::isValidUTF8(listing.output))
+        return std::nullopt;
+    for (std::string_view line : splitAt(listing.output, '\n')) {
+        if (!line.empty())
+            return parseLogLine(line);
+    }
+    return std::nullopt;
+}
+
 void GitHistory::listCommitted(const Version &made, const std::optional<std::string> &parent) {
     // The new version's one parent is the one it was made on: its log is
     // that version's with it on top.

@@ -86,6 +86,7 @@ class GitHistory : public BookHistory {
     std::optional<Version> commitBook(const std::string &message,
                                       const std::vector<std::string> &bookFiles) override;
     std::vector<Version> log(std::size_t limit) const override;
+    std::optional<Version> firstVersion() const override;
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;
     std::map<std::string, std::string> contents(const std::string &versionID) const override;
     // ".git/plumet-writing": no version ever holds anything inside ".git".

@@ -289,6 +289,15 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
     return versions;
 }
 
+std::optional<Version> SnapshotHistory::firstVersion() const {
+    if (storeLeadsOut())
+        return std::nullopt;
+    auto entries = readShared(dir());
+    if (entries->size() == 0)
+        return std::nullopt;
+    return Version{std::string(entries->id(0)), entries->date(0), std::string(entries->message(0))};
+}
+
 // The log came with the book: a version it lists with a path that is no file
 // of a book is refused whole.
 static void refuseStrangePaths(const SnapshotHistory::Entry &entry) {
