@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/ReceivedLimits.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,7 +48,7 @@ struct Visitor {
 
 // Folders nested deeper than this are not listed: a walk must end however
 // the folders were made.
-constexpr int deepestFolder = 64;
+constexpr int deepestFolder = ReceivedLimits::deepestFolder;
 
 // Walks the folder (a symbolic link to it is followed, none below it), each
 // folder opened from its parent's open descriptor. What the visitor throws
