@@ -23,6 +23,7 @@ enum class Kind { file, folder, link, fifo, device, socket };
 // Why a folder was not listed.
 enum class Unlisted {
     unreadable, // no permission, replaced meanwhile, an error of the file system
+    gone,       // removed since it was listed
     tooDeep,    // nested deeper than `deepestFolder`
 };
 
@@ -54,6 +55,12 @@ constexpr int deepestFolder = ReceivedLimits::deepestFolder;
 // folder opened from its parent's open descriptor. What the visitor throws
 // ends the walk.
 void walk(const std::filesystem::path &folder, const Visitor &visitor);
+
+// A test's own step, run with a folder's path (from the folder walked) just
+// before a walk opens it: there the test removes or replaces the folder as
+// another program might between the listing and the look. Tests set it,
+// nothing else does; an empty function removes it.
+void setBeforeOpeningHook(std::function<void(const std::string &path)> hook);
 
 } // namespace FolderWalk
 
