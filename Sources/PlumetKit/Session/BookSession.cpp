@@ -260,7 +260,10 @@ static std::vector<std::string> ownFilesNow(const Book &book, const fs::path &ro
 // it, read again when it changed since this session read it.
 void BookSession::takeFolderAsItIs() {
     BookIO::FileBytes now = BookIO::readFiles(root_);
-    history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
+    // A book file this user cannot read would be recorded as gone; the save
+    // refuses to change such a book anyway, naming the file.
+    if (BookIO::unreadableFiles(root_).empty())
+        history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
     if (now == read_)
         return;
     if (!BookIO::isBook(root_))
@@ -367,8 +370,10 @@ std::optional<Version> BookSession::commit(const Book &book, const std::string &
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     // Edits made by hand since the newest version are recorded first, so
-    // that none is lost whatever the save does.
-    history_->recordOutsideChanges(ownFilesNow(book_, root_, BookIO::readFiles(root_)));
+    // that none is lost whatever the save does (but a book file that cannot
+    // be read, which the save refuses).
+    if (BookIO::unreadableFiles(root_).empty())
+        history_->recordOutsideChanges(ownFilesNow(book_, root_, BookIO::readFiles(root_)));
     // The book was made from the session's book: a save over changes made
     // since by another writer stops at the first file it would lose.
     std::optional<Version> version;

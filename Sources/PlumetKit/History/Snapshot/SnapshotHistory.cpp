@@ -619,9 +619,9 @@ static std::optional<std::string> unrecordable(const fs::path &root, const std::
     const std::uint64_t largest = VersionFiles::largest(path);
     std::uintmax_t size = fs::file_size(file, error);
     if (!error && size > largest)
-        return "it is " + megabytes(size) + ", larger than any " +
-               std::string(VersionFiles::isBookFile(path) ? "book file" : "picture") + " (" +
-               megabytes(largest) + ")";
+        return "it is " + megabytes(size) + ", and no " +
+               std::string(VersionFiles::isBookFile(path) ? "book file" : "picture") +
+               " may be larger than " + megabytes(largest);
     if (error || !FileSystem::readRegularFileStart(file, 1))
         return "it cannot be read";
     return std::nullopt;

@@ -113,7 +113,7 @@ TEST_F(SnapshotFolder, NothingItCannotRecordIsWrittenOverOrRemoved) {
              writeFile(at, "the author's new picture");
              fs::resize_file(at, std::uintmax_t(220) << 20);
          },
-         "220 MB, larger than any picture"},
+         "220 MB, and no picture may be larger than 200 MB"},
         {"a link put over a recorded picture", "images/p01.png",
          [](const fs::path &at) {
              fs::remove(at);
@@ -137,7 +137,7 @@ TEST_F(SnapshotFolder, NothingItCannotRecordIsWrittenOverOrRemoved) {
              writeFile(at, "the author's new picture");
              fs::resize_file(at, std::uintmax_t(201) << 20);
          },
-         "larger than any picture", false},
+         "201 MB, and no picture may be larger", false},
     };
     struct Step {
         const char *name;
