@@ -274,6 +274,12 @@ void SnapshotHistory::remember(const std::string &path, const FileStamp &stamp,
 // Hashing a book's pictures is the whole cost of a commit, so files are
 // hashed on a few threads at once, and a picture whose stamp is the one it
 // had when this history last read it is not read again.
+//
+// A file rewritten in place (an editor without a temporary file, a copy, a
+// download) is empty or half written for a while, and may hold still for
+// the moment it is read. Every file must therefore still have, once all are
+// read, the stamp it had while it was read; one that changed since is read
+// again, and one that keeps changing is left for the next version.
 std::vector<std::optional<std::string>>
 SnapshotHistory::storeContents(const std::vector<std::string> &paths,
                                const std::map<std::string, std::string> &newest) const {
@@ -281,8 +287,8 @@ SnapshotHistory::storeContents(const std::vector<std::string> &paths,
     // Taken before any stamp: a stamp proves what its file holds once the
     // file was last written a time step before this.
     const long long readAt = FileSystem::stampClock();
-    std::vector<std::optional<std::string>> digests(paths.size());
-    forEachIndex(paths.size(), [&](std::size_t i) {
+    std::vector<FileRead> reads(paths.size());
+    auto readOne = [&](std::size_t i) {
         const std::string &path = paths[i];
         auto file = root_ / path;
         std::error_code error;
@@ -290,28 +296,52 @@ SnapshotHistory::storeContents(const std::vector<std::string> &paths,
             std::optional<FileStamp> stamp = FileSystem::stamp(file);
             std::optional<std::string> known = stamp ? knownDigest(path, *stamp) : std::nullopt;
             if (known && fs::exists(objects / *known, error)) {
-                digests[i] = std::move(known);
+                reads[i] = {FileRead::Outcome::read, std::move(*known), *stamp};
                 return;
             }
         }
         // A file larger than any of its kind (a sparse one of gigabytes in a
         // received book, say) is not read: a restore could never read it
         // back either.
-        FileRead read = readSteadily(root_, path, VersionFiles::largest(path), objects);
+        reads[i] = readSteadily(root_, path, VersionFiles::largest(path), objects);
+    };
+    forEachIndex(paths.size(), readOne);
+    constexpr int rounds = 3;
+    for (int round = 1;; ++round) {
+        if (afterReading())
+            afterReading()("");
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (reads[i].outcome == FileRead::Outcome::read &&
+                FileSystem::stamp(root_ / paths[i]) != reads[i].stamp)
+                changed.push_back(i);
+        }
+        if (changed.empty())
+            break;
+        for (std::size_t i : changed)
+            reads[i].outcome = FileRead::Outcome::changing;
+        if (round == rounds)
+            break;
+        forEachIndex(changed.size(), [&](std::size_t n) { readOne(changed[n]); });
+    }
+
+    std::vector<std::optional<std::string>> digests(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        FileRead &read = reads[i];
         switch (read.outcome) {
         case FileRead::Outcome::read:
-            remember(path, read.stamp, read.digest, readAt);
+            remember(paths[i], read.stamp, read.digest, readAt);
             digests[i] = std::move(read.digest);
-            return;
+            break;
         case FileRead::Outcome::unrecordable:
-            return;
+            break;
         case FileRead::Outcome::changing:
             // Left for the next version, as the newest one holds it.
-            if (auto kept = newest.find(path); kept != newest.end())
+            if (auto kept = newest.find(paths[i]); kept != newest.end())
                 digests[i] = kept->second;
-            return;
+            break;
         }
-    });
+    }
     return digests;
 }
 

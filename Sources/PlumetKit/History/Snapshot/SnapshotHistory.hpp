@@ -87,9 +87,10 @@ class SnapshotHistory : public BookHistory {
 
     // A test's own step, run with a file's path (from the book folder) each
     // time this history has read the file, before it looks whether the file
-    // changed meanwhile: there the test changes it as an editor saving it
-    // would. It may run on several threads at once. Tests set it, nothing
-    // else does; an empty function removes it.
+    // changed meanwhile, and with an empty path each time a commit has read
+    // every file, before it looks at them all again: there the test changes
+    // a file as an editor saving it would. It may run on several threads at
+    // once. Tests set it, nothing else does; an empty function removes it.
     static void setAfterReadingHook(std::function<void(const std::string &path)> hook);
 
   protected:

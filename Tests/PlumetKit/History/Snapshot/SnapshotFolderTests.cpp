@@ -204,7 +204,8 @@ TEST_F(SnapshotFolder, AStepGoesAheadOnceWhatItCannotRecordIsMovedOut) {
 }
 
 // A file that changes while a version is made (a picture rewritten in place
-// by an editor, a copy still being written) is read again until it holds
+// by an editor, a copy still being written, also one seen empty or half
+// written while it held still for its reading) is read again until it holds
 // still, and never recorded in part; one that keeps changing is left for the
 // next version, which keeps the newest one's entry for it, or none.
 TEST_F(SnapshotFolder, AFileChangingWhileItIsReadIsNeverRecordedInPart) {
@@ -218,6 +219,8 @@ TEST_F(SnapshotFolder, AFileChangingWhileItIsReadIsNeverRecordedInPart) {
         // What the version records: the file's bytes, or absent for the
         // newest version's entry kept (none for a new file).
         std::optional<std::string> recorded;
+        // Written once every file has been read rather than when it is.
+        bool afterEveryFile = false;
     };
     const Case cases[] = {
         {"a picture copied in place, seen empty, then half written", "images/p01.png",
@@ -236,6 +239,13 @@ TEST_F(SnapshotFolder, AFileChangingWhileItIsReadIsNeverRecordedInPart) {
              return std::nullopt;
          },
          std::string("template: cloud\n")},
+        {"a picture emptied to be copied again, holding still while it is read", "images/p01.png",
+         [&](int n) -> std::optional<std::string> {
+             if (n == 1)
+                 return whole;
+             return std::nullopt;
+         },
+         whole, true},
         {"a picture that keeps changing", "images/p01.png",
          [&](int n) -> std::optional<std::string> { return whole.substr(0, n * 1000); },
          std::nullopt},
@@ -250,12 +260,12 @@ TEST_F(SnapshotFolder, AFileChangingWhileItIsReadIsNeverRecordedInPart) {
         ASSERT_TRUE(history.commit("First"));
         std::optional<std::string> before = recorded(c.path);
         const fs::path file = root() / c.path;
-        writeFile(file, "a start of its own");
+        writeFile(file, c.afterEveryFile ? "" : "a start of its own");
         writeFile(root() / "characters.yaml", "characters: []\n# so that a version is made\n");
         std::mutex mutex;
         int readings = 0;
         SnapshotHistory::setAfterReadingHook([&](const std::string &path) {
-            if (path != c.path)
+            if (path != (c.afterEveryFile ? std::string() : std::string(c.path)))
                 return;
             std::lock_guard lock(mutex);
             if (auto next = c.writes(++readings)) {
