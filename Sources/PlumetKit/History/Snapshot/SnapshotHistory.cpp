@@ -251,6 +251,29 @@ static FileRead readSteadily(const fs::path &root, const std::string &path, std:
     return {FileRead::Outcome::changing, {}, {}};
 }
 
+// How long a picture must have held still before its stamp is looked at
+// again: a copy or a save in place writes on within far less than this once
+// it has emptied or begun a file. The book's own files, small and written
+// whole by their writers, are not waited for.
+static constexpr long long quietTime = 200'000'000; // nanoseconds
+
+// Waits until every picture that `reads` holds was last written `quietTime`
+// ago, and never longer than that (a file dated ahead of the clock, that
+// long).
+static void waitForQuiet(const std::vector<std::string> &paths,
+                         const std::vector<FileRead> &reads) {
+    long long latest = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (reads[i].outcome == FileRead::Outcome::read && !VersionFiles::isBookFile(paths[i]))
+            latest = std::max({latest, reads[i].stamp.modified, reads[i].stamp.changed});
+    }
+    const long long now = FileSystem::stampClock();
+    if (latest <= now - quietTime)
+        return;
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(latest > now ? quietTime : latest + quietTime - now));
+}
+
 std::optional<std::string> SnapshotHistory::knownDigest(const std::string &path,
                                                         const FileStamp &stamp) const {
     std::lock_guard lock(knownMutex_);
@@ -278,8 +301,9 @@ void SnapshotHistory::remember(const std::string &path, const FileStamp &stamp,
 // A file rewritten in place (an editor without a temporary file, a copy, a
 // download) is empty or half written for a while, and may hold still for
 // the moment it is read. Every file must therefore still have, once all are
-// read, the stamp it had while it was read; one that changed since is read
-// again, and one that keeps changing is left for the next version.
+// read and a picture written just before has held still a little longer
+// (`quietTime`), the stamp it had while it was read; one that changed since
+// is read again, and one that keeps changing is left for the next version.
 std::vector<std::optional<std::string>>
 SnapshotHistory::storeContents(const std::vector<std::string> &paths,
                                const std::map<std::string, std::string> &newest) const {
@@ -308,6 +332,7 @@ SnapshotHistory::storeContents(const std::vector<std::string> &paths,
     forEachIndex(paths.size(), readOne);
     constexpr int rounds = 3;
     for (int round = 1;; ++round) {
+        waitForQuiet(paths, reads);
         if (afterReading())
             afterReading()("");
         std::vector<std::size_t> changed;
@@ -328,6 +353,12 @@ SnapshotHistory::storeContents(const std::vector<std::string> &paths,
     std::vector<std::optional<std::string>> digests(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         FileRead &read = reads[i];
+        // No picture is empty: an empty file where the newest version has a
+        // picture is a copy in place that has only begun (a copy of a large
+        // file may take longer than any wait to write its first bytes).
+        if (read.outcome == FileRead::Outcome::read && read.stamp.size == 0 &&
+            !VersionFiles::isBookFile(paths[i]) && newest.contains(paths[i]))
+            read.outcome = FileRead::Outcome::changing;
         switch (read.outcome) {
         case FileRead::Outcome::read:
             remember(paths[i], read.stamp, read.digest, readAt);

@@ -246,6 +246,8 @@ TEST_F(SnapshotFolder, AFileChangingWhileItIsReadIsNeverRecordedInPart) {
              return std::nullopt;
          },
          whole, true},
+        {"a picture emptied by a copy whose first bytes come later than any wait", "images/p01.png",
+         [](int) -> std::optional<std::string> { return std::nullopt; }, std::nullopt, true},
         {"a picture that keeps changing", "images/p01.png",
          [&](int n) -> std::optional<std::string> { return whole.substr(0, n * 1000); },
          std::nullopt},
