@@ -256,14 +256,18 @@ static std::vector<std::string> ownFilesNow(const Book &book, const fs::path &ro
 // a page file is not part of the book), and an edit made by hand since the
 // newest version, in a file the change writes or any other, is in no version
 // yet: it becomes a version of its own before the change writes anything.
-// The change then works on the book as the folder holds it, the edit with
-// it, read again when it changed since this session read it.
-void BookSession::takeFolderAsItIs() {
-    BookIO::FileBytes now = BookIO::readFiles(root_);
+void BookSession::keepOutsideChanges(const BookIO::FileBytes &now) {
     // A book file this user cannot read would be recorded as gone; the save
     // refuses to change such a book anyway, naming the file.
     if (BookIO::unreadableFiles(root_).empty())
         history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
+}
+
+// The change then works on the book as the folder holds it, the edit with
+// it, read again when it changed since this session read it.
+void BookSession::takeFolderAsItIs() {
+    BookIO::FileBytes now = BookIO::readFiles(root_);
+    keepOutsideChanges(now);
     if (now == read_)
         return;
     if (!BookIO::isBook(root_))
@@ -370,10 +374,8 @@ std::optional<Version> BookSession::commit(const Book &book, const std::string &
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     // Edits made by hand since the newest version are recorded first, so
-    // that none is lost whatever the save does (but a book file that cannot
-    // be read, which the save refuses).
-    if (BookIO::unreadableFiles(root_).empty())
-        history_->recordOutsideChanges(ownFilesNow(book_, root_, BookIO::readFiles(root_)));
+    // that none is lost whatever the save does.
+    keepOutsideChanges(BookIO::readFiles(root_));
     // The book was made from the session's book: a save over changes made
     // since by another writer stops at the first file it would lose.
     std::optional<Version> version;
