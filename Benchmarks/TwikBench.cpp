@@ -23,11 +23,11 @@ fs::path twikProgram() {
            "twik";
 }
 
-// A temporary folder with a home, a temporary folder and the demo book;
-// removed at the end.
+// A temporary folder with a home, a temporary folder and the demo book,
+// its history in git or in the built-in store; removed at the end.
 class DemoBook {
   public:
-    DemoBook() {
+    explicit DemoBook(bool builtIn) {
         std::string pattern = (fs::temp_directory_path() / "twik-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
@@ -35,6 +35,9 @@ class DemoBook {
         fs::create_directories(folder / "home");
         fs::create_directories(folder / "tmp");
         book = folder / "a-tiny-seed.twik";
+        // A book that keeps snapshots has their folder from the start.
+        if (builtIn)
+            fs::create_directories(book / ".plumet-history");
         auto examples = fs::path(PLUMET_EXAMPLES_DIR);
         auto story = run({}, (examples.parent_path() / "scripts" / "story-script").string(),
                          {(examples / "a-tiny-seed").string()});
@@ -71,9 +74,10 @@ class DemoBook {
     bool ready = false;
 };
 
-const DemoBook &demoBook() {
-    static DemoBook demo;
-    return demo;
+const DemoBook &demoBook(bool builtIn = false) {
+    static DemoBook git(false);
+    static DemoBook snapshots(true);
+    return builtIn ? snapshots : git;
 }
 
 void BM_TwikCheckDemoBookThreeEditions(benchmark::State &state) {
@@ -91,8 +95,11 @@ void BM_TwikCheckDemoBookThreeEditions(benchmark::State &state) {
 }
 BENCHMARK(BM_TwikCheckDemoBookThreeEditions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A one-line script run by hand on the book in git (0) or in the built-in
+// store (1): before it writes, the run looks for what was changed outside
+// Talewick, which costs a look at the folder when nothing was.
 void BM_TwikRunOneLineScript(benchmark::State &state) {
-    const DemoBook &demo = demoBook();
+    const DemoBook &demo = demoBook(state.range(0) == 1);
     if (!demo.ready) {
         state.SkipWithError("the demo book could not be made (is twik built?)");
         return;
@@ -107,7 +114,12 @@ void BM_TwikRunOneLineScript(benchmark::State &state) {
         }
     }
 }
-BENCHMARK(BM_TwikRunOneLineScript)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwikRunOneLineScript)
+    ->ArgName("builtIn")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 BENCHMARK_MAIN();

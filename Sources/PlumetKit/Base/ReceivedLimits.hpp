@@ -26,6 +26,25 @@ inline constexpr std::uint64_t largestPages = std::uint64_t(64) << 20;
 // and the book's other files, four times over.
 inline constexpr std::uint64_t largestVersionBookFiles = std::uint64_t(256) << 20;
 
+// --- A YAML document -----------------------------------------------------------
+
+// One document as the reader builds it, every alias counted as the copy it
+// becomes: its nodes, the bytes of its texts and how deep its lists and maps
+// nest. A page file holds a few hundred nodes and kilobytes, nested some five
+// deep, and "book.yaml" one node for each page; they stop a file that a few
+// aliases would blow up, to many nodes ("billion laughs") or to many copies
+// of one long text.
+inline constexpr std::size_t mostYAMLNodes = 250000;
+inline constexpr std::size_t largestYAMLText = std::size_t(64) << 20;
+inline constexpr std::size_t deepestYAML = 200;
+
+// --- Folders ---------------------------------------------------------------------
+
+// Folders nested deeper than this are not walked into, in the book folder or
+// in its repository: a walk must end however the folders were made. A book's
+// own files lie two deep, and git's objects and refs a few more.
+inline constexpr int deepestFolder = 64;
+
 // --- The histories ---------------------------------------------------------------
 
 // The files a writer's change note names: a save of the largest book writes
@@ -68,6 +87,9 @@ inline constexpr std::uint64_t largestCommitList = std::uint64_t(16) << 20;
 // together (through includes): a long one is some kilobytes.
 inline constexpr std::size_t largestSettingsFile = std::size_t(1) << 20;
 inline constexpr std::size_t largestSettings = std::size_t(4) << 20;
+// How deep settings files include others: as deep as git itself follows
+// them, so that what git reads is read.
+inline constexpr int deepestSettingsInclude = 10;
 // One ignore file (".gitignore", "info/exclude", the author's excludes file).
 inline constexpr std::size_t largestIgnoreFile = std::size_t(1) << 20;
 // The ignore patterns a path is weighed against, from every ignore file on its
@@ -96,5 +118,11 @@ static_assert(largestFolderRecord >= 2 * 2 * mostPages * 300);
 static_assert(largestVersionListing >= (2 * mostPages + 3) * 200);
 // The settings read together hold a settings file at its largest.
 static_assert(largestSettings >= largestSettingsFile);
+// A book file within its limit is read whole: its texts, however long, are
+// never more than the reader takes.
+static_assert(largestYAMLText >= largestBookFile);
+// "book.yaml" of the largest book names each of its pages, with room for
+// its other keys.
+static_assert(mostYAMLNodes >= 2 * mostPages);
 
 } // namespace plumet::ReceivedLimits

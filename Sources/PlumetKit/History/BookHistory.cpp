@@ -74,15 +74,33 @@ std::optional<std::string> BookHistory::keepOutsideChanges(std::vector<Version> 
     return base;
 }
 
+std::optional<Version>
+BookHistory::recordOutsideChanges(const std::vector<std::string> &bookFiles) {
+    if (log(1).empty() || !mayHaveChanges())
+        return std::nullopt;
+    return commitBook(outsideChangesMessage, bookFiles);
+}
+
+// Every file of the newest version is written over or removed by going back
+// to any other: one the history cannot keep stops the step before the edits
+// made by hand become a version, and before any file is written.
+void BookHistory::refuseLosingNewestFiles(const std::vector<Version> &log) const {
+    if (!log.empty())
+        refuseLosingFiles(log.front().id, log.front().id);
+}
+
 void BookHistory::restore(const std::string &versionID) {
     auto newest = log(1);
+    refuseLosingNewestFiles(newest);
     auto base = keepOutsideChanges(newest);
+    refuseLosingFiles(versionID, base);
     restoreFiles(versionID, base);
 }
 
 std::optional<Version> BookHistory::restore(const std::string &versionID,
                                             const std::string &message) {
     auto newest = log(1);
+    refuseLosingNewestFiles(newest);
     auto base = keepOutsideChanges(newest);
     if (newest.empty()) {
         restoreFiles(versionID, base);
@@ -97,6 +115,7 @@ std::optional<Version> BookHistory::restore(const std::string &versionID,
 std::optional<Version> BookHistory::bringBack(const std::string &versionID,
                                               const std::optional<std::string> &base,
                                               const std::string &message) {
+    refuseLosingFiles(versionID, base);
     ChangeJournal::write(*this, ChangeNote{.bringsBack = versionID});
     std::optional<Version> version;
     try {
@@ -122,6 +141,7 @@ std::optional<Version> BookHistory::undo() {
     auto current = undoLog();
     if (undoState(current).real.size() < 2)
         return std::nullopt;
+    refuseLosingNewestFiles(current);
     auto base = keepOutsideChanges(current);
     auto [real, depth] = undoState(current);
     if (depth + 1 >= real.size())
@@ -133,6 +153,7 @@ std::optional<Version> BookHistory::redo() {
     auto current = undoLog();
     if (undoState(current).depth == 0)
         return std::nullopt;
+    refuseLosingNewestFiles(current);
     auto base = keepOutsideChanges(current);
     auto [real, depth] = undoState(current);
     if (depth < 1 || depth > real.size())

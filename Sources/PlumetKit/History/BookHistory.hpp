@@ -148,8 +148,17 @@ class BookHistory {
     static UndoState undoState(const std::vector<Version> &log);
     UndoState undoState() const;
 
+    // Records edits made in the folder since the newest version (by hand, by
+    // the author's own git) as a version of their own, before a change writes
+    // over any of them, so that no version ever lacks them; the book's own
+    // files (`bookFiles`, as for `commitBook`) are recorded whatever rules the
+    // history has for leaving files out. Absent when the history is empty or
+    // nothing changed, which costs little to tell (`mayHaveChanges`). Undo,
+    // redo and going back do the same themselves.
+    std::optional<Version> recordOutsideChanges(const std::vector<std::string> &bookFiles);
+
     // The message of the version that keeps edits made in the folder by hand
-    // before undo, redo or going back would overwrite them.
+    // before a change, undo, redo or going back would overwrite them.
     static constexpr const char *outsideChangesMessage = "Changes made outside Talewick";
 
     // How many of the newest versions undo and redo look at.
@@ -176,6 +185,15 @@ class BookHistory {
     // cheaply than by committing says so here.
     virtual bool mayHaveChanges() const { return true; }
 
+    // Throws CommandError naming the first file of the folder that writing
+    // the version `versionID` over `base` (absent: the newest version) would
+    // write over or remove while it holds what this history cannot record (a
+    // file larger than any of its kind, a link, a folder, a FIFO): such a file
+    // is in no version, and would be lost. Called before anything is written
+    // or recorded. Nothing for a history that records whatever it writes over.
+    virtual void refuseLosingFiles(const std::string & /*versionID*/,
+                                   const std::optional<std::string> & /*base*/) const {}
+
   private:
     // Writes the version's files over those of `newest` and records them,
     // noted first in the change journal; when the writing or the record
@@ -194,6 +212,10 @@ class BookHistory {
     // the newest versions (newest first) and is read anew, up to the undo
     // window, when the edits became a version.
     std::optional<std::string> keepOutsideChanges(std::vector<Version> &log);
+
+    // `refuseLosingFiles` for the files of the newest version of `log`
+    // (newest first), which going back to any version writes or removes.
+    void refuseLosingNewestFiles(const std::vector<Version> &log) const;
 };
 
 } // namespace plumet

@@ -1,8 +1,10 @@
 #include "Platform/FolderWalk.hpp"
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -86,15 +88,25 @@ std::optional<std::vector<Listed>> listingOf(DIR *directory) {
     }
 }
 
+std::function<void(const std::string &path)> &beforeOpening() {
+    static std::function<void(const std::string &path)> hook;
+    return hook;
+}
+
 // Walks the open folder `fd` (whose descriptor it takes), whose path is
 // `path`; the path of each entry is made in `path` in turn, one string for
-// the whole walk, and `path` is left as it was.
-void walkIn(int fd, std::string &path, int depth, const FolderWalk::Visitor &visitor) {
+// the whole walk, and `path` is left as it was. `openError` is why the folder
+// could not be opened when `fd` is -1.
+void walkIn(int fd, int openError, std::string &path, int depth,
+            const FolderWalk::Visitor &visitor) {
     Directory directory(fd < 0 ? nullptr : ::fdopendir(fd));
     if (!directory) {
         if (fd >= 0)
             ::close(fd);
-        visitor.unlisted(path, FolderWalk::Unlisted::unreadable);
+        // A folder removed since its parent was listed (git's own upkeep
+        // removes emptied object folders at any moment) is not there.
+        visitor.unlisted(path, fd < 0 && openError == ENOENT ? FolderWalk::Unlisted::gone
+                                                             : FolderWalk::Unlisted::unreadable);
         return;
     }
     std::optional<std::vector<Listed>> entries = listingOf(directory.get());
@@ -117,11 +129,13 @@ void walkIn(int fd, std::string &path, int depth, const FolderWalk::Visitor &vis
         if (depth + 1 >= FolderWalk::deepestFolder) {
             visitor.unlisted(path, FolderWalk::Unlisted::tooDeep);
         } else {
+            if (beforeOpening())
+                beforeOpening()(path);
             // Opened from its parent, never followed: a folder replaced by a
             // link since it was listed is not gone into.
             int inner = ::openat(folder, listed.name.c_str(),
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            walkIn(inner, path, depth + 1, visitor);
+            walkIn(inner, errno, path, depth + 1, visitor);
         }
         // The inner walk leaves `path` as the folder's own, though perhaps
         // no longer where it was.
@@ -137,7 +151,12 @@ void walkIn(int fd, std::string &path, int depth, const FolderWalk::Visitor &vis
 
 void FolderWalk::walk(const std::filesystem::path &folder, const Visitor &visitor) {
     std::string path;
-    walkIn(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), path, 0, visitor);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    walkIn(fd, errno, path, 0, visitor);
+}
+
+void FolderWalk::setBeforeOpeningHook(std::function<void(const std::string &path)> hook) {
+    beforeOpening() = std::move(hook);
 }
 
 } // namespace plumet

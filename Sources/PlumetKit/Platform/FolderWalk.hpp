@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/ReceivedLimits.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +23,7 @@ enum class Kind { file, folder, link, fifo, device, socket };
 // Why a folder was not listed.
 enum class Unlisted {
     unreadable, // no permission, replaced meanwhile, an error of the file system
+    gone,       // removed since it was listed
     tooDeep,    // nested deeper than `deepestFolder`
 };
 
@@ -46,12 +49,18 @@ struct Visitor {
 
 // Folders nested deeper than this are not listed: a walk must end however
 // the folders were made.
-constexpr int deepestFolder = 64;
+constexpr int deepestFolder = ReceivedLimits::deepestFolder;
 
 // Walks the folder (a symbolic link to it is followed, none below it), each
 // folder opened from its parent's open descriptor. What the visitor throws
 // ends the walk.
 void walk(const std::filesystem::path &folder, const Visitor &visitor);
+
+// A test's own step, run with a folder's path (from the folder walked) just
+// before a walk opens it: there the test removes or replaces the folder as
+// another program might between the listing and the look. Tests set it,
+// nothing else does; an empty function removes it.
+void setBeforeOpeningHook(std::function<void(const std::string &path)> hook);
 
 } // namespace FolderWalk
 

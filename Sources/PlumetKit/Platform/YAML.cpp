@@ -1,5 +1,6 @@
 #include "Platform/YAML.hpp"
 
+#include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
 
 #include <yaml.h>
@@ -64,14 +65,11 @@ class Event {
     bool filled_ = false;
 };
 
-// Bounds for one document, every alias counted as the copy it becomes: its
-// nodes and the bytes of their texts. A page file holds a few hundred nodes
-// and kilobytes, and even a "book.yaml" listing 200,000 pages (1.4 MB of
-// text) stays within them; they stop a file that a few aliases would blow
-// up, to many nodes ("billion laughs") or to many copies of one long text.
-constexpr std::size_t maxNodes = 250000;
-constexpr std::size_t maxBytes = std::size_t(1) << 24;
-constexpr std::size_t maxDepth = 200;
+// Bounds for one document, every alias counted as the copy it becomes
+// (ReceivedLimits).
+constexpr std::size_t maxNodes = ReceivedLimits::mostYAMLNodes;
+constexpr std::size_t maxBytes = ReceivedLimits::largestYAMLText;
+constexpr std::size_t maxDepth = ReceivedLimits::deepestYAML;
 
 // What a node and its children hold: nodes, and bytes of scalar text.
 struct Expansion {

@@ -14,6 +14,7 @@
 #include "Session/NewBookFolder.hpp"
 #include "Storage/BookIO.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <system_error>
@@ -235,8 +236,44 @@ void BookSession::loadBook() {
 
 void BookSession::prepareToWrite() {
     finishInterruptedChange(true);
-    if (BookIO::readFiles(root_) != read_)
-        loadBook();
+    takeFolderAsItIs();
+}
+
+// The book's own files as the folder holds them: those of the book read from
+// them, and every YAML file read.
+static std::vector<std::string> ownFilesNow(const Book &book, const fs::path &root,
+                                            const BookIO::FileBytes &read) {
+    std::vector<std::string> files = BookIO::ownFiles(book, root);
+    for (const auto &[path, bytes] : read)
+        if (bytes)
+            files.push_back(path);
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+// A writer rewrites the files it saves whole (a comment the author typed into
+// a page file is not part of the book), and an edit made by hand since the
+// newest version, in a file the change writes or any other, is in no version
+// yet: it becomes a version of its own before the change writes anything.
+void BookSession::keepOutsideChanges(const BookIO::FileBytes &now) {
+    // A book file this user cannot read would be recorded as gone; the save
+    // refuses to change such a book anyway, naming the file.
+    if (BookIO::unreadableFiles(root_).empty())
+        history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
+}
+
+// The change then works on the book as the folder holds it, the edit with
+// it, read again when it changed since this session read it.
+void BookSession::takeFolderAsItIs() {
+    BookIO::FileBytes now = BookIO::readFiles(root_);
+    keepOutsideChanges(now);
+    if (now == read_)
+        return;
+    if (!BookIO::isBook(root_))
+        throw BookIOError::notABook(root_);
+    setBook(BookIO::load(now));
+    read_ = std::move(now);
 }
 
 void BookSession::setBook(Book book) {
@@ -336,6 +373,9 @@ static const char *changedElsewhere =
 std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
+    // Edits made by hand since the newest version are recorded first, so
+    // that none is lost whatever the save does.
+    keepOutsideChanges(BookIO::readFiles(root_));
     // The book was made from the session's book: a save over changes made
     // since by another writer stops at the first file it would lose.
     std::optional<Version> version;

@@ -34,8 +34,11 @@ struct ImportedBook;
 // folder's writer lock from reading the book to recording the version: they
 // wait while a writer of another session, in this process or another, holds
 // it. Each first refuses, before changing anything, when the history cannot
-// take a version (git's lock file left in place), and a change that cannot be
-// recorded puts the book's files back as they were. A change is noted before
+// take a version (git's lock file left in place); each that writes the
+// book's files then records what was changed in the folder outside Talewick
+// since the newest version as a version of its own, so that nothing typed by
+// hand is ever written over unrecorded; and a change that cannot be recorded
+// puts the book's files back as they were. A change is noted before
 // its files are written (ChangeJournal), so that one stopped half way, by a
 // crash or a kill, is put back by the next session that opens the folder or
 // writes to it: the book is always its newest version or a whole change.
@@ -183,9 +186,17 @@ class BookSession {
     void loadBook();
     // Under the writer lock, before a change: refuses when the history cannot
     // take a version now, finishes a change another writer left half done,
-    // and reads the book again when another writer has changed its files
-    // since this session last read or wrote them.
+    // and takes the folder as it is (`takeFolderAsItIs`).
     void prepareToWrite();
+    // Under the writer lock: records edits made in the folder since the
+    // newest version (`now`: the book files as the folder holds them) as a
+    // version of their own, "Changes made outside Talewick", when every book
+    // file can be read.
+    void keepOutsideChanges(const BookIO::FileBytes &now);
+    // Under the writer lock: keeps the edits made outside (above), and reads
+    // the book again when another writer or the author has changed its files
+    // since this session last read or wrote them.
+    void takeFolderAsItIs();
     // Under the writer lock: puts back or finishes a change a writer left
     // half done; true when there was one. While git's lock file is in place
     // nothing is put back: it refuses, with the lock's message, when

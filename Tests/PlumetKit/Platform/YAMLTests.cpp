@@ -1,10 +1,12 @@
 #include "Platform/YAML.hpp"
 
+#include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace plumet {
@@ -165,6 +167,17 @@ TEST(YAML, AliasesExpandButAreBounded) {
     std::string deep(5000, '[');
     deep += std::string(5000, ']');
     EXPECT_THROW(YAML::load(deep), YAMLError);
+}
+
+// A book file within the largest a book file may be is read whole, however
+// long its one text (here a quarter of that, already more than the bound on
+// texts once was): the bound on texts copied through aliases is never below
+// it.
+TEST(YAML, ABookFileWithinItsLimitIsReadWhatever) {
+    const std::size_t longest = ReceivedLimits::largestBookFile / 4 + 1;
+    std::optional<YAMLNode> doc = YAML::load("text: " + std::string(longest, 'x') + "\n");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->find("text")->text.size(), longest);
 }
 
 TEST(YAML, ErrorsNameLineColumnStageAndShowACaret) {

@@ -252,6 +252,10 @@ TEST_P(BookSessionTest, ASaveThatFailsHalfWayPutsTheBookBack) {
         TemporaryFolder elsewhere;
         writeFile(elsewhere / "fox.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
         c.obstacle(folder_.path());
+        // The obstacle is an edit made outside Talewick: a step records it
+        // as a version of its own before it writes, which is not the save
+        // under test.
+        session.history().recordOutsideChanges({});
         Book book = session.book();
         auto files = everyFile(folder_.path());
         auto log = messages(session.history());

@@ -245,6 +245,9 @@ TEST_P(BookWriters, AChangeThatMeetsAnotherProgramsWritesSavesNothing) {
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
         const fs::path file = folder_ / change.file;
+        // What the other program left in the book before is recorded, as a
+        // step records edits made outside Talewick before it writes.
+        session.history().recordOutsideChanges({});
         auto files = everyFile(folder_.path(), false);
         auto log = messages(session.history());
         int writes = 0;

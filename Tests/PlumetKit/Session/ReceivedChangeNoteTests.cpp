@@ -373,6 +373,10 @@ TEST_P(ReceivedChangeNote, AWriterNotesNothingARecoveryWouldRefuse) {
 
     fs::rename(root / "pages", root / "pages-kept");
     fs::create_directory_symlink("pages-kept", root / "pages");
+    // The link is an edit made outside Talewick, recorded as a step records
+    // one before it writes.
+    session.history().recordOutsideChanges({});
+    log = testing::messages(session.history());
     auto files = testing::everyFile(root, false);
     try {
         session.run("text p02 <<<\nThe seed.\n>>>\n");

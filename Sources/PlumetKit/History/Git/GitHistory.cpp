@@ -8,6 +8,7 @@
 #include "History/Git/GitIndexFile.hpp"
 #include "History/Git/GitMessage.hpp"
 #include "History/Git/GitRefs.hpp"
+#include "History/Git/GitUpkeep.hpp"
 #include "History/Git/Received/GitSettings.hpp"
 #include "History/Git/Received/ReceivedRepository.hpp"
 #include "Model/CommandError.hpp"
@@ -476,29 +477,6 @@ static std::pair<std::string, std::time_t> signatureNow() {
     return {date, seconds};
 }
 
-// git's automatic upkeep packs the loose objects once about 6,700 have
-// gathered ("gc.auto"), which it estimates from the one object folder "17"
-// holding more than 6,700 / 256 of them, and merges packs once there are more
-// than 50 ("gc.autoPackLimit"). Only then is "gc --auto" worth a run.
-static bool upkeepMayBeDue(const fs::path &root) {
-    auto count = [](const fs::path &folder, auto counts) {
-        std::size_t n = 0;
-        std::error_code error;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error))
-            n += counts(it->path().filename().string()) ? 1 : 0;
-        return n;
-    };
-    auto objects = root / ".git" / "objects";
-    auto loose = count(objects / "17", [](const std::string &name) {
-        return name.size() == 38 || name.size() == 62;
-    });
-    auto packs = count(objects / "pack", [](const std::string &name) {
-        return name.size() > 5 && name.ends_with(".pack");
-    });
-    return loose > 27 || packs > 50;
-}
-
 std::optional<Version>
 GitHistory::makeVersion(const std::string &message, const Files &files,
                         const std::map<std::string, std::string> &bytes,
@@ -582,11 +560,7 @@ GitHistory::makeVersion(const std::string &message, const Files &files,
     kept.files = files;
     kept.stamps = std::move(settled);
     saveRecord();
-    try {
-        if (upkeepMayBeDue(root_))
-            program_.run({"gc", "--auto", "--quiet"});
-    } catch (const std::exception &) {
-    }
+    GitUpkeep::runIfDue(program_);
     return made;
 }
 

@@ -187,44 +187,192 @@ static void forEachIndex(std::size_t count, const std::function<void(std::size_t
         std::rethrow_exception(failure);
 }
 
-// The digest of every file, storing each content the store lacks. A file
-// that cannot be read has no digest and stays out of the version. Hashing a
-// book's pictures is the whole cost of a commit, so files are hashed on a few
-// threads at once; only contents not yet stored are read into memory.
-static std::vector<std::optional<std::string>>
-storeContents(const fs::path &root, const fs::path &objects,
-              const std::vector<std::string> &paths) {
-    std::vector<std::optional<std::string>> digests(paths.size());
-    forEachIndex(paths.size(), [&](std::size_t i) {
-        auto file = root / paths[i];
-        // A file larger than any of its kind (a sparse one of gigabytes in a
-        // received book, say) is not read: a restore could never read it
-        // back either.
-        const std::uint64_t largest = VersionFiles::largest(paths[i]);
-        auto stamp = FileSystem::stamp(file);
-        if (!stamp || static_cast<std::uint64_t>(stamp->size) > largest)
-            return;
+// How a file was read for a version.
+struct FileRead {
+    enum class Outcome {
+        read,         // whole, while it did not change
+        unrecordable, // gone, no regular file, unreadable or larger than any of its kind
+        changing,     // it changed under every reading
+    };
+    Outcome outcome = Outcome::unrecordable;
+    std::string digest;
+    FileStamp stamp; // the stamp it had while it was read
+};
+
+// Reads a file for a version: its digest, taken while the file did not
+// change, with its contents stored under it in `objects` (when given) where
+// the store lacks them. A file that changes while it is read, rewritten in
+// place by an editor, a download or a copy, is read again, a few times at
+// most: no version holds a file in part. Only contents the store lacks are
+// read into memory.
+static std::function<void(const std::string &path)> &afterReading() {
+    static std::function<void(const std::string &path)> hook;
+    return hook;
+}
+
+void SnapshotHistory::setAfterReadingHook(std::function<void(const std::string &path)> hook) {
+    afterReading() = std::move(hook);
+}
+
+static FileRead readSteadily(const fs::path &root, const std::string &path, std::uint64_t largest,
+                             const std::optional<fs::path> &objects) {
+    const fs::path file = root / path;
+    constexpr int tries = 3;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        std::optional<FileStamp> before = FileSystem::stamp(file);
+        if (!before || static_cast<std::uint64_t>(before->size) > largest)
+            return {};
         std::string digest;
         try {
             digest = Hash::sha256HexOfFile(file);
         } catch (const std::system_error &) {
-            return;
+            return {};
         }
+        if (afterReading())
+            afterReading()(path);
+        if (FileSystem::stamp(file) != before)
+            continue;
         std::error_code error;
-        if (fs::exists(objects / digest, error)) {
-            digests[i] = std::move(digest);
-            return;
+        if (!objects || fs::exists(*objects / digest, error))
+            return {FileRead::Outcome::read, std::move(digest), *before};
+        FileStamp opened{};
+        auto bytes = FileSystem::readRegularFileStart(file, largest + 1, &opened);
+        if (!bytes)
+            return {};
+        if (afterReading())
+            afterReading()(path);
+        if (opened != *before || FileSystem::stamp(file) != before ||
+            Hash::sha256Hex(*bytes) != digest)
+            continue;
+        if (!fs::exists(*objects / digest, error))
+            FileSystem::writeAtomically(*objects / digest, *bytes);
+        return {FileRead::Outcome::read, std::move(digest), *before};
+    }
+    return {FileRead::Outcome::changing, {}, {}};
+}
+
+// How long a picture must have held still before its stamp is looked at
+// again: a copy or a save in place writes on within far less than this once
+// it has emptied or begun a file. The book's own files, small and written
+// whole by their writers, are not waited for.
+static constexpr long long quietTime = 200'000'000; // nanoseconds
+
+// Waits until every picture that `reads` holds was last written `quietTime`
+// ago, and never longer than that (a file dated ahead of the clock, that
+// long).
+static void waitForQuiet(const std::vector<std::string> &paths,
+                         const std::vector<FileRead> &reads) {
+    long long latest = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (reads[i].outcome == FileRead::Outcome::read && !VersionFiles::isBookFile(paths[i]))
+            latest = std::max({latest, reads[i].stamp.modified, reads[i].stamp.changed});
+    }
+    const long long now = FileSystem::stampClock();
+    if (latest <= now - quietTime)
+        return;
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(latest > now ? quietTime : latest + quietTime - now));
+}
+
+std::optional<std::string> SnapshotHistory::knownDigest(const std::string &path,
+                                                        const FileStamp &stamp) const {
+    std::lock_guard lock(knownMutex_);
+    auto found = known_.find(path);
+    if (found == known_.end() || found->second.stamp != stamp)
+        return std::nullopt;
+    return found->second.digest;
+}
+
+// Only a stamp that had settled before the file was read proves what it
+// holds: a file written again within its file system's time step may keep
+// it. The book's own files are always read, whatever their stamps.
+void SnapshotHistory::remember(const std::string &path, const FileStamp &stamp,
+                               const std::string &digest, long long readAt) const {
+    if (VersionFiles::isBookFile(path) || !FileSystem::settledBefore(stamp, readAt))
+        return;
+    std::lock_guard lock(knownMutex_);
+    known_.insert_or_assign(path, Known{stamp, digest});
+}
+
+// Hashing a book's pictures is the whole cost of a commit, so files are
+// hashed on a few threads at once, and a picture whose stamp is the one it
+// had when this history last read it is not read again.
+//
+// A file rewritten in place (an editor without a temporary file, a copy, a
+// download) is empty or half written for a while, and may hold still for
+// the moment it is read. Every file must therefore still have, once all are
+// read and a picture written just before has held still a little longer
+// (`quietTime`), the stamp it had while it was read; one that changed since
+// is read again, and one that keeps changing is left for the next version.
+std::vector<std::optional<std::string>>
+SnapshotHistory::storeContents(const std::vector<std::string> &paths,
+                               const std::map<std::string, std::string> &newest) const {
+    const fs::path objects = dir() / "objects";
+    // Taken before any stamp: a stamp proves what its file holds once the
+    // file was last written a time step before this.
+    const long long readAt = FileSystem::stampClock();
+    std::vector<FileRead> reads(paths.size());
+    auto readOne = [&](std::size_t i) {
+        const std::string &path = paths[i];
+        auto file = root_ / path;
+        std::error_code error;
+        if (!VersionFiles::isBookFile(path)) {
+            std::optional<FileStamp> stamp = FileSystem::stamp(file);
+            std::optional<std::string> known = stamp ? knownDigest(path, *stamp) : std::nullopt;
+            if (known && fs::exists(objects / *known, error)) {
+                reads[i] = {FileRead::Outcome::read, std::move(*known), *stamp};
+                return;
+            }
         }
-        // Read it whole now, and name it by what was read: the file may have
-        // changed since it was hashed.
-        auto bytes = FileSystem::readRegularFileStart(file, largest + 1);
-        if (!bytes || bytes->size() > largest)
-            return;
-        digest = Hash::sha256Hex(*bytes);
-        if (!fs::exists(objects / digest, error))
-            FileSystem::writeAtomically(objects / digest, *bytes);
-        digests[i] = std::move(digest);
-    });
+        // A file larger than any of its kind (a sparse one of gigabytes in a
+        // received book, say) is not read: a restore could never read it
+        // back either.
+        reads[i] = readSteadily(root_, path, VersionFiles::largest(path), objects);
+    };
+    forEachIndex(paths.size(), readOne);
+    constexpr int rounds = 3;
+    for (int round = 1;; ++round) {
+        waitForQuiet(paths, reads);
+        if (afterReading())
+            afterReading()("");
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (reads[i].outcome == FileRead::Outcome::read &&
+                FileSystem::stamp(root_ / paths[i]) != reads[i].stamp)
+                changed.push_back(i);
+        }
+        if (changed.empty())
+            break;
+        for (std::size_t i : changed)
+            reads[i].outcome = FileRead::Outcome::changing;
+        if (round == rounds)
+            break;
+        forEachIndex(changed.size(), [&](std::size_t n) { readOne(changed[n]); });
+    }
+
+    std::vector<std::optional<std::string>> digests(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        FileRead &read = reads[i];
+        // No picture is empty: an empty file where the newest version has a
+        // picture is a copy in place that has only begun (a copy of a large
+        // file may take longer than any wait to write its first bytes).
+        if (read.outcome == FileRead::Outcome::read && read.stamp.size == 0 &&
+            !VersionFiles::isBookFile(paths[i]) && newest.contains(paths[i]))
+            read.outcome = FileRead::Outcome::changing;
+        switch (read.outcome) {
+        case FileRead::Outcome::read:
+            remember(paths[i], read.stamp, read.digest, readAt);
+            digests[i] = std::move(read.digest);
+            break;
+        case FileRead::Outcome::unrecordable:
+            break;
+        case FileRead::Outcome::changing:
+            // Left for the next version, as the newest one holds it.
+            if (auto kept = newest.find(paths[i]); kept != newest.end())
+                digests[i] = kept->second;
+            break;
+        }
+    }
     return digests;
 }
 
@@ -251,20 +399,23 @@ std::optional<Version> SnapshotHistory::commit(const std::string &message) {
     auto paths = walkBook(root_);
     if (!paths)
         throw std::system_error(std::make_error_code(std::errc::permission_denied), root_.string());
-    auto digests = storeContents(root_, dir() / "objects", *paths);
-    std::map<std::string, std::string> files;
-    for (std::size_t i = 0; i < paths->size(); ++i) {
-        if (digests[i])
-            files.emplace((*paths)[i], std::move(*digests[i]));
-    }
-
     auto log = readLog(dir());
     if (!log) {
         damagedLog_ = setAsideDamagedLog(dir());
         log = std::make_shared<const SnapshotLog::Entries>();
     }
     const SnapshotLog::Entries &entries = **log;
-    if (!entries.empty() && entries.entry(entries.size() - 1).files == files)
+    std::map<std::string, std::string> newest;
+    if (!entries.empty())
+        newest = entries.entry(entries.size() - 1).files;
+
+    auto digests = storeContents(*paths, newest);
+    std::map<std::string, std::string> files;
+    for (std::size_t i = 0; i < paths->size(); ++i) {
+        if (digests[i])
+            files.emplace((*paths)[i], std::move(*digests[i]));
+    }
+    if (!entries.empty() && newest == files)
         return std::nullopt;
 
     auto id = freshID(entries, [] { return Hash::randomHex(8); });
@@ -276,6 +427,62 @@ std::optional<Version> SnapshotHistory::commit(const std::string &message) {
     next.append(entry);
     SnapshotLog::write(dir() / "log.json", std::move(next));
     return version;
+}
+
+bool SnapshotHistory::mayHaveChanges() const {
+    try {
+        if (storeLeadsOut())
+            return true;
+        auto log = readLog(dir());
+        if (!log || (*log)->empty())
+            return true;
+        const SnapshotLog::Entries &entries = **log;
+        const std::map<std::string, std::string> newest = entries.entry(entries.size() - 1).files;
+        auto paths = walkBook(root_);
+        if (!paths)
+            return true;
+        const long long readAt = FileSystem::stampClock();
+        std::atomic<bool> changed{false};
+        std::atomic<std::size_t> recorded{0};
+        forEachIndex(paths->size(), [&](std::size_t i) {
+            if (changed)
+                return;
+            const std::string &path = (*paths)[i];
+            const std::uint64_t largest = VersionFiles::largest(path);
+            auto found = newest.find(path);
+            std::optional<FileStamp> stamp = FileSystem::stamp(root_ / path);
+            // What a commit cannot record it leaves out: a change only when
+            // the newest version holds it.
+            if (!stamp || static_cast<std::uint64_t>(stamp->size) > largest) {
+                if (found != newest.end())
+                    changed = true;
+                return;
+            }
+            if (found == newest.end()) {
+                changed = true;
+                return;
+            }
+            ++recorded;
+            std::optional<std::string> digest;
+            if (!VersionFiles::isBookFile(path))
+                digest = knownDigest(path, *stamp);
+            if (!digest) {
+                FileRead read = readSteadily(root_, path, largest, std::nullopt);
+                if (read.outcome != FileRead::Outcome::read) {
+                    changed = true;
+                    return;
+                }
+                remember(path, read.stamp, read.digest, readAt);
+                digest = std::move(read.digest);
+            }
+            if (*digest != found->second)
+                changed = true;
+        });
+        return changed || recorded != newest.size();
+    } catch (const std::exception &) {
+        // What cannot be told counts as a change: the commit then reports.
+        return true;
+    }
 }
 
 std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
@@ -460,6 +667,76 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
     }
 }
 
+// Whole megabytes, any part of one counted.
+static std::string megabytes(std::uint64_t bytes) {
+    return std::to_string((bytes >> 20) + ((bytes & 0xfffff) != 0)) + " MB";
+}
+
+// Why the store could not record what stands at `path` in the book folder,
+// as a clause; absent when nothing is there or a file it records.
+static std::optional<std::string> unrecordable(const fs::path &root, const std::string &path) {
+    const fs::path file = root / path;
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(file, error);
+    if (!fs::exists(status))
+        return std::nullopt;
+    if (fs::is_symlink(status))
+        return "it is a link";
+    if (fs::is_directory(status))
+        return "a folder stands in its place";
+    if (!fs::is_regular_file(status))
+        return "it is no file but a FIFO, a device or a socket";
+    const std::uint64_t largest = VersionFiles::largest(path);
+    std::uintmax_t size = fs::file_size(file, error);
+    if (!error && size > largest)
+        return "it is " + megabytes(size) + ", and no " +
+               std::string(VersionFiles::isBookFile(path) ? "book file" : "picture") +
+               " may be larger than " + megabytes(largest);
+    if (error || !FileSystem::readRegularFileStart(file, 1))
+        return "it cannot be read";
+    return std::nullopt;
+}
+
+// Going back writes every file of the target version and removes those of
+// `newest` it lacks: a file at any of those paths that the store cannot
+// record is in no version, and would be lost. The step is refused before
+// anything is written. A path behind a link out of the book is neither
+// written nor removed.
+static void refuseLosing(const fs::path &root, const SnapshotHistory::Entry &target,
+                         const SnapshotHistory::Entry &newest) {
+    std::set<std::string> paths;
+    for (const auto &[path, digest] : target.files)
+        paths.insert(path);
+    for (const auto &[path, digest] : newest.files)
+        paths.insert(path);
+    for (const std::string &path : paths) {
+        if (!isTrackablePath(path) || BookPaths::linkOut(root, fs::path(path).parent_path()))
+            continue;
+        if (auto why = unrecordable(root, path))
+            throw CommandError("Nothing was changed: " + VersionFiles::quoted(path) +
+                               " in the book folder would be written over or removed, and the "
+                               "book's history cannot keep it (" +
+                               *why + "). Move it out of the book folder, then try again.");
+    }
+}
+
+void SnapshotHistory::refuseLosingFiles(const std::string &versionID,
+                                        const std::optional<std::string> &base) const {
+    if (storeLeadsOut())
+        return;
+    auto entries = readShared(dir());
+    auto target = findEntry(*entries, versionID);
+    std::optional<Entry> newest;
+    if (base)
+        newest = findEntry(*entries, *base);
+    if (!newest && !entries->empty())
+        newest = entries->entry(entries->size() - 1);
+    // A version the log lacks is refused by the restore itself.
+    if (!target || !newest)
+        return;
+    refuseLosing(root_, *target, *newest);
+}
+
 void SnapshotHistory::restoreFiles(const std::string &versionID,
                                    const std::optional<std::string> &base) {
     refuseStoreLinkOut(root_);
@@ -479,6 +756,7 @@ void SnapshotHistory::restoreFiles(const std::string &versionID,
     if (!newest)
         newest = entries->entry(entries->size() - 1);
     checkRestorable(root_, dir(), *target, *newest);
+    refuseLosing(root_, *target, *newest);
 
     // Only what the history itself put in the folder goes: a file copied in
     // by hand and never committed stays.

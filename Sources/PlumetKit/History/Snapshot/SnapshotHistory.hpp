@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/FileStamp.hpp"
 #include "History/BookHistory.hpp"
 #include "History/Snapshot/SnapshotLog.hpp"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,16 +86,51 @@ class SnapshotHistory : public BookHistory {
     // log lead out of the book through a link.
     static void refuseStoreLinkOut(const std::filesystem::path &root);
 
+    // A test's own step, run with a file's path (from the book folder) each
+    // time this history has read the file, before it looks whether the file
+    // changed meanwhile, and with an empty path each time a commit has read
+    // every file, before it looks at them all again: there the test changes
+    // a file as an editor saving it would. It may run on several threads at
+    // once. Tests set it, nothing else does; an empty function removes it.
+    static void setAfterReadingHook(std::function<void(const std::string &path)> hook);
+
   protected:
     void restoreFiles(const std::string &versionID,
                       const std::optional<std::string> &base) override;
+    // The book's own files (its YAML files and ".gitignore") compared by
+    // their contents, which a time put back or a file system of coarse
+    // times never hides; other files (pictures) by their stamps where this
+    // history read them before and they have not changed since.
+    bool mayHaveChanges() const override;
+    void refuseLosingFiles(const std::string &versionID,
+                           const std::optional<std::string> &base) const override;
 
   private:
     std::filesystem::path dir() const { return root_ / folderName; }
     bool storeLeadsOut() const;
 
+    // What a file of the folder other than the book's own held when this
+    // history last read it, known by the stamp it had then: while the stamp
+    // stays, a commit or a look for changes need not read it again.
+    struct Known {
+        FileStamp stamp;
+        std::string digest;
+    };
+    std::optional<std::string> knownDigest(const std::string &path, const FileStamp &stamp) const;
+    void remember(const std::string &path, const FileStamp &stamp, const std::string &digest,
+                  long long readAt) const;
+    // The digest of every path's file, as `commit` records them: each
+    // content the store lacks is stored; a file that cannot be recorded has
+    // none, and one that keeps changing while it is read has the one it has
+    // in `newest`, if any.
+    std::vector<std::optional<std::string>>
+    storeContents(const std::vector<std::string> &paths,
+                  const std::map<std::string, std::string> &newest) const;
+
     std::filesystem::path root_;
     std::optional<std::filesystem::path> damagedLog_;
+    mutable std::mutex knownMutex_;
+    mutable std::map<std::string, Known> known_;
 };
 
 } // namespace plumet

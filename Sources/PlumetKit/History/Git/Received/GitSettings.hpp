@@ -24,7 +24,7 @@ struct GitSettings {
     static constexpr std::size_t largestFile = ReceivedLimits::largestSettingsFile;
     static constexpr std::size_t largestTotal = ReceivedLimits::largestSettings;
     // How deep git follows files that include others.
-    static constexpr int deepestInclude = 10;
+    static constexpr int deepestInclude = ReceivedLimits::deepestSettingsInclude;
 
     struct Entry {
         GitSetting setting;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace plumet {
 
@@ -96,6 +98,53 @@ std::optional<std::uintmax_t> wholeReadLimit(std::string_view path) {
     return std::nullopt;
 }
 
+// The first name of a path in ".git", and the rest after it.
+std::pair<std::string_view, std::string_view> firstName(std::string_view path) {
+    auto slash = path.find('/');
+    if (slash == std::string_view::npos)
+        return {path, {}};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Whether git never opens what lies at `path` (from ".git", "/" between
+// names), or below it, while Talewick runs it: the repository's objects,
+// refs and index commands (GitProgram) and its upkeep (GitUpkeep). A link
+// there leads git nowhere, a FIFO keeps nothing waiting, and nothing there
+// is looked at. Everywhere else git may read, or write, what an entry leads
+// to, and is judged.
+bool gitNeverOpens(std::string_view path) {
+    auto [top, rest] = firstName(path);
+    // Hooks never run: every run sets "core.hooksPath" to /dev/null, so git
+    // never looks in the repository's own hooks, often a link to hooks
+    // shared between repositories.
+    if (top == "hooks")
+        return true;
+    // git reads "info/exclude", "info/attributes" and "info/sparse-checkout"
+    // only to look at or check out the folder's files, which no run does
+    // (Talewick's own reader of the ignore rules takes a regular file only).
+    // But "info/grafts" gives versions other parents, read whenever git
+    // reads a version; and "info" itself as a link would lead it elsewhere.
+    if (top == "info")
+        return !rest.empty() && rest != "grafts";
+    // Read only by the author's own commands: gitweb's description, the
+    // message of a commit typed in an editor, the remotes of old, and the
+    // merge resolutions rerere keeps (whose pruning the upkeep leaves off).
+    if (top == "description" || top == "COMMIT_EDITMSG" || top == "branches" || top == "remotes" ||
+        top == "rr-cache")
+        return true;
+    // Git LFS keeps its own files here, and its filters never run; the
+    // repositories of submodules are read only by submodule commands, and a
+    // version holds another repository's version as an entry never followed.
+    return top == "lfs" || top == "modules";
+}
+
+// Everywhere else in ".git" a link is refused: in "objects" (with
+// "objects/info/alternates"), "refs", "packed-refs", "HEAD", "shallow",
+// "info/grafts", "config", "config.worktree" and "index", which git reads;
+// in "logs", for git appends a line to the logs of HEAD and of the branch it
+// moves through a link, wherever it leads, and the upkeep reads every log
+// for the versions it keeps; in "worktrees", whose HEADs and indexes the
+// upkeep reads; and in our private folder, where Talewick itself writes.
 void judgeEntries(const fs::path &root, const fs::path &privateFolder) {
     const std::string ours = privateFolder.lexically_relative(root).generic_string();
     auto inOurs = [&](std::string_view path) {
@@ -106,6 +155,8 @@ void judgeEntries(const fs::path &root, const fs::path &privateFolder) {
     FolderWalk::Visitor visitor;
     visitor.entry = [&](const FolderWalk::Entry &entry) {
         using Kind = FolderWalk::Kind;
+        if (gitNeverOpens(entry.path))
+            return false;
         std::string path(".git/");
         path += entry.path;
         // A link would have git read or write where it leads.
@@ -129,6 +180,11 @@ void judgeEntries(const fs::path &root, const fs::path &privateFolder) {
         return entry.kind == Kind::folder;
     };
     visitor.unlisted = [&](const std::string &path, FolderWalk::Unlisted why) {
+        // git's own upkeep, the author's or one Talewick started, removes
+        // emptied object folders while the look goes on: what is gone holds
+        // nothing for git to read.
+        if (why == FolderWalk::Unlisted::gone)
+            return;
         refuse(shown(std::string(".git/") + path) + (why == FolderWalk::Unlisted::tooDeep
                                                          ? " lies deeper than any folder git makes."
                                                          : " cannot be looked through."),

@@ -23,9 +23,11 @@ namespace ReceivedRepository {
 // which would throw the history away), for:
 // - a ".git" that is no folder of the book's own (a file naming a repository
 //   elsewhere, as a linked worktree has, or a link), or holds no repository;
-// - in ".git" a link, a FIFO or a device (but in `privateFolder`, whose files
-//   git never reads), a folder that cannot be looked through, a file git
-//   reads whole (HEAD, the refs, the packed refs, the shallow list, the
+// - in ".git" a link, a FIFO or a device (but where git never opens
+//   anything while Talewick runs it, as in "hooks", and a FIFO or a device
+//   in `privateFolder`, whose files git never reads), a folder that cannot
+//   be looked through (one removed meanwhile is gone, not refused), a file
+//   git reads whole (HEAD, the refs, the packed refs, the shallow list, the
 //   grafts) longer than any git writes for a book, or a pointer to another
 //   repository's objects or settings ("objects/info/alternates",
 //   "commondir");
