@@ -75,6 +75,7 @@ std::optional<std::string> BookHistory::keepOutsideChanges(std::vector<Version> 
 }
 
 void BookHistory::restore(const std::string &versionID) {
+    auto held = holdStore();
     auto newest = log(1);
     auto base = keepOutsideChanges(newest);
     restoreFiles(versionID, base);
@@ -82,6 +83,7 @@ void BookHistory::restore(const std::string &versionID) {
 
 std::optional<Version> BookHistory::restore(const std::string &versionID,
                                             const std::string &message) {
+    auto held = holdStore();
     auto newest = log(1);
     auto base = keepOutsideChanges(newest);
     if (newest.empty()) {
@@ -122,6 +124,9 @@ std::optional<Version> BookHistory::undo() {
     auto current = undoLog();
     if (undoState(current).real.size() < 2)
         return std::nullopt;
+    // Where the step stands is read again once the store is held.
+    auto held = holdStore();
+    current = undoLog();
     auto base = keepOutsideChanges(current);
     auto [real, depth] = undoState(current);
     if (depth + 1 >= real.size())
@@ -133,6 +138,8 @@ std::optional<Version> BookHistory::redo() {
     auto current = undoLog();
     if (undoState(current).depth == 0)
         return std::nullopt;
+    auto held = holdStore();
+    current = undoLog();
     auto base = keepOutsideChanges(current);
     auto [real, depth] = undoState(current);
     if (depth < 1 || depth > real.size())
