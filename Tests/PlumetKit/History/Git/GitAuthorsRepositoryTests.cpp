@@ -372,7 +372,14 @@ TEST_F(AuthorsRepository, TheBranchMovesOnlyFromTheVersionTheStepRead) {
         bool actSucceeds;                  // the author's command went through
     };
     const Case cases[] = {
-        {"a commit by hand", "update-ref", git_ + " commit -qam 'By hand'", "main", false},
+        // Each takes git's lock, which the step holds: each fails, as it
+        // does beside any git of the author's own, and the step goes on.
+        {"a commit by hand", "fast-import", git_ + " commit -qam 'By hand'", "main", false},
+        {"the newest version amended", "fast-import", git_ + " commit -q --amend -am Amended",
+         "main", false},
+        {"the newest version thrown away", "fast-import", git_ + " reset -q --hard HEAD~1",
+         "main", false},
+        {"another branch checked out", "fast-import", git_ + " switch -q other", "main", false},
         {"a look at the status", "update-ref", git_ + " status --porcelain", "main", true},
         {"the branch moved by plumbing as the version is made", "fast-import", moved, std::nullopt,
          true},
