@@ -100,9 +100,11 @@ std::optional<std::string> readRegularFileStart(const std::filesystem::path &pat
 
 // A regular file read as `readRegularFileStart` reads it, and only while no
 // writer changes it: the file's stamp after the read must be the stamp before
-// it (a write changes the size or the times), or it is read again, at most
-// `attempts` times in all. `meanwhile`, when given, runs after each read and
-// before the look that checks it: a test's writer acting at that moment.
+// it (a write changes the size or the times), and a file last written within
+// the clock's present step (whose times a further write there leaves as they
+// are) must read the same twice; else it is read again, at most `attempts`
+// times in all. `meanwhile`, when given, runs after each read and before the
+// look that checks it: a test's writer acting at that moment.
 struct SteadyRead {
     // Absent when there is no regular file or it cannot be read, and when it
     // changed during every read.

@@ -111,6 +111,17 @@ TEST(SteadyRead, AFileWrittenWhileItIsReadIsReadAgainOrNotAtAll) {
     EXPECT_FALSE(always.steady);
     EXPECT_EQ(always.bytes, std::nullopt);
 
+    // Written again to the same size within the clock's step, which may
+    // leave its times as they were: read twice, the second read tells.
+    writes = 0;
+    auto sameSize = [&] {
+        if (writes++ == 0)
+            writeFile(file, std::string(readFile(file).size(), 'x'));
+    };
+    FileSystem::SteadyRead same = FileSystem::readSteadily(file, 1 << 20, 3, sameSize);
+    EXPECT_TRUE(same.steady);
+    EXPECT_EQ(same.bytes, std::string(readFile(file).size(), 'x'));
+
     FileSystem::SteadyRead still = FileSystem::readSteadily(file, 1 << 20, 3);
     EXPECT_TRUE(still.steady);
     EXPECT_EQ(still.bytes, readFile(file));
