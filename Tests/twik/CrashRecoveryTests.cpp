@@ -33,8 +33,10 @@ fs::path copyOf(const fs::path &book, const std::string &name) {
 }
 
 // A git that a killed twik started goes on to its end, as it would after a
-// crash of twik alone, and may take its lock after twik died: the book is
-// looked at once no process works in it any more.
+// crash of twik alone: the book is looked at once no process works in it any
+// more. (None of the git commands twik runs takes git's index lock; a lock
+// left in the book is the killed twik's own, which the next command
+// finishes.)
 bool worksIn(const fs::path &book) {
     std::error_code error;
     const fs::path folder = fs::canonical(book, error);
@@ -53,8 +55,7 @@ bool worksIn(const fs::path &book) {
 }
 
 void waitForGitToEnd(const fs::path &book) {
-    for (int wait = 0; wait < 300 && (worksIn(book) || fs::exists(book / ".git/index.lock"));
-         ++wait)
+    for (int wait = 0; wait < 300 && worksIn(book); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
@@ -108,6 +109,14 @@ class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std:
         }
         EXPECT_FALSE(session.history().commit("left over"))
             << "the folder holds more than its newest version";
+        // git finds the newest version in its index and nothing locked,
+        // whatever step the killed command was at.
+        if (fs::exists(book / ".git")) {
+            plumet::testing::AuthorsGit git{book};
+            EXPECT_EQ(git({"diff-index", "--cached", "--name-only", "HEAD"}), "")
+                << "the index is not the newest version's";
+            EXPECT_FALSE(fs::exists(book / ".git/index.lock"));
+        }
     }
 
     // Runs `arguments` (the book named by "BOOK") on fresh copies of

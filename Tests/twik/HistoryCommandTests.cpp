@@ -164,10 +164,9 @@ TEST_F(HistoryCommandTest, DiffWithAVersionTheHistoryRefusesSaysWhy) {
         plumet::GitHistory git(root, plumet::testing::gitProgram);
         std::string crafted = plumet::testing::craftVersion(git, c.names, c.text, "Sender");
         std::string later = plumet::testing::withoutLineEnd(
-            git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
-                     crafted + "~1^{tree}", "-p", crafted, "-m", "Later"},
-                    false));
-        git.run({"update-ref", "HEAD", later}, false);
+            plumet::testing::gitOn(git, {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
+                                         crafted + "~1^{tree}", "-p", crafted, "-m", "Later"}));
+        plumet::testing::gitOn(git, {"update-ref", "HEAD", later});
         auto before = plumet::testing::everyFile(work() / "book");
 
         Outcome diff = twik({"diff", "book", crafted.substr(0, 8)});

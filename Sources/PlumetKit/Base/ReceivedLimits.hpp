@@ -25,6 +25,10 @@ inline constexpr std::uint64_t largestPages = std::uint64_t(64) << 20;
 // The book files of one version read together from a history: `largestPages`
 // and the book's other files, four times over.
 inline constexpr std::uint64_t largestVersionBookFiles = std::uint64_t(256) << 20;
+// The pictures of one version together, which bringing it back writes into
+// the folder: forty print-ready pages each holding a picture at its largest,
+// far more than a picture book's, and still only minutes of writing.
+inline constexpr std::uint64_t largestVersionPictures = std::uint64_t(8) << 30;
 
 // --- A YAML document -----------------------------------------------------------
 
@@ -95,6 +99,10 @@ inline constexpr std::size_t largestIgnoreFile = std::size_t(1) << 20;
 // The ignore patterns a path is weighed against, from every ignore file on its
 // way together: a hundred times a long ".gitignore".
 inline constexpr std::size_t mostIgnorePatterns = 10000;
+// git's index of the folder, which the author's git writes and a received
+// book brings: an entry of some hundred bytes for each file of a version
+// with as many files as any.
+inline constexpr std::size_t largestIndex = std::size_t(32) << 20;
 // The record a git history keeps of the folder: a line for each file of the
 // largest book's version and one for each file of its folder, some hundred
 // bytes each.
@@ -116,6 +124,12 @@ static_assert(largestFolderRecord >= 2 * 2 * mostPages * 300);
 // A version's listing holds the files of the largest book, pages and
 // pictures, in lines of two hundred bytes.
 static_assert(largestVersionListing >= (2 * mostPages + 3) * 200);
+// A version's pictures together hold forty pictures at their largest.
+static_assert(largestVersionPictures >= 40 * largestPicture);
+// The index holds an entry for each file of a version with as many files as
+// any, in entries of two hundred bytes (the longest object ids and a long
+// path).
+static_assert(largestIndex >= mostVersionFiles * 200);
 // The settings read together hold a settings file at its largest.
 static_assert(largestSettings >= largestSettingsFile);
 // A book file within its limit is read whole: its texts, however long, are

@@ -90,6 +90,7 @@ void BookHistory::refuseLosingNewestFiles(const std::vector<Version> &log) const
 }
 
 void BookHistory::restore(const std::string &versionID) {
+    auto held = holdStore();
     auto newest = log(1);
     refuseLosingNewestFiles(newest);
     auto base = keepOutsideChanges(newest);
@@ -99,6 +100,7 @@ void BookHistory::restore(const std::string &versionID) {
 
 std::optional<Version> BookHistory::restore(const std::string &versionID,
                                             const std::string &message) {
+    auto held = holdStore();
     auto newest = log(1);
     refuseLosingNewestFiles(newest);
     auto base = keepOutsideChanges(newest);
@@ -141,6 +143,9 @@ std::optional<Version> BookHistory::undo() {
     auto current = undoLog();
     if (undoState(current).real.size() < 2)
         return std::nullopt;
+    // Where the step stands is read again once the store is held.
+    auto held = holdStore();
+    current = undoLog();
     refuseLosingNewestFiles(current);
     auto base = keepOutsideChanges(current);
     auto [real, depth] = undoState(current);
@@ -153,6 +158,8 @@ std::optional<Version> BookHistory::redo() {
     auto current = undoLog();
     if (undoState(current).depth == 0)
         return std::nullopt;
+    auto held = holdStore();
+    current = undoLog();
     refuseLosingNewestFiles(current);
     auto base = keepOutsideChanges(current);
     auto [real, depth] = undoState(current);

@@ -88,11 +88,13 @@ class BookHistory {
     // source's reads.
     virtual std::unique_ptr<BookSource> source(const std::string &versionID) const = 0;
 
-    // Every ordinary file of a version (relative path; no link) with an id of
-    // its contents (git's object id, the built-in history's digest): two
-    // files with one id hold the same bytes. Empty for a version that cannot
-    // be read; VersionRefused for one that holds a path that is no file of
-    // a book.
+    // Every file of a version that restoring it would bring back (relative
+    // path; no link, and for git no file it passes over: one outside a
+    // sparse checkout or larger than any of its kind) with an id of its
+    // contents (git's object id, the built-in history's digest): two files
+    // with one id hold the same bytes. Empty for a version that cannot be
+    // read; VersionRefused for one that holds a path that is no file of a
+    // book, or book files no restore would bring back.
     virtual std::map<std::string, std::string> contents(const std::string &versionID) const = 0;
 
     // A folder inside the history's own store that no version ever records,
@@ -102,12 +104,6 @@ class BookHistory {
     // The same, made when missing (with the store itself when the history
     // keeps it in the book folder). Throws when it cannot be made.
     virtual std::filesystem::path makePrivateFolder() const = 0;
-
-    // Forgets what a writer stopped half way made ready for a version it never
-    // recorded (git's staged files), so that the next version, made here or
-    // by hand, is made from the folder alone. The folder's files stay as they
-    // are. Never fails: what is left is staged afresh by the next commit.
-    virtual void unstage() const {}
 
     // Writes the files of a version into the folder and removes the files of
     // the newest version that it lacks; files never recorded stay. Edits made
@@ -165,6 +161,17 @@ class BookHistory {
     static constexpr std::size_t undoWindow = 200;
 
   protected:
+    // What keeps other programs from changing the history's store while it
+    // lives.
+    class StoreHold {
+      public:
+        virtual ~StoreHold() = default;
+    };
+    // Held for the whole of undo, redo and going back, so that the versions
+    // such a step reads stay the newest until it has recorded its own (git's
+    // index lock). Null for a store that other programs do not change.
+    virtual std::unique_ptr<StoreHold> holdStore() { return nullptr; }
+
     // The back end's own restore: writes the version's files and removes the
     // files of `base` (absent: the newest version) that it lacks. Files that
     // `base` did not have stay. Throws VersionRefused, before anything is

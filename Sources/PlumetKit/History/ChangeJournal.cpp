@@ -576,8 +576,6 @@ ChangeJournal::Recovery ChangeJournal::recover(const BookHistory &history, const
     // checked again before git runs in it.
     if (!plan.steps.empty())
         history.checkRepository();
-    // A killed git may have staged the change it never recorded.
-    history.unstage();
     finish(history);
     return {true, std::nullopt};
 }

@@ -42,10 +42,11 @@
 //   change wrote gets its old bytes again (or goes, when it is new), each
 //   copied picture that still holds what was copied and is in no version
 //   goes, and for undo, redo and going back each file that holds the
-//   brought-back version's bytes gets the newest version's. What a killed
-//   git staged goes back to the newest version (`BookHistory::unstage`), so
-//   that no commit, ours or one by hand, takes it in; the built-in history
-//   writes its log in one step, after its objects.
+//   brought-back version's bytes gets the newest version's. Nothing staged
+//   is taken back, for no writer stages anything: the git history writes
+//   git's index only with a version it recorded, under git's own lock
+//   (GitIndexLock), so what the author staged stays staged; the built-in
+//   history writes its log in one step, after its objects.
 // - Trust. A book folder, its history's private folder included, comes from
 //   whoever sent the book: a note is followed only when a writer of this
 //   book could have written it. Its files are the book's own (book.yaml,

@@ -69,6 +69,12 @@ VersionRefused VersionFiles::bookTooLarge(std::string_view versionID) {
                           megabytes(largestBook) + " together, more than any book's");
 }
 
+VersionRefused VersionFiles::picturesTooLarge(std::string_view versionID) {
+    return VersionRefused(versionName(versionID) + " holds pictures of more than " +
+                          std::to_string(largestPictures >> 30) +
+                          " GB together, more than any book's");
+}
+
 VersionRefused VersionFiles::tooManyFiles(std::string_view versionID) {
     return VersionRefused(versionName(versionID) + " lists more than " +
                           std::to_string(ReceivedLimits::mostVersionFiles) +

@@ -53,6 +53,10 @@ std::uint64_t largest(std::string_view path);
 // than the machine has.
 inline constexpr std::uint64_t largestBook = ReceivedLimits::largestVersionBookFiles;
 
+// The pictures (every file but the book files) of one version together, in
+// bytes, that bringing it back may write into the folder.
+inline constexpr std::uint64_t largestPictures = ReceivedLimits::largestVersionPictures;
+
 // Whether `path` is a book file, by `largest`'s kinds.
 bool isBookFile(std::string_view path);
 
@@ -60,6 +64,7 @@ bool isBookFile(std::string_view path);
 VersionRefused notABookPath(std::string_view versionID, std::string_view path);
 VersionRefused tooLarge(std::string_view versionID, std::string_view path, std::uint64_t size);
 VersionRefused bookTooLarge(std::string_view versionID);
+VersionRefused picturesTooLarge(std::string_view versionID);
 // A version listing more files than any book holds (ReceivedLimits::
 // mostVersionFiles), or a listing longer than any book's.
 VersionRefused tooManyFiles(std::string_view versionID);

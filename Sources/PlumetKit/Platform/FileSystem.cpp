@@ -219,6 +219,44 @@ std::optional<std::string> FileSystem::readRegularFileStart(const std::filesyste
     return readStart(path, limit, stamp);
 }
 
+FileSystem::SteadyRead FileSystem::readSteadily(const std::filesystem::path &path,
+                                                std::size_t limit, int attempts,
+                                                const std::function<void()> &meanwhile) {
+    SteadyRead read;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const long long started = stampClock();
+        struct stat info {};
+        FileDescriptor fd(FileSystem::openRegularFile(path, info, false));
+        if (fd.get() < 0)
+            return read;
+        const FileStamp before = stampOf(info);
+        std::optional<std::string> bytes =
+            readToEnd(fd.get(), static_cast<size_t>(info.st_size), limit);
+        if (meanwhile)
+            meanwhile();
+        if (!bytes || ::fstat(fd.get(), &info) != 0)
+            return read;
+        if (stampOf(info) != before)
+            continue;
+        // A file last written in the clock's present step may be written
+        // again within it, which leaves its times as they are: it is read a
+        // second time, and what was read counts only when both agree.
+        if (std::max(before.modified, before.changed) >= started) {
+            if (::lseek(fd.get(), 0, SEEK_SET) != 0)
+                return read;
+            std::optional<std::string> again = readToEnd(fd.get(), bytes->size(), limit);
+            if (!again || again != bytes || ::fstat(fd.get(), &info) != 0 ||
+                stampOf(info) != before)
+                continue;
+        }
+        read.bytes = std::move(bytes);
+        read.stamp = before;
+        return read;
+    }
+    read.steady = false;
+    return read;
+}
+
 std::optional<std::string> FileSystem::readRegularFileAt(int folder, const std::string &name,
                                                          std::size_t limit, FileStamp *stamp) {
     FileDescriptor fd(

@@ -98,6 +98,23 @@ std::optional<std::string> readRegularFileEnd(const std::filesystem::path &path,
 std::optional<std::string> readRegularFileStart(const std::filesystem::path &path,
                                                 std::size_t limit, FileStamp *stamp = nullptr);
 
+// A regular file read as `readRegularFileStart` reads it, and only while no
+// writer changes it: the file's stamp after the read must be the stamp before
+// it (a write changes the size or the times), and a file last written within
+// the clock's present step (whose times a further write there leaves as they
+// are) must read the same twice; else it is read again, at most `attempts`
+// times in all. `meanwhile`, when given, runs after each read and before the
+// look that checks it: a test's writer acting at that moment.
+struct SteadyRead {
+    // Absent when there is no regular file or it cannot be read, and when it
+    // changed during every read.
+    std::optional<std::string> bytes;
+    FileStamp stamp;    // the file's, during the read
+    bool steady = true; // false: it changed during every read
+};
+SteadyRead readSteadily(const std::filesystem::path &path, std::size_t limit, int attempts,
+                        const std::function<void()> &meanwhile = {});
+
 // The same as `readRegularFileStart` for the entry `name` of the open folder
 // `folder`, a symbolic link never followed: what a walk finds is read from
 // the folder it found it in, never by its path again.
@@ -325,6 +342,53 @@ void writeAtomically(const std::filesystem::path &path, std::string_view data,
 // disk (syncfs): one flush for many new files instead of one each. Throws
 // std::system_error on failure.
 void flushFileSystem(const std::filesystem::path &folder);
+
+// A lock as git takes its own: the file "<target>.lock", made only while no
+// entry of that name is there (a link never followed), tells every program
+// that keeps to git's rule that `target` is being written. The new contents
+// go into it, and renaming it over `target` puts them in place and lets go
+// in one step; dropped before that, it is removed, and `target` stays as it
+// was. A process killed while it holds one leaves it behind, as git's own
+// do: a program that finds it cannot tell whether its owner still works.
+class LockFile {
+  public:
+    // Takes the lock of `target`; absent when something is at its name (the
+    // lock is held). Throws std::system_error when it cannot be made for any
+    // other reason (no such folder, no permission). While this process holds
+    // it, it also holds an advisory lock (flock) on it, which the system
+    // lets go of when the process ends, however it ends.
+    static std::optional<LockFile> take(const std::filesystem::path &target);
+    // Takes over the lock of `target` that a process of this kind left when
+    // it was killed: the regular file at its name, when no live process
+    // holds it as `take` does and `left` tells by its stamp that it is the
+    // one such a process left (git's own processes hold theirs without an
+    // advisory lock, so only a note of the killed process's can tell). The
+    // lock is then this one's, holding what it held. Absent otherwise.
+    static std::optional<LockFile>
+    takeLeftBehind(const std::filesystem::path &target,
+                   const std::function<bool(const FileStamp &stamp)> &left);
+    ~LockFile();
+    LockFile(LockFile &&other) noexcept;
+    LockFile &operator=(LockFile &&) = delete;
+
+    const std::filesystem::path &path() const { return lock_; }
+    // The lock file's stamp as it is now.
+    FileStamp stamp() const;
+
+    // Makes `data` all that the lock file holds. Throws std::system_error.
+    void write(std::string_view data);
+    // Renames the lock file over the target, which then holds what was
+    // written, and lets go. Throws std::system_error when it cannot; the lock
+    // file is then removed and the target stays as it was.
+    void commit();
+
+  private:
+    LockFile(std::filesystem::path target, std::filesystem::path lock, int fd);
+
+    std::filesystem::path target_;
+    std::filesystem::path lock_; // empty once let go
+    int fd_ = -1;
+};
 
 // An exclusive advisory lock (flock) on a lock file, held from construction
 // until destruction. The file is created when missing. Another process that

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,13 @@ namespace plumet::testing {
 // What a sender can make of a book's repository with git's own plumbing:
 // trees that git writes without judging their names ("mktree" takes "..",
 // ".git" and an empty name), commits of them, and an index written by hand.
+
+// git run by hand on the history's repository, as GitProgram starts it:
+// its output; a failure throws CommandError.
+inline std::string gitOn(const GitHistory &history, const std::vector<std::string> &arguments,
+                         const std::optional<std::string> &input = std::nullopt) {
+    return GitProgram(history.git(), history.root()).output(arguments, input);
+}
 
 inline std::string withoutLineEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
@@ -48,7 +56,7 @@ inline std::string craftVersion(const GitHistory &git, const std::vector<std::st
                                 const std::string &text, const std::string &message,
                                 const std::string &leafMode = "100644") {
     auto mktree = [&](const std::string &listing) {
-        return withoutLineEnd(git.runWithInput({"mktree"}, listing, false));
+        return withoutLineEnd(gitOn(git, {"mktree"}, listing));
     };
     auto binary = [](const std::string &hex) {
         std::string bytes;
@@ -56,10 +64,9 @@ inline std::string craftVersion(const GitHistory &git, const std::vector<std::st
             bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
         return bytes;
     };
-    std::string object =
-        leafMode == "160000"
-            ? withoutLineEnd(git.run({"rev-parse", "HEAD"}, false))
-            : withoutLineEnd(git.runWithInput({"hash-object", "-w", "--stdin"}, text, false));
+    std::string object = leafMode == "160000"
+                             ? withoutLineEnd(gitOn(git, {"rev-parse", "HEAD"}))
+                             : withoutLineEnd(gitOn(git, {"hash-object", "-w", "--stdin"}, text));
     std::string mode = leafMode, inner = object;
     auto kind = [](const std::string &entryMode) {
         return entryMode == "040000" ? " tree " : entryMode == "160000" ? " commit " : " blob ";
@@ -76,7 +83,7 @@ inline std::string craftVersion(const GitHistory &git, const std::vector<std::st
         entries.emplace(folder ? name + "/" : name, (folder ? std::string("40000") : entryMode) +
                                                         " " + name + '\0' + binary(id));
     };
-    std::string listing = git.run({"ls-tree", "-z", "HEAD"}, false);
+    std::string listing = gitOn(git, {"ls-tree", "-z", "HEAD"});
     for (std::size_t at = 0; at < listing.size();) {
         std::size_t end = listing.find('\0', at);
         std::string line = listing.substr(at, end - at);
@@ -88,13 +95,12 @@ inline std::string craftVersion(const GitHistory &git, const std::vector<std::st
     std::string top;
     for (const auto &[key, entry] : entries)
         top += entry;
-    std::string tree = withoutLineEnd(git.runWithInput(
-        {"hash-object", "-t", "tree", "--literally", "-w", "--stdin"}, top, false));
+    std::string tree = withoutLineEnd(
+        gitOn(git, {"hash-object", "-t", "tree", "--literally", "-w", "--stdin"}, top));
     std::string id =
-        withoutLineEnd(git.run({"-c", "user.name=Sender", "-c", "user.email=sender@example.org",
-                                "commit-tree", tree, "-p", "HEAD", "-m", message},
-                               false));
-    git.run({"update-ref", "HEAD", id}, false);
+        withoutLineEnd(gitOn(git, {"-c", "user.name=Sender", "-c", "user.email=sender@example.org",
+                                   "commit-tree", tree, "-p", "HEAD", "-m", message}));
+    gitOn(git, {"update-ref", "HEAD", id});
     return id;
 }
 
@@ -117,7 +123,7 @@ inline void writeIndexOf(const GitHistory &git, const std::string &version, bool
         return object;
     };
     std::vector<Entry> entries;
-    std::string listing = git.run({"ls-tree", "-r", "-z", version}, false);
+    std::string listing = gitOn(git, {"ls-tree", "-r", "-z", version});
     for (std::size_t at = 0; at < listing.size();) {
         std::size_t end = listing.find('\0', at);
         std::string line = listing.substr(at, end - at);

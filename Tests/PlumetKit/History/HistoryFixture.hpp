@@ -3,6 +3,7 @@
 #include "History/BookHistory.hpp"
 #include "History/Git/GitHistory.hpp"
 #include "History/Snapshot/SnapshotHistory.hpp"
+#include "Platform/Process.hpp"
 
 #include "Support/TemporaryFolder.hpp"
 
@@ -55,6 +56,38 @@ class GitIsolation {
 };
 
 inline const char *gitProgram = "/usr/bin/git";
+
+// The author's own git run in the book folder, as they would type it in a
+// terminal: its standard output. A git that fails fails the test, unless
+// `mayFail`.
+struct AuthorsGit {
+    std::filesystem::path root;
+
+    ProcessResult run(const std::vector<std::string> &arguments,
+                      const std::optional<std::string> &input = std::nullopt) const {
+        ProcessRequest request;
+        request.program = gitProgram;
+        request.arguments = {
+            "-C", root.string(), "-c", "user.name=Author", "-c", "user.email=author@example.org"};
+        request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+        request.environment = Process::currentEnvironment();
+        request.input = input;
+        return Process::run(request);
+    }
+    std::string operator()(const std::vector<std::string> &arguments,
+                           const std::optional<std::string> &input = std::nullopt,
+                           bool mayFail = false) const {
+        ProcessResult result = run(arguments, input);
+        if (!mayFail && !result.succeeded()) {
+            ADD_FAILURE() << "git " << (arguments.empty() ? "" : arguments.front())
+                          << " failed: " << result.errorOutput;
+        }
+        return result.output;
+    }
+    bool succeeds(const std::vector<std::string> &arguments) const {
+        return run(arguments).succeeded();
+    }
+};
 
 // A small book folder: the files a book holds, with a picture in a subfolder.
 inline void writeSmallBook(const std::filesystem::path &root) {

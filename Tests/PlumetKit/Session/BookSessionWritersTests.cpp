@@ -303,5 +303,53 @@ TEST(BookWritersOnGit, AStaleIndexLockStopsEveryChangeBeforeItBegins) {
     EXPECT_TRUE(session.run("size 24").version);
 }
 
+// A merge of the author's stopped at a conflict: every change fails before
+// touching anything, naming the git command that finishes or gives it up, so
+// that no version concludes the merge with nothing resolved; the conflict
+// stays as the author left it.
+TEST(BookWritersOnGit, AMergeUnderWayStopsEveryChangeBeforeItBegins) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    auto session = BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+    session.run("size 20");
+    std::string first = session.history().log(10).back().id;
+    testing::AuthorsGit git{folder.path()};
+    writeFile(folder / "notes.txt", "the notes\n");
+    git({"add", "notes.txt"});
+    git({"commit", "-qm", "Notes"});
+    git({"checkout", "-q", "-b", "theirs"});
+    writeFile(folder / "notes.txt", "their notes\n");
+    git({"commit", "-qam", "Theirs"});
+    git({"checkout", "-q", "main"});
+    writeFile(folder / "notes.txt", "our notes\n");
+    git({"commit", "-qam", "Ours"});
+    git({"merge", "-q", "theirs"}, std::nullopt, true);
+    const std::string conflicts = git({"ls-files", "-u"});
+    ASSERT_NE(conflicts, "");
+    Book edited = session.book();
+    edited.artStyle = "soft watercolour";
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"run", [&] { session.run("size 24"); }},
+        {"commit", [&] { session.commit(edited, "Style"); }},
+        {"undo", [&] { session.undo(); }},
+        {"restore", [&] { session.restore(first, "Back to the start"); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto files = everyFile(folder.path());
+        try {
+            change();
+            ADD_FAILURE() << "changed during the merge";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), HasSubstr("git merge --abort"));
+        }
+        EXPECT_EQ(everyFile(folder.path()), files);
+    }
+    EXPECT_EQ(git({"ls-files", "-u"}), conflicts);
+    EXPECT_TRUE(fs::exists(folder / ".git/MERGE_HEAD"));
+    git({"merge", "--abort"});
+    EXPECT_TRUE(session.run("size 24").version);
+}
+
 } // namespace
 } // namespace plumet

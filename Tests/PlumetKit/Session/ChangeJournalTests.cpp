@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, ChangeRecovery, ::testing::Values("git", "bui
 // Stopped after writing some of its files: the next session puts them back.
 // The author's edit from before the change (characters.yaml) is what the
 // change had read, so it stays; a file the author changed after the change
-// stopped (book.yaml) is theirs and stays too; the copied picture goes.
+// stopped (book.yaml) is theirs and stays too; the copied picture goes, and
+// what the author staged with git stays staged.
 TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     auto session = makeBook();
     session.run("text p02 <<<\nThe seed.\n>>>\n");
@@ -105,10 +106,12 @@ TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     writeFile(file("pages/p03.yaml"), "template: picture\n");
     fs::remove(file("pages/p01.yaml"));
     writeFile(file("images/copied.png"), "half a pic");
-    // A git killed before its commit leaves the change staged.
+    // The author staged their own edit with git by hand: the index is
+    // theirs, and no recovery takes it away.
     auto *git = dynamic_cast<const GitHistory *>(&session.history());
+    testing::AuthorsGit authors{folder_.path()};
     if (git)
-        git->run({"add", "-A"}, false);
+        authors({"add", "characters.yaml"});
     writeFile(file("book.yaml"), readFile(file("book.yaml")) + "# by hand\n");
     auto handEditedBook = readFile(file("book.yaml"));
 
@@ -122,7 +125,8 @@ TEST_P(ChangeRecovery, AHalfWrittenChangeIsPutBackAroundTheAuthorsEdits) {
     EXPECT_TRUE(fs::is_empty(next.history().privateFolder()));
     EXPECT_EQ(messages(next.history()), log);
     if (git) {
-        EXPECT_EQ(git->run({"diff", "--cached", "--name-only"}, false), "") << "still staged";
+        EXPECT_EQ(authors({"diff", "--cached", "--name-only"}), "characters.yaml\n")
+            << "what the author staged is staged still";
     }
     // The author's edits are recorded with the next change, as ever.
     auto version = next.run("size 30").version;

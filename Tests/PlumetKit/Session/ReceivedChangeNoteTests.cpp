@@ -13,6 +13,7 @@
 #include "Session/BookSession.hpp"
 #include "Storage/BookIO.hpp"
 
+#include "PlumetKit/History/CraftedRepository.hpp"
 #include "PlumetKit/History/NoteText.hpp"
 #include "PlumetKit/Session/SessionFixture.hpp"
 
@@ -68,24 +69,24 @@ using VersionOutOfTheBook = std::function<std::string(const BookHistory &history
 std::string gitVersionsOutOfTheBook(const BookHistory &history) {
     const auto &git = dynamic_cast<const GitHistory &>(history);
     auto blob = [&](const std::string &text) {
-        return trimmed(git.runWithInput({"hash-object", "-w", "--stdin"}, text, false));
+        return trimmed(testing::gitOn(git, {"hash-object", "-w", "--stdin"}, text));
     };
     auto tree = [&](const std::string &listing) {
-        return trimmed(git.runWithInput({"mktree"}, listing, false));
+        return trimmed(testing::gitOn(git, {"mktree"}, listing));
     };
-    std::string top = git.run({"ls-tree", "HEAD"}, false);
+    std::string top = testing::gitOn(git, {"ls-tree", "HEAD"});
     auto crafted = [&](const std::string &text) {
         auto file = tree("100644 blob " + blob(text) + "\tx.yaml\n");
         auto folder = tree("040000 tree " + file + "\toutside\n");
         return tree(top + "040000 tree " + folder + "\t..\n");
     };
-    auto older = trimmed(git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
-                                  crafted("original\n"), "-m", "Older"},
-                                 false));
-    auto newer = trimmed(git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
-                                  crafted("evil\n"), "-p", older, "-m", "Newer"},
-                                 false));
-    git.run({"update-ref", "HEAD", newer}, false);
+    auto older =
+        trimmed(testing::gitOn(git, {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
+                                     crafted("original\n"), "-m", "Older"}));
+    auto newer =
+        trimmed(testing::gitOn(git, {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
+                                     crafted("evil\n"), "-p", older, "-m", "Newer"}));
+    testing::gitOn(git, {"update-ref", "HEAD", newer});
     return older;
 }
 

@@ -554,8 +554,12 @@ TEST(ReceivedRepository, ABookWithoutARepositoryGetsItsOwnInsideAnother) {
 
 // A received index may mark the book's files as unchanged, or as left out
 // of the folder: git would pass over the author's edits, record none of them
-// and undo to an older version over them. The marks are cleared before git
-// looks, in every form the index may take.
+// and undo to an older version over them. Talewick reads the files the
+// folder holds whatever the index marks, in every form the index may take:
+// each edit is recorded, undone and redone. The entries a version changes
+// lose their marks; the others keep them, as the author's git set them
+// (an index split in two files, which Talewick does not read, is written
+// anew without them).
 TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
     testing::GitIsolation isolation;
     const std::vector<std::string> bookFiles = {"book.yaml", "pages/p01.yaml", "pages/p02.yaml"};
@@ -567,6 +571,7 @@ TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
     struct Case {
         const char *name;
         std::vector<std::vector<std::string>> steps;
+        bool marksKept = true;
     };
     const std::vector<Case> cases = {
         {"assume unchanged", {marking("--assume-unchanged")}},
@@ -575,7 +580,8 @@ TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
         {"assume unchanged in an index of version 4",
          {{"update-index", "--index-version", "4"}, marking("--assume-unchanged")}},
         {"skip worktree in the shared part of a split index",
-         {marking("--skip-worktree"), {"update-index", "--split-index"}}},
+         {marking("--skip-worktree"), {"update-index", "--split-index"}},
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -589,6 +595,7 @@ TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
         }
         for (const auto &step : c.steps)
             git(folder.path(), step);
+        const std::string marked = gitOutput(folder.path(), {"ls-files", "-v", "pages"});
 
         BookSession session(folder.path());
         auto first = session.run("size 24");
@@ -604,9 +611,14 @@ TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
         EXPECT_EQ(session.book(), session.bookAt(first.version->id));
         // Each entry's tag: "H" when unmarked, lower case when assumed
         // unchanged, "S" when skipped.
-        std::istringstream entries(gitOutput(folder.path(), {"ls-files", "-v"}));
-        for (std::string entry; std::getline(entries, entry);)
-            EXPECT_EQ(entry.front(), 'H') << entry;
+        EXPECT_EQ(gitOutput(folder.path(), {"ls-files", "-v", "book.yaml"}), "H book.yaml\n");
+        if (c.marksKept) {
+            EXPECT_EQ(gitOutput(folder.path(), {"ls-files", "-v", "pages"}), marked);
+        } else {
+            std::istringstream entries(gitOutput(folder.path(), {"ls-files", "-v"}));
+            for (std::string entry; std::getline(entries, entry);)
+                EXPECT_EQ(entry.front(), 'H') << entry;
+        }
     }
 }
 

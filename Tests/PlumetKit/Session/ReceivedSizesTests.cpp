@@ -63,32 +63,30 @@ class ReceivedSizes : public testing::SessionOnEitherHistory {
             // with more entries in "pages".
             const auto &git = dynamic_cast<const GitHistory &>(history);
             auto mktree = [&](const std::string &listing) {
-                return testing::withoutLineEnd(git.runWithInput({"mktree"}, listing, false));
+                return testing::withoutLineEnd(testing::gitOn(git, {"mktree"}, listing));
             };
-            std::string pages = git.run({"ls-tree", "HEAD:pages"}, false);
+            std::string pages = testing::gitOn(git, {"ls-tree", "HEAD:pages"});
             std::map<const std::string *, std::string> objects; // bytes → object
             for (const auto &[path, bytes] : files) {
                 EXPECT_TRUE(path.starts_with("pages/"));
                 auto &object = objects[bytes];
                 if (object.empty())
                     object = testing::withoutLineEnd(
-                        git.runWithInput({"hash-object", "-w", "--stdin"}, *bytes, false));
+                        testing::gitOn(git, {"hash-object", "-w", "--stdin"}, *bytes));
                 pages += "100644 blob " + object + "\t" + path.substr(6) + "\n";
             }
             std::string top;
-            for (const auto &line : testing::lines(git.run({"ls-tree", "HEAD"}, false)))
+            for (const auto &line : testing::lines(testing::gitOn(git, {"ls-tree", "HEAD"})))
                 top += (line.ends_with("\tpages") ? "040000 tree " + mktree(pages) + "\tpages"
                                                   : line) +
                        "\n";
             std::string older = testing::withoutLineEnd(
-                git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", mktree(top),
-                         "-p", "HEAD", "-m", "Sender"},
-                        false));
+                testing::gitOn(git, {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
+                                     mktree(top), "-p", "HEAD", "-m", "Sender"}));
             std::string newer = testing::withoutLineEnd(
-                git.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", "HEAD^{tree}",
-                         "-p", older, "-m", "Later"},
-                        false));
-            git.run({"update-ref", "HEAD", newer}, false);
+                testing::gitOn(git, {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
+                                     "HEAD^{tree}", "-p", older, "-m", "Later"}));
+            testing::gitOn(git, {"update-ref", "HEAD", newer});
             return older;
         }
         const auto &snapshots = dynamic_cast<const SnapshotHistory &>(history);
@@ -181,12 +179,73 @@ TEST_P(ReceivedSizes, GoingBackToAVersionWithAFileLargerThanAnyOfItsKindIsRefuse
     EXPECT_FALSE(ChangeJournal::isPending(session.history()));
 }
 
+// Pictures each no larger than any, but more together than any book holds
+// (one picture of zeros named many times, which a history stores once),
+// would fill the disk: going back to such a version is refused before a
+// picture is written.
+TEST_P(ReceivedSizes, GoingBackToAVersionWithMorePicturesThanAnyBookIsRefused) {
+    auto session = makeBook();
+    const BookHistory &history = session.history();
+    const std::uint64_t size = VersionFiles::largest("images/p.png");
+    const std::uint64_t count = VersionFiles::largestPictures / size + 1;
+    const fs::path zeros = folder_.path().parent_path() / "zeros.png";
+    testing::writeFile(zeros, "");
+    fs::resize_file(zeros, size);
+    std::string older;
+    if (onGit()) {
+        const auto &git = dynamic_cast<const GitHistory &>(history);
+        const std::string blob = testing::withoutLineEnd(
+            testing::gitOn(git, {"hash-object", "-w", "--", zeros.string()}));
+        std::string images;
+        for (std::uint64_t n = 0; n < count; ++n)
+            images += "100644 blob " + blob + "\tp" + std::to_string(n) + ".png\n";
+        std::string top = testing::gitOn(git, {"ls-tree", "HEAD"});
+        top += "040000 tree " + testing::withoutLineEnd(testing::gitOn(git, {"mktree"}, images)) +
+               "\timages\n";
+        auto commit = [&](const std::string &tree, const std::string &parent,
+                          const std::string &message) {
+            return testing::withoutLineEnd(
+                testing::gitOn(git, {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree",
+                                     tree, "-p", parent, "-m", message}));
+        };
+        older =
+            commit(testing::withoutLineEnd(testing::gitOn(git, {"mktree"}, top)), "HEAD", "Sender");
+        testing::gitOn(git, {"update-ref", "HEAD", commit("HEAD^{tree}", older, "Later")});
+    } else {
+        const auto &snapshots = dynamic_cast<const SnapshotHistory &>(history);
+        auto entries = *snapshots.readEntries();
+        SnapshotHistory::Entry entry = entries.back();
+        entry.id = "0badc0de";
+        const std::string digest = Hash::sha256HexOfFile(zeros);
+        const fs::path object = history.root() / SnapshotHistory::folderName / "objects" / digest;
+        testing::writeFile(object, "");
+        fs::resize_file(object, size);
+        for (std::uint64_t n = 0; n < count; ++n)
+            entry.files["images/p" + std::to_string(n) + ".png"] = digest;
+        entries.insert(entries.begin(), entry);
+        snapshots.save(entries);
+        older = entry.id;
+    }
+    auto log = testing::messages(history);
+    auto bookBefore = testing::everyFile(folder_.path(), false);
+    try {
+        session.restore(older, "Back to: Sender");
+        ADD_FAILURE() << "the version was brought back";
+    } catch (const VersionRefused &refused) {
+        EXPECT_THAT(refused.what(), HasSubstr("pictures of more than 8 GB together"));
+    }
+    EXPECT_EQ(testing::everyFile(folder_.path(), false), bookBefore);
+    EXPECT_EQ(testing::messages(history), log);
+    EXPECT_FALSE(ChangeJournal::isPending(history));
+}
+
 // git reads a ref, the packed refs, the shallow list and the grafts whole
 // whatever their size: a received repository with one longer than any git
 // writes is refused before git reads it, naming the file. The repository's
 // own ignore rules are read by Talewick, never further than any such file
 // goes: one longer is named when a version would need it. Files git never
-// reads for a book (its attributes, a merge's ids) are no reason to refuse.
+// reads for a book (its attributes) are no reason to refuse, and a merge's
+// ids are never read: that they are there says a merge is under way.
 TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeTheyAreRead) {
     testing::GitIsolation isolation;
     struct Case {
@@ -206,7 +265,8 @@ TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeTheyA
         {"shallow", nullptr, 32 << 20, " is longer", true},
         {"info/exclude", "# nothing\n", std::uintmax_t(3) << 30, " are larger than any", false},
         {"info/attributes", "*.yaml text\n", std::uintmax_t(3) << 30, nullptr, false},
-        {"MERGE_HEAD", nullptr, std::uintmax_t(3) << 30, nullptr, false},
+        // Never read: that it is there says a merge is under way.
+        {"MERGE_HEAD", nullptr, std::uintmax_t(3) << 30, "in the middle of a merge", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -217,7 +277,7 @@ TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeTheyA
         auto log = testing::messages(git);
         const fs::path file = root / ".git" / c.file;
         // Sparse: gigabytes that take no room and must never be read.
-        std::string text = c.text ? c.text : git.run({"rev-parse", "HEAD"}, false);
+        std::string text = c.text ? c.text : testing::gitOn(git, {"rev-parse", "HEAD"});
         testing::writeFile(file, text);
         fs::resize_file(file, c.size);
         try {
@@ -252,24 +312,25 @@ TEST(ReceivedRepositoryObjects, ListingsLongerThanAnyBooksAreRefusedOrCutShort) 
     GitHistory git(root, testing::gitProgram);
     auto commit = [&](const std::string &tree, const std::string &parent,
                       const std::string &message) {
-        std::string id = testing::withoutLineEnd(git.runWithInput(
-            {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", tree, "-p", parent},
-            message, false));
-        git.run({"update-ref", "HEAD", id}, false);
+        std::string id = testing::withoutLineEnd(testing::gitOn(
+            git, {"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", tree, "-p", parent},
+            message));
+        testing::gitOn(git, {"update-ref", "HEAD", id});
         return id;
     };
 
     // A folder of one file more than any version holds, all the same empty
     // file.
     std::string empty =
-        testing::withoutLineEnd(git.runWithInput({"hash-object", "-w", "--stdin"}, "", false));
+        testing::withoutLineEnd(testing::gitOn(git, {"hash-object", "-w", "--stdin"}, ""));
     std::string art;
     for (std::size_t i = 0; i <= ReceivedLimits::mostVersionFiles; ++i)
         art += "100644 blob " + empty + "\tn" + std::to_string(i) + ".png\n";
-    std::string artTree = testing::withoutLineEnd(git.runWithInput({"mktree"}, art, false));
-    std::string top = git.run({"ls-tree", "HEAD"}, false) + "040000 tree " + artTree + "\tart\n";
+    std::string artTree = testing::withoutLineEnd(testing::gitOn(git, {"mktree"}, art));
+    std::string top =
+        testing::gitOn(git, {"ls-tree", "HEAD"}) + "040000 tree " + artTree + "\tart\n";
     std::string many =
-        commit(testing::withoutLineEnd(git.runWithInput({"mktree"}, top, false)), "HEAD", "Sender");
+        commit(testing::withoutLineEnd(testing::gitOn(git, {"mktree"}, top)), "HEAD", "Sender");
     const std::string refused = "lists more than 100000 files";
     {
         // The newest: no version is made on top of it.

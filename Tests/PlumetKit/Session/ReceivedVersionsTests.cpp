@@ -61,8 +61,8 @@ TEST(ReceivedVersions, AnIndexListingAPathOutOfTheBookIsNeverFollowed) {
             SCOPED_TRACE(path + (assumeUnchanged ? ", assumed unchanged" : ""));
             GitHistory git = book.git();
             std::string object = testing::withoutLineEnd(
-                git.runWithInput({"hash-object", "-w", "--stdin"}, "the author's own\n", false));
-            std::string head = testing::withoutLineEnd(git.run({"rev-parse", "HEAD"}, false));
+                testing::gitOn(git, {"hash-object", "-w", "--stdin"}, "the author's own\n"));
+            std::string head = testing::withoutLineEnd(testing::gitOn(git, {"rev-parse", "HEAD"}));
             testing::writeIndexOf(git, head, assumeUnchanged, {{path, object}});
             testing::writeFile(book.outside / "secret", "the author's later secret\n");
             auto outsideBefore = testing::everyFile(book.outside);
@@ -73,11 +73,11 @@ TEST(ReceivedVersions, AnIndexListingAPathOutOfTheBookIsNeverFollowed) {
             auto files = session.history().contents(run.version->id);
             EXPECT_FALSE(files.contains(path));
             const std::string secret = testing::withoutLineEnd(
-                git.runWithInput({"hash-object", "--stdin"}, "the author's later secret\n", false));
+                testing::gitOn(git, {"hash-object", "--stdin"}, "the author's later secret\n"));
             for (const auto &[file, id] : files)
                 EXPECT_NE(id, secret) << file;
             EXPECT_EQ(testing::everyFile(book.outside), outsideBefore);
-            std::string listed = git.run({"ls-files", "-z"}, false);
+            std::string listed = testing::gitOn(git, {"ls-files", "-z"});
             EXPECT_EQ(listed.find(path), std::string::npos) << "the index lists it still";
         }
     }

@@ -4,6 +4,7 @@
 #include "History/Git/GitRefs.hpp"
 #include "History/VersionFiles.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace plumet {
 // Each line ends with a NUL, for a path may hold any other character; the
 // fields before the last are separated by blanks, and the path or subject
 // is the last.
-static constexpr std::string_view firstLine = "record 2";
+static constexpr std::string_view firstLine = "record 3";
 
 std::string FolderRecord::encode(const FolderRecord &record) {
     std::string text(firstLine);
@@ -34,14 +35,6 @@ std::string FolderRecord::encode(const FolderRecord &record) {
     for (const auto &[path, file] : record.files) {
         text +=
             "file " + file.mode + " " + file.object + " " + std::to_string(file.size) + " " + path;
-        text += '\0';
-    }
-    for (const auto &[path, stamped] : record.stamps) {
-        const FileStamp &stamp = stamped.stamp;
-        text += "stamp " + std::to_string(stamp.device) + " " + std::to_string(stamp.inode) + " " +
-                std::to_string(stamp.size) + " " + std::to_string(stamp.modified) + " " +
-                std::to_string(stamp.changed) + " " + std::to_string(stamp.owner) + " " +
-                std::to_string(stamp.group) + " " + stamped.object + " " + path;
         text += '\0';
     }
     return text;
@@ -70,7 +63,11 @@ template <typename Number> bool readNumber(std::string_view text, Number &number
 
 bool isObject(std::string_view text) { return GitRefs::idOf(std::string(text) + "\n").has_value(); }
 
-bool isMode(std::string_view mode) { return mode == "100644" || mode == "100755"; }
+// A mode as git lists it: six octal digits.
+bool isMode(std::string_view mode) {
+    return mode.size() == 6 &&
+           std::all_of(mode.begin(), mode.end(), [](char c) { return c >= '0' && c <= '7'; });
+}
 
 bool isPath(std::string_view path) {
     return Unicode::isValidUTF8(path) && VersionFiles::isBookPath(path);
@@ -120,20 +117,6 @@ std::optional<FolderRecord> FolderRecord::decode(std::string_view text) {
         file.mode = std::string((*parts)[0]);
         file.object = std::string((*parts)[1]);
         if (!record.files.emplace(std::string((*parts)[3]), std::move(file)).second)
-            return std::nullopt;
-    }
-    for (; at < lines.size() && lines[at].starts_with("stamp "); ++at) {
-        auto parts = fields(lines[at].substr(6), 8);
-        Stamped stamped;
-        FileStamp &stamp = stamped.stamp;
-        if (!parts || !readNumber((*parts)[0], stamp.device) ||
-            !readNumber((*parts)[1], stamp.inode) || !readNumber((*parts)[2], stamp.size) ||
-            !readNumber((*parts)[3], stamp.modified) || !readNumber((*parts)[4], stamp.changed) ||
-            !readNumber((*parts)[5], stamp.owner) || !readNumber((*parts)[6], stamp.group) ||
-            !isObject((*parts)[7]) || !isPath((*parts)[8]))
-            return std::nullopt;
-        stamped.object = std::string((*parts)[7]);
-        if (!record.stamps.emplace(std::string((*parts)[8]), std::move(stamped)).second)
             return std::nullopt;
     }
     if (at != lines.size())

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Base/FileStamp.hpp"
 #include "Base/ReceivedLimits.hpp"
 #include "History/Version.hpp"
 
@@ -12,34 +11,28 @@
 
 namespace plumet {
 
-// What a git history knew of its book folder and newest version when it last
-// made or found one, kept between runs in the repository ("plumet-record",
-// which git never reads): the newest version and its files, and the files of
-// the folder whose bytes are known from their stamps alone. While HEAD still
-// names that version and the folder's stamps are those kept, a step needs no
-// run of git and no reading of the book's pictures; git's own index plays
-// this part for git, and is never read here.
+// What a git history knew of its newest version when it last made or found
+// one, kept between runs in the repository ("plumet-record", which git never
+// reads): that version as the log lists it, and its files. While HEAD still
+// names that version, a step needs no run of git to know what it holds; what
+// the folder holds, git's own index tells (GitIndexFile).
 //
 // The record lies in a repository that may come with the book, so it is
 // trusted only for the repository it was made in (`store`: the objects
-// folder's device and number, which no copy or unpacking keeps), and only
-// stamps that had settled, so that a later write cannot keep them, are kept.
+// folder's device and number, which no copy or unpacking keeps).
 struct FolderRecord {
-    // A file of the newest version.
+    // An entry of the newest version's tree.
     struct File {
-        std::string mode;   // "100644" or "100755"
-        std::string object; // its blob's id
+        // "100644" or "100755" for a file; "120000" for a link, "160000" for
+        // another repository's version, which Talewick never reads.
+        std::string mode;
+        std::string object; // its blob's (or commit's) id
         std::uint64_t size = 0;
 
+        // A file, not a link or another repository's version.
+        bool isFile() const { return mode == "100644" || mode == "100755"; }
+
         bool operator==(const File &) const = default;
-    };
-
-    // A file of the folder known by its stamp.
-    struct Stamped {
-        FileStamp stamp;
-        std::string object; // the id git gives its bytes as a blob
-
-        bool operator==(const Stamped &) const = default;
     };
 
     std::string store;
@@ -48,11 +41,10 @@ struct FolderRecord {
     // The version whose files `files` lists.
     std::optional<std::string> newest;
     std::map<std::string, File> files;
-    std::map<std::string, Stamped> stamps;
 
     bool operator==(const FolderRecord &) const = default;
 
-    // The largest record read: every file of the largest book twice.
+    // The largest record read: every file of the largest book.
     static constexpr std::size_t largest = ReceivedLimits::largestFolderRecord;
 
     // The record as stored, and read back; absent for a text that is no

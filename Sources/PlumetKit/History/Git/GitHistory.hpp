@@ -1,12 +1,17 @@
 #pragma once
 
+#include "Base/FileStamp.hpp"
 #include "History/BookHistory.hpp"
 #include "History/Git/FolderRecord.hpp"
+#include "History/Git/GitIndexLock.hpp"
 #include "History/Git/GitProgram.hpp"
+#include "History/Git/GitRefs.hpp"
+#include "History/Git/GitRepositoryState.hpp"
 #include "History/Git/GitTree.hpp"
+#include "History/Git/GitVersionCache.hpp"
 #include "History/VersionFiles.hpp"
 
-#include <deque>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,7 +25,6 @@
 namespace plumet {
 
 struct GitSettings;
-struct ScannedFile;
 
 // The history kept in an ordinary git repository in the book folder: one
 // commit per version on the branch HEAD names, made by "Plumet". git is the
@@ -29,10 +33,20 @@ struct ScannedFile;
 // byte of a version brought back into the folder itself, from the blobs git
 // gives it. git never reads or writes the book's files (GitProgram), so no
 // attribute, filter, encoding or index bit of the folder changes a byte or
-// starts a program. After each version the repository's index holds its
-// tree, so that the author's own git sees a clean folder and ordinary
-// commits. Version ids are full commit hashes. Like every history, for one
-// thread at a time.
+// starts a program. Version ids are full commit hashes. Like every history,
+// for one thread at a time.
+//
+// The repository is the author's too, and their own git may work on it at
+// any moment. So a version is the newest version's tree with the changes
+// Talewick saw applied, and nothing else: the files it reads
+// (GitRepositoryState::isRead) that the folder holds otherwise, and those the
+// folder no longer holds at all. Every other entry (a link, another
+// repository's version, a file larger than Talewick reads, a name that is
+// not UTF-8, a file a sparse checkout leaves out of the folder) passes into
+// the new version unchanged. Each step holds git's own index lock
+// (GitIndexLock) from before it reads the branch until the new index is in
+// place, moves the branch only from the version it read, and leaves every
+// entry of the author's index that the version did not change as it was.
 class GitHistory : public BookHistory {
   public:
     // The files of one revision, read through git. A whole book is read in
@@ -76,9 +90,12 @@ class GitHistory : public BookHistory {
     const std::string &git() const { return program_.program(); }
 
     std::string kind() const override { return "git"; }
-    // Refuses while git's index lock is in place: the index is written after
-    // every version. git's lock names no process, so whether it is stale is
-    // the author's call, never a guess of ours.
+    // Refuses while git's index lock is held (after waiting a moment for a
+    // git that holds it briefly), while a merge, rebase or the like of the
+    // author's is under way, or while the index holds a conflict
+    // (GitInProgress). git's lock names no process, so whether it is stale
+    // is the author's call, never a guess of ours; only a lock a killed
+    // Talewick left is finished here (GitIndexLock).
     void checkReady() const override;
     std::optional<Version> commit(const std::string &message) override;
     // The folder's files as FolderScan finds them, the book's own included
@@ -95,116 +112,128 @@ class GitHistory : public BookHistory {
     // The files' blobs, stored now in one run of git: the next version
     // finds them stored and names them without handing git their bytes.
     void storeAhead(const std::vector<std::string> &files) const override;
-    // The index goes back to the newest version ("read-tree").
-    void unstage() const override;
     // ReceivedRepository::judge.
     void checkRepository() const override;
 
     // Makes the folder a repository (branch "main") when it has no ".git".
     void ensureRepo() const;
 
-    // Runs git on the book's repository (GitProgram) and returns its
-    // standard output. Unless `allowFail`, a non-zero exit throws
-    // CommandError "git <command>: <standard error>". Throws std::system_error
-    // when git cannot be started.
-    std::string run(const std::vector<std::string> &args, bool allowFail) const;
-    // The same with `input` on git's standard input.
-    std::string runWithInput(const std::vector<std::string> &args, const std::string &input,
-                             bool allowFail) const;
-
-    // Every file path of a revision; empty when git cannot tell. Throws
-    // VersionRefused for a revision that holds a path that is no file of a
-    // book.
-    std::vector<std::string> listAll(const std::string &rev) const;
-
     // The committer's name and address of every version made here.
     static constexpr const char *committerName = "Plumet";
     static constexpr const char *committerEmail = "plumet@localhost";
 
     // The record's file, in the repository.
-    std::filesystem::path recordFile() const;
+    std::filesystem::path recordFile() const { return cache_.recordFile(); }
 
   protected:
-    // Writes the files of the version that differ from those of `base`
-    // (absent: HEAD) and removes the files of `base` it lacks. Both versions
-    // are listed, and every entry judged, before anything is written: either
-    // version holding a path that is no file of a book, a file to be written
-    // larger than any of its kind, or the version holding anything but a
-    // regular file (a link, another repository's version), is refused.
+    // Writes the files of the version that differ from the folder's and
+    // removes the files of `base` (absent: HEAD) it lacks, of the files
+    // Talewick reads (GitRepositoryState::isRead); nothing else in the folder
+    // is written or removed, and no file a sparse checkout leaves out is
+    // written in. The version is listed, and every entry judged, before
+    // anything is written: a path that is no file of a book, a book that
+    // does not open, pictures larger together than any book's, or anything
+    // but a file Talewick reads where the book reads a file (its YAML files,
+    // a picture it names) refuses it (VersionRefused); a file of the folder
+    // Talewick cannot record (a link, a FIFO, a file larger than it reads)
+    // that the step would write over or remove refuses the step
+    // (CommandError naming it).
     void restoreFiles(const std::string &versionID,
                       const std::optional<std::string> &base) override;
     // The folder as the restore left it.
     std::optional<Version> commitRestored(const std::string &message) override;
     bool mayHaveChanges() const override;
+    // git's index lock, for the whole step.
+    std::unique_ptr<StoreHold> holdStore() override;
 
   private:
-    using Files = std::map<std::string, FolderRecord::File>;
+    using Files = GitVersionCache::Files;
+    class IndexHold;
 
-    // What the folder holds now: each file's mode, blob and size, and the
-    // bytes of the files whose blobs the store may lack.
+    // What the folder holds now of the files Talewick reads, against the
+    // newest version.
     struct FolderNow {
-        Files files;
-        std::map<std::string, std::string> bytes; // by blob id
-        std::map<std::string, FolderRecord::Stamped> settled;
+        struct File {
+            std::string mode;
+            std::string object; // the id git gives its bytes as a blob
+            std::uint64_t size = 0;
+            // Its stamp when it was read now and that proves what it holds
+            // from then on; absent when it was not read (the index vouched
+            // for it) or was written too lately.
+            std::optional<FileStamp> settled;
+        };
+        std::map<std::string, File> files;
+        // The bytes of the files whose blobs the store may lack, by blob id.
+        std::map<std::string, std::string> bytes;
+        // Files that changed each time they were read: the new version keeps
+        // what the newest held there.
+        std::set<std::string> unsteady;
     };
-    FolderNow folderNow(const GitSettings &settings, const Files &newest,
+    FolderNow folderNow(const GitSettings &settings, const GitRepositoryState &repository,
                         const std::vector<std::string> &bookFiles, bool keepBytes) const;
 
-    // The record as last written, when it is one of this repository's;
-    // an empty one of this repository otherwise.
-    FolderRecord &folderRecord() const;
-    void saveRecord() const;
-    // The files of the version `rev` (absent: none), from the record when it
-    // holds them, else as git lists them (and then kept in the record). Its
-    // links and other repositories' versions are left out: no version made
-    // here holds them.
-    Files newestFiles(const std::optional<std::string> &rev) const;
+    // What a new version changes in the newest version's tree: the files of
+    // the folder that differ from it, and its files the folder no longer
+    // holds at all.
+    struct Changes {
+        std::vector<std::string> removals;
+        std::map<std::string, FolderNow::File> writes;
 
-    // Records `files` as a version with the message on top of HEAD, handing
-    // git the bytes of the blobs it may lack (`bytes`, by blob id); absent
-    // when they are the newest version's files. `settled` are the stamps the
-    // record keeps from then on.
-    std::optional<Version> makeVersion(const std::string &message, const Files &files,
-                                       const std::map<std::string, std::string> &bytes,
-                                       std::map<std::string, FolderRecord::Stamped> settled);
+        bool empty() const { return removals.empty() && writes.empty(); }
+    };
+    Changes changes(const GitRepositoryState &repository, const FolderNow &folder) const;
+    // git's index once the version `made` holds the changes.
+    std::vector<GitIndexFile::Entry> indexAfter(const GitRepositoryState &repository,
+                                                const FolderNow &folder, const Changes &changes,
+                                                const std::string &made) const;
 
-    // The files of the version `id` when this history made it, or listed it
-    // whole, lately: what a version holds never changes, and an undo or a
-    // redo goes back to one of the last few. `remember` keeps a version's
-    // files, all of them regular files, under its full id, and may drop the
-    // files `knownFiles` pointed to before.
-    const Files *knownFiles(const std::string &id) const;
-    void remember(const std::string &id, const Files &files) const;
+    // The repository as the step finds it; refuses, with the reason, while
+    // git's own work is under way (GitInProgress) or HEAD does not read.
+    GitRepositoryState readRepository(const GitSettings &settings) const;
+
+    // The tree of the version `id`, from the cache when it holds it, else as
+    // git lists it (and then kept there).
+    Files versionFiles(const std::string &id, bool newest) const;
+
+    // Records the folder's changes against the repository's newest version
+    // as a new version with the message; absent when there are none.
+    std::optional<Version> makeVersion(const std::string &message, const GitSettings &settings,
+                                       const GitRepositoryState &repository,
+                                       const FolderNow &folder);
+    // Moves the branch HEAD names, or a detached HEAD, from the version the
+    // step read to `made`; throws CommandError, moving nothing, when it holds
+    // another version meanwhile or HEAD names another branch. (git itself
+    // follows HEAD to the branch checked out as it moves it: a branch that is
+    // no longer checked out never moves.)
+    void moveBranch(const GitRefs::Head &read, const std::string &made,
+                    const std::string &subject) const;
+
+    // Refuses a version whose book files are no files of a book: one the
+    // book reads (BookIO::isReadFile) held as anything but a file no larger
+    // than any of its kind, or all of them larger together than any book's.
+    static void judgeBookFiles(const std::string &versionID, const Files &files);
 
     // The bytes of the blobs, by id, read in one run of git.
     std::map<std::string, std::string> readBlobs(const std::set<std::string> &objects) const;
 
-    // Puts a version this history has just made on top of the listed
-    // versions when they were listed on top of its parent.
-    void listCommitted(const Version &made, const std::optional<std::string> &parent);
+    GitIndexLock &indexLock();
+
+    // Whether git's log lists a version with this subject as it stands.
+    static bool listsAsItStands(const std::string &subject);
 
     std::filesystem::path root_;
     GitProgram program_;
-
-    // The newest versions as last listed or made here (newest first, never
-    // empty), and whether they are all the versions there are.
-    struct Listed {
-        std::vector<Version> versions;
-        bool whole = false;
-    };
-    mutable std::optional<Listed> listed_;
-
-    // The versions `remember` keeps, the newest last.
-    mutable std::deque<std::pair<std::string, Files>> known_;
-
-    mutable std::optional<FolderRecord> record_;
-    mutable std::optional<FileStamp> recordStamp_;
-    // Blobs stored here by `storeAhead`, which `record` may name unread.
+    mutable GitVersionCache cache_;
+    // Blobs stored here by `storeAhead` (on another thread), which a version
+    // may name unread.
     mutable std::mutex storedMutex_;
     mutable std::set<std::string> stored_;
     // The files of the version the newest restore wrote, which the version
     // that records it holds whatever the ignore rules say.
     std::optional<std::vector<std::string>> restored_;
+    // git's index lock while a step holds it, and how many holds share it.
+    std::unique_ptr<GitIndexLock> indexLock_;
+    int holds_ = 0;
 };
 
 } // namespace plumet

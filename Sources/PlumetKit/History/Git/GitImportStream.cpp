@@ -36,20 +36,24 @@ std::string GitImportStream::addBlob(const FileBlob &blob) {
     return mark;
 }
 
-void GitImportStream::commit(const std::string &ref, const std::optional<std::string> &parent,
-                             const std::string &signature, const std::string &message) {
+// The ref the commit is made on, which no other program uses, and which the
+// stream removes before it ends.
+static constexpr std::string_view madeOn = "refs/plumet/making";
+
+void GitImportStream::commit(const std::optional<std::string> &parent, const std::string &signature,
+                             const std::string &message, const std::string &nullID) {
     commitMark_ = std::string(1, ':');
     *commitMark_ += std::to_string(++marks_);
-    text_ += "commit " + ref + "\nmark " + *commitMark_ + "\n";
+    nullID_ = nullID;
+    text_ += "commit " + std::string(madeOn) + "\nmark " + *commitMark_ + "\n";
     text_ += "author " + signature + "\n";
     text_ += "committer " + signature + "\n";
     text_ += "data " + std::to_string(message.size()) + "\n";
     text_ += message;
     text_ += '\n';
-    if (parent)
-        text_ += "from " + *parent + "\n";
-    // The whole tree is named below: nothing is taken over from the parent.
-    text_ += "deleteall\n";
+    // Without a parent, a ref left behind by a run that was killed must not
+    // give the commit one.
+    text_ += "from " + parent.value_or(nullID) + "\n";
 }
 
 void GitImportStream::file(std::string_view path, std::string_view mode, std::string_view object) {
@@ -62,12 +66,20 @@ void GitImportStream::file(std::string_view path, std::string_view mode, std::st
     text_ += '\n';
 }
 
+void GitImportStream::remove(std::string_view path) {
+    text_ += "D ";
+    text_ += quoted(path);
+    text_ += '\n';
+}
+
 void GitImportStream::end() {
     if (ended_)
         return;
     ended_ = true;
-    if (commitMark_)
+    if (commitMark_) {
         text_ += "get-mark " + *commitMark_ + "\n";
+        text_ += "reset " + std::string(madeOn) + "\nfrom " + nullID_ + "\n\n";
+    }
     text_ += "done\n";
     parts_.push_back(Part{std::move(text_), std::nullopt});
 }

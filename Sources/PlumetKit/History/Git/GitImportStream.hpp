@@ -14,10 +14,14 @@
 namespace plumet {
 
 // What one run of "git fast-import" is given to store: blobs from bytes
-// Talewick read itself, and at most one commit of a whole tree, on top of
-// the version it names. git stores the bytes as they are; it never looks at
-// the book folder. The stream ends with "done", so that a run cut short
-// stores no commit.
+// Talewick read itself, and at most one commit, on top of the version it
+// names. git stores the bytes as they are; it never looks at the book folder.
+// The commit starts from its parent's tree and names only what changes, so
+// every other entry (a link, another repository's version, a file Talewick
+// does not read) passes into it unchanged. No ref is left holding it: it is
+// made on a ref of the stream's own, which the stream removes again before it
+// ends, so the caller moves the branch itself, from the version it read. The
+// stream ends with "done", so that a run cut short stores no commit.
 class GitImportStream {
   public:
     GitImportStream();
@@ -40,17 +44,17 @@ class GitImportStream {
     // Adds the blob and returns its mark.
     std::string addBlob(const FileBlob &blob);
 
-    // The commit, once, after the blobs: recorded on `ref` ("refs/heads/<name>",
-    // or "HEAD" when HEAD names no branch) on top of `parent` (absent: the
-    // first version). git refuses to move `ref` when it holds a commit that
-    // the new one does not descend from: a version made meanwhile by another
-    // program is never lost. `signature` is the author and committer:
-    // "<name> <<address>> <seconds> <+hhmm>".
-    void commit(const std::string &ref, const std::optional<std::string> &parent,
-                const std::string &signature, const std::string &message);
-    // A file of the commit's tree: its mode ("100644", "100755") and a blob's
-    // mark or a stored object's id. Every file of the tree is named.
+    // The commit, once, after the blobs, on top of `parent` (absent: the
+    // first version). `signature` is the author and committer:
+    // "<name> <<address>> <seconds> <+hhmm>". `nullID` is the repository's
+    // id of no object (40 or 64 zeros).
+    void commit(const std::optional<std::string> &parent, const std::string &signature,
+                const std::string &message, const std::string &nullID);
+    // A file the commit holds in place of what its parent held there: its
+    // mode ("100644", "100755") and a blob's mark or a stored object's id.
     void file(std::string_view path, std::string_view mode, std::string_view object);
+    // A file of the parent the commit no longer holds.
+    void remove(std::string_view path);
 
     // The stream, ended, written through `write` in pieces (as a
     // ProcessStreams producer writes git's input); the blobs of files are
@@ -90,6 +94,7 @@ class GitImportStream {
     bool ended_ = false;
     std::size_t marks_ = 0;
     std::optional<std::string> commitMark_;
+    std::string nullID_;
 };
 
 } // namespace plumet

@@ -58,10 +58,14 @@ GitTree GitTree::read(std::string_view listing, std::string_view versionID) {
         std::string_view path = line.substr(tab + 1);
         if (!VersionFiles::isBookPath(path))
             throw VersionFiles::notABookPath(versionID, path);
+        if (!Unicode::isValidUTF8(path)) {
+            tree.notUTF8.emplace_back(std::string(path), std::move(*entry));
+            tree.whole = false;
+            continue;
+        }
         // A path listed twice is no tree git writes: which entry a checkout
         // takes is git's to tell.
-        if (!Unicode::isValidUTF8(path) ||
-            !tree.entries.emplace(std::string(path), std::move(*entry)).second)
+        if (!tree.entries.emplace(std::string(path), std::move(*entry)).second)
             tree.whole = false;
     }
     return tree;

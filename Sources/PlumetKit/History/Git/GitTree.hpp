@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace plumet {
 
@@ -26,6 +28,9 @@ struct GitTree {
     };
 
     std::map<std::string, Entry> entries; // by path
+    // The entries whose paths are not UTF-8: Talewick never names them, but
+    // an index made of the tree holds them.
+    std::vector<std::pair<std::string, Entry>> notUTF8;
     // False when some entry could not be read (a path that is not UTF-8, a
     // line of another form): then `entries` lacks it.
     bool whole = true;

@@ -640,6 +640,7 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
             throw VersionFiles::tooLarge(newest.id, path, *size);
     }
     std::set<std::string> verified;
+    std::uint64_t pictures = 0;
     for (const auto &[path, digest] : target.files) {
         if (!isTrackablePath(path) || !Hash::isSHA256Hex(digest))
             throw damaged(target.id, path);
@@ -655,6 +656,11 @@ static void checkRestorable(const fs::path &root, const fs::path &dir,
         std::optional<std::uint64_t> size = objectSize(dir, digest);
         if (size && *size > VersionFiles::largest(path))
             throw VersionFiles::tooLarge(target.id, path, *size);
+        // Nor pictures larger together than any book's.
+        if (size && !VersionFiles::isBookFile(path))
+            pictures += *size;
+        if (pictures > VersionFiles::largestPictures)
+            throw VersionFiles::picturesTooLarge(target.id);
         if (verified.count(digest) != 0)
             continue;
         try {

@@ -228,13 +228,14 @@ TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
     ASSERT_TRUE(traced.undo());
     ASSERT_TRUE(traced.redo());
     EXPECT_EQ(readFile(root() / "state.txt"), "C");
-    EXPECT_THAT(commandsRun(),
-                ElementsAre("log", "cat-file", "fast-import", "cat-file", "fast-import"));
+    EXPECT_THAT(commandsRun(), ElementsAre("log", "cat-file", "fast-import", "update-ref HEAD",
+                                           "cat-file", "fast-import", "update-ref HEAD"));
 
     GitHistory afresh(root(), (folder / "git").string());
     ASSERT_TRUE(afresh.undo());
     EXPECT_EQ(readFile(root() / "state.txt"), "B");
-    EXPECT_THAT(commandsRun(), ElementsAre("log", "ls-tree", "cat-file", "fast-import"));
+    EXPECT_THAT(commandsRun(),
+                ElementsAre("log", "ls-tree", "cat-file", "fast-import", "update-ref HEAD"));
 }
 
 // After each version the repository's index holds it, with the stamps its
@@ -416,8 +417,8 @@ TEST_F(GitBackEnd, TheNewVersionIsTheOneGitRecorded) {
 
 // A history lists again what it listed before only while that is still what
 // git holds: commits and resets made by hand show at once, and so does a
-// commit that slips in by hand between the history's look at HEAD and its
-// own commit.
+// version another program puts on the branch between the history's look at
+// HEAD and its own commit, which then makes none.
 TEST_F(GitBackEnd, ListsWhatGitHoldsAfterWorkByHand) {
     auto fresh = [&] { return GitHistory(root(), testing::gitProgram).log(10); };
     auto change = [&, n = 0]() mutable { writeFile(root() / "state.txt", std::to_string(n++)); };
@@ -442,17 +443,20 @@ TEST_F(GitBackEnd, ListsWhatGitHoldsAfterWorkByHand) {
         EXPECT_EQ(history.log(10), fresh()) << args.front() << ", then a commit of ours";
     }
 
-    // A git whose new version is preceded by one made by hand, as if typed
-    // in a terminal at that moment.
+    // A git whose branch another program moves to a version of its own
+    // just as the history makes its version: the history's is not made on
+    // top of a version it never read, and the one made by hand stays.
     const fs::path once = folder / "made-meanwhile";
     makeExecutable(folder / "busy-git",
                    "#!/bin/sh\n"
                    "for word in \"$@\"; do\n"
                    "  if [ \"$word\" = fast-import ] && [ ! -e '" +
                        once.string() + "' ]; then\n    touch '" + once.string() + "'\n    " +
-                       std::string(testing::gitProgram) + " -C '" + root().string() +
-                       "' -c user.name=t -c user.email=t@t commit -q --only --allow-empty "
-                       "-m Meanwhile\n"
+                       "made=$(" + testing::gitProgram + " -C '" + root().string() +
+                       "' -c user.name=t -c user.email=t@t commit-tree HEAD^{tree} -p HEAD "
+                       "-m Meanwhile)\n    " +
+                       testing::gitProgram + " -C '" + root().string() +
+                       "' update-ref HEAD \"$made\"\n"
                        "  fi\n"
                        "done\n"
                        "exec " +
@@ -460,9 +464,13 @@ TEST_F(GitBackEnd, ListsWhatGitHoldsAfterWorkByHand) {
     GitHistory busy(root(), (folder / "busy-git").string());
     EXPECT_EQ(busy.log(10), fresh());
     change();
+    EXPECT_THROW(busy.commit("Ours, after one by hand"), CommandError);
+    EXPECT_EQ(busy.log(10), fresh());
+    EXPECT_THAT(messagesOf(busy.log(2)), ElementsAre("Meanwhile", "Then ours"));
     ASSERT_TRUE(busy.commit("Ours, after one by hand"));
     EXPECT_THAT(messagesOf(busy.log(3)),
                 ElementsAre("Ours, after one by hand", "Meanwhile", "Then ours"));
+    EXPECT_EQ(busy.log(10), fresh());
 }
 
 // Dated by the history, a commit still carries the author's time zone, as
@@ -516,8 +524,7 @@ TEST_F(GitBackEnd, ListsOddFileNamesExactly) {
     for (const auto &name : names)
         EXPECT_EQ(history.source(version->id)->data("odd/" + name), name);
 
-    auto all = history.listAll(version->id);
-    EXPECT_EQ(std::count(all.begin(), all.end(), "odd/new\nline.yaml"), 1);
+    EXPECT_EQ(history.contents(version->id).count("odd/new\nline.yaml"), 1u);
 
     // A restore to a version without them removes every one of these names.
     auto start = version->id;
@@ -584,8 +591,8 @@ TEST_F(GitBackEnd, WorksOnTheBooksOwnRepositoryAlone) {
     ASSERT_FALSE(versions.empty());
 
     EXPECT_THAT(history.log(10), IsEmpty());
-    EXPECT_THAT(history.listAll("HEAD"), IsEmpty());
-    EXPECT_THROW(history.run({"add", "-A"}, false), CommandError);
+    EXPECT_THAT(history.contents("HEAD"), IsEmpty());
+    EXPECT_THROW(GitProgram(history.git(), root()).output({"add", "-A"}), CommandError);
     EXPECT_EQ(gitIn(outer, {"ls-files"}), "plan.txt\n");
 
     auto first = history.commit("First");
@@ -735,8 +742,7 @@ class RecordingGit : public ::testing::Test {
 TEST_F(RecordingGit, CallsGitWithTheFixedSettingsAndEnvironment) {
     setenv("GIT_TERMINAL_PROMPT", "1", 1);
     setenv("GIT_DIR", "/somewhere", 1);
-    GitHistory history(folder / "book", program().string());
-    history.run({"status", "--porcelain"}, false);
+    GitProgram(program().string(), folder / "book").output({"status", "--porcelain"});
     unsetenv("GIT_TERMINAL_PROMPT");
     unsetenv("GIT_DIR");
 
@@ -758,18 +764,18 @@ TEST_F(RecordingGit, CallsGitWithTheFixedSettingsAndEnvironment) {
 
 TEST_F(RecordingGit, FailureNamesTheCommandWordAndGitsMessage) {
     setenv("FAKE_STATUS", "1", 1);
-    GitHistory history(folder / "book", program().string());
+    GitProgram git(program().string(), folder / "book");
     try {
-        history.run({"checkout", "abc", "--", "."}, false);
+        git.output({"checkout", "abc", "--", "."});
         ADD_FAILURE() << "a failing git call passed";
     } catch (const CommandError &error) {
         EXPECT_EQ(error.message(), "git checkout: it failed\n");
     }
-    EXPECT_NO_THROW(history.run({"log"}, true));
+    EXPECT_FALSE(git.run({"log"}).succeeded);
     unsetenv("FAKE_STATUS");
 
     GitHistory missing(folder / "book", (folder / "no-git").string());
-    EXPECT_THROW(missing.run({"status"}, false), std::system_error);
+    EXPECT_THROW(GitProgram(missing.git(), missing.root()).output({"status"}), std::system_error);
     EXPECT_THAT(missing.log(10), IsEmpty());
     EXPECT_EQ(missing.source("HEAD")->data("book.yaml"), std::nullopt);
 }
@@ -815,7 +821,7 @@ TEST_F(RecordingGit, RevisionsThatLookLikeOptionsNeverReachGit) {
     EXPECT_THROW(history.restore("--orphan=x"), CommandError);
     EXPECT_EQ(history.source("-p")->data("book.yaml"), std::nullopt);
     EXPECT_THAT(history.source("--output=x")->list("pages"), IsEmpty());
-    EXPECT_THAT(history.listAll("-r"), IsEmpty());
+    EXPECT_THAT(history.contents("-r"), IsEmpty());
     auto calls = readFile(folder / "calls");
     for (const char *option : {"--orphan", "-p:", "--output", "\n-r\n-r"})
         EXPECT_THAT(calls, ::testing::Not(HasSubstr(option)));

@@ -53,8 +53,8 @@ TEST(GitImportStream, StoresFilesReadAsTheStreamIsSent) {
                                         static_cast<std::uint64_t>(hashed.stamp.size)}));
         }
         tree.emplace_back("book.yaml", stream.addBlob("title: Fox\n"));
-        stream.commit("refs/heads/main", std::nullopt, "Plumet <plumet@localhost> 1700000000 +0000",
-                      "Stored from files");
+        stream.commit(std::nullopt, "Plumet <plumet@localhost> 1700000000 +0000",
+                      "Stored from files", std::string(sha256 ? 64 : 40, '0'));
         for (const auto &[name, mark] : tree)
             stream.file(name, "100644", mark);
         const std::string commit = import(repository, stream);
@@ -102,8 +102,8 @@ TEST(GitImportStream, AFileChangedSinceItWasHashedStoresNoVersion) {
         GitImportStream stream;
         std::string mark = stream.addBlob(GitImportStream::FileBlob{
             file, "images/picture.png", hashed.id, static_cast<std::uint64_t>(hashed.stamp.size)});
-        stream.commit("refs/heads/main", std::nullopt, "Plumet <plumet@localhost> 1700000000 +0000",
-                      "Never stored");
+        stream.commit(std::nullopt, "Plumet <plumet@localhost> 1700000000 +0000", "Never stored",
+                      std::string(40, '0'));
         stream.file("images/picture.png", "100644", mark);
         c.change(file);
 
@@ -116,9 +116,10 @@ TEST(GitImportStream, AFileChangedSinceItWasHashedStoresNoVersion) {
             EXPECT_THAT(error.message(), HasSubstr("images/picture.png"));
             EXPECT_THAT(error.message(), HasSubstr("changed while its version was being made"));
         }
-        GitProgram::Result branch =
-            repository.program().run({"rev-parse", "--verify", "-q", "refs/heads/main"});
-        EXPECT_FALSE(branch.succeeded) << "a version was stored: " << branch.output;
+        GitProgram::Result stored =
+            repository.program().run({"cat-file", "--batch-all-objects", "--batch-check"});
+        EXPECT_EQ(stored.output.find(" commit "), std::string::npos)
+            << "a version was stored: " << stored.output;
     }
 }
 
@@ -132,8 +133,9 @@ TEST(GitImportStream, TheWholeStreamIsTheStreamSent) {
         stream->addBlob("in memory");
         GitBlobHash::File hashed = GitBlobHash::ofFile(book / "a.png", 100, false);
         stream->addBlob(GitImportStream::FileBlob{book / "a.png", "a.png", hashed.id, 13});
-        stream->commit("HEAD", "0123456789012345678901234567890123456789",
-                       "Plumet <plumet@localhost> 1 +0000", "message\nwith lines");
+        stream->commit("0123456789012345678901234567890123456789",
+                       "Plumet <plumet@localhost> 1 +0000", "message\nwith lines",
+                       std::string(40, '0'));
         stream->file("a \"quoted\"\nname", "100755", ":2");
         return stream;
     };

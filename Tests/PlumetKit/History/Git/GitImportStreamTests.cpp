@@ -87,14 +87,15 @@ TEST(GitImportStream, GitStoresEveryPathAsGiven) {
     std::vector<std::string> marks;
     for (const std::string &path : paths)
         marks.push_back(stream.addBlob("the file " + path));
-    stream.commit("refs/heads/main", std::nullopt, "Plumet <plumet@localhost> 1700000000 +0000",
-                  "Paths");
+    stream.commit(std::nullopt, "Plumet <plumet@localhost> 1700000000 +0000", "Paths",
+                  std::string(40, '0'));
     for (std::size_t i = 0; i < paths.size(); ++i)
         stream.file(paths[i], i % 2 ? "100755" : "100644", marks[i]);
     ProcessResult imported = git.run({"fast-import", "--quiet"}, repository, stream.finish());
     ASSERT_TRUE(imported.succeeded()) << imported.errorOutput;
 
-    std::map<std::string, std::string> tree = treeOf(git, repository, "refs/heads/main");
+    std::map<std::string, std::string> tree =
+        treeOf(git, repository, imported.output.substr(0, imported.output.find('\n')));
     std::map<std::string, std::string> expected;
     for (const std::string &path : paths)
         expected.emplace(path, "the file " + path);
@@ -114,8 +115,8 @@ TEST(GitImportStream, GitStoresEveryPathAsGiven) {
         EXPECT_TRUE(expected.count(path)) << "git stores \"" << visible(path) << "\" given none";
 }
 
-// A second version on top of the first names its tree whole: a path that
-// needs quoting is replaced, not added beside itself, and a path left out is
+// A second version on top of the first names what changed: a path that
+// needs quoting is replaced, not added beside itself, and a path removed is
 // gone.
 TEST(GitImportStream, ASecondVersionReplacesQuotedPaths) {
     const std::vector<std::string> paths = {"a \"b\"\\c\nd", "e\tf\xc3\xa9", "kept"};
@@ -129,7 +130,7 @@ TEST(GitImportStream, ASecondVersionReplacesQuotedPaths) {
     std::vector<std::string> marks;
     for (std::size_t i = 0; i < paths.size(); ++i)
         marks.push_back(first.addBlob("one"));
-    first.commit("refs/heads/main", std::nullopt, signature, "One");
+    first.commit(std::nullopt, signature, "One", std::string(40, '0'));
     for (std::size_t i = 0; i < paths.size(); ++i)
         first.file(paths[i], "100644", marks[i]);
     ProcessResult one = git.run({"fast-import", "--quiet"}, repository, first.finish());
@@ -138,13 +139,15 @@ TEST(GitImportStream, ASecondVersionReplacesQuotedPaths) {
 
     GitImportStream second;
     std::string mark = second.addBlob("two");
-    second.commit("refs/heads/main", parent, signature, "Two");
+    second.commit(parent, signature, "Two", std::string(40, '0'));
     second.file(paths[0], "100644", mark);
+    second.remove(paths[1]);
     second.file(paths[2], "100644", mark);
     ProcessResult two = git.run({"fast-import", "--quiet"}, repository, second.finish());
     ASSERT_TRUE(two.succeeded()) << two.errorOutput;
 
-    std::map<std::string, std::string> tree = treeOf(git, repository, "refs/heads/main");
+    std::map<std::string, std::string> tree =
+        treeOf(git, repository, two.output.substr(0, two.output.find('\n')));
     ASSERT_EQ(tree.size(), 2u);
     for (const std::string &path : {paths[0], paths[2]}) {
         ASSERT_TRUE(tree.count(path)) << visible(path);

@@ -107,12 +107,11 @@ TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAn
             if (std::string_view(action.name) == "going back to it") {
                 // A version of the book's files alone on top of it.
                 std::string tree = testing::withoutLineEnd(
-                    history.run({"rev-parse", crafted + "~1^{tree}"}, false));
+                    testing::gitOn(history, {"rev-parse", crafted + "~1^{tree}"}));
                 std::string newest = testing::withoutLineEnd(
-                    history.run({"-c", "user.name=t", "-c", "user.email=t@t", "commit-tree", tree,
-                                 "-p", crafted, "-m", "Later"},
-                                false));
-                history.run({"update-ref", "HEAD", newest}, false);
+                    testing::gitOn(history, {"-c", "user.name=t", "-c", "user.email=t@t",
+                                             "commit-tree", tree, "-p", crafted, "-m", "Later"}));
+                testing::gitOn(history, {"update-ref", "HEAD", newest});
                 testing::writeIndexOf(history, newest, true);
             }
             auto before = filesBelow(folder.path());
@@ -129,42 +128,70 @@ TEST(ReceivedVersionPaths, AVersionHoldingAPathThatIsNoBookFileIsRefusedBeforeAn
 
 // A version may hold a link, or another repository's version, where a book
 // holds files: git would write the link as it stands, pointing anywhere.
-// Only regular files are brought back: going back to such a version, or
-// undoing to it, is refused naming the path before anything is written,
-// and the book stays one the next step opens. A version that merely lies
-// below the one brought back is no reason to refuse.
+// Only regular files are brought back. Where the book reads a file (a page
+// file, a picture it names), going back to such a version, or undoing to it,
+// is refused naming the path before anything is written, and the book stays
+// one the next step opens. Anywhere else the entry is simply not written:
+// the version's files come back, nothing is written through or as the link,
+// and the entry passes on in the history unchanged.
 TEST(ReceivedVersionPaths, ALinkOrAnotherRepositoryInAVersionIsNeverBroughtBack) {
     testing::GitIsolation isolation;
     struct Entry {
         std::vector<std::string> names;
         const char *mode;
-        const char *said; // how the refusal names it
+        const char *refused; // how the refusal names it; null: brought back without it
     };
     const Entry entries[] = {
-        {{"linked", "p09.yaml"}, "120000", "linked/p09.yaml as a link"},
+        {{"pages", "p09.yaml"}, "120000", "pages/p09.yaml as a link"},
         {{"cover.jpg"}, "120000", "cover.jpg as a link"},
-        {{"notes"}, "160000", "notes as another repository's version"},
+        {{"cover.jpg"}, "160000", "cover.jpg as another repository's version"},
+        {{"linked", "p09.yaml"}, "120000", nullptr},
+        {{"art.jpg"}, "120000", nullptr},
+        {{"notes"}, "160000", nullptr},
     };
     for (const Entry &entry : entries) {
         for (const char *action : {"undo", "going back"}) {
-            SCOPED_TRACE(std::string(entry.said) + ", " + action);
+            const std::string path = entry.names.size() == 1
+                                         ? entry.names.front()
+                                         : entry.names.front() + "/" + entry.names.back();
+            SCOPED_TRACE(path + " " + entry.mode + ", " + action);
             testing::TemporaryFolder folder;
             const fs::path root = folder / "book", outside = folder / "outside";
             testing::writeFile(outside / "victim", "the author's own\n");
             testing::writeSmallBook(root);
+            // The book names its front cover.
+            testing::writeFile(root / "book.yaml", testing::readFile(root / "book.yaml") +
+                                                       "cover:\n  front: cover.jpg\n");
             GitHistory history(root, testing::gitProgram);
             ASSERT_TRUE(history.commit("Start"));
             const std::vector<std::string> &names = entry.names;
             std::string crafted = testing::craftVersion(
                 history, names, (outside / "victim").string(), "Sender", entry.mode);
+            // The author's index holds the version, as after their own commit.
+            testing::gitOn(history, {"reset", "-q"});
             testing::writeFile(root / "pages/p01.yaml", "template: top\n");
             ASSERT_TRUE(history.commit("Later"));
             auto before = filesBelow(folder.path());
-            EXPECT_THAT(refusalGoingBack(history, action, crafted), HasSubstr(entry.said));
-            EXPECT_EQ(filesBelow(folder.path()), before);
+            std::string said = refusalGoingBack(history, action, crafted);
             EXPECT_FALSE(fs::is_symlink(root / names.front()));
+            EXPECT_EQ(testing::readFile(outside / "victim"), "the author's own\n");
+            if (entry.refused) {
+                EXPECT_THAT(said, HasSubstr(entry.refused));
+                EXPECT_EQ(filesBelow(folder.path()), before);
+            } else {
+                EXPECT_EQ(said, "the version was brought back");
+                EXPECT_EQ(testing::readFile(root / "pages/p01.yaml"), "template: bottom\n");
+                EXPECT_FALSE(fs::exists(fs::symlink_status(root / path)));
+                // The entry passes on unchanged, as the author's git keeps it.
+                EXPECT_EQ(testing::gitOn(history, {"ls-tree", "HEAD", path}),
+                          testing::gitOn(history, {"ls-tree", crafted, path}));
+                // The index holds the version; the folder lacks only the
+                // entry never written.
+                EXPECT_EQ(testing::gitOn(history, {"diff", "--cached", "--name-only", "HEAD"}), "");
+                EXPECT_EQ(testing::gitOn(history, {"status", "--porcelain"}), " D " + path + "\n");
+            }
             // The book goes on from its newest version.
-            testing::writeFile(root / "pages/p01.yaml", "template: bottom\n");
+            testing::writeFile(root / "pages/p01.yaml", "template: cloud\n");
             EXPECT_TRUE(history.commit("Next"));
         }
     }

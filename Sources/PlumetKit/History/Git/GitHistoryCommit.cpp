@@ -1,0 +1,439 @@
+// Making a version: what the folder holds of the files Talewick reads, the
+// changes against the newest version, the commit of them and the branch
+// moved to it.
+#include "History/Git/GitHistory.hpp"
+
+#include "Base/Unicode.hpp"
+#include "History/Git/FolderScan.hpp"
+#include "History/Git/GitImportStream.hpp"
+#include "History/Git/GitMessage.hpp"
+#include "History/Git/GitUpkeep.hpp"
+#include "History/Git/Received/GitSettings.hpp"
+#include "Model/CommandError.hpp"
+#include "Platform/FileSystem.hpp"
+#include "Platform/Hash.hpp"
+#include "Storage/BookPaths.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+// --- The folder now -------------------------------------------------------------
+
+// How many times a file that changes while it is read is read again before
+// the version leaves it as the newest version has it.
+static constexpr int readsOfAChangingFile = 3;
+
+// Whether Talewick reads the file at `path` of the folder: neither it nor a
+// folder on its way is an entry of the newest version that Talewick passes
+// over (a link, another repository's version, a file larger than it reads),
+// under which no file is ever added.
+static bool readsAt(const GitRepositoryState &repository, const std::string &path) {
+    if (auto found = repository.files.find(path);
+        found != repository.files.end() && !GitRepositoryState::isRead(path, found->second))
+        return false;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        auto found = repository.files.find(path.substr(0, slash));
+        if (found != repository.files.end() &&
+            !GitRepositoryState::isRead(found->first, found->second))
+            return false;
+    }
+    return true;
+}
+
+GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
+                                            const GitRepositoryState &repository,
+                                            const std::vector<std::string> &bookFiles,
+                                            bool keepBytes) const {
+    // Taken before any stamp: a stamp proves what its file holds once the
+    // file was last written a time step before this.
+    const long long readAt = FileSystem::stampClock();
+    const Files &newest = repository.files;
+    // git takes in a file it already keeps whatever its ignore rules say.
+    std::vector<std::string> forced = bookFiles;
+    for (const auto &[path, file] : newest)
+        if (GitRepositoryState::isRead(path, file))
+            forced.push_back(path);
+    std::map<std::string, ScannedFile> scanned = FolderScan::scan(root_, settings, forced);
+    const bool sha256 = settings.sha256();
+    const bool fileMode = settings.flag("core.filemode", true);
+    std::set<std::string> present;
+    for (const auto &[path, file] : newest)
+        present.insert(file.object);
+    {
+        std::lock_guard lock(storedMutex_);
+        present.insert(stored_.begin(), stored_.end());
+    }
+
+    FolderNow now;
+    for (const auto &[path, file] : scanned) {
+        if (!readsAt(repository, path))
+            continue;
+        auto inNewest = newest.find(path);
+        std::string mode = file.executable ? "100755" : "100644";
+        if (!fileMode)
+            mode = inNewest == newest.end() ? "100644" : inNewest->second.mode;
+        // Unchanged since the author's git, or the last version, looked at
+        // it, as git's index tells: the newest version's blob, unread. The
+        // book's own files are small, and a same-size edit whose time was put
+        // back must show on any file system: they are always read.
+        if (inNewest != newest.end() && !VersionFiles::isBookFile(path)) {
+            const GitIndexFile::Entry *entry = repository.entry(path);
+            if (entry && entry->object == inNewest->second.object &&
+                GitIndexFile::vouchesFor(*entry, file.stamp, repository.index->modified)) {
+                now.files.emplace(path, FolderNow::File{mode, inNewest->second.object,
+                                                        inNewest->second.size, std::nullopt});
+                continue;
+            }
+        }
+        // Read only while nothing writes it: one that changes each time is
+        // left for the next version, never recorded in part.
+        FileSystem::SteadyRead read = FileSystem::readSteadily(
+            root_ / path, VersionFiles::largest(path) + 1, readsOfAChangingFile);
+        if (!read.steady) {
+            now.unsteady.insert(path);
+            continue;
+        }
+        if (!read.bytes) {
+            // Gone since the walk: the folder lacks it.
+            if (!FileSystem::look(root_ / path))
+                continue;
+            throw CommandError("Cannot read the book's file " + VersionFiles::quoted(path) +
+                               " for its version.");
+        }
+        // Grown past what Talewick reads since the walk: passed over.
+        if (read.bytes->size() > VersionFiles::largest(path))
+            continue;
+        std::string object = Hash::gitObjectID("blob", *read.bytes, sha256);
+        std::optional<FileStamp> settled;
+        if (FileSystem::settledBefore(read.stamp, readAt))
+            settled = read.stamp;
+        auto size = static_cast<std::uint64_t>(read.bytes->size());
+        if (keepBytes && present.count(object) == 0)
+            now.bytes.emplace(object, std::move(*read.bytes));
+        now.files.emplace(path, FolderNow::File{mode, std::move(object), size, settled});
+    }
+    return now;
+}
+
+// --- The changes ----------------------------------------------------------------
+
+// Whether the folder no longer holds the file at `path` at all: nothing is
+// there, or a folder took its place. (One a sparse checkout leaves out of the
+// folder is not gone: its caller asks that apart.) Anything else there (a link, a FIFO, a
+// file larger than Talewick reads) is something Talewick cannot record, and
+// the newest version keeps what it held; so does a path reached through a
+// link, which no step follows.
+static bool goneFrom(const fs::path &root, const std::string &path) {
+    if (BookPaths::linkOnTheWay(root, path))
+        return false;
+    std::optional<FileSystem::EntryLook> look = FileSystem::look(root / path);
+    return !look || look->folder;
+}
+
+GitHistory::Changes GitHistory::changes(const GitRepositoryState &repository,
+                                        const FolderNow &folder) const {
+    const Files &newest = repository.files;
+    Changes changes;
+    std::set<std::string> removed;
+    for (const auto &[path, file] : newest) {
+        if (!GitRepositoryState::isRead(path, file) || folder.files.count(path) != 0 ||
+            folder.unsteady.count(path) != 0 || !goneFrom(root_, path) ||
+            repository.isSkipped(path))
+            continue;
+        changes.removals.push_back(path);
+        removed.insert(path);
+    }
+    for (const auto &[path, file] : folder.files) {
+        auto found = newest.find(path);
+        if (found != newest.end()) {
+            if (found->second.object != file.object || found->second.mode != file.mode)
+                changes.writes.emplace(path, file);
+            continue;
+        }
+        // A file where the newest version holds a folder takes its place
+        // only when every entry in it goes: none Talewick passes over is
+        // lost with the folder.
+        const std::string inside = path + "/";
+        bool keptInside = false;
+        for (auto it = newest.lower_bound(inside);
+             it != newest.end() && it->first.compare(0, inside.size(), inside) == 0; ++it)
+            keptInside = keptInside || removed.count(it->first) == 0;
+        if (!keptInside)
+            changes.writes.emplace(path, file);
+    }
+    return changes;
+}
+
+bool GitHistory::mayHaveChanges() const {
+    try {
+        GitSettings settings = GitSettings::read(root_);
+        GitRepositoryState repository = readRepository(settings);
+        return !changes(repository, folderNow(settings, repository, {}, false)).empty();
+    } catch (const std::exception &) {
+        // What cannot be told counts as a change: the commit then reports.
+        return true;
+    }
+}
+
+// --- Making a version ------------------------------------------------------------
+
+// How blobs and versions are stored: in a pack of their own, as fast-import
+// writes it, rather than unpacked into loose objects by one more process (the
+// upkeep merges the packs once they pile up); stored without compression and
+// without deltas against each other above a megabyte, for a book is mostly
+// pictures, which neither shrinks, and trying makes taking in pictures
+// several times slower. The upkeep compresses them later.
+static const std::vector<std::string> importArguments = {
+    "-c", "fastimport.unpackLimit=0", "-c",          "pack.compression=0",
+    "-c", "core.bigFileThreshold=1m", "fast-import", "--quiet"};
+
+// The author and committer of a version made now, with the local offset
+// from UTC as git records it; a date the caller's environment gives git in
+// its own raw form ("<seconds> <+hhmm>", with or without "@") is used instead.
+static std::pair<std::string, std::time_t> signatureNow() {
+    for (const char *name : {"GIT_COMMITTER_DATE", "GIT_AUTHOR_DATE"}) {
+        const char *given = std::getenv(name);
+        if (!given)
+            continue;
+        std::string_view date(given);
+        if (date.starts_with('@'))
+            date.remove_prefix(1);
+        auto blank = date.find(' ');
+        long long seconds = 0;
+        std::string_view zone = blank == std::string_view::npos ? "" : date.substr(blank + 1);
+        auto [end, error] =
+            std::from_chars(date.data(), date.data() + std::min(blank, date.size()), seconds);
+        bool zoneReads =
+            zone.size() == 5 && (zone[0] == '+' || zone[0] == '-') &&
+            std::all_of(zone.begin() + 1, zone.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (error == std::errc() && end == date.data() + std::min(blank, date.size()) &&
+            zoneReads && isVersionDate(double(seconds)))
+            return {std::to_string(seconds) + " " + std::string(zone),
+                    static_cast<std::time_t>(seconds)};
+    }
+    std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    long offset = localtime_r(&seconds, &local) ? local.tm_gmtoff : 0;
+    long minutes = (offset < 0 ? -offset : offset) / 60;
+    std::string date = std::to_string(seconds);
+    date += offset < 0 ? " -" : " +";
+    for (long part : {minutes / 60, minutes % 60}) {
+        if (part < 10)
+            date += '0';
+        date += std::to_string(part);
+    }
+    return {date, seconds};
+}
+
+// A branch as the author knows it: "main" for "refs/heads/main".
+static std::string shown(const std::optional<GitRefs::Head> &head) {
+    if (!head)
+        return "a HEAD Talewick cannot read";
+    if (!head->branch)
+        return "a detached HEAD";
+    return "the branch " + head->branch->substr(std::string_view("refs/heads/").size());
+}
+
+void GitHistory::moveBranch(const GitRefs::Head &read, const std::string &made,
+                            const std::string &subject) const {
+    const fs::path dotGit = root_ / ".git";
+    auto moved = [&](const std::optional<GitRefs::Head> &now) {
+        std::string what =
+            now && now->branch == read.branch
+                ? "The book's git repository had " + shown(read) + " moved to another version"
+                : "The book's git repository went from " + shown(read) + " to " + shown(now);
+        return CommandError(what +
+                            " by another git program while Talewick was making a version, so "
+                            "none was made: the book's files hold the change, and the next "
+                            "version records it.");
+    };
+    if (std::optional<GitRefs::Head> now = GitRefs::head(dotGit); now != read)
+        throw moved(now);
+    // git moves it only from the version read, and HEAD followed to the
+    // branch it names now: never a branch no longer checked out.
+    std::vector<std::string> arguments = {"update-ref", "-m",
+                                          (read.id ? "commit: " : "commit (initial): ") + subject};
+    if (!read.branch)
+        arguments.push_back("--no-deref");
+    arguments.insert(arguments.end(),
+                     {"HEAD", made, read.id.value_or(std::string(made.size(), '0'))});
+    GitProgram::Result result = program_.run(arguments);
+    if (result.succeeded)
+        return;
+    if (std::optional<GitRefs::Head> now = GitRefs::head(dotGit); now != read)
+        throw moved(now);
+    throw GitProgram::failure(arguments, result);
+}
+
+// The index after the version: the author's, each entry the version did not
+// change as it was (what the author staged stays staged), the changed files'
+// entries new, and the stamps of files read now where they prove what the
+// files hold. Without an index that reads, the new version's whole tree.
+std::vector<GitIndexFile::Entry> GitHistory::indexAfter(const GitRepositoryState &repository,
+                                                        const FolderNow &folder,
+                                                        const Changes &changes,
+                                                        const std::string &made) const {
+    std::map<std::string, GitIndexFile::Entry> entries;
+    if (repository.index) {
+        for (const GitIndexFile::Entry &entry : repository.index->entries)
+            entries.emplace(entry.path, entry);
+    } else if (repository.head.id) {
+        GitTree tree = GitTree::list(program_, made);
+        auto add = [&](const std::string &path, const GitTree::Entry &entry) {
+            entries.emplace(path, GitIndexFile::Entry{path, entry.mode, entry.object});
+        };
+        for (const auto &[path, entry] : tree.entries)
+            add(path, entry);
+        for (const auto &[path, entry] : tree.notUTF8)
+            add(path, entry);
+    }
+    for (const std::string &path : changes.removals)
+        entries.erase(path);
+    for (const auto &[path, file] : changes.writes) {
+        GitIndexFile::Entry entry{path, file.mode, file.object};
+        if (file.settled)
+            entry.stat = GitIndexFile::statData(*file.settled);
+        entries.insert_or_assign(path, std::move(entry));
+    }
+    for (const auto &[path, file] : folder.files) {
+        auto found = entries.find(path);
+        if (file.settled && found != entries.end() && found->second.object == file.object &&
+            found->second.mode == file.mode && found->second.stage == 0)
+            found->second.stat = GitIndexFile::statData(*file.settled);
+    }
+    std::vector<GitIndexFile::Entry> index;
+    index.reserve(entries.size());
+    for (auto &[path, entry] : entries)
+        index.push_back(std::move(entry));
+    return index;
+}
+
+std::optional<Version> GitHistory::makeVersion(const std::string &message,
+                                               const GitSettings &settings,
+                                               const GitRepositoryState &repository,
+                                               const FolderNow &folder) {
+    const bool sha256 = settings.sha256();
+    GitIndexLock &lock = indexLock();
+    const Changes made = changes(repository, folder);
+    if (made.empty()) {
+        // No version; what the files read now prove goes into the index, so
+        // that the author's git and the next step need not read them.
+        if (repository.index && repository.head.id) {
+            std::vector<GitIndexFile::Entry> index = indexAfter(repository, folder, made, "");
+            if (index != repository.index->entries) {
+                lock.prepare(GitIndexFile::encode(std::move(index), sha256), *repository.head.id);
+                lock.commit();
+                if (holds_ > 1)
+                    lock.retake();
+            }
+        }
+        return std::nullopt;
+    }
+
+    const std::string cleaned = GitMessage::cleaned(message);
+    GitImportStream stream;
+    std::map<std::string, std::string> marks;
+    for (const auto &[path, file] : made.writes) {
+        auto bytes = folder.bytes.find(file.object);
+        if (bytes != folder.bytes.end() && marks.count(file.object) == 0)
+            marks.emplace(file.object, stream.addBlob(bytes->second));
+    }
+    auto [date, seconds] = signatureNow();
+    stream.commit(repository.head.id,
+                  std::string(committerName) + " <" + committerEmail + "> " + date, cleaned,
+                  std::string(sha256 ? 64 : 40, '0'));
+    for (const std::string &path : made.removals)
+        stream.remove(path);
+    for (const auto &[path, file] : made.writes) {
+        auto mark = marks.find(file.object);
+        stream.file(path, file.mode, mark == marks.end() ? file.object : mark->second);
+    }
+    GitProgram::Result result = program_.run(importArguments, stream.finish());
+    if (!result.succeeded)
+        throw CommandError("git fast-import: " +
+                           (Unicode::isValidUTF8(result.errorOutput) ? result.errorOutput : ""));
+    std::optional<std::string> id =
+        GitRefs::idOf(result.output.substr(0, result.output.find('\n') + 1));
+    if (!id)
+        throw CommandError("git fast-import: gave no version for the new one.\n");
+
+    // The new index waits in the lock file while the branch moves; then it
+    // takes its place (GitIndexLock::commit says what a process killed in
+    // between leaves).
+    Version version{*id, std::chrono::system_clock::from_time_t(seconds),
+                    GitMessage::subject(cleaned)};
+    lock.prepare(GitIndexFile::encode(indexAfter(repository, folder, made, *id), sha256), *id);
+    moveBranch(repository.head, *id, version.message);
+    lock.commit();
+    if (holds_ > 1)
+        lock.retake();
+
+    Files files = repository.files;
+    for (const std::string &path : made.removals)
+        files.erase(path);
+    for (const auto &[path, file] : made.writes)
+        files.insert_or_assign(path, FolderRecord::File{file.mode, file.object, file.size});
+    if (listsAsItStands(version.message)) {
+        cache_.made(version, repository.head.id, files, undoWindow);
+    } else {
+        // A subject the log does not list as it stands is listed as the log
+        // lists it.
+        cache_.forgetListing();
+        std::vector<Version> newest = log(1);
+        if (!newest.empty() && newest.front().id == *id)
+            version = newest.front();
+        cache_.keep(*id, files, true);
+    }
+    GitUpkeep::runIfDue(program_);
+    return version;
+}
+
+std::optional<Version> GitHistory::commit(const std::string &message) {
+    return commitBook(message, {});
+}
+
+std::optional<Version> GitHistory::commitBook(const std::string &message,
+                                              const std::vector<std::string> &bookFiles) {
+    ensureRepo();
+    auto held = holdStore();
+    GitSettings settings = GitSettings::read(root_);
+    GitRepositoryState repository = readRepository(settings);
+    FolderNow folder = folderNow(settings, repository, bookFiles, true);
+    return makeVersion(message, settings, repository, folder);
+}
+
+void GitHistory::storeAhead(const std::vector<std::string> &files) const {
+    if (files.empty())
+        return;
+    try {
+        const bool sha256 = GitSettings::read(root_).sha256();
+        GitImportStream stream;
+        std::set<std::string> objects;
+        for (const std::string &path : files) {
+            if (!VersionFiles::isBookPath(path))
+                continue;
+            std::optional<std::string> bytes =
+                FileSystem::readRegularFileStart(root_ / path, VersionFiles::largest(path) + 1);
+            if (!bytes || bytes->size() > VersionFiles::largest(path))
+                continue;
+            if (objects.insert(Hash::gitObjectID("blob", *bytes, sha256)).second)
+                stream.addBlob(*bytes);
+        }
+        if (objects.empty() || !program_.run(importArguments, stream.finish()).succeeded)
+            return;
+        std::lock_guard lock(storedMutex_);
+        stored_.insert(objects.begin(), objects.end());
+    } catch (const std::exception &) {
+        // What cannot be stored now is stored by the version.
+    }
+}
+
+} // namespace plumet

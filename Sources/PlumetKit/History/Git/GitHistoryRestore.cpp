@@ -1,0 +1,274 @@
+// Bringing a version back: the version judged whole, then its files that
+// Talewick keeps written into the folder.
+#include "History/Git/GitHistory.hpp"
+
+#include "History/Git/GitBlobReader.hpp"
+#include "History/Git/Received/GitSettings.hpp"
+#include "Model/Book.hpp"
+#include "Model/CommandError.hpp"
+#include "Platform/CrashPoint.hpp"
+#include "Platform/FileSystem.hpp"
+#include "Storage/BookIO.hpp"
+#include "Storage/BookIOError.hpp"
+#include "Storage/BookPaths.hpp"
+
+#include <charconv>
+#include <future>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+// The files the book reads: its YAML files, and each picture it names
+// inside the folder.
+static std::set<std::string> pathsTheBookUses(const Book &book) {
+    std::set<std::string> used{std::string(BookIO::bookFile), std::string(BookIO::charactersFile)};
+    auto picture = [&](const std::optional<std::string> &path) {
+        if (!path)
+            return;
+        std::string normal = fs::path(*path).lexically_normal().generic_string();
+        if (BookPaths::plainNames(normal))
+            used.insert(std::move(normal));
+    };
+    for (const auto &[id, page] : book.pages) {
+        used.insert("pages/" + page.id + ".yaml");
+        picture(page.image);
+        for (const auto &[lang, path] : page.images)
+            picture(path);
+    }
+    picture(book.cover.front);
+    picture(book.cover.back);
+    return used;
+}
+
+// Whether `path` is one of `used`, or a folder one of them lies in.
+static bool holdsAUsedPath(const std::set<std::string> &used, const std::string &path) {
+    if (used.count(path) != 0)
+        return true;
+    const std::string inside = path + "/";
+    auto found = used.lower_bound(inside);
+    return found != used.end() && found->compare(0, inside.size(), inside) == 0;
+}
+
+// Why the folder's entry at `path` is one Talewick cannot record: absent when
+// nothing is there.
+static std::optional<std::string> unrecorded(const fs::path &root, const std::string &path,
+                                             bool changing) {
+    if (changing)
+        return "changed each time Talewick read it";
+    std::optional<FileSystem::EntryLook> look = FileSystem::look(root / path);
+    if (!look)
+        return std::nullopt;
+    if (look->folder)
+        return "is a folder";
+    if (!look->regularFile) {
+        std::error_code error;
+        return fs::is_symlink(fs::symlink_status(root / path, error))
+                   ? "is a link"
+                   : "is neither a file nor a folder";
+    }
+    if (static_cast<std::uint64_t>(look->stamp.size) > VersionFiles::largest(path))
+        return "is larger than any " +
+               std::string(VersionFiles::isBookFile(path) ? "book file" : "picture") +
+               " Talewick records (" + std::to_string(VersionFiles::largest(path) >> 20) + " MB)";
+    return "stands where the newest version holds something other than a file";
+}
+
+static CommandError cannotRecord(const std::string &path, const std::string &why, bool removed) {
+    return CommandError("The book's file " + VersionFiles::quoted(path) + " " + why +
+                        ": Talewick cannot record it, and this step would " +
+                        (removed ? "remove" : "write over") +
+                        " it. Nothing was changed: move it aside, or record it with git, and try "
+                        "again.");
+}
+
+void GitHistory::judgeBookFiles(const std::string &versionID, const Files &files) {
+    std::uint64_t bytes = 0;
+    for (const auto &[path, file] : files) {
+        if (!BookIO::isReadFile(path))
+            continue;
+        if (!file.isFile())
+            throw VersionFiles::notAFile(versionID, path, file.mode);
+        if (file.size > VersionFiles::largest(path))
+            throw VersionFiles::tooLarge(versionID, path, file.size);
+        bytes += file.size;
+    }
+    if (bytes > VersionFiles::largestBook)
+        throw VersionFiles::bookTooLarge(versionID);
+}
+
+void GitHistory::restoreFiles(const std::string &versionID,
+                              const std::optional<std::string> &base) {
+    restored_.reset();
+    if (!GitProgram::isSafeRevision(versionID))
+        throw CommandError("No version " + versionID + ".");
+    auto held = holdStore();
+    // The version is listed while the folder is read: both are judged before
+    // the first file is written.
+    std::optional<Files> target;
+    if (const Files *known = cache_.files(versionID))
+        target = *known;
+    std::future<GitTree> listing;
+    if (!target)
+        listing =
+            std::async(std::launch::async, [&] { return GitTree::list(program_, versionID); });
+    std::optional<GitSettings> settings;
+    GitRepositoryState repository;
+    Files was;
+    FolderNow folder;
+    try {
+        settings = GitSettings::read(root_);
+        repository = readRepository(*settings);
+        was = base && base != repository.head.id ? versionFiles(*base, false) : repository.files;
+        // What the folder holds now decides which files are written: those
+        // that hold anything else than the version's bytes.
+        folder = folderNow(*settings, repository, {}, false);
+    } catch (...) {
+        if (listing.valid())
+            listing.wait();
+        throw;
+    }
+    if (!target) {
+        GitTree tree = listing.get();
+        target.emplace();
+        for (auto &[path, entry] : tree.entries)
+            target->emplace(path, FolderRecord::File{entry.mode, std::move(entry.object),
+                                                     entry.size.value_or(0)});
+        cache_.keep(versionID, *target, false);
+    }
+
+    // The version's book files, which must make a book that opens, and the
+    // files to write: those Talewick keeps that the folder holds otherwise.
+    // A file the folder holds that Talewick cannot record is never written
+    // over or removed, unless the step leaves it as it is.
+    std::set<std::string> objects;
+    std::map<std::string, std::string> bookFiles;
+    std::uint64_t pictureBytes = 0;
+    std::vector<std::string> writes, removals;
+    judgeBookFiles(versionID, *target);
+    for (const auto &[path, file] : *target) {
+        if (BookIO::isReadFile(path)) {
+            bookFiles.emplace(path, file.object);
+            objects.insert(file.object);
+        }
+        if (!GitRepositoryState::isRead(path, file))
+            continue;
+        if (!VersionFiles::isBookFile(path))
+            pictureBytes += file.size;
+        if (repository.leftOut(root_, path))
+            continue;
+        auto inFolder = folder.files.find(path);
+        if (inFolder != folder.files.end() && inFolder->second.object == file.object &&
+            inFolder->second.mode == file.mode)
+            continue;
+        if (inFolder == folder.files.end()) {
+            if (auto link = BookPaths::linkOnTheWay(root_, path))
+                throw CommandError("The book's folder " + link->generic_string() +
+                                   " is a link: no file of a version is written through it.");
+            if (auto why = unrecorded(root_, path, folder.unsteady.count(path) != 0)) {
+                auto inWas = was.find(path);
+                if (inWas != was.end() && inWas->second == file)
+                    continue;
+                throw cannotRecord(path, *why, false);
+            }
+        }
+        writes.push_back(path);
+        objects.insert(file.object);
+    }
+    for (const auto &[path, file] : was) {
+        if (!GitRepositoryState::isRead(path, file) || target->count(path) != 0)
+            continue;
+        if (folder.files.count(path) != 0) {
+            removals.push_back(path);
+            continue;
+        }
+        // Nothing is removed through a link out of the book, and nothing
+        // is left to remove where the file is gone or a folder took its
+        // place.
+        if (BookPaths::linkOnTheWay(root_, path))
+            continue;
+        const bool changing = folder.unsteady.count(path) != 0;
+        std::optional<FileSystem::EntryLook> look = FileSystem::look(root_ / path);
+        if (!changing && (!look || look->folder))
+            continue;
+        throw cannotRecord(path, unrecorded(root_, path, changing).value_or(""), true);
+    }
+    if (pictureBytes > VersionFiles::largestPictures)
+        throw VersionFiles::picturesTooLarge(versionID);
+
+    std::map<std::string, std::string> blobs = readBlobs(objects);
+    BookIO::FileBytes bookRead;
+    for (const auto &[path, object] : bookFiles) {
+        auto blob = blobs.find(object);
+        bookRead.emplace(path, blob == blobs.end() ? std::nullopt
+                                                   : std::optional<std::string>(blob->second));
+    }
+    Book book;
+    try {
+        book = BookIO::load(bookRead);
+    } catch (const BookIOError &error) {
+        throw VersionFiles::notABook(versionID, error.what());
+    }
+    // Where the book reads a file, the version must hold one Talewick
+    // brings back: a link there would point anywhere, another repository's
+    // version or a file larger than any leaves the book without it.
+    const std::set<std::string> used = pathsTheBookUses(book);
+    for (const auto &[path, file] : *target) {
+        if ((file.isFile() && file.size <= VersionFiles::largest(path)) ||
+            !holdsAUsedPath(used, path))
+            continue;
+        if (file.isFile())
+            throw VersionFiles::tooLarge(versionID, path, file.size);
+        throw VersionFiles::notAFile(versionID, path, file.mode);
+    }
+    for (const std::string &path : writes)
+        if (blobs.count(target->at(path).object) == 0)
+            throw CommandError("git cat-file: gave no contents for " + VersionFiles::quoted(path) +
+                               ".\n");
+
+    for (const std::string &path : removals) {
+        std::error_code error;
+        CrashPoint::reached();
+        fs::remove(root_ / path, error);
+    }
+    const fs::path temporary = makePrivateFolder();
+    for (const std::string &path : writes) {
+        const FolderRecord::File &file = target->at(path);
+        fs::path inner = fs::path(path).parent_path();
+        if (!inner.empty())
+            fs::create_directories(root_ / inner);
+        CrashPoint::reached();
+        FileSystem::ReplacementFile replacement(
+            root_ / path, FileSystem::ReplacementFile::Target::asNamed, temporary);
+        replacement.setPermissions(FileSystem::usualMode(file.mode == "100755" ? 0777 : 0666));
+        replacement.write(blobs.at(file.object));
+        replacement.commit(FileSystem::Durability::cached);
+    }
+    std::vector<std::string> paths;
+    for (const auto &[path, file] : *target)
+        if (GitRepositoryState::isRead(path, file) && !repository.leftOut(root_, path))
+            paths.push_back(path);
+    restored_ = std::move(paths);
+}
+
+std::map<std::string, std::string>
+GitHistory::readBlobs(const std::set<std::string> &objects) const {
+    // No blob larger than a file of any kind is taken in.
+    const std::uint64_t largest =
+        std::max(VersionFiles::largest("book.yaml"), VersionFiles::largest("images/picture.png"));
+    std::vector<GitBlobReader::Request> requests;
+    for (const std::string &object : objects)
+        requests.push_back({object, largest});
+    return GitBlobReader::readWhole(program_, requests);
+}
+
+std::optional<Version> GitHistory::commitRestored(const std::string &message) {
+    // The folder as the restore left it, the version's files whatever the
+    // ignore rules say: those it wrote are read again, for their stamps are
+    // too new to prove what they hold.
+    std::vector<std::string> restored = restored_.value_or(std::vector<std::string>{});
+    restored_.reset();
+    return commitBook(message, restored);
+}
+
+} // namespace plumet

@@ -1,0 +1,113 @@
+// git's kind of lock: a file of the target's name and ".lock", made
+// exclusively and renamed over the target.
+#include "Platform/FileSystem.hpp"
+
+#include "Platform/CrashPoint.hpp"
+#include "Platform/FileDescriptor.hpp"
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plumet {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] static void fail(int code, const fs::path &path) {
+    throw std::system_error(code, std::generic_category(), path.string());
+}
+
+std::optional<FileSystem::LockFile> FileSystem::LockFile::take(const fs::path &target) {
+    fs::path lock = target;
+    lock += ".lock";
+    // As git makes it: readable by whoever may read the target, the umask
+    // taking away what it does.
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EEXIST)
+        return std::nullopt;
+    if (fd < 0)
+        fail(errno, lock);
+    LockFile taken(target, std::move(lock), fd);
+    // A new file, which no other process has open: the advisory lock is
+    // had at once.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        fail(errno, taken.lock_);
+    return taken;
+}
+
+std::optional<FileSystem::LockFile>
+FileSystem::LockFile::takeLeftBehind(const fs::path &target,
+                                     const std::function<bool(const FileStamp &)> &left) {
+    fs::path lock = target;
+    lock += ".lock";
+    // Never waiting on a FIFO put at its name, never following a link.
+    FileDescriptor fd(
+        ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !left(stampOf(info)))
+        return std::nullopt;
+    // Still the file at that name, now that it is held.
+    struct stat named {};
+    if (::lstat(lock.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
+        named.st_ino != info.st_ino)
+        return std::nullopt;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return LockFile(target, std::move(lock), fd.release());
+}
+
+FileSystem::LockFile::LockFile(fs::path target, fs::path lock, int fd)
+    : target_(std::move(target)), lock_(std::move(lock)), fd_(fd) {}
+
+FileSystem::LockFile::LockFile(LockFile &&other) noexcept
+    : target_(std::move(other.target_)), lock_(std::exchange(other.lock_, {})),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+FileSystem::LockFile::~LockFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!lock_.empty())
+        ::unlink(lock_.c_str());
+}
+
+FileStamp FileSystem::LockFile::stamp() const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0)
+        fail(fd_ < 0 ? EBADF : errno, lock_);
+    return stampOf(info);
+}
+
+void FileSystem::LockFile::write(std::string_view data) {
+    if (fd_ < 0)
+        fail(EBADF, lock_);
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        fail(errno, lock_);
+    while (!data.empty()) {
+        ssize_t written = ::write(fd_, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            fail(errno, lock_);
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void FileSystem::LockFile::commit() {
+    if (fd_ < 0)
+        fail(EBADF, lock_);
+    FileDescriptor file(std::exchange(fd_, -1));
+    if (file.close() != 0)
+        fail(errno, lock_);
+    CrashPoint::reached();
+    if (::rename(lock_.c_str(), target_.c_str()) != 0)
+        fail(errno, target_);
+    lock_.clear();
+}
+
+} // namespace plumet

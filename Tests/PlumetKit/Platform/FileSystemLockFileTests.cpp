@@ -1,0 +1,134 @@
+// Locks as git takes them, and files read only while nothing writes them.
+#include "Platform/FileSystem.hpp"
+
+#include "Support/TemporaryFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace plumet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
+
+TEST(LockFile, IsTakenOnlyWhileNothingIsAtItsName) {
+    testing::TemporaryFolder folder;
+    const fs::path target = folder / "index", lock = folder / "index.lock";
+    writeFile(target, "the old index");
+    {
+        std::optional<FileSystem::LockFile> taken = FileSystem::LockFile::take(target);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->path(), lock);
+        EXPECT_FALSE(FileSystem::LockFile::take(target)) << "taken twice";
+        taken->write("a first index that is longer");
+        taken->write("the new index");
+        EXPECT_EQ(readFile(target), "the old index");
+        taken->commit();
+    }
+    EXPECT_EQ(readFile(target), "the new index");
+    EXPECT_FALSE(fs::exists(lock));
+
+    // Dropped unused: the lock goes, the target stays.
+    FileSystem::LockFile::take(target)->write("never put in place");
+    EXPECT_EQ(readFile(target), "the new index");
+    EXPECT_FALSE(fs::exists(lock));
+
+    // Anything at its name holds it, a link too, whose target is untouched.
+    writeFile(folder / "elsewhere", "someone's");
+    fs::create_symlink(folder / "elsewhere", lock);
+    EXPECT_FALSE(FileSystem::LockFile::take(target));
+    EXPECT_EQ(readFile(folder / "elsewhere"), "someone's");
+    EXPECT_THROW(FileSystem::LockFile::take(folder / "missing/index"), std::system_error);
+}
+
+// A lock left at its name is taken over only when no live process holds it
+// and its stamp is the one the caller knows its killed owner left; what it
+// held is then put in place, or dropped.
+TEST(LockFile, ALockLeftBehindIsTakenOverOnlyWhenItsOwnerIsGoneAndKnown) {
+    testing::TemporaryFolder folder;
+    const fs::path target = folder / "index", lock = folder / "index.lock";
+    writeFile(target, "the old index");
+    auto any = [](const FileStamp &) { return true; };
+    {
+        std::optional<FileSystem::LockFile> live = FileSystem::LockFile::take(target);
+        ASSERT_TRUE(live);
+        EXPECT_FALSE(FileSystem::LockFile::takeLeftBehind(target, any)) << "a live lock taken";
+    }
+    // As a killed process leaves it: the file, held by nobody.
+    writeFile(lock, "the new index");
+    const FileStamp left = *FileSystem::stamp(lock);
+    FileStamp other = left;
+    other.inode += 1;
+    EXPECT_FALSE(FileSystem::LockFile::takeLeftBehind(
+        target, [&](const FileStamp &stamp) { return stamp == other; }));
+    EXPECT_EQ(readFile(lock), "the new index");
+    {
+        std::optional<FileSystem::LockFile> over = FileSystem::LockFile::takeLeftBehind(
+            target, [&](const FileStamp &stamp) { return stamp == left; });
+        ASSERT_TRUE(over);
+        EXPECT_FALSE(FileSystem::LockFile::take(target)) << "the lock is held again";
+        over->commit();
+    }
+    EXPECT_EQ(readFile(target), "the new index");
+    EXPECT_FALSE(fs::exists(lock));
+
+    // Never a FIFO or a link at its name.
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    EXPECT_FALSE(FileSystem::LockFile::takeLeftBehind(target, any));
+    fs::remove(lock);
+    fs::create_symlink(target, lock);
+    EXPECT_FALSE(FileSystem::LockFile::takeLeftBehind(target, any));
+    EXPECT_EQ(readFile(target), "the new index");
+}
+
+// A file written while it is read is read again, so that what is read is
+// never half of one writing and half of another; one written during every
+// read gives nothing.
+TEST(SteadyRead, AFileWrittenWhileItIsReadIsReadAgainOrNotAtAll) {
+    testing::TemporaryFolder folder;
+    const fs::path file = folder / "picture.png";
+    writeFile(file, "the first drawing");
+    // Each writing of another size, which shows however coarse the times.
+    int writes = 0;
+    auto drawing = [](int number) { return "drawing " + std::string(number, '#'); };
+    auto rewrite = [&](int times) {
+        return [&, times] {
+            if (writes < times)
+                writeFile(file, drawing(++writes));
+        };
+    };
+
+    FileSystem::SteadyRead once = FileSystem::readSteadily(file, 1 << 20, 3, rewrite(1));
+    EXPECT_TRUE(once.steady);
+    EXPECT_EQ(once.bytes, drawing(1));
+    EXPECT_EQ(once.stamp, *FileSystem::stamp(file));
+
+    writes = 0;
+    FileSystem::SteadyRead always = FileSystem::readSteadily(file, 1 << 20, 3, rewrite(3));
+    EXPECT_FALSE(always.steady);
+    EXPECT_EQ(always.bytes, std::nullopt);
+
+    // Written again to the same size within the clock's step, which may
+    // leave its times as they were: read twice, the second read tells.
+    writes = 0;
+    auto sameSize = [&] {
+        if (writes++ == 0)
+            writeFile(file, std::string(readFile(file).size(), 'x'));
+    };
+    FileSystem::SteadyRead same = FileSystem::readSteadily(file, 1 << 20, 3, sameSize);
+    EXPECT_TRUE(same.steady);
+    EXPECT_EQ(same.bytes, std::string(readFile(file).size(), 'x'));
+
+    FileSystem::SteadyRead still = FileSystem::readSteadily(file, 1 << 20, 3);
+    EXPECT_TRUE(still.steady);
+    EXPECT_EQ(still.bytes, readFile(file));
+    FileSystem::SteadyRead missing = FileSystem::readSteadily(folder / "none", 1 << 20, 3);
+    EXPECT_TRUE(missing.steady);
+    EXPECT_EQ(missing.bytes, std::nullopt);
+}
+
+} // namespace
+} // namespace plumet
