@@ -188,7 +188,10 @@ TEST_P(ReceivedSizes, GoingBackToAVersionWithMorePicturesThanAnyBookIsRefused) {
     const BookHistory &history = session.history();
     const std::uint64_t size = VersionFiles::largest("images/p.png");
     const std::uint64_t count = VersionFiles::largestPictures / size + 1;
-    const fs::path zeros = folder_.path().parent_path() / "zeros.png";
+    // Outside the book, and of this test alone: the temporary folder's own
+    // parent is shared with every test that runs beside it.
+    testing::TemporaryFolder outside;
+    const fs::path zeros = outside / "zeros.png";
     testing::writeFile(zeros, "");
     fs::resize_file(zeros, size);
     std::string older;
