@@ -32,7 +32,9 @@ std::string GitImportStream::addBlob(const FileBlob &blob) {
     mark += std::to_string(++marks_);
     text_ += "blob\nmark " + mark + "\ndata " + std::to_string(blob.size) + "\n";
     parts_.push_back(Part{std::move(text_), blob});
-    text_ = "\n";
+    // Begun afresh rather than assigned over the moved-from string, which
+    // GCC 12 takes for an overlapping copy (-Wrestrict).
+    text_ = std::string(1, '\n');
     return mark;
 }
 
