@@ -161,7 +161,10 @@ std::optional<ChatFile::Owner> ChatFile::owner(const fs::path &folder, const Boo
     if (history.kind() != "git") {
         auto micro =
             std::chrono::duration_cast<std::chrono::microseconds>(first->date.time_since_epoch());
-        book += " " + std::to_string(micro.count());
+        // Appended piece by piece: GCC 12 takes a sum appended whole for an
+        // overlapping copy (-Wrestrict).
+        book += ' ';
+        book += std::to_string(micro.count());
     }
     return Owner{std::move(book), std::move(real)};
 }
