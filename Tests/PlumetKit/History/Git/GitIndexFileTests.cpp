@@ -77,8 +77,13 @@ void makeRepository(const AuthorsGit &git, const std::vector<std::string> &init 
     arguments.insert(arguments.end(), init.begin(), init.end());
     git(arguments);
     testing::writeSmallBook(git.root);
-    for (int page = 3; page < 30; ++page)
-        writeFile(git.root / "pages" / ("p" + std::to_string(page) + ".yaml"), "template: top\n");
+    for (int page = 3; page < 30; ++page) {
+        // Named piece by piece: GCC 12 takes the sum for an overlapping copy.
+        std::string name = "p";
+        name += std::to_string(page);
+        name += ".yaml";
+        writeFile(git.root / "pages" / name, "template: top\n");
+    }
     writeFile(git.root / "art/sketches/fox.png", "a sketch");
     writeFile(git.root / "notes.txt", "notes");
     writeFile(git.root / "tools/make.sh", "#!/bin/sh\n");
