@@ -8,10 +8,13 @@
 
 #include "AI/AIEditor.hpp"
 #include "AI/PictureMaking.hpp"
+#include "AI/WorkFolder.hpp"
 #include "Base/Unicode.hpp"
 #include "Export/Exporter.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
+
+#include <memory>
 
 namespace plumet {
 
@@ -218,6 +221,17 @@ std::optional<Book> BookStore::madeInBookNow(const Book &sent, const AIEditor::O
 
 // ---- Pictures ----
 
+namespace {
+
+// A picture ChatGPT made, in a folder of its own outside the book that lasts
+// until the job's command has copied it in.
+struct MadePicture {
+    std::shared_ptr<const WorkFolder> folder;
+    fs::path picture;
+};
+
+} // namespace
+
 void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage) {
     ChangeBatch batch(*this);
     commitPendingText();
@@ -230,22 +244,26 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
             "… (about a minute)");
     Background::run(
         Background::QoS::userInitiated, this,
-        [book, page, root = session_.root(), lang = lang_, job, perLanguage] {
+        [book, page, root = session_.root(), lang = lang_, job] {
+            // The picture waits outside the book until the `image` command
+            // brings it in, with the version that puts it on the page.
             auto make = [&] {
-                return PictureMaking::make(*book, root, page, lang, job,
-                                           {.forEditionOnly = perLanguage});
+                auto folder = std::make_shared<const WorkFolder>("plumet-picture-");
+                fs::path picture =
+                    PictureMaking::makeOutside(*book, root, page, lang, job, folder->path());
+                return MadePicture{std::move(folder), std::move(picture)};
             };
             return Background::attempt(make);
         },
         [this, book, page, lang = lang_, job, perLanguage,
-         work = Work(*this,
-                     "ChatGPT is still making a picture for page " +
-                         std::to_string(book->number(pageID).value_or(0)),
-                     endedWhile("ChatGPT was still making a picture for page " +
-                                    std::to_string(book->number(pageID).value_or(0)),
-                                "no picture came, and the book was not changed.",
-                                "Make it again to have it."))](
-            Background::Attempt<PictureMaking::MadePicture> made) {
+         work =
+             Work(*this,
+                  "ChatGPT is still making a picture for page " +
+                      std::to_string(book->number(pageID).value_or(0)),
+                  endedWhile("ChatGPT was still making a picture for page " +
+                                 std::to_string(book->number(pageID).value_or(0)),
+                             "no picture came, and the book was not changed.",
+                             "Make it again to have it."))](Background::Attempt<MadePicture> made) {
             ChangeBatch batch(*this);
             auto taking = work.takingResult();
             setBusy(std::nullopt);
@@ -253,7 +271,7 @@ void BookStore::makePicture(PictureJob job, std::string pageID, bool perLanguage
                 tell(PictureMaking::failureMessage(*book, page, job, made.error));
                 return;
             }
-            std::vector<std::string> args{page.id, "images/" + made.value->fileName};
+            std::vector<std::string> args{page.id, made.value->picture.string()};
             if (perLanguage)
                 args.push_back(lang);
             std::string message = PictureMaking::versionMessage(*book, page, lang, job,

@@ -55,27 +55,28 @@ static long long secondsSince1970() {
         .count();
 }
 
-// Copies the made picture into the book's "images" folder under a new name.
-static std::string copyIntoBook(const fs::path &made, const fs::path &root, const Page &page,
-                                std::string_view lang) {
-    std::string name =
-        page.id + "-" + std::string(lang) + "-" + std::to_string(secondsSince1970()) + ".png";
-    fs::path copy = root / "images" / name;
-    BookPaths::refuseLinkOut(root, "images");
-    fs::create_directories(copy.parent_path());
+// The name a picture made for the page in the edition `lang` is given in the
+// book's "images" folder.
+static std::string pictureName(const Page &page, std::string_view lang) {
+    return page.id + "-" + std::string(lang) + "-" + std::to_string(secondsSince1970()) + ".png";
+}
+
+// Copies the made picture to `copy`, which must not exist yet.
+static void copyMade(const fs::path &made, const fs::path &copy) {
     switch (FileCopy::copyNew(made, copy)) {
     case FileCopy::Outcome::copied:
-        break;
+        return;
     case FileCopy::Outcome::targetTaken:
         throw AIError(copy.string() + " already exists.");
     case FileCopy::Outcome::notRegular:
         throw AIError(made.string() + " is not a picture file.");
     }
-    return name;
 }
 
-MadePicture make(const Book &book, const fs::path &root, const Page &page, std::string_view lang,
-                 const PictureJob &job, const Options &options) {
+// Checks the job, asks ChatGPT and gives the picture it made.
+static fs::path askForPicture(const Book &book, const fs::path &root, const Page &page,
+                              std::string_view lang, const PictureJob &job,
+                              const Options &options) {
     if (!LanguageNames::isCode(lang))
         throw AIError("\"" + std::string(lang) + "\" is not a language code.");
     LayoutEngine engine(book, root);
@@ -84,9 +85,26 @@ MadePicture make(const Book &book, const fs::path &root, const Page &page, std::
         throw NoPictureError();
     if (options.progress)
         options.progress("asking ChatGPT for a picture (about a minute)");
-    fs::path made = AITools::makePicture(asked->prompt, asked->references, AITools::pictureTimeout);
-    std::string name = copyIntoBook(made, root, page, lang);
+    return AITools::makePicture(asked->prompt, asked->references, AITools::pictureTimeout);
+}
+
+MadePicture make(const Book &book, const fs::path &root, const Page &page, std::string_view lang,
+                 const PictureJob &job, const Options &options) {
+    fs::path made = askForPicture(book, root, page, lang, job, options);
+    std::string name = pictureName(page, lang);
+    BookPaths::refuseLinkOut(root, "images");
+    fs::create_directories(root / "images");
+    copyMade(made, root / "images" / name);
     return {name, script(page, name, lang, options.forEditionOnly)};
+}
+
+fs::path makeOutside(const Book &book, const fs::path &root, const Page &page,
+                     std::string_view lang, const PictureJob &job, const fs::path &folder,
+                     const Options &options) {
+    fs::path made = askForPicture(book, root, page, lang, job, options);
+    fs::path copy = folder / pictureName(page, lang);
+    copyMade(made, copy);
+    return copy;
 }
 
 std::string script(const Page &page, std::string_view fileName, std::string_view lang,

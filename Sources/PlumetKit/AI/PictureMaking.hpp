@@ -77,6 +77,16 @@ struct MadePicture {
 MadePicture make(const Book &book, const std::filesystem::path &root, const Page &page,
                  std::string_view lang, const PictureJob &job, const Options &options = {});
 
+// The same job with the made picture copied into `folder`, a folder outside
+// the book, under the name `make` gives it in "images"; nothing is written
+// into the book. The caller's `image` command that names the copy brings it
+// in, so that the picture enters the history with the version that puts it
+// on the page (a picture written into the book beforehand is a change of the
+// folder of its own). Returns the copy's path. Throws as `make` does.
+std::filesystem::path makeOutside(const Book &book, const std::filesystem::path &root,
+                                  const Page &page, std::string_view lang, const PictureJob &job,
+                                  const std::filesystem::path &folder, const Options &options = {});
+
 // The command that puts a picture of the "images" folder on the page:
 // "image <page id> images/<file name>", then " <lang>" when the picture is
 // for that edition only.

@@ -199,6 +199,29 @@ TEST_F(BookStoreAI, PicturesMadeByChatGPT) {
     EXPECT_EQ(store.busy(), std::nullopt);
 }
 
+// The picture ChatGPT made comes into the book with the version that puts it
+// on the page, and with no other: the history never takes Talewick's own
+// picture for a change made outside it, and undoing the picture takes its
+// file out of the folder again.
+TEST_F(BookStoreAI, APictureMadeIsOneVersionThatUndoTakesBack) {
+    codexDrawing(world);
+    std::vector<Version> before = store.versions();
+    std::optional<std::string> imageBefore = store.book().pages.get(page2)->image;
+    store.makePicture(PictureJob::newPicture(), page2, false);
+    ASSERT_TRUE(waitUntil([&] { return jobsDone() && !store.chat().empty(); }));
+    ASSERT_EQ(store.lastError(), std::nullopt);
+    ASSERT_EQ(store.versions().size(), before.size() + 1);
+    EXPECT_EQ(store.versions().front().message, "Page 2: new picture by ChatGPT");
+    EXPECT_EQ(store.versions()[1].id, before.front().id);
+    fs::path picture = example.root() / *store.book().pages.get(page2)->image;
+    ASSERT_TRUE(fs::is_regular_file(picture));
+
+    store.undo();
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.book().pages.get(page2)->image, imageBefore);
+    EXPECT_FALSE(fs::exists(picture));
+}
+
 TEST_F(BookStoreAI, CleaningAPageWithoutAPictureFails) {
     codexDrawing(world);
     Book book = store.book();

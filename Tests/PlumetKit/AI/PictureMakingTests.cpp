@@ -217,6 +217,33 @@ TEST(PictureJob, EachJobAsksForItsPictureAndBringsItIntoTheBook) {
     }
 }
 
+// Made outside the book, the picture waits in the given folder under the
+// name it gets in "images", and the book folder is left as it was, so that
+// the command that brings it in records it with its own version.
+TEST(PictureJob, MadeOutsideTheBookLeavesTheBookAsItWas) {
+    FakeAIWorld world;
+    fs::path root = world.root() / "book";
+    Book book = pictureBook(root);
+    codexDrawing(world, "echo made > \"$G/new.png\"");
+    auto listing = [&] {
+        std::vector<std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(root))
+            files.push_back(fs::relative(entry.path(), root).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    std::vector<std::string> before = listing();
+    fs::path folder = world.root() / "waiting";
+    fs::create_directories(folder);
+
+    fs::path made = PictureMaking::makeOutside(book, root, book.pages.at("p02"), "fr",
+                                               PictureJob::clean(), folder);
+    EXPECT_EQ(made.parent_path(), folder);
+    EXPECT_THAT(made.filename().string(), ::testing::MatchesRegex("p02-fr-[0-9]+\\.png"));
+    EXPECT_EQ(testing::readFile(made), "made\n");
+    EXPECT_EQ(listing(), before);
+}
+
 TEST(PictureJob, RefusesBeforeAskingChatGPT) {
     FakeAIWorld world;
     fs::path root = world.root() / "book";
