@@ -10,7 +10,13 @@
 #include "AI/AIPrompts.hpp"
 #include "AI/LearnRenders.hpp"
 #include "AI/PictureMaking.hpp"
+#include "AI/WorkFolder.hpp"
+#include "Commands/ParsedCommand.hpp"
 #include "Model/LanguageNames.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace twik {
 
@@ -43,15 +49,24 @@ int makePicture(Arguments &args) {
     plumet::PictureMaking::Options options{.forEditionOnly =
                                                langOption && *langOption != book.mainLanguage(),
                                            .progress = printProgress};
-    plumet::PictureMaking::MadePicture made;
+    // The picture waits outside the book until the image command brings it
+    // in, with the version that puts it on the page: written into the book
+    // first, it would be a change of the folder of its own.
+    plumet::WorkFolder folder("plumet-picture-");
+    std::filesystem::path made;
     try {
-        made = plumet::PictureMaking::make(book, session.root(), page, lang, job, options);
+        made = plumet::PictureMaking::makeOutside(book, session.root(), page, lang, job,
+                                                  folder.path(), options);
     } catch (const plumet::PictureMaking::NoPictureError &) {
         fail("Page has no picture to edit.");
     }
+    std::vector<std::string> imageArgs{page.id, made.string()};
+    if (options.forEditionOnly)
+        imageArgs.push_back(lang);
     std::string message = plumet::PictureMaking::versionMessage(
         book, page, lang, job, plumet::PictureMaking::Wording::commandLine);
-    auto result = session.run(made.script, lang, message);
+    auto result = session.run({plumet::ParsedCommand::make("image", std::move(imageArgs))}, lang,
+                              message, plumet::CommandOrigin::author);
     for (const std::string &line : result.log)
         print(line);
     return 0;

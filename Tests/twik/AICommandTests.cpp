@@ -170,8 +170,12 @@ void drawingCodex(FakeAIWorld &world) {
 TEST_F(AICommandTest, PictureCopiesTheNewPictureIntoTheBookAsOneVersion) {
     auto root = makeBook(picturesScript());
     drawingCodex(world);
+    const int versions = versionCount();
     Outcome run = ai({"picture", "book", "2"});
     ASSERT_EQ(run.status, 0) << run;
+    // One version: the picture enters the book with the command that puts
+    // it on the page, never first as a change of the folder of its own.
+    EXPECT_EQ(versionCount(), versions + 1);
     auto lines = run.lines();
     ASSERT_EQ(lines.size(), 2u) << run;
     EXPECT_EQ(lines[0], "… asking ChatGPT for a picture (about a minute)");
@@ -183,6 +187,16 @@ TEST_F(AICommandTest, PictureCopiesTheNewPictureIntoTheBookAsOneVersion) {
     auto arguments = world.arguments("codex");
     EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-i"), 2);
     EXPECT_THAT(world.input("codex"), HasSubstr("Children's picture-book illustration for page 2"));
+    // Undone, the picture leaves the folder with the version.
+    std::vector<fs::path> made;
+    for (const auto &entry : fs::directory_iterator(root / "images"))
+        if (entry.path().filename().string().starts_with("p02-en-"))
+            made.push_back(entry.path());
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(twik({"undo", "book"}).status, 0);
+    EXPECT_FALSE(fs::exists(made.front()));
+    ASSERT_EQ(twik({"redo", "book"}).status, 0);
+    EXPECT_TRUE(fs::exists(made.front()));
 
     // Another edition's picture: the script names the edition.
     drawingCodex(world);
