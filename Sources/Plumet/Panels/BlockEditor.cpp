@@ -168,12 +168,33 @@ static int cursorIn(const QString &before, const QString &after, int cursor) {
     return std::min(cursor, static_cast<int>(after.size()));
 }
 
+// A text as the book keeps it: without the blanks at the ends of its lines
+// (the file drops them) and the line breaks at its two ends (the text
+// command drops them).
+static std::string asKept(std::string_view text) {
+    std::string kept;
+    for (std::string_view line : Unicode::splitLines(text)) {
+        kept += Unicode::trimTrailingSpace(line);
+        kept += '\n';
+    }
+    std::size_t begin = kept.find_first_not_of('\n');
+    if (begin == std::string::npos)
+        return std::string();
+    return kept.substr(begin, kept.find_last_not_of('\n') + 1 - begin);
+}
+
 void BlockEditor::load() {
     const TextBlock *block = blockOf(store_.shown(), pageID_, blockID_);
-    QString text = Desktop::toQString(block ? textOf(*block, store_.lang()) : std::string());
+    std::string committed = block ? textOf(*block, store_.lang()) : std::string();
+    QString text = Desktop::toQString(committed);
     // The text the author has just typed comes back as the committed one:
-    // the editor keeps its cursor and its own undo then.
-    if (editor_->toPlainText() != text) {
+    // the editor keeps its cursor and its own undo then. Saved in the
+    // middle of typing (the pause, the window left and come back to), it
+    // comes back without the blank or the line break the author typed last,
+    // which the editor keeps, or the next word would run into the last.
+    QString shown = editor_->toPlainText();
+    bool typedKept = loadedKey_ && asKept(Desktop::toUTF8(shown)) == asKept(committed);
+    if (shown != text && !typedKept) {
         loading_ = true;
         QString before = editor_->toPlainText();
         int cursor = editor_->textCursor().position();

@@ -35,6 +35,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <variant>
+#include <vector>
 
 namespace plumet {
 namespace {
@@ -341,6 +343,84 @@ TEST(BlockEditorTyping, AnAnswerLandingTakesNoKeyAway) {
     EXPECT_EQ(QApplication::focusWidget(), editor);
     store.commitPendingText();
     EXPECT_EQ(textOf(BookIO::load(example.root()), page3, "en"), before + sent);
+}
+
+// The book keeps a text without the blanks at the ends of its lines and the
+// line breaks at its ends. A text saved while the author is still typing
+// (after a pause, or as the author leaves the window and comes back) has
+// just lost the blank or the line break last typed: the editor keeps them,
+// and the next word does not run into the last.
+TEST(BlockEditorTyping, AWordTypedAfterTheTextIsSavedKeepsItsBlank) {
+    enum class Saved { afterThePause, leavingTheWindow };
+    struct Case {
+        const char *what;
+        std::vector<std::variant<Qt::Key, std::string>> keys; // before the text is saved
+        std::string typed;                                    // all the author typed
+        Saved saved;
+    };
+    const Case cases[] = {
+        {"a blank, the pause", {Qt::Key_Return, "And "}, "\nAnd the", Saved::afterThePause},
+        {"a blank, the window left",
+         {Qt::Key_Return, "And "},
+         "\nAnd the",
+         Saved::leavingTheWindow},
+        {"a new paragraph, the pause",
+         {Qt::Key_Return, Qt::Key_Return},
+         "\n\nthe",
+         Saved::afterThePause},
+        {"a new paragraph, the window left",
+         {Qt::Key_Return, Qt::Key_Return},
+         "\n\nthe",
+         Saved::leavingTheWindow},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ExampleBook example(4);
+        OpenWindow window(example, SidePanel::page);
+        BookStore &store = *window.store;
+        const std::string page2 = store.book().order.at(1);
+        store.setSelection(page2);
+        OpenPanel::settle();
+        auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+        ASSERT_TRUE(panel);
+        QPlainTextEdit *editor = panel->blockEditors().front()->editor();
+        window.main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+        const std::string before = textOf(store.book(), page2, "en");
+        std::size_t versions = store.versions().size();
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+
+        for (const auto &keys : c.keys) {
+            if (const Qt::Key *key = std::get_if<Qt::Key>(&keys))
+                QTest::keyClick(QGuiApplication::focusWindow(), *key);
+            else
+                for (char key : std::get<std::string>(keys))
+                    QTest::keyClick(QGuiApplication::focusWindow(), key);
+        }
+        if (c.saved == Saved::afterThePause) {
+            ASSERT_TRUE(waitUntil([&] { return store.versions().size() > versions; }));
+        } else {
+            QWidget terminal;
+            terminal.show();
+            terminal.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+            window.main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+        }
+        OpenPanel::settle();
+        ASSERT_EQ(store.versions().size(), versions + 1) << "saved while typing";
+        ASSERT_EQ(QApplication::focusWidget(), editor);
+        for (char key : std::string("the"))
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+
+        EXPECT_EQ(editor->toPlainText().toStdString(), before + c.typed);
+        EXPECT_EQ(editor->textCursor().position(), editor->toPlainText().size());
+        store.commitPendingText();
+        OpenPanel::settle();
+        EXPECT_EQ(textOf(BookIO::load(example.root()), page2, "en"), before + c.typed);
+        EXPECT_EQ(editor->toPlainText().toStdString(), before + c.typed);
+    }
 }
 
 // A picture job fails while the author types on page 3, the keys going where
