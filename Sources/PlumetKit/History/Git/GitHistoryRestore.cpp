@@ -83,6 +83,29 @@ static CommandError cannotRecord(const std::string &path, const std::string &why
                         "again.");
 }
 
+// Refuses a version whose book files make no book that opens, or that holds
+// anything but a file Talewick brings back where the book reads a file: a
+// link there would point anywhere, another repository's version or a file
+// larger than any leaves the book without it.
+static void judgeTheBook(const std::string &versionID, const GitVersionCache::Files &files,
+                         const BookIO::FileBytes &bookFiles) {
+    Book book;
+    try {
+        book = BookIO::load(bookFiles);
+    } catch (const BookIOError &error) {
+        throw VersionFiles::notABook(versionID, error.what());
+    }
+    const std::set<std::string> used = pathsTheBookUses(book);
+    for (const auto &[path, file] : files) {
+        if ((file.isFile() && file.size <= VersionFiles::largest(path)) ||
+            !holdsAUsedPath(used, path))
+            continue;
+        if (file.isFile())
+            throw VersionFiles::tooLarge(versionID, path, file.size);
+        throw VersionFiles::notAFile(versionID, path, file.mode);
+    }
+}
+
 void GitHistory::judgeBookFiles(const std::string &versionID, const Files &files) {
     std::uint64_t bytes = 0;
     for (const auto &[path, file] : files) {
@@ -224,25 +247,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
                                                    ? std::nullopt
                                                    : std::optional<std::string>(kept->second));
         }
-        Book book;
-        try {
-            book = BookIO::load(bookRead);
-        } catch (const BookIOError &error) {
-            throw VersionFiles::notABook(versionID, error.what());
-        }
-        // Where the book reads a file, the version must hold one Talewick
-        // brings back: a link there would point anywhere, another
-        // repository's version or a file larger than any leaves the book
-        // without it.
-        const std::set<std::string> used = pathsTheBookUses(book);
-        for (const auto &[path, file] : *target) {
-            if ((file.isFile() && file.size <= VersionFiles::largest(path)) ||
-                !holdsAUsedPath(used, path))
-                continue;
-            if (file.isFile())
-                throw VersionFiles::tooLarge(versionID, path, file.size);
-            throw VersionFiles::notAFile(versionID, path, file.mode);
-        }
+        judgeTheBook(versionID, *target, bookRead);
         for (const std::string &path : removals) {
             std::error_code error;
             CrashPoint::reached();
@@ -260,8 +265,8 @@ void GitHistory::restoreFiles(const std::string &versionID,
     if (!judged)
         judgeThenRemove();
     {
-        // Every blob of the version is in the store: the version that
-        // records the restore names them unread.
+        // The blobs just read are in the store: the version that records
+        // the restore names them unread.
         std::lock_guard lock(storedMutex_);
         for (const std::string &path : writes)
             stored_.insert(target->at(path).object);
