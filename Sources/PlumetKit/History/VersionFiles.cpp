@@ -86,6 +86,11 @@ VersionRefused VersionFiles::notABook(std::string_view versionID, std::string_vi
                           std::string(why) + ")");
 }
 
+VersionRefused VersionFiles::contentsMissing(std::string_view versionID, std::string_view path) {
+    return VersionRefused(versionName(versionID) + " holds " + quoted(path) +
+                          ", whose contents its history no longer has");
+}
+
 VersionRefused VersionFiles::notAFile(std::string_view versionID, std::string_view path,
                                       std::string_view mode) {
     std::string what = mode == "120000"   ? "a link"

@@ -72,6 +72,10 @@ VersionRefused tooManyFiles(std::string_view versionID);
 // reader said): bringing it back would leave a book every step refuses.
 VersionRefused notABook(std::string_view versionID, std::string_view why);
 
+// A version naming contents of the file at `path` that its store does not
+// hold: bringing it back would leave the book without the file.
+VersionRefused contentsMissing(std::string_view versionID, std::string_view path);
+
 // A version holding something other than a file at `path`: a link, another
 // repository's version (git's `mode` 120000, 160000) or anything else.
 VersionRefused notAFile(std::string_view versionID, std::string_view path, std::string_view mode);

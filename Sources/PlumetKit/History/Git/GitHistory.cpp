@@ -99,8 +99,11 @@ GitRepositoryState GitHistory::readRepository(const GitSettings &settings) const
         throw CommandError("The book's git repository names its newest version (.git/HEAD) "
                            "in a way Talewick cannot read, so no version was made.");
     repository.head = *head;
-    if (head->id)
-        repository.files = versionFiles(*head->id, true);
+    if (head->id) {
+        Listed listed = versionFiles(*head->id, true);
+        repository.files = std::move(listed.files);
+        repository.filesSized = !listed.unsized;
+    }
     return repository;
 }
 
@@ -217,32 +220,40 @@ std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) con
     return std::make_unique<GitSource>(*this, versionID);
 }
 
-GitHistory::Files GitHistory::versionFiles(const std::string &id, bool newest) const {
+GitHistory::Listed GitHistory::filesOf(GitTree &&tree) {
+    Listed listed;
+    for (auto &[path, entry] : tree.entries) {
+        if (entry.isFile() && !entry.size && !listed.unsized)
+            listed.unsized = path;
+        listed.files.emplace(
+            path, FolderRecord::File{entry.mode, std::move(entry.object), entry.size.value_or(0)});
+    }
+    return listed;
+}
+
+GitHistory::Listed GitHistory::versionFiles(const std::string &id, bool newest) const {
     if (!GitProgram::isSafeRevision(id))
         throw CommandError("No version " + id + ".");
     if (const Files *known = cache_.files(id)) {
-        Files files = *known;
+        Listed listed{*known, std::nullopt};
         if (newest)
-            cache_.keep(id, files, true);
-        return files;
+            cache_.keep(id, listed.files, true);
+        return listed;
     }
     // A version git cannot list is none a step works from.
-    GitTree listed = GitTree::list(program_, id);
-    Files files;
-    for (auto &[path, entry] : listed.entries)
-        files.emplace(
-            path, FolderRecord::File{entry.mode, std::move(entry.object), entry.size.value_or(0)});
+    Listed listed = filesOf(GitTree::list(program_, id));
     // A listing that left out a name that is not UTF-8 is still every entry
     // Talewick ever names.
-    cache_.keep(id, files, newest);
-    return files;
+    if (!listed.unsized)
+        cache_.keep(id, listed.files, newest);
+    return listed;
 }
 
 std::map<std::string, std::string> GitHistory::contents(const std::string &versionID) const {
     std::map<std::string, std::string> objects;
     Files files;
     try {
-        files = versionFiles(versionID, false);
+        files = versionFiles(versionID, false).files;
     } catch (const VersionRefused &) {
         throw;
     } catch (const std::exception &) {

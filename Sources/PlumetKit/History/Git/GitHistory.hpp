@@ -163,8 +163,9 @@ class GitHistory : public BookHistory {
             std::optional<FileStamp> settled;
         };
         std::map<std::string, File> files;
-        // The bytes of the files whose blobs the store may lack, by blob id.
-        std::map<std::string, std::string> bytes;
+        // The files whose blobs the store may lack: by blob id, the path of
+        // one that holds it, whose bytes the version sends git from the disk.
+        std::map<std::string, std::string> toStore;
         // Files that changed each time they were read: the new version keeps
         // what the newest held there.
         std::set<std::string> unsteady;
@@ -191,9 +192,20 @@ class GitHistory : public BookHistory {
     // git's own work is under way (GitInProgress) or HEAD does not read.
     GitRepositoryState readRepository(const GitSettings &settings) const;
 
+    // A version's files as a listing of its tree gives them, and the first
+    // file it gave no size for (git lacks its blob), if any. Such a file is
+    // still one of the version's, with size 0, so that no step takes it for
+    // gone; but a tree with one is never kept in the cache, which would take
+    // the size for known.
+    struct Listed {
+        Files files;
+        std::optional<std::string> unsized;
+    };
+    static Listed filesOf(GitTree &&tree);
+
     // The tree of the version `id`, from the cache when it holds it, else as
-    // git lists it (and then kept there).
-    Files versionFiles(const std::string &id, bool newest) const;
+    // git lists it (and then kept there, when the listing is whole).
+    Listed versionFiles(const std::string &id, bool newest) const;
 
     // Records the folder's changes against the repository's newest version
     // as a new version with the message; absent when there are none.
@@ -213,9 +225,6 @@ class GitHistory : public BookHistory {
     // than any of its kind, or all of them larger together than any book's.
     static void judgeBookFiles(const std::string &versionID, const Files &files);
 
-    // The bytes of the blobs, by id, read in one run of git.
-    std::map<std::string, std::string> readBlobs(const std::set<std::string> &objects) const;
-
     GitIndexLock &indexLock();
 
     // Whether git's log lists a version with this subject as it stands.
@@ -224,8 +233,10 @@ class GitHistory : public BookHistory {
     std::filesystem::path root_;
     GitProgram program_;
     mutable GitVersionCache cache_;
-    // Blobs stored here by `storeAhead` (on another thread), which a version
-    // may name unread.
+    // Blobs the store holds beyond the newest version's, which a version may
+    // name unread: stored here by `storeAhead` (on another thread), or read
+    // from it by a restore, so that the version recording the restore never
+    // hands git pictures it already holds.
     mutable std::mutex storedMutex_;
     mutable std::set<std::string> stored_;
     // The files of the version the newest restore wrote, which the version

@@ -5,13 +5,14 @@
 
 #include "Base/Unicode.hpp"
 #include "History/Git/FolderScan.hpp"
+#include "History/Git/GitBlobHash.hpp"
 #include "History/Git/GitImportStream.hpp"
 #include "History/Git/GitMessage.hpp"
 #include "History/Git/GitUpkeep.hpp"
 #include "History/Git/Received/GitSettings.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
-#include "Platform/Hash.hpp"
+#include "Platform/Process.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
@@ -46,6 +47,30 @@ static bool readsAt(const GitRepositoryState &repository, const std::string &pat
             return false;
     }
     return true;
+}
+
+// The file at `path` hashed as git stores it, in one pass over its chunks,
+// while nothing writes it: one that changes during each attempt is
+// `changed`. A file last written in the clock's present step may be written
+// again within it, which leaves its times as they are: it is hashed a second
+// time, and counts only when both agree.
+static GitBlobHash::File hashSteadily(const fs::path &path, std::uint64_t largest, bool sha256) {
+    using Fault = GitBlobHash::File::Fault;
+    GitBlobHash::File hashed;
+    for (int attempt = 0; attempt < readsOfAChangingFile; ++attempt) {
+        const long long started = FileSystem::stampClock();
+        hashed = GitBlobHash::ofFile(path, largest, sha256);
+        if (hashed.fault == Fault::changed)
+            continue;
+        if (hashed.fault != Fault::none ||
+            std::max(hashed.stamp.modified, hashed.stamp.changed) < started)
+            return hashed;
+        GitBlobHash::File again = GitBlobHash::ofFile(path, largest, sha256, hashed.stamp);
+        if (again.fault == Fault::none && again.id == hashed.id)
+            return hashed;
+    }
+    hashed.fault = Fault::changed;
+    return hashed;
 }
 
 GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
@@ -95,30 +120,29 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         }
         // Read only while nothing writes it: one that changes each time is
         // left for the next version, never recorded in part.
-        FileSystem::SteadyRead read = FileSystem::readSteadily(
-            root_ / path, VersionFiles::largest(path) + 1, readsOfAChangingFile);
-        if (!read.steady) {
+        using Fault = GitBlobHash::File::Fault;
+        GitBlobHash::File hashed = hashSteadily(root_ / path, VersionFiles::largest(path), sha256);
+        if (hashed.fault == Fault::changed) {
             now.unsteady.insert(path);
             continue;
         }
-        if (!read.bytes) {
+        // Grown past what Talewick reads since the walk: passed over.
+        if (hashed.fault == Fault::tooLarge)
+            continue;
+        if (hashed.fault != Fault::none) {
             // Gone since the walk: the folder lacks it.
             if (!FileSystem::look(root_ / path))
                 continue;
             throw CommandError("Cannot read the book's file " + VersionFiles::quoted(path) +
                                " for its version.");
         }
-        // Grown past what Talewick reads since the walk: passed over.
-        if (read.bytes->size() > VersionFiles::largest(path))
-            continue;
-        std::string object = Hash::gitObjectID("blob", *read.bytes, sha256);
         std::optional<FileStamp> settled;
-        if (FileSystem::settledBefore(read.stamp, readAt))
-            settled = read.stamp;
-        auto size = static_cast<std::uint64_t>(read.bytes->size());
-        if (keepBytes && present.count(object) == 0)
-            now.bytes.emplace(object, std::move(*read.bytes));
-        now.files.emplace(path, FolderNow::File{mode, std::move(object), size, settled});
+        if (FileSystem::settledBefore(hashed.stamp, readAt))
+            settled = hashed.stamp;
+        auto size = static_cast<std::uint64_t>(hashed.stamp.size);
+        if (keepBytes && present.count(hashed.id) == 0)
+            now.toStore.emplace(hashed.id, path);
+        now.files.emplace(path, FolderNow::File{mode, std::move(hashed.id), size, settled});
     }
     return now;
 }
@@ -194,6 +218,14 @@ bool GitHistory::mayHaveChanges() const {
 static const std::vector<std::string> importArguments = {
     "-c", "fastimport.unpackLimit=0", "-c",          "pack.compression=0",
     "-c", "core.bigFileThreshold=1m", "fast-import", "--quiet"};
+
+// git's input for the stream: written as git takes it, each file's bytes
+// read from the disk in chunks.
+static ProcessStreams sendStream(GitImportStream &stream) {
+    ProcessStreams streams;
+    streams.input = [&stream](const ProcessStreams::Write &write) { stream.send(write); };
+    return streams;
+}
 
 // The author and committer of a version made now, with the local offset
 // from UTC as git records it; a date the caller's environment gives git in
@@ -342,9 +374,11 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
     GitImportStream stream;
     std::map<std::string, std::string> marks;
     for (const auto &[path, file] : made.writes) {
-        auto bytes = folder.bytes.find(file.object);
-        if (bytes != folder.bytes.end() && marks.count(file.object) == 0)
-            marks.emplace(file.object, stream.addBlob(bytes->second));
+        auto stored = folder.toStore.find(file.object);
+        if (stored != folder.toStore.end() && marks.count(file.object) == 0)
+            marks.emplace(file.object,
+                          stream.addBlob(GitImportStream::FileBlob{
+                              root_ / stored->second, stored->second, file.object, file.size}));
     }
     auto [date, seconds] = signatureNow();
     stream.commit(repository.head.id,
@@ -356,7 +390,11 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
         auto mark = marks.find(file.object);
         stream.file(path, file.mode, mark == marks.end() ? file.object : mark->second);
     }
-    GitProgram::Result result = program_.run(importArguments, stream.finish());
+    // The files' bytes go to git from the disk as it takes them, checked
+    // against what was hashed: a file that changed since throws
+    // GitImportStream::FileChanged, and git, ended before its input did,
+    // makes no version; the index and the branch are not touched.
+    GitProgram::Result result = program_.run(importArguments, sendStream(stream));
     if (!result.succeeded)
         throw CommandError("git fast-import: " +
                            (Unicode::isValidUTF8(result.errorOutput) ? result.errorOutput : ""));
@@ -381,16 +419,18 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
         files.erase(path);
     for (const auto &[path, file] : made.writes)
         files.insert_or_assign(path, FolderRecord::File{file.mode, file.object, file.size});
-    if (listsAsItStands(version.message)) {
+    if (repository.filesSized && listsAsItStands(version.message)) {
         cache_.made(version, repository.head.id, files, undoWindow);
     } else {
         // A subject the log does not list as it stands is listed as the log
-        // lists it.
+        // lists it; files whose sizes were not all known are listed by git
+        // when a step needs them.
         cache_.forgetListing();
         std::vector<Version> newest = log(1);
         if (!newest.empty() && newest.front().id == *id)
             version = newest.front();
-        cache_.keep(*id, files, true);
+        if (repository.filesSized)
+            cache_.keep(*id, files, true);
     }
     GitUpkeep::runIfDue(program_);
     return version;
@@ -420,14 +460,17 @@ void GitHistory::storeAhead(const std::vector<std::string> &files) const {
         for (const std::string &path : files) {
             if (!VersionFiles::isBookPath(path))
                 continue;
-            std::optional<std::string> bytes =
-                FileSystem::readRegularFileStart(root_ / path, VersionFiles::largest(path) + 1);
-            if (!bytes || bytes->size() > VersionFiles::largest(path))
+            GitBlobHash::File hashed =
+                GitBlobHash::ofFile(root_ / path, VersionFiles::largest(path), sha256);
+            if (hashed.fault != GitBlobHash::File::Fault::none)
                 continue;
-            if (objects.insert(Hash::gitObjectID("blob", *bytes, sha256)).second)
-                stream.addBlob(*bytes);
+            if (objects.insert(hashed.id).second)
+                stream.addBlob(GitImportStream::FileBlob{
+                    root_ / path, path, hashed.id, static_cast<std::uint64_t>(hashed.stamp.size)});
         }
-        if (objects.empty() || !program_.run(importArguments, stream.finish()).succeeded)
+        // A file that changed since it was hashed stores nothing: the
+        // version stores what the folder then holds.
+        if (objects.empty() || !program_.run(importArguments, sendStream(stream)).succeeded)
             return;
         std::lock_guard lock(storedMutex_);
         stored_.insert(objects.begin(), objects.end());

@@ -2,6 +2,7 @@
 // Talewick keeps written into the folder.
 #include "History/Git/GitHistory.hpp"
 
+#include "History/Git/GitBlobFiles.hpp"
 #include "History/Git/GitBlobReader.hpp"
 #include "History/Git/Received/GitSettings.hpp"
 #include "Model/Book.hpp"
@@ -82,6 +83,29 @@ static CommandError cannotRecord(const std::string &path, const std::string &why
                         "again.");
 }
 
+// Refuses a version whose book files make no book that opens, or that holds
+// anything but a file Talewick brings back where the book reads a file: a
+// link there would point anywhere, another repository's version or a file
+// larger than any leaves the book without it.
+static void judgeTheBook(const std::string &versionID, const GitVersionCache::Files &files,
+                         const BookIO::FileBytes &bookFiles) {
+    Book book;
+    try {
+        book = BookIO::load(bookFiles);
+    } catch (const BookIOError &error) {
+        throw VersionFiles::notABook(versionID, error.what());
+    }
+    const std::set<std::string> used = pathsTheBookUses(book);
+    for (const auto &[path, file] : files) {
+        if ((file.isFile() && file.size <= VersionFiles::largest(path)) ||
+            !holdsAUsedPath(used, path))
+            continue;
+        if (file.isFile())
+            throw VersionFiles::tooLarge(versionID, path, file.size);
+        throw VersionFiles::notAFile(versionID, path, file.mode);
+    }
+}
+
 void GitHistory::judgeBookFiles(const std::string &versionID, const Files &files) {
     std::uint64_t bytes = 0;
     for (const auto &[path, file] : files) {
@@ -119,7 +143,8 @@ void GitHistory::restoreFiles(const std::string &versionID,
     try {
         settings = GitSettings::read(root_);
         repository = readRepository(*settings);
-        was = base && base != repository.head.id ? versionFiles(*base, false) : repository.files;
+        was = base && base != repository.head.id ? versionFiles(*base, false).files
+                                                 : repository.files;
         // What the folder holds now decides which files are written: those
         // that hold anything else than the version's bytes.
         folder = folderNow(*settings, repository, {}, false);
@@ -129,11 +154,12 @@ void GitHistory::restoreFiles(const std::string &versionID,
         throw;
     }
     if (!target) {
-        GitTree tree = listing.get();
-        target.emplace();
-        for (auto &[path, entry] : tree.entries)
-            target->emplace(path, FolderRecord::File{entry.mode, std::move(entry.object),
-                                                     entry.size.value_or(0)});
+        // A file whose blob git lacks would be removed from the folder, or
+        // left as it is, for the version's: the step is refused whole.
+        Listed listed = filesOf(listing.get());
+        if (listed.unsized)
+            throw VersionFiles::contentsMissing(versionID, *listed.unsized);
+        target = std::move(listed.files);
         cache_.keep(versionID, *target, false);
     }
 
@@ -141,16 +167,13 @@ void GitHistory::restoreFiles(const std::string &versionID,
     // files to write: those Talewick keeps that the folder holds otherwise.
     // A file the folder holds that Talewick cannot record is never written
     // over or removed, unless the step leaves it as it is.
-    std::set<std::string> objects;
-    std::map<std::string, std::string> bookFiles;
+    std::vector<std::string> bookFiles;
     std::uint64_t pictureBytes = 0;
     std::vector<std::string> writes, removals;
     judgeBookFiles(versionID, *target);
     for (const auto &[path, file] : *target) {
-        if (BookIO::isReadFile(path)) {
-            bookFiles.emplace(path, file.object);
-            objects.insert(file.object);
-        }
+        if (BookIO::isReadFile(path))
+            bookFiles.push_back(path);
         if (!GitRepositoryState::isRead(path, file))
             continue;
         if (!VersionFiles::isBookFile(path))
@@ -173,7 +196,6 @@ void GitHistory::restoreFiles(const std::string &versionID,
             }
         }
         writes.push_back(path);
-        objects.insert(file.object);
     }
     for (const auto &[path, file] : was) {
         if (!GitRepositoryState::isRead(path, file) || target->count(path) != 0)
@@ -196,70 +218,65 @@ void GitHistory::restoreFiles(const std::string &versionID,
     if (pictureBytes > VersionFiles::largestPictures)
         throw VersionFiles::picturesTooLarge(versionID);
 
-    std::map<std::string, std::string> blobs = readBlobs(objects);
-    BookIO::FileBytes bookRead;
-    for (const auto &[path, object] : bookFiles) {
-        auto blob = blobs.find(object);
-        bookRead.emplace(path, blob == blobs.end() ? std::nullopt
-                                                   : std::optional<std::string>(blob->second));
+    // The book files are read first and kept, and judged together before
+    // the first file is written (or removed); each file to write then goes
+    // from git's stream straight into its replacement, which takes its place
+    // only once its size and id are found right: a picture is never held
+    // whole. The bound of each blob is its size as listed.
+    std::vector<GitBlobReader::Request> requests;
+    std::vector<GitBlobFiles::Target> targets;
+    for (const std::string &path : bookFiles) {
+        const FolderRecord::File &file = target->at(path);
+        requests.push_back({file.object, file.size});
+        targets.push_back({path, std::nullopt});
     }
-    Book book;
-    try {
-        book = BookIO::load(bookRead);
-    } catch (const BookIOError &error) {
-        throw VersionFiles::notABook(versionID, error.what());
-    }
-    // Where the book reads a file, the version must hold one Talewick
-    // brings back: a link there would point anywhere, another repository's
-    // version or a file larger than any leaves the book without it.
-    const std::set<std::string> used = pathsTheBookUses(book);
-    for (const auto &[path, file] : *target) {
-        if ((file.isFile() && file.size <= VersionFiles::largest(path)) ||
-            !holdsAUsedPath(used, path))
-            continue;
-        if (file.isFile())
-            throw VersionFiles::tooLarge(versionID, path, file.size);
-        throw VersionFiles::notAFile(versionID, path, file.mode);
-    }
-    for (const std::string &path : writes)
-        if (blobs.count(target->at(path).object) == 0)
-            throw CommandError("git cat-file: gave no contents for " + VersionFiles::quoted(path) +
-                               ".\n");
-
-    for (const std::string &path : removals) {
-        std::error_code error;
-        CrashPoint::reached();
-        fs::remove(root_ / path, error);
-    }
-    const fs::path temporary = makePrivateFolder();
     for (const std::string &path : writes) {
         const FolderRecord::File &file = target->at(path);
-        fs::path inner = fs::path(path).parent_path();
+        requests.push_back({file.object, file.size});
+        targets.push_back(
+            {path, root_ / path, FileSystem::usualMode(file.mode == "100755" ? 0777 : 0666)});
+    }
+    GitBlobFiles blobs(std::move(targets), makePrivateFolder());
+    bool judged = false;
+    auto judgeThenRemove = [&] {
+        judged = true;
+        BookIO::FileBytes bookRead;
+        for (std::size_t index = 0; index < bookFiles.size(); ++index) {
+            auto kept = blobs.kept().find(index);
+            bookRead.emplace(bookFiles[index], kept == blobs.kept().end()
+                                                   ? std::nullopt
+                                                   : std::optional<std::string>(kept->second));
+        }
+        judgeTheBook(versionID, *target, bookRead);
+        for (const std::string &path : removals) {
+            std::error_code error;
+            CrashPoint::reached();
+            fs::remove(root_ / path, error);
+        }
+    };
+    blobs.beforeWriting = judgeThenRemove;
+    blobs.beforeFile = [&](std::size_t index) {
+        fs::path inner = fs::path(writes.at(index - bookFiles.size())).parent_path();
         if (!inner.empty())
             fs::create_directories(root_ / inner);
         CrashPoint::reached();
-        FileSystem::ReplacementFile replacement(
-            root_ / path, FileSystem::ReplacementFile::Target::asNamed, temporary);
-        replacement.setPermissions(FileSystem::usualMode(file.mode == "100755" ? 0777 : 0666));
-        replacement.write(blobs.at(file.object));
-        replacement.commit(FileSystem::Durability::cached);
+    };
+    GitBlobReader::read(program_, requests, blobs);
+    if (!judged)
+        judgeThenRemove();
+    {
+        // The blobs just read are in the store: the version that records
+        // the restore names them unread.
+        std::lock_guard lock(storedMutex_);
+        for (const std::string &path : writes)
+            stored_.insert(target->at(path).object);
     }
+
     std::vector<std::string> paths;
     for (const auto &[path, file] : *target)
         if (GitRepositoryState::isRead(path, file) && !repository.leftOut(root_, path))
             paths.push_back(path);
     restored_ = std::move(paths);
-}
-
-std::map<std::string, std::string>
-GitHistory::readBlobs(const std::set<std::string> &objects) const {
-    // No blob larger than a file of any kind is taken in.
-    const std::uint64_t largest =
-        std::max(VersionFiles::largest("book.yaml"), VersionFiles::largest("images/picture.png"));
-    std::vector<GitBlobReader::Request> requests;
-    for (const std::string &object : objects)
-        requests.push_back({object, largest});
-    return GitBlobReader::readWhole(program_, requests);
 }
 
 std::optional<Version> GitHistory::commitRestored(const std::string &message) {

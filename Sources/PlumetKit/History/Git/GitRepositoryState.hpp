@@ -21,6 +21,10 @@ struct GitRepositoryState {
     // HEAD's tree by path (empty while the branch has no version), without
     // the entries whose names are not UTF-8, which Talewick never names.
     std::map<std::string, FolderRecord::File> files;
+    // False when git gave no size for some file of HEAD's tree (it lacks the
+    // blob): `files` holds it with size 0, and no version made on it is kept
+    // in the cache, which would take that size for known.
+    bool filesSized = true;
     // Absent when there is none that reads (GitIndexFile).
     std::optional<GitIndexFile::Index> index;
 

@@ -20,7 +20,9 @@ static std::string_view nextField(std::string_view &fields) {
 }
 
 // "<mode> <type> <object>" and, when listed with "-l", the size right
-// after the blanks that pad it ("-" for what is no file).
+// after the blanks that pad it ("-" for what is no file, "BAD" for a blob git
+// does not hold). An entry whose size does not read is still an entry: left
+// out, it would read as a file the version does not hold.
 static std::optional<GitTree::Entry> fieldsOf(std::string_view fields) {
     std::string_view mode = nextField(fields), type = nextField(fields), object = nextField(fields);
     if (mode.empty() || type.empty() || object.empty())
@@ -33,9 +35,8 @@ static std::optional<GitTree::Entry> fieldsOf(std::string_view fields) {
         return entry;
     std::uint64_t value = 0;
     auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), value);
-    if (error != std::errc() || end != size.data() + size.size())
-        return std::nullopt;
-    entry.size = value;
+    if (error == std::errc() && end == size.data() + size.size())
+        entry.size = value;
     return entry;
 }
 

@@ -17,9 +17,10 @@ class GitProgram;
 // a NUL.
 struct GitTree {
     struct Entry {
-        std::string mode;                  // "100644", "100755", "120000" (a link), ...
-        std::string object;                // its id
-        std::optional<std::uint64_t> size; // a file's size, when listed with "-l"
+        std::string mode;   // "100644", "100755", "120000" (a link), ...
+        std::string object; // its id
+        // A file's size, when listed with "-l" and git holds its blob.
+        std::optional<std::uint64_t> size;
 
         // An ordinary file, not a link or another repository's version.
         bool isFile() const { return mode == "100644" || mode == "100755"; }

@@ -2,7 +2,7 @@
 // bytes: where git reads a file, ours gives the same names and values in the
 // same order; where git stops, ours stops at the same line.
 
-#include "PlumetKit/History/Git/RealGit.hpp"
+#include "PlumetKit/History/Git/GitRepositoryFixture.hpp"
 
 #include "History/Git/Received/GitConfig.hpp"
 #include "History/Git/Received/GitSettings.hpp"
@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-using testing::RealGit;
+using testing::GitRepository;
 using testing::TemporaryFolder;
 using testing::writeFile;
 
@@ -64,7 +64,7 @@ std::string visible(const Reading &reading) {
 // "git config --list -z --file": each setting is its name, then a line feed
 // and its value unless it is written alone, then a NUL. A file git cannot
 // read makes it fail with "bad config line <n>".
-Reading gitsReading(const RealGit &git, const fs::path &file) {
+Reading gitsReading(const GitRepository &git, const fs::path &file) {
     ProcessResult result = git.run({"config", "--list", "-z", "--file", file.string()});
     Reading reading;
     if (!result.succeeded()) {
@@ -246,7 +246,7 @@ const std::vector<ConfigCase> configCases = {
 };
 
 TEST(GitConfig, ReadsEveryFileAsGitReadsIt) {
-    RealGit git;
+    GitRepository git;
     TemporaryFolder folder;
     for (const ConfigCase &one : configCases) {
         SCOPED_TRACE(one.what + ": \"" + visible(one.text) + "\"");
@@ -293,10 +293,8 @@ TEST(GitConfig, SplitsANameAsGitDoes) {
 // author's own and the included ones among them, in git's order: a
 // repository whose settings git reads is read the same, with no problem.
 TEST(GitSettings, ReadsARepositorysSettingsAsGitDoes) {
-    RealGit git;
-    TemporaryFolder folder;
-    fs::path root = folder / "book";
-    ASSERT_TRUE(git.run({"init", "-q", "-b", "main", root.string()}).succeeded());
+    GitRepository git(GitRepository::Options{.name = "book"});
+    const fs::path &root = git.root();
     writeFile(git.home() / ".gitconfig",
               "[user]\n\tname = A\n[include]\n\tpath = ~/more.inc\n[core]\n\tpager = less\\");
     writeFile(git.home() / "more.inc", "[core]\n\texcludesFile = ~/ignore\n");
@@ -319,7 +317,7 @@ TEST(GitSettings, ReadsARepositorysSettingsAsGitDoes) {
     for (const GitSettings::Entry &entry : settings.repository)
         ours.settings.emplace_back(entry.setting.name, entry.setting.value);
 
-    ProcessResult listed = git.run({"config", "--list", "-z"}, root);
+    ProcessResult listed = git.run({"config", "--list", "-z"});
     ASSERT_TRUE(listed.succeeded()) << listed.errorOutput;
     Reading theirs;
     std::string_view output = listed.output;

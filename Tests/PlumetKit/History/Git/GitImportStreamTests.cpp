@@ -2,7 +2,7 @@
 // own quoting: git must store every path exactly as given, whatever bytes it
 // holds, and each under its own blob.
 
-#include "PlumetKit/History/Git/RealGit.hpp"
+#include "PlumetKit/History/Git/GitRepositoryFixture.hpp"
 
 #include "History/Git/GitImportStream.hpp"
 
@@ -16,9 +16,7 @@
 namespace plumet {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::RealGit;
-using testing::TemporaryFolder;
+using testing::GitRepository;
 
 std::string visible(std::string_view bytes) {
     std::string out;
@@ -33,9 +31,8 @@ std::string visible(std::string_view bytes) {
 }
 
 // "git ls-tree -r -z": "<mode> <type> <id>\t<path>" and a NUL for each file.
-std::map<std::string, std::string> treeOf(const RealGit &git, const fs::path &repository,
-                                          const std::string &revision) {
-    ProcessResult listed = git.run({"ls-tree", "-r", "-z", revision}, repository);
+std::map<std::string, std::string> treeOf(const GitRepository &git, const std::string &revision) {
+    ProcessResult listed = git.run({"ls-tree", "-r", "-z", revision});
     EXPECT_TRUE(listed.succeeded()) << listed.errorOutput;
     std::map<std::string, std::string> objects; // path -> object id
     std::string_view output = listed.output;
@@ -51,8 +48,8 @@ std::map<std::string, std::string> treeOf(const RealGit &git, const fs::path &re
 }
 
 // The bytes of a blob.
-std::string blob(const RealGit &git, const fs::path &repository, const std::string &id) {
-    return git.run({"cat-file", "blob", id}, repository).output;
+std::string blob(const GitRepository &git, const std::string &id) {
+    return git.run({"cat-file", "blob", id}).output;
 }
 
 TEST(GitImportStream, GitStoresEveryPathAsGiven) {
@@ -78,10 +75,7 @@ TEST(GitImportStream, GitStoresEveryPathAsGiven) {
         " leading and trailing blanks ",
         "#hash;semicolon:colon",
     };
-    RealGit git;
-    TemporaryFolder folder;
-    fs::path repository = folder / "repository";
-    ASSERT_TRUE(git.run({"init", "-q", "-b", "main", repository.string()}).succeeded());
+    GitRepository git;
 
     GitImportStream stream;
     std::vector<std::string> marks;
@@ -91,17 +85,17 @@ TEST(GitImportStream, GitStoresEveryPathAsGiven) {
                   std::string(40, '0'));
     for (std::size_t i = 0; i < paths.size(); ++i)
         stream.file(paths[i], i % 2 ? "100755" : "100644", marks[i]);
-    ProcessResult imported = git.run({"fast-import", "--quiet"}, repository, stream.finish());
+    ProcessResult imported = git.run({"fast-import", "--quiet"}, stream.finish());
     ASSERT_TRUE(imported.succeeded()) << imported.errorOutput;
 
     std::map<std::string, std::string> tree =
-        treeOf(git, repository, imported.output.substr(0, imported.output.find('\n')));
+        treeOf(git, imported.output.substr(0, imported.output.find('\n')));
     std::map<std::string, std::string> expected;
     for (const std::string &path : paths)
         expected.emplace(path, "the file " + path);
     std::map<std::string, std::string> stored;
     for (const auto &[path, id] : tree)
-        stored.emplace(path, blob(git, repository, id));
+        stored.emplace(path, blob(git, id));
     EXPECT_EQ(stored.size(), expected.size());
     for (const auto &[path, content] : expected) {
         auto found = stored.find(path);
@@ -120,10 +114,7 @@ TEST(GitImportStream, GitStoresEveryPathAsGiven) {
 // gone.
 TEST(GitImportStream, ASecondVersionReplacesQuotedPaths) {
     const std::vector<std::string> paths = {"a \"b\"\\c\nd", "e\tf\xc3\xa9", "kept"};
-    RealGit git;
-    TemporaryFolder folder;
-    fs::path repository = folder / "repository";
-    ASSERT_TRUE(git.run({"init", "-q", "-b", "main", repository.string()}).succeeded());
+    GitRepository git;
     const std::string signature = "Plumet <plumet@localhost> 1700000000 +0000";
 
     GitImportStream first;
@@ -133,7 +124,7 @@ TEST(GitImportStream, ASecondVersionReplacesQuotedPaths) {
     first.commit(std::nullopt, signature, "One", std::string(40, '0'));
     for (std::size_t i = 0; i < paths.size(); ++i)
         first.file(paths[i], "100644", marks[i]);
-    ProcessResult one = git.run({"fast-import", "--quiet"}, repository, first.finish());
+    ProcessResult one = git.run({"fast-import", "--quiet"}, first.finish());
     ASSERT_TRUE(one.succeeded()) << one.errorOutput;
     std::string parent = one.output.substr(0, one.output.find('\n'));
 
@@ -143,15 +134,15 @@ TEST(GitImportStream, ASecondVersionReplacesQuotedPaths) {
     second.file(paths[0], "100644", mark);
     second.remove(paths[1]);
     second.file(paths[2], "100644", mark);
-    ProcessResult two = git.run({"fast-import", "--quiet"}, repository, second.finish());
+    ProcessResult two = git.run({"fast-import", "--quiet"}, second.finish());
     ASSERT_TRUE(two.succeeded()) << two.errorOutput;
 
     std::map<std::string, std::string> tree =
-        treeOf(git, repository, two.output.substr(0, two.output.find('\n')));
+        treeOf(git, two.output.substr(0, two.output.find('\n')));
     ASSERT_EQ(tree.size(), 2u);
     for (const std::string &path : {paths[0], paths[2]}) {
         ASSERT_TRUE(tree.count(path)) << visible(path);
-        EXPECT_EQ(blob(git, repository, tree[path]), "two") << visible(path);
+        EXPECT_EQ(blob(git, tree[path]), "two") << visible(path);
     }
 }
 

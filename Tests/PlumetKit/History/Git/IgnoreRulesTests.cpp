@@ -3,7 +3,7 @@
 // those git would add ("git ls-files --others --exclude-standard"), and a
 // file it leaves out is one "git check-ignore --no-index" calls ignored.
 
-#include "PlumetKit/History/Git/RealGit.hpp"
+#include "PlumetKit/History/Git/GitRepositoryFixture.hpp"
 
 #include "History/Git/FolderScan.hpp"
 #include "History/Git/IgnoreRules.hpp"
@@ -22,8 +22,7 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-using testing::RealGit;
-using testing::TemporaryFolder;
+using testing::GitRepository;
 using testing::writeFile;
 
 using Paths = std::set<std::string>;
@@ -72,21 +71,20 @@ Paths splitAtNULs(std::string_view output) {
     return paths;
 }
 
-// Makes the case's repository, files and rules under `root`, the author's
-// files in `home`.
-void makeCase(const RealGit &git, const IgnoreCase &one, const fs::path &root,
-              const fs::path &home) {
-    ASSERT_TRUE(git.run({"init", "-q", "-b", "main", root.string()}).succeeded());
+// Makes the case's files and rules in the repository, the author's files in
+// its home.
+void makeCase(const GitRepository &git, const IgnoreCase &one) {
+    const fs::path &root = git.root();
+    const fs::path &home = git.home();
     if (one.ignoreCase) {
-        ASSERT_TRUE(git.run({"config", "core.ignorecase", "true"}, root).succeeded());
+        ASSERT_TRUE(git.run({"config", "core.ignorecase", "true"}).succeeded());
     }
     for (const auto &[where, text] : one.rules) {
         if (where == authorsDefault || where == authorsNamed) {
             writeFile(home / where.substr(2), text);
             if (where == authorsNamed) {
-                ASSERT_TRUE(
-                    git.run({"config", "core.excludesFile", std::string(authorsNamed)}, root)
-                        .succeeded());
+                ASSERT_TRUE(git.run({"config", "core.excludesFile", std::string(authorsNamed)})
+                                .succeeded());
             }
         } else {
             writeFile(root / where, text);
@@ -294,17 +292,16 @@ TEST(IgnoreRules, LeaveOutWhatGitLeavesOut) {
         for (const auto &[where, text] : one.rules)
             rules += " " + where + ": \"" + visible(text) + "\"";
         SCOPED_TRACE(one.what + rules);
-        RealGit git;
-        TemporaryFolder folder;
-        fs::path root = folder / "book";
-        makeCase(git, one, root, git.home());
+        GitRepository git(GitRepository::Options{.name = "book"});
+        const fs::path &root = git.root();
+        makeCase(git, one);
         if (::testing::Test::HasFatalFailure())
             return;
 
         Paths ours;
         for (const auto &entry : FolderScan::scan(root, GitSettings::read(root), {}))
             ours.insert(entry.first);
-        ProcessResult added = git.run({"ls-files", "-z", "--others", "--exclude-standard"}, root);
+        ProcessResult added = git.run({"ls-files", "-z", "--others", "--exclude-standard"});
         ASSERT_TRUE(added.succeeded()) << added.errorOutput;
         Paths theirs = splitAtNULs(added.output);
         EXPECT_EQ(ours, theirs) << "git adds:\n"
@@ -320,8 +317,7 @@ TEST(IgnoreRules, LeaveOutWhatGitLeavesOut) {
         std::string asked;
         for (const std::string &path : every)
             asked += path + '\0';
-        ProcessResult checked =
-            git.run({"check-ignore", "-z", "--no-index", "--stdin"}, root, asked);
+        ProcessResult checked = git.run({"check-ignore", "-z", "--no-index", "--stdin"}, asked);
         Paths ignored = splitAtNULs(checked.output);
         for (const std::string &path : every)
             EXPECT_EQ(ours.count(path) == 0, ignored.count(path) == 1)
@@ -340,16 +336,14 @@ TEST(IgnoreRules, LongPatternsMatchAsGitMatchesThem) {
         "[a-z]*[!a]",
         "*[[:alpha:]]" + std::string(99, '?') + "[b]",
     };
-    RealGit git;
-    TemporaryFolder folder;
-    fs::path root = folder / "book";
-    ASSERT_TRUE(git.run({"init", "-q", "-b", "main", root.string()}).succeeded());
+    GitRepository git(GitRepository::Options{.name = "book"});
+    const fs::path &root = git.root();
     for (const std::string &pattern : patterns) {
         SCOPED_TRACE(pattern);
         writeFile(root / ".gitignore", pattern + "\n");
         IgnoreRules rules;
         rules.addFolderRules("", pattern + "\n");
-        ProcessResult checked = git.run({"check-ignore", "-q", "--no-index", name}, root);
+        ProcessResult checked = git.run({"check-ignore", "-q", "--no-index", name});
         EXPECT_EQ(rules.isIgnored(name, false), checked.exitStatus == 0);
     }
 }
