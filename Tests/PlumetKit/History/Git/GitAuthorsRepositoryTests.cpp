@@ -349,6 +349,34 @@ TEST_F(AuthorsRepository, DISABLED_ALargeFilePointerStaysOneWhenTheIndexNoLonger
     expectWhole();
 }
 
+// A received book's newest version may hold a link where the book reads one
+// of its own files, while the folder holds the file itself (an archive that
+// kept no links, or a sender's doing). An edit of that file is either
+// recorded or refused, naming it, before the step reports success: never
+// passed over as if nothing had changed.
+TEST_F(AuthorsRepository, DISABLED_ABookFileWhereTheNewestVersionHoldsALinkIsNeverPassedOver) {
+    fs::remove(root() / "pages/p01.yaml");
+    fs::create_symlink("../book.yaml", root() / "pages/p01.yaml");
+    commitAll("A link for a page");
+    ASSERT_THAT(entry("HEAD", "pages/p01.yaml"), ::testing::StartsWith("120000 "));
+    fs::remove(root() / "pages/p01.yaml");
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+
+    GitHistory history(root(), testing::gitProgram);
+    const std::string before = head();
+    try {
+        std::optional<Version> made = history.commitBook(
+            "Cloud", {"book.yaml", "characters.yaml", "pages/p01.yaml", "pages/p02.yaml"});
+        ASSERT_TRUE(made) << "the edit of pages/p01.yaml was passed over";
+        EXPECT_EQ(git({"cat-file", "-p", "HEAD:pages/p01.yaml"}), "template: cloud\n");
+        EXPECT_THAT(entry("HEAD", "pages/p01.yaml"), ::testing::StartsWith("100644 "));
+    } catch (const CommandError &error) {
+        EXPECT_THAT(error.message(), HasSubstr("pages/p01.yaml"));
+        EXPECT_EQ(head(), before);
+    }
+    expectWhole();
+}
+
 // On a file system that keeps coarse times (FAT, exFAT), a book file edited
 // in place to the same size keeps its times: the book's own files are always
 // read, so the edit is recorded.
