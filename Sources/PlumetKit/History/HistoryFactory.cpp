@@ -51,4 +51,15 @@ std::unique_ptr<BookHistory> HistoryFactory::open(const fs::path &root, bool pre
     return history;
 }
 
+std::optional<std::string> HistoryFactory::workUnderWay(const fs::path &root) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(root / SnapshotHistory::folderName, error)))
+        return std::nullopt;
+    try {
+        return GitHistory::workUnderWay(root);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace plumet

@@ -30,6 +30,12 @@ std::optional<std::string> gitPath(const std::vector<std::string> &candidates = 
 std::unique_ptr<BookHistory> open(const std::filesystem::path &root, bool preferGit,
                                   const std::vector<std::string> &candidates = gitCandidates());
 
+// What the author's git has under way in the folder's repository, when the
+// folder keeps its versions there (GitHistory::workUnderWay); absent when
+// nothing is, when the folder keeps snapshots, or when the repository cannot
+// be read. Runs nothing, and makes no repository.
+std::optional<std::string> workUnderWay(const std::filesystem::path &root);
+
 } // namespace HistoryFactory
 
 } // namespace plumet

@@ -33,6 +33,18 @@ static fs::path standardized(const fs::path &root) {
     return path;
 }
 
+// A book file that no longer reads may be one in which a merge of the
+// author's left its conflict: the error then says what is under way and how
+// git finishes it or gives it up.
+static BookIOError withWorkUnderWay(const fs::path &root, const BookIOError &error) {
+    if (error.kind() != BookIOError::Kind::badFile)
+        return error;
+    std::optional<std::string> underWay = HistoryFactory::workUnderWay(root);
+    if (!underWay)
+        return error;
+    return BookIOError::badFile(error.path(), error.detail() + "\n" + *underWay);
+}
+
 // Every change of a book folder, from reading the book to recording its
 // version, is made under the folder's writer lock, whatever keeps its
 // history: the changes of every session on the folder, in this process or
@@ -55,7 +67,7 @@ BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
         loadBook();
     } catch (const BookIOError &error) {
         if (error.kind() != BookIOError::Kind::beyondAnyBook)
-            throw;
+            throw withWorkUnderWay(root_, error);
         beyondAnyBook = true;
     }
     history_ = HistoryFactory::open(root_, true);

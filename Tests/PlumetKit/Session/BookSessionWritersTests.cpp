@@ -3,6 +3,7 @@
 #include "Model/CommandError.hpp"
 #include "Platform/Process.hpp"
 #include "Storage/BookIO.hpp"
+#include "Storage/BookIOError.hpp"
 
 #include "PlumetKit/Session/SessionFixture.hpp"
 
@@ -349,6 +350,46 @@ TEST(BookWritersOnGit, AMergeUnderWayStopsEveryChangeBeforeItBegins) {
     EXPECT_TRUE(fs::exists(folder / ".git/MERGE_HEAD"));
     git({"merge", "--abort"});
     EXPECT_TRUE(session.run("size 24").version);
+}
+
+// The likeliest conflict of a book is in one of its own files, which then
+// holds git's conflict markers and no longer reads as a book file: opening
+// the book names the file and what is wrong with it, and then the merge
+// under way and the git command that finishes or gives it up, so that the
+// author knows why the file no longer reads. Nothing is written.
+TEST(BookWritersOnGit, ABookFileAMergeLeftInConflictNamesTheMerge) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+    testing::AuthorsGit git{folder.path()};
+    git({"checkout", "-q", "-b", "theirs"});
+    BookSession(folder.path()).run("title en <<< Their fox >>>");
+    git({"checkout", "-q", "main"});
+    BookSession(folder.path()).run("title en <<< Our fox >>>");
+    git({"merge", "-q", "theirs"}, std::nullopt, true);
+    ASSERT_NE(git({"ls-files", "-u"}), "");
+    auto files = everyFile(folder.path());
+    try {
+        BookSession opened(folder.path());
+        ADD_FAILURE() << "a book file with conflict markers was read";
+    } catch (const BookIOError &error) {
+        EXPECT_EQ(error.path(), "book.yaml");
+        EXPECT_THAT(error.what(), ::testing::StartsWith("book.yaml: "));
+        EXPECT_THAT(error.what(), HasSubstr("in the middle of a merge"));
+        EXPECT_THAT(error.what(), HasSubstr("git merge --abort"));
+    }
+    EXPECT_EQ(everyFile(folder.path()), files);
+
+    // Without a merge under way, the file's own error stands alone.
+    git({"merge", "--abort"});
+    std::string broken = "title: [\n";
+    writeFile(folder / "book.yaml", broken);
+    try {
+        BookSession opened(folder.path());
+        ADD_FAILURE() << "a broken book file was read";
+    } catch (const BookIOError &error) {
+        EXPECT_THAT(error.what(), ::testing::Not(HasSubstr("git")));
+    }
 }
 
 } // namespace

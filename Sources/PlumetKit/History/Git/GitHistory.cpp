@@ -49,11 +49,18 @@ void GitHistory::checkReady() const {
     if (!fs::is_directory(fs::symlink_status(dotGit, error)))
         return;
     GitIndexLock::waitUntilFree(dotGit, privateFolder());
-    std::optional<GitIndexFile::Index> index =
-        GitIndexFile::read(dotGit, GitSettings::read(root_).sha256());
-    if (std::optional<std::string> refusal =
-            GitInProgress::refusal(dotGit, index ? &*index : nullptr))
+    if (std::optional<std::string> refusal = workUnderWay(root_))
         throw CommandError(*refusal);
+}
+
+std::optional<std::string> GitHistory::workUnderWay(const fs::path &root) {
+    const fs::path dotGit = root / ".git";
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(dotGit, error)))
+        return std::nullopt;
+    std::optional<GitIndexFile::Index> index =
+        GitIndexFile::read(dotGit, GitSettings::read(root).sha256());
+    return GitInProgress::refusal(dotGit, index ? &*index : nullptr);
 }
 
 // One hold of the index lock; the lock goes with the last.

@@ -97,6 +97,11 @@ class GitHistory : public BookHistory {
     // is the author's call, never a guess of ours; only a lock a killed
     // Talewick left is finished here (GitIndexLock).
     void checkReady() const override;
+    // What the author's git has under way in the repository of the book
+    // folder `root` (a merge, rebase or the like, or a conflict in the index),
+    // as `checkReady` refuses it, without waiting for git's lock; absent when
+    // nothing is or the folder has no repository of its own.
+    static std::optional<std::string> workUnderWay(const std::filesystem::path &root);
     std::optional<Version> commit(const std::string &message) override;
     // The folder's files as FolderScan finds them, the book's own included
     // whatever the ignore rules say.

@@ -293,6 +293,90 @@ TEST_F(AuthorsRepository, ALargeFilePointerTheAuthorCommittedStaysOne) {
     expectWhole();
 }
 
+// A book folder copied, unzipped or restored from a backup keeps its
+// pictures' bytes but not the times and file numbers the index holds, so
+// the index no longer vouches for them. A picture whose bytes are still the
+// ones its large-file pointer names (the pointer's SHA-256 and size) is
+// unchanged all the same: the version keeps the pointer, and no undo ever
+// writes a pointer's text over the picture it stands for.
+TEST_F(AuthorsRepository, DISABLED_ALargeFilePointerStaysOneWhenTheIndexNoLongerVouches) {
+    const std::vector<std::string> filter = {
+        "-c",
+        "filter.lfs.clean=sh -c 'c=$(cat); printf \"version "
+        "https://git-lfs.github.com/spec/v1\\noid sha256:%s\\nsize %s\\n\" "
+        "$(printf %s \"$c\" | sha256sum | cut -c1-64) $(printf %s \"$c\" | wc -c)'",
+        "-c",
+        "filter.lfs.smudge=cat",
+        "-c",
+        "filter.lfs.required=true"};
+    auto withFilter = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), filter.begin(), filter.end());
+        return git(arguments);
+    };
+    writeFile(root() / ".gitattributes", "*.jpg filter=lfs diff=lfs merge=lfs -text\n");
+    const int count = 3;
+    auto picture = [&](int n) {
+        return root() / "images" / ("picture-" + std::to_string(n) + ".jpg");
+    };
+    auto whole = [](int n) { return "the whole picture " + std::to_string(n); };
+    for (int n = 1; n <= count; ++n)
+        writeFile(picture(n), whole(n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    withFilter({"add", "-A"});
+    withFilter({"commit", "-q", "-m", "Pictures"});
+    auto pointers = [&] {
+        int found = 0;
+        for (int n = 1; n <= count; ++n)
+            found += git({"cat-file", "-p", "HEAD:images/picture-" + std::to_string(n) + ".jpg"})
+                         .starts_with("version https://git-lfs.github.com/spec/v1\n");
+        return found;
+    };
+    ASSERT_EQ(pointers(), count);
+
+    // As a copy leaves them: the same bytes, other times.
+    for (int n = 1; n <= count; ++n)
+        fs::last_write_time(picture(n), fs::last_write_time(picture(n)) + std::chrono::seconds(5));
+
+    GitHistory history(root(), testing::gitProgram);
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+    ASSERT_TRUE(history.commit("Cloud"));
+    EXPECT_EQ(pointers(), count) << "a picture unchanged since its pointer was committed";
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(pointers(), count);
+    for (int n = 1; n <= count; ++n)
+        EXPECT_EQ(readFile(picture(n)), whole(n)) << "a pointer's text was written over a picture";
+    EXPECT_EQ(withFilter({"status", "--porcelain"}), "");
+    expectWhole();
+}
+
+// A received book's newest version may hold a link where the book reads one
+// of its own files, while the folder holds the file itself (an archive that
+// kept no links, or a sender's doing). An edit of that file is either
+// recorded or refused, naming it, before the step reports success: never
+// passed over as if nothing had changed.
+TEST_F(AuthorsRepository, DISABLED_ABookFileWhereTheNewestVersionHoldsALinkIsNeverPassedOver) {
+    fs::remove(root() / "pages/p01.yaml");
+    fs::create_symlink("../book.yaml", root() / "pages/p01.yaml");
+    commitAll("A link for a page");
+    ASSERT_THAT(entry("HEAD", "pages/p01.yaml"), ::testing::StartsWith("120000 "));
+    fs::remove(root() / "pages/p01.yaml");
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+
+    GitHistory history(root(), testing::gitProgram);
+    const std::string before = head();
+    try {
+        std::optional<Version> made = history.commitBook(
+            "Cloud", {"book.yaml", "characters.yaml", "pages/p01.yaml", "pages/p02.yaml"});
+        ASSERT_TRUE(made) << "the edit of pages/p01.yaml was passed over";
+        EXPECT_EQ(git({"cat-file", "-p", "HEAD:pages/p01.yaml"}), "template: cloud\n");
+        EXPECT_THAT(entry("HEAD", "pages/p01.yaml"), ::testing::StartsWith("100644 "));
+    } catch (const CommandError &error) {
+        EXPECT_THAT(error.message(), HasSubstr("pages/p01.yaml"));
+        EXPECT_EQ(head(), before);
+    }
+    expectWhole();
+}
+
 // On a file system that keeps coarse times (FAT, exFAT), a book file edited
 // in place to the same size keeps its times: the book's own files are always
 // read, so the edit is recorded.
