@@ -178,6 +178,25 @@ class GitHistory : public BookHistory {
     FolderNow folderNow(const GitSettings &settings, const GitRepositoryState &repository,
                         const std::vector<std::string> &bookFiles, bool keepBytes) const;
 
+    // A file of the folder read now whose bytes differ from the newest
+    // version's small blob there, as it was read.
+    struct PointerCandidate {
+        std::string path;
+        FileStamp stamp;
+    };
+    // Where the newest version's blob is a large-file pointer that the
+    // file, still as it was read, stands for, the folder's file keeps the
+    // pointer's blob: the file is unchanged as far as the author's git is
+    // concerned.
+    void keepLargeFilePointers(const GitRepositoryState &repository,
+                               const std::vector<PointerCandidate> &candidates,
+                               FolderNow &now) const;
+    // `commitBook`, each file of `pointers` the folder still holds the
+    // picture of recorded as that pointer.
+    std::optional<Version> commitWith(const std::string &message,
+                                      const std::vector<std::string> &bookFiles,
+                                      const Files &pointers);
+
     // What a new version changes in the newest version's tree: the files of
     // the folder that differ from it, and its files the folder no longer
     // holds at all.
@@ -247,6 +266,10 @@ class GitHistory : public BookHistory {
     // The files of the version the newest restore wrote, which the version
     // that records it holds whatever the ignore rules say.
     std::optional<std::vector<std::string>> restored_;
+    // The large-file pointers of that version the restore left unwritten,
+    // for the folder already held the pictures they name: the version that
+    // records it holds the pointers, as the restored version did.
+    Files pointersLeft_;
     // git's index lock while a step holds it, and how many holds share it.
     std::unique_ptr<GitIndexLock> indexLock_;
     int holds_ = 0;

@@ -6,7 +6,9 @@
 #include "Base/Unicode.hpp"
 #include "History/Git/FolderScan.hpp"
 #include "History/Git/GitBlobHash.hpp"
+#include "History/Git/GitBlobReader.hpp"
 #include "History/Git/GitImportStream.hpp"
+#include "History/Git/GitLargeFilePointer.hpp"
 #include "History/Git/GitMessage.hpp"
 #include "History/Git/GitUpkeep.hpp"
 #include "History/Git/Received/GitSettings.hpp"
@@ -98,6 +100,9 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
     }
 
     FolderNow now;
+    // Files read now whose newest version's blob is small enough to be a
+    // large-file pointer.
+    std::vector<PointerCandidate> mayBePointers;
     for (const auto &[path, file] : scanned) {
         if (!readsAt(repository, path))
             continue;
@@ -140,11 +145,43 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         if (FileSystem::settledBefore(hashed.stamp, readAt))
             settled = hashed.stamp;
         auto size = static_cast<std::uint64_t>(hashed.stamp.size);
-        if (keepBytes && present.count(hashed.id) == 0)
-            now.toStore.emplace(hashed.id, path);
+        if (inNewest != newest.end() && inNewest->second.object != hashed.id &&
+            GitLargeFilePointer::mayHoldOne(inNewest->second.size) &&
+            !VersionFiles::isBookFile(path))
+            mayBePointers.push_back({path, hashed.stamp});
         now.files.emplace(path, FolderNow::File{mode, std::move(hashed.id), size, settled});
     }
+    keepLargeFilePointers(repository, mayBePointers, now);
+    if (keepBytes)
+        for (const auto &[path, file] : now.files)
+            if (present.count(file.object) == 0 && now.toStore.count(file.object) == 0)
+                now.toStore.emplace(file.object, path);
     return now;
+}
+
+void GitHistory::keepLargeFilePointers(const GitRepositoryState &repository,
+                                       const std::vector<PointerCandidate> &candidates,
+                                       FolderNow &now) const {
+    if (candidates.empty())
+        return;
+    std::vector<GitBlobReader::Request> requests;
+    for (const PointerCandidate &candidate : candidates) {
+        const FolderRecord::File &file = repository.files.at(candidate.path);
+        requests.push_back({file.object, file.size});
+    }
+    std::map<std::string, std::string> blobs = GitBlobReader::readWhole(program_, requests);
+    for (const PointerCandidate &candidate : candidates) {
+        const FolderRecord::File &file = repository.files.at(candidate.path);
+        auto blob = blobs.find(file.object);
+        if (blob == blobs.end())
+            continue;
+        std::optional<GitLargeFilePointer> pointer = GitLargeFilePointer::parse(blob->second);
+        if (!pointer || !pointer->standsFor(root_ / candidate.path, candidate.stamp))
+            continue;
+        FolderNow::File &kept = now.files.at(candidate.path);
+        kept.object = file.object;
+        kept.size = file.size;
+    }
 }
 
 // --- The changes ----------------------------------------------------------------
@@ -442,11 +479,33 @@ std::optional<Version> GitHistory::commit(const std::string &message) {
 
 std::optional<Version> GitHistory::commitBook(const std::string &message,
                                               const std::vector<std::string> &bookFiles) {
+    return commitWith(message, bookFiles, {});
+}
+
+std::optional<Version> GitHistory::commitWith(const std::string &message,
+                                              const std::vector<std::string> &bookFiles,
+                                              const Files &pointers) {
     ensureRepo();
     auto held = holdStore();
     GitSettings settings = GitSettings::read(root_);
     GitRepositoryState repository = readRepository(settings);
     FolderNow folder = folderNow(settings, repository, bookFiles, true);
+    for (const auto &[path, pointerFile] : pointers) {
+        auto found = folder.files.find(path);
+        if (found == folder.files.end() || found->second.object == pointerFile.object)
+            continue;
+        std::optional<GitLargeFilePointer> pointer;
+        {
+            std::map<std::string, std::string> blob =
+                GitBlobReader::readWhole(program_, {{pointerFile.object, pointerFile.size}});
+            if (!blob.empty())
+                pointer = GitLargeFilePointer::parse(blob.begin()->second);
+        }
+        if (!pointer || !pointer->standsFor(root_ / path, found->second.settled))
+            continue;
+        found->second.object = pointerFile.object;
+        found->second.size = pointerFile.size;
+    }
     return makeVersion(message, settings, repository, folder);
 }
 

@@ -4,6 +4,7 @@
 
 #include "History/Git/GitBlobFiles.hpp"
 #include "History/Git/GitBlobReader.hpp"
+#include "History/Git/GitLargeFilePointer.hpp"
 #include "History/Git/Received/GitSettings.hpp"
 #include "Model/Book.hpp"
 #include "Model/CommandError.hpp"
@@ -13,6 +14,7 @@
 #include "Storage/BookIOError.hpp"
 #include "Storage/BookPaths.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <future>
 
@@ -121,9 +123,38 @@ void GitHistory::judgeBookFiles(const std::string &versionID, const Files &files
         throw VersionFiles::bookTooLarge(versionID);
 }
 
+// `writes` without the pictures whose version's blob is a large-file
+// pointer that the folder's file stands for (its SHA-256 and size): the
+// folder already holds what the author's git keeps there, and writing the
+// pointer's text would put it in the picture's place.
+static std::vector<std::string> withoutPointedPictures(const GitProgram &program,
+                                                       const std::filesystem::path &root,
+                                                       const GitVersionCache::Files &target,
+                                                       std::vector<std::string> writes) {
+    std::vector<GitBlobReader::Request> requests;
+    for (const std::string &path : writes) {
+        const FolderRecord::File &file = target.at(path);
+        if (GitLargeFilePointer::mayHoldOne(file.size) && !VersionFiles::isBookFile(path))
+            requests.push_back({file.object, file.size});
+    }
+    if (requests.empty())
+        return writes;
+    std::map<std::string, std::string> blobs = GitBlobReader::readWhole(program, requests);
+    std::erase_if(writes, [&](const std::string &path) {
+        const FolderRecord::File &file = target.at(path);
+        auto blob = blobs.find(file.object);
+        if (blob == blobs.end() || VersionFiles::isBookFile(path))
+            return false;
+        std::optional<GitLargeFilePointer> pointer = GitLargeFilePointer::parse(blob->second);
+        return pointer && pointer->standsFor(root / path);
+    });
+    return writes;
+}
+
 void GitHistory::restoreFiles(const std::string &versionID,
                               const std::optional<std::string> &base) {
     restored_.reset();
+    pointersLeft_.clear();
     if (!GitProgram::isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
     auto held = holdStore();
@@ -196,6 +227,14 @@ void GitHistory::restoreFiles(const std::string &versionID,
             }
         }
         writes.push_back(path);
+    }
+    Files pointersLeft;
+    {
+        std::vector<std::string> written = withoutPointedPictures(program_, root_, *target, writes);
+        for (const std::string &path : writes)
+            if (std::find(written.begin(), written.end(), path) == written.end())
+                pointersLeft.emplace(path, target->at(path));
+        writes = std::move(written);
     }
     for (const auto &[path, file] : was) {
         if (!GitRepositoryState::isRead(path, file) || target->count(path) != 0)
@@ -277,6 +316,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
         if (GitRepositoryState::isRead(path, file) && !repository.leftOut(root_, path))
             paths.push_back(path);
     restored_ = std::move(paths);
+    pointersLeft_ = std::move(pointersLeft);
 }
 
 std::optional<Version> GitHistory::commitRestored(const std::string &message) {
@@ -285,7 +325,9 @@ std::optional<Version> GitHistory::commitRestored(const std::string &message) {
     // too new to prove what they hold.
     std::vector<std::string> restored = restored_.value_or(std::vector<std::string>{});
     restored_.reset();
-    return commitBook(message, restored);
+    Files pointers = std::move(pointersLeft_);
+    pointersLeft_.clear();
+    return commitWith(message, restored, pointers);
 }
 
 } // namespace plumet

@@ -299,7 +299,7 @@ TEST_F(AuthorsRepository, ALargeFilePointerTheAuthorCommittedStaysOne) {
 // ones its large-file pointer names (the pointer's SHA-256 and size) is
 // unchanged all the same: the version keeps the pointer, and no undo ever
 // writes a pointer's text over the picture it stands for.
-TEST_F(AuthorsRepository, DISABLED_ALargeFilePointerStaysOneWhenTheIndexNoLongerVouches) {
+TEST_F(AuthorsRepository, ALargeFilePointerStaysOneWhenTheIndexNoLongerVouches) {
     const std::vector<std::string> filter = {
         "-c",
         "filter.lfs.clean=sh -c 'c=$(cat); printf \"version "
@@ -345,6 +345,46 @@ TEST_F(AuthorsRepository, DISABLED_ALargeFilePointerStaysOneWhenTheIndexNoLonger
     EXPECT_EQ(pointers(), count);
     for (int n = 1; n <= count; ++n)
         EXPECT_EQ(readFile(picture(n)), whole(n)) << "a pointer's text was written over a picture";
+    EXPECT_EQ(withFilter({"status", "--porcelain"}), "");
+    expectWhole();
+}
+
+// A version whose pictures are large-file pointers, brought back over one
+// that recorded the pictures' own bytes (the author's git without git-lfs
+// set up, or a step that read them), finds the folder already holding what
+// each pointer names: the pictures are left as they are, never written
+// over with a pointer's text.
+TEST_F(AuthorsRepository, BringingBackALargeFilePointerLeavesThePictureItNames) {
+    const std::vector<std::string> filter = {
+        "-c",
+        "filter.lfs.clean=sh -c 'c=$(cat); printf \"version "
+        "https://git-lfs.github.com/spec/v1\\noid sha256:%s\\nsize %s\\n\" "
+        "$(printf %s \"$c\" | sha256sum | cut -c1-64) $(printf %s \"$c\" | wc -c)'",
+        "-c",
+        "filter.lfs.smudge=cat",
+        "-c",
+        "filter.lfs.required=true"};
+    auto withFilter = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), filter.begin(), filter.end());
+        return git(arguments);
+    };
+    writeFile(root() / ".gitattributes", "*.jpg filter=lfs diff=lfs merge=lfs -text\n");
+    const fs::path picture = root() / "images/picture.jpg";
+    writeFile(picture, "the whole picture");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    withFilter({"add", "-A"});
+    withFilter({"commit", "-q", "-m", "Pictures"});
+    const std::string pointer = git({"cat-file", "-p", "HEAD:images/picture.jpg"});
+    ASSERT_THAT(pointer, ::testing::StartsWith("version https://git-lfs.github.com/spec/v1\n"));
+    // The picture's own bytes recorded over the pointer.
+    git({"add", "--renormalize", "."});
+    git({"commit", "-q", "-m", "Bytes"});
+    ASSERT_EQ(git({"cat-file", "-p", "HEAD:images/picture.jpg"}), "the whole picture");
+
+    GitHistory history(root(), testing::gitProgram);
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(readFile(picture), "the whole picture") << "a pointer's text was written over it";
+    EXPECT_EQ(git({"cat-file", "-p", "HEAD:images/picture.jpg"}), pointer);
     EXPECT_EQ(withFilter({"status", "--porcelain"}), "");
     expectWhole();
 }
