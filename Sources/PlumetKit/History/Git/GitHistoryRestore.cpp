@@ -14,7 +14,6 @@
 #include "Storage/BookIOError.hpp"
 #include "Storage/BookPaths.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <future>
 
@@ -231,9 +230,12 @@ void GitHistory::restoreFiles(const std::string &versionID,
     Files pointersLeft;
     {
         std::vector<std::string> written = withoutPointedPictures(program_, root_, *target, writes);
-        for (const std::string &path : writes)
-            if (std::find(written.begin(), written.end(), path) == written.end())
-                pointersLeft.emplace(path, target->at(path));
+        if (written.size() != writes.size()) {
+            const std::set<std::string> kept(written.begin(), written.end());
+            for (const std::string &path : writes)
+                if (kept.count(path) == 0)
+                    pointersLeft.emplace(path, target->at(path));
+        }
         writes = std::move(written);
     }
     for (const auto &[path, file] : was) {
