@@ -13,6 +13,7 @@
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
+#include "Storage/BookIO.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
@@ -34,10 +35,12 @@ static constexpr int readsOfAChangingFile = 3;
 // Whether Talewick reads the file at `path` of the folder: neither it nor a
 // folder on its way is an entry of the newest version that Talewick passes
 // over (a link, another repository's version, a file larger than it reads),
-// under which no file is ever added.
-static bool readsAt(const GitRepositoryState &repository, const std::string &path) {
-    if (auto found = repository.files.find(path);
-        found != repository.files.end() && !GitRepositoryState::isRead(path, found->second))
+// under which no file is ever added. A file of the book (`bookFile`) is read
+// whatever the newest version holds at its own path: the book wrote or reads
+// that file, and an edit of it passed over would be in no version.
+static bool readsAt(const GitRepositoryState &repository, const std::string &path, bool bookFile) {
+    if (auto found = repository.files.find(path); !bookFile && found != repository.files.end() &&
+                                                  !GitRepositoryState::isRead(path, found->second))
         return false;
     for (std::size_t slash = path.find('/'); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
@@ -97,14 +100,19 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         present.insert(stored_.begin(), stored_.end());
     }
 
+    const std::set<std::string> ofTheBook(bookFiles.begin(), bookFiles.end());
+
     FolderNow now;
     for (const auto &[path, file] : scanned) {
-        if (!readsAt(repository, path))
+        if (!readsAt(repository, path, ofTheBook.count(path) != 0 || BookIO::isReadFile(path)))
             continue;
         auto inNewest = newest.find(path);
         std::string mode = file.executable ? "100755" : "100644";
+        // Without modes on the disk, a file keeps the newest version's; one
+        // that takes a link's place is a plain file.
         if (!fileMode)
-            mode = inNewest == newest.end() ? "100644" : inNewest->second.mode;
+            mode = inNewest == newest.end() || !inNewest->second.isFile() ? "100644"
+                                                                          : inNewest->second.mode;
         // Unchanged since the author's git, or the last version, looked at
         // it, as git's index tells: the newest version's blob, unread. The
         // book's own files are small, and a same-size edit whose time was put

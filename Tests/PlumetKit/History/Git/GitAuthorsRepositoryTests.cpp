@@ -66,6 +66,9 @@ class AuthorsRepository : public ::testing::Test {
             << "no ref of Talewick's own is left";
     }
 
+    // An edit of a page where the newest version holds a link.
+    void expectTheEditRecorded();
+
     testing::GitIsolation isolation;
     testing::TemporaryFolder folder;
     AuthorsGit git{folder / "book"};
@@ -354,7 +357,20 @@ TEST_F(AuthorsRepository, DISABLED_ALargeFilePointerStaysOneWhenTheIndexNoLonger
 // kept no links, or a sender's doing). An edit of that file is either
 // recorded or refused, naming it, before the step reports success: never
 // passed over as if nothing had changed.
-TEST_F(AuthorsRepository, DISABLED_ABookFileWhereTheNewestVersionHoldsALinkIsNeverPassedOver) {
+TEST_F(AuthorsRepository, ABookFileWhereTheNewestVersionHoldsALinkIsNeverPassedOver) {
+    // Without modes on the disk (core.filemode false) too: the file is
+    // recorded as a file, not with the link's mode.
+    for (const char *fileMode : {"true", "false"}) {
+        SCOPED_TRACE(std::string("core.filemode ") + fileMode);
+        TearDown();
+        fs::remove_all(root());
+        SetUp();
+        git({"config", "core.filemode", fileMode});
+        expectTheEditRecorded();
+    }
+}
+
+void AuthorsRepository::expectTheEditRecorded() {
     fs::remove(root() / "pages/p01.yaml");
     fs::create_symlink("../book.yaml", root() / "pages/p01.yaml");
     commitAll("A link for a page");
