@@ -137,6 +137,17 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         // Grown past what Talewick reads since the walk: passed over.
         if (hashed.fault == Fault::tooLarge)
             continue;
+        // No picture is empty: an empty file where the newest version holds
+        // a picture is a copy in place that has only begun (a copy truncates
+        // first, and an empty file reads at once, so no stamp shows it
+        // changing). It is left for the next version.
+        if (hashed.fault == Fault::none && hashed.stamp.size == 0 &&
+            !VersionFiles::isBookFile(path) && inNewest != newest.end() &&
+            GitRepositoryState::isRead(path, inNewest->second) &&
+            inNewest->second.object != hashed.id) {
+            now.unsteady.insert(path);
+            continue;
+        }
         if (hashed.fault != Fault::none) {
             // Gone since the walk: the folder lacks it.
             if (!FileSystem::look(root_ / path))

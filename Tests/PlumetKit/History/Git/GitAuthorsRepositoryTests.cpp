@@ -393,6 +393,45 @@ void AuthorsRepository::expectTheEditRecorded() {
     expectWhole();
 }
 
+// A picture copied in place (`cp big.jpg images/01.jpg`) is empty for a
+// moment, and an empty file reads at once, unchanged: where the newest
+// version holds a picture, the empty file is a copy only begun, and the
+// version keeps the picture the newest one holds. An empty picture new to the
+// book, and an emptied file of the book's own, are what they are.
+TEST_F(AuthorsRepository, APictureEmptiedByACopyInPlaceKeepsTheNewestVersionsPicture) {
+    writeFile(root() / "images/01.jpg", "the first picture's bytes");
+    writeFile(root() / ".gitignore", "*.tmp\n");
+    const std::string before = commitAll("A picture");
+    struct Case {
+        const char *path;
+        bool kept; // the version keeps the newest version's entry
+    };
+    const Case cases[] = {
+        {"images/01.jpg", true},
+        {"images/02.jpg", false},
+        {".gitignore", false},
+    };
+    for (const Case &c : cases)
+        writeFile(root() / c.path, "");
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+
+    GitHistory history(root(), testing::gitProgram);
+    ASSERT_TRUE(history.commit("Cloud"));
+    const std::string empty = git({"hash-object", "--stdin"}, std::string());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.kept)
+            EXPECT_EQ(entry("HEAD", c.path), entry(before, c.path));
+        else
+            EXPECT_THAT(entry("HEAD", c.path), HasSubstr(" blob " + empty.substr(0, 40) + "\t"));
+    }
+    // Once the copy is written, the next version records it.
+    writeFile(root() / "images/01.jpg", "the second picture's bytes");
+    ASSERT_TRUE(history.commit("The second picture"));
+    EXPECT_EQ(git({"cat-file", "-p", "HEAD:images/01.jpg"}), "the second picture's bytes");
+    expectWhole();
+}
+
 // On a file system that keeps coarse times (FAT, exFAT), a book file edited
 // in place to the same size keeps its times: the book's own files are always
 // read, so the edit is recorded.
