@@ -15,6 +15,7 @@
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
+#include "Storage/BookIO.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
@@ -36,10 +37,12 @@ static constexpr int readsOfAChangingFile = 3;
 // Whether Talewick reads the file at `path` of the folder: neither it nor a
 // folder on its way is an entry of the newest version that Talewick passes
 // over (a link, another repository's version, a file larger than it reads),
-// under which no file is ever added.
-static bool readsAt(const GitRepositoryState &repository, const std::string &path) {
-    if (auto found = repository.files.find(path);
-        found != repository.files.end() && !GitRepositoryState::isRead(path, found->second))
+// under which no file is ever added. A file of the book (`bookFile`) is read
+// whatever the newest version holds at its own path: the book wrote or reads
+// that file, and an edit of it passed over would be in no version.
+static bool readsAt(const GitRepositoryState &repository, const std::string &path, bool bookFile) {
+    if (auto found = repository.files.find(path); !bookFile && found != repository.files.end() &&
+                                                  !GitRepositoryState::isRead(path, found->second))
         return false;
     for (std::size_t slash = path.find('/'); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
@@ -99,17 +102,22 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         present.insert(stored_.begin(), stored_.end());
     }
 
+    const std::set<std::string> ofTheBook(bookFiles.begin(), bookFiles.end());
+
     FolderNow now;
     // Files read now whose newest version's blob is small enough to be a
     // large-file pointer.
     std::vector<PointerCandidate> mayBePointers;
     for (const auto &[path, file] : scanned) {
-        if (!readsAt(repository, path))
+        if (!readsAt(repository, path, ofTheBook.count(path) != 0 || BookIO::isReadFile(path)))
             continue;
         auto inNewest = newest.find(path);
         std::string mode = file.executable ? "100755" : "100644";
+        // Without modes on the disk, a file keeps the newest version's; one
+        // that takes a link's place is a plain file.
         if (!fileMode)
-            mode = inNewest == newest.end() ? "100644" : inNewest->second.mode;
+            mode = inNewest == newest.end() || !inNewest->second.isFile() ? "100644"
+                                                                          : inNewest->second.mode;
         // Unchanged since the author's git, or the last version, looked at
         // it, as git's index tells: the newest version's blob, unread. The
         // book's own files are small, and a same-size edit whose time was put
@@ -134,6 +142,17 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         // Grown past what Talewick reads since the walk: passed over.
         if (hashed.fault == Fault::tooLarge)
             continue;
+        // No picture is empty: an empty file where the newest version holds
+        // a picture is a copy in place that has only begun (a copy truncates
+        // first, and an empty file reads at once, so no stamp shows it
+        // changing). It is left for the next version.
+        if (hashed.fault == Fault::none && hashed.stamp.size == 0 &&
+            !VersionFiles::isBookFile(path) && inNewest != newest.end() &&
+            GitRepositoryState::isRead(path, inNewest->second) &&
+            inNewest->second.object != hashed.id) {
+            now.unsteady.insert(path);
+            continue;
+        }
         if (hashed.fault != Fault::none) {
             // Gone since the walk: the folder lacks it.
             if (!FileSystem::look(root_ / path))

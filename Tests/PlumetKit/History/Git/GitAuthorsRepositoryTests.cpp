@@ -66,6 +66,9 @@ class AuthorsRepository : public ::testing::Test {
             << "no ref of Talewick's own is left";
     }
 
+    // An edit of a page where the newest version holds a link.
+    void expectTheEditRecorded();
+
     testing::GitIsolation isolation;
     testing::TemporaryFolder folder;
     AuthorsGit git{folder / "book"};
@@ -394,7 +397,20 @@ TEST_F(AuthorsRepository, BringingBackALargeFilePointerLeavesThePictureItNames) 
 // kept no links, or a sender's doing). An edit of that file is either
 // recorded or refused, naming it, before the step reports success: never
 // passed over as if nothing had changed.
-TEST_F(AuthorsRepository, DISABLED_ABookFileWhereTheNewestVersionHoldsALinkIsNeverPassedOver) {
+TEST_F(AuthorsRepository, ABookFileWhereTheNewestVersionHoldsALinkIsNeverPassedOver) {
+    // Without modes on the disk (core.filemode false) too: the file is
+    // recorded as a file, not with the link's mode.
+    for (const char *fileMode : {"true", "false"}) {
+        SCOPED_TRACE(std::string("core.filemode ") + fileMode);
+        TearDown();
+        fs::remove_all(root());
+        SetUp();
+        git({"config", "core.filemode", fileMode});
+        expectTheEditRecorded();
+    }
+}
+
+void AuthorsRepository::expectTheEditRecorded() {
     fs::remove(root() / "pages/p01.yaml");
     fs::create_symlink("../book.yaml", root() / "pages/p01.yaml");
     commitAll("A link for a page");
@@ -414,6 +430,45 @@ TEST_F(AuthorsRepository, DISABLED_ABookFileWhereTheNewestVersionHoldsALinkIsNev
         EXPECT_THAT(error.message(), HasSubstr("pages/p01.yaml"));
         EXPECT_EQ(head(), before);
     }
+    expectWhole();
+}
+
+// A picture copied in place (`cp big.jpg images/01.jpg`) is empty for a
+// moment, and an empty file reads at once, unchanged: where the newest
+// version holds a picture, the empty file is a copy only begun, and the
+// version keeps the picture the newest one holds. An empty picture new to the
+// book, and an emptied file of the book's own, are what they are.
+TEST_F(AuthorsRepository, APictureEmptiedByACopyInPlaceKeepsTheNewestVersionsPicture) {
+    writeFile(root() / "images/01.jpg", "the first picture's bytes");
+    writeFile(root() / ".gitignore", "*.tmp\n");
+    const std::string before = commitAll("A picture");
+    struct Case {
+        const char *path;
+        bool kept; // the version keeps the newest version's entry
+    };
+    const Case cases[] = {
+        {"images/01.jpg", true},
+        {"images/02.jpg", false},
+        {".gitignore", false},
+    };
+    for (const Case &c : cases)
+        writeFile(root() / c.path, "");
+    writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+
+    GitHistory history(root(), testing::gitProgram);
+    ASSERT_TRUE(history.commit("Cloud"));
+    const std::string empty = git({"hash-object", "--stdin"}, std::string());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.kept)
+            EXPECT_EQ(entry("HEAD", c.path), entry(before, c.path));
+        else
+            EXPECT_THAT(entry("HEAD", c.path), HasSubstr(" blob " + empty.substr(0, 40) + "\t"));
+    }
+    // Once the copy is written, the next version records it.
+    writeFile(root() / "images/01.jpg", "the second picture's bytes");
+    ASSERT_TRUE(history.commit("The second picture"));
+    EXPECT_EQ(git({"cat-file", "-p", "HEAD:images/01.jpg"}), "the second picture's bytes");
     expectWhole();
 }
 
