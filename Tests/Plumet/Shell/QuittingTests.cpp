@@ -86,6 +86,16 @@ std::vector<std::pair<ChatItem::Who, std::string>> chatOfBook(const fs::path &ro
     return said;
 }
 
+// The example books of a test's cases, made alike within a second, are one
+// book to their histories, and a case's book would take over the
+// conversation of the one before, whose folder is gone (as a moved book
+// does): a case that holds one of these keeps its conversations apart.
+struct OwnConversations {
+    testing::TemporaryFolder state;
+    testing::ScopedEnvironment environment;
+    OwnConversations() { environment.set("XDG_STATE_HOME", state.path().string()); }
+};
+
 class Quitting : public ::testing::Test {
   protected:
     // The program catches them from its start.
@@ -110,6 +120,7 @@ TEST_F(Quitting, ASignalDuringARequestAsksAsQuitDoesAndTheChatKeepsIt) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        OwnConversations conversations;
         testing::SlowAnswer slow;
         QSignalSpy quits(&slow.app, &PlumetApp::quitRequested);
         ASSERT_TRUE(slow.windowAsking());
@@ -184,12 +195,7 @@ TEST_F(Quitting, EveryJobTheQuestionNamesLeavesANote) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // The example books of the cases, made alike within a second, are
-        // one book to their histories: each case keeps its conversations
-        // apart.
-        testing::TemporaryFolder state;
-        testing::ScopedEnvironment environment;
-        environment.set("XDG_STATE_HOME", state.path().string());
+        OwnConversations conversations;
         testing::SlowAnswer slow;
         slow.holdTool(c.tool);
         BookWindowLoader *window = slow.openWindow();
