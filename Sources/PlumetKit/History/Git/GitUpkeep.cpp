@@ -84,7 +84,11 @@ const std::vector<GitUpkeep::Setting> &GitUpkeep::settings() {
         {"core.multiPackIndex", "true"},
         {"core.fsync", "committed,-loose-object"},
         {"core.fsyncMethod", "fsync"},
-        {"core.fsyncObjectFiles", "false"},
+        // Not "core.fsyncObjectFiles": git warns whenever it is given, and
+        // what the background upkeep says is kept in "gc.log", which stops
+        // every automatic upkeep until it is a day old. A book's own "true"
+        // only flushes loose objects one by one, of which the upkeep writes
+        // next to none.
         // How long a lock is waited for: -1 would wait for ever on a lock
         // left behind.
         {"core.filesRefLockTimeout", "100"},

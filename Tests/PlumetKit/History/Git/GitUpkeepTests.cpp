@@ -157,6 +157,10 @@ TEST(GitUpkeep, TheBooksUpkeepSettingsNeverReachTheUpkeep) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_LE(packsIn(root), 2u) << "the packs were merged";
+    // Whatever the upkeep says in the background is kept in gc.log, and
+    // while it is there git starts no automatic upkeep for a day: it says
+    // nothing.
+    EXPECT_FALSE(fs::exists(root / ".git/gc.log")) << readFile(root / ".git/gc.log");
 
     // The settings each process of the upkeep (gc and every process it
     // starts, which share its id as their prefix) used: the last value it
