@@ -3,6 +3,7 @@
 #include "Base/FileStamp.hpp"
 #include "History/BookHistory.hpp"
 #include "History/Git/FolderRecord.hpp"
+#include "History/Git/GitBranchMove.hpp"
 #include "History/Git/GitIndexLock.hpp"
 #include "History/Git/GitProgram.hpp"
 #include "History/Git/GitRefs.hpp"
@@ -240,9 +241,8 @@ class GitHistory : public BookHistory {
     // step read to `made`; throws CommandError, moving nothing, when it holds
     // another version meanwhile or HEAD names another branch. (git itself
     // follows HEAD to the branch checked out as it moves it: a branch that is
-    // no longer checked out never moves.)
-    void moveBranch(const GitRefs::Head &read, const std::string &made,
-                    const std::string &subject) const;
+    // no longer checked out never moves.) `move` is the git started for it.
+    void moveBranch(GitBranchMove &move, const GitRefs::Head &read, const std::string &made) const;
 
     // Refuses a version whose book files are no files of a book: one the
     // book reads (BookIO::isReadFile) held as anything but a file no larger

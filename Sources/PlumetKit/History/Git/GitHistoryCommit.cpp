@@ -330,8 +330,18 @@ static std::string shown(const std::optional<GitRefs::Head> &head) {
     return "the branch " + head->branch->substr(std::string_view("refs/heads/").size());
 }
 
-void GitHistory::moveBranch(const GitRefs::Head &read, const std::string &made,
-                            const std::string &subject) const {
+// How git's log of the branch tells the move, and whether HEAD is followed
+// to the branch it names.
+static std::vector<std::string> moveOptions(const GitRefs::Head &read, const std::string &subject) {
+    std::vector<std::string> options = {"-m",
+                                        (read.id ? "commit: " : "commit (initial): ") + subject};
+    if (!read.branch)
+        options.push_back("--no-deref");
+    return options;
+}
+
+void GitHistory::moveBranch(GitBranchMove &move, const GitRefs::Head &read,
+                            const std::string &made) const {
     const fs::path dotGit = root_ / ".git";
     auto moved = [&](const std::optional<GitRefs::Head> &now) {
         std::string what =
@@ -347,18 +357,13 @@ void GitHistory::moveBranch(const GitRefs::Head &read, const std::string &made,
         throw moved(now);
     // git moves it only from the version read, and HEAD followed to the
     // branch it names now: never a branch no longer checked out.
-    std::vector<std::string> arguments = {"update-ref", "-m",
-                                          (read.id ? "commit: " : "commit (initial): ") + subject};
-    if (!read.branch)
-        arguments.push_back("--no-deref");
-    arguments.insert(arguments.end(),
-                     {"HEAD", made, read.id.value_or(std::string(made.size(), '0'))});
-    GitProgram::Result result = program_.run(arguments);
+    GitProgram::Result result =
+        move.move("HEAD", made, read.id.value_or(std::string(made.size(), '0')));
     if (result.succeeded)
         return;
     if (std::optional<GitRefs::Head> now = GitRefs::head(dotGit); now != read)
         throw moved(now);
-    throw GitProgram::failure(arguments, result);
+    throw GitProgram::failure(move.arguments(), result);
 }
 
 // The index after the version: the author's, each entry the version did not
@@ -446,6 +451,10 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
         auto mark = marks.find(file.object);
         stream.file(path, file.mode, mark == marks.end() ? file.object : mark->second);
     }
+    // The git that moves the branch starts as the version is stored; left
+    // without a move (the storing failed), it moves nothing.
+    const std::string subject = GitMessage::subject(cleaned);
+    GitBranchMove branch(program_, moveOptions(repository.head, subject));
     // The files' bytes go to git from the disk as it takes them, checked
     // against what was hashed: a file that changed since throws
     // GitImportStream::FileChanged, and git, ended before its input did,
@@ -462,10 +471,9 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
     // The new index waits in the lock file while the branch moves; then it
     // takes its place (GitIndexLock::commit says what a process killed in
     // between leaves).
-    Version version{*id, std::chrono::system_clock::from_time_t(seconds),
-                    GitMessage::subject(cleaned)};
+    Version version{*id, std::chrono::system_clock::from_time_t(seconds), subject};
     lock.prepare(GitIndexFile::encode(indexAfter(repository, folder, made, *id), sha256), *id);
-    moveBranch(repository.head, *id, version.message);
+    moveBranch(branch, repository.head, *id);
     lock.commit();
     if (holds_ > 1)
         lock.retake();

@@ -522,13 +522,19 @@ TEST_F(AuthorsRepository, TheIndexKeepsTheAuthorsEntriesAVersionDidNotChange) {
 std::string actingGit(const fs::path &folder, const fs::path &root, const std::string &when,
                       const std::string &act) {
     const fs::path program = folder / "acting-git", once = folder / "acted";
+    // The git that moves the branch is started early and told the move on
+    // its input: it acts once it has been told, just before git moves it.
+    const fs::path input = folder / "input";
     writeFile(program, "#!/bin/sh\n"
                        "for word in \"$@\"; do\n"
                        "  if [ \"$word\" = " +
                            when + " ] && [ ! -e '" + once.string() + "' ]; then\n    touch '" +
-                           once.string() + "'\n    cd '" + root.string() + "'\n    " + act +
-                           " > /dev/null 2>&1\n    echo $? > '" + once.string() +
-                           "'\n  fi\ndone\nexec " + testing::gitProgram + " \"$@\"\n");
+                           once.string() + "'\n    [ " + when + " = update-ref ] && cat > '" +
+                           input.string() + "'\n    cd '" + root.string() + "'\n    " + act +
+                           " > /dev/null 2>&1\n    echo $? > '" + once.string() + "'\n    [ " +
+                           when + " = update-ref ] && exec " + testing::gitProgram + " \"$@\" < '" +
+                           input.string() + "'\n  fi\ndone\nexec " + testing::gitProgram +
+                           " \"$@\"\n");
     fs::permissions(program, fs::perms::owner_all);
     return program.string();
 }

@@ -201,8 +201,11 @@ TEST_F(GitBackEnd, UndoKeepsWhatChangedSinceTheLastStepHoweverItShows) {
 // the version it goes back to, and never the newest.
 TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
     const fs::path calls = folder / "calls";
-    makeExecutable(folder / "git", "#!/bin/sh\necho \"$*\" >> '" + calls.string() + "'\nexec " +
-                                       testing::gitProgram + " \"$@\"\n");
+    // Each run is written down as it ends: the git that moves the branch
+    // starts beside the one that stores the version, and ends after it.
+    makeExecutable(folder / "git", "#!/bin/sh\n" + std::string(testing::gitProgram) +
+                                       " \"$@\"\nstatus=$?\necho \"$*\" >> '" + calls.string() +
+                                       "'\nexit $status\n");
     auto commandsRun = [&] {
         std::vector<std::string> commands;
         std::istringstream lines(readFile(calls));
@@ -212,7 +215,7 @@ TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
             while (words >> word &&
                    (word.starts_with("--") || word == "-c" || word.find('=') != std::string::npos))
                 ;
-            commands.push_back(word + (line.find(" HEAD") != std::string::npos ? " HEAD" : ""));
+            commands.push_back(word);
         }
         fs::remove(calls);
         return commands;
@@ -228,14 +231,14 @@ TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
     ASSERT_TRUE(traced.undo());
     ASSERT_TRUE(traced.redo());
     EXPECT_EQ(readFile(root() / "state.txt"), "C");
-    EXPECT_THAT(commandsRun(), ElementsAre("log", "cat-file", "fast-import", "update-ref HEAD",
-                                           "cat-file", "fast-import", "update-ref HEAD"));
+    EXPECT_THAT(commandsRun(), ElementsAre("log", "cat-file", "fast-import", "update-ref",
+                                           "cat-file", "fast-import", "update-ref"));
 
     GitHistory afresh(root(), (folder / "git").string());
     ASSERT_TRUE(afresh.undo());
     EXPECT_EQ(readFile(root() / "state.txt"), "B");
     EXPECT_THAT(commandsRun(),
-                ElementsAre("log", "ls-tree", "cat-file", "fast-import", "update-ref HEAD"));
+                ElementsAre("log", "ls-tree", "cat-file", "fast-import", "update-ref"));
 }
 
 // After each version the repository's index holds it, with the stamps its
