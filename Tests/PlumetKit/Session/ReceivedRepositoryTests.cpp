@@ -229,7 +229,15 @@ TEST(ReceivedRepository, WhatCouldStillLeadGitAstrayIsRefusedWithItsRemedy) {
              fs::rename(root / ".git/objects", elsewhere / "objects");
              fs::create_directory_symlink(elsewhere / "objects", root / ".git/objects");
          },
-         {".git/objects is a link"}},
+         {".git/objects is a link", "Put the file it leads to in its place"}},
+        // git makes a lock file anew each time and never as a link: there is
+        // nothing of the repository's to put in its place.
+        {"git's lock of the index as a link",
+         [](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
+             writeFile(elsewhere / "passwd", "root:x:0:0\n");
+             fs::create_symlink(elsewhere / "passwd", root / ".git/index.lock");
+         },
+         {".git/index.lock is a link", "Delete it: git never makes a lock file a link."}},
         {"another repository's objects borrowed",
          [](const fs::path &root, const fs::path &, const fs::path &elsewhere) {
              git(elsewhere, {"init", "-q", "-b", "main"});

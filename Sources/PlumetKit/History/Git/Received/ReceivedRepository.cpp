@@ -159,9 +159,14 @@ void judgeEntries(const fs::path &root, const fs::path &privateFolder) {
             return false;
         std::string path(".git/");
         path += entry.path;
-        // A link would have git read or write where it leads.
+        // A link would have git read or write where it leads. git makes its
+        // lock files anew each time, never as links: such a one holds
+        // nothing of the repository's.
         if (entry.kind == Kind::link)
-            refuse(shown(path) + " is a link.", cannot + " Put the file it leads to in its place.");
+            refuse(shown(path) + " is a link.",
+                   cannot + (path.ends_with(".lock")
+                                 ? " Delete it: git never makes a lock file a link."
+                                 : " Put the file it leads to in its place."));
         // A FIFO git would wait on for ever, a device it would read or write
         // (a socket is git's own file-watching daemon's). git never reads
         // our private folder, whose note is judged, and set aside, on its own.
