@@ -532,27 +532,35 @@ static bool isOwnPlace(const fs::path &relative) {
     return std::find(std::begin(notTheBook), std::end(notTheBook), top) == std::end(notTheBook);
 }
 
+std::vector<std::string> picturesNamed(const Book &book) {
+    std::vector<std::string> named;
+    auto add = [&](const std::optional<std::string> &path) {
+        if (path)
+            named.push_back(*path);
+    };
+    for (const auto &[key, page] : book.pages) {
+        add(page.image);
+        for (const auto &[lang, path] : page.images)
+            add(path);
+    }
+    add(book.cover.front);
+    add(book.cover.back);
+    return named;
+}
+
 std::vector<std::string> ownFiles(const Book &book, const fs::path &folder) {
     std::set<std::string> files{std::string(bookFile), std::string(charactersFile)};
-    auto picture = [&](const std::optional<std::string> &path) {
-        if (!path)
-            return;
-        std::optional<fs::path> file = BookPaths::pictureFile(folder, *path);
-        if (!file)
-            return;
-        fs::path relative = fs::path(*path).lexically_normal();
-        if (isOwnPlace(relative))
-            files.insert(relative.generic_string());
-    };
     for (const auto &[key, page] : book.pages) {
         if (namesPageFile(page.id))
             files.insert("pages/" + page.id + ".yaml");
-        picture(page.image);
-        for (const auto &[lang, path] : page.images)
-            picture(path);
     }
-    picture(book.cover.front);
-    picture(book.cover.back);
+    for (const std::string &path : picturesNamed(book)) {
+        if (!BookPaths::pictureFile(folder, path))
+            continue;
+        fs::path relative = fs::path(path).lexically_normal();
+        if (isOwnPlace(relative))
+            files.insert(relative.generic_string());
+    }
     std::vector<std::string> present;
     for (const std::string &file : files) {
         std::error_code error;

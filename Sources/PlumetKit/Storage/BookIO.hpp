@@ -136,6 +136,10 @@ void save(const Book &book, const std::filesystem::path &folder,
           const std::optional<std::filesystem::path> &temporaryFolder = std::nullopt,
           Flush flush = Flush::eachFile);
 
+// Every picture path the book names, as it gives them: each page's picture
+// and its pictures for single editions, then the cover's front and back.
+std::vector<std::string> picturesNamed(const Book &book);
+
 // The book's own files that the folder holds as regular files, as paths
 // relative to it: "book.yaml", "characters.yaml", the page files of its pages
 // and the pictures it names inside the folder (outside the history stores,

@@ -25,21 +25,13 @@ namespace fs = std::filesystem;
 // inside the folder.
 static std::set<std::string> pathsTheBookUses(const Book &book) {
     std::set<std::string> used{std::string(BookIO::bookFile), std::string(BookIO::charactersFile)};
-    auto picture = [&](const std::optional<std::string> &path) {
-        if (!path)
-            return;
-        std::string normal = fs::path(*path).lexically_normal().generic_string();
+    for (const auto &[id, page] : book.pages)
+        used.insert("pages/" + page.id + ".yaml");
+    for (const std::string &path : BookIO::picturesNamed(book)) {
+        std::string normal = fs::path(path).lexically_normal().generic_string();
         if (BookPaths::plainNames(normal))
             used.insert(std::move(normal));
-    };
-    for (const auto &[id, page] : book.pages) {
-        used.insert("pages/" + page.id + ".yaml");
-        picture(page.image);
-        for (const auto &[lang, path] : page.images)
-            picture(path);
     }
-    picture(book.cover.front);
-    picture(book.cover.back);
     return used;
 }
 
