@@ -240,6 +240,21 @@ TEST_F(BlockEditorTest, OtherEditionsShowTheOriginal) {
     EXPECT_FALSE(editor()->original()->isVisibleTo(inspector));
 }
 
+// The first block editor of `page` in the window's page panel, the page
+// selected and the window active; null when the panel did not show or the
+// window did not become active.
+QPlainTextEdit *firstEditorOf(OpenWindow &window, const std::string &page) {
+    window.store->setSelection(page);
+    OpenPanel::settle();
+    auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
+    if (!panel)
+        return nullptr;
+    window.main->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.main.get()))
+        return nullptr;
+    return panel->blockEditors().front()->editor();
+}
+
 // Typing, then at once another panel, page, edition or window: the text is
 // in the book, as one version, in the edition it was typed in.
 TEST(BlockEditorTyping, ThenSwitchingLosesNothing) {
@@ -306,13 +321,8 @@ TEST(BlockEditorTyping, AnAnswerLandingTakesNoKeyAway) {
     OpenWindow window(example, SidePanel::page);
     BookStore &store = *window.store;
     const std::string page2 = store.book().order.at(1), page3 = store.book().order.at(2);
-    store.setSelection(page3);
-    OpenPanel::settle();
-    auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
-    ASSERT_TRUE(panel);
-    QPlainTextEdit *editor = panel->blockEditors().front()->editor();
-    window.main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+    QPlainTextEdit *editor = firstEditorOf(window, page3);
+    ASSERT_TRUE(editor);
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
     const std::string before = editor->toPlainText().toStdString();
@@ -379,13 +389,8 @@ TEST(BlockEditorTyping, AWordTypedAfterTheTextIsSavedKeepsItsBlank) {
         OpenWindow window(example, SidePanel::page);
         BookStore &store = *window.store;
         const std::string page2 = store.book().order.at(1);
-        store.setSelection(page2);
-        OpenPanel::settle();
-        auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
-        ASSERT_TRUE(panel);
-        QPlainTextEdit *editor = panel->blockEditors().front()->editor();
-        window.main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+        QPlainTextEdit *editor = firstEditorOf(window, page2);
+        ASSERT_TRUE(editor);
         const std::string before = textOf(store.book(), page2, "en");
         std::size_t versions = store.versions().size();
         editor->setFocus();
@@ -437,13 +442,8 @@ TEST(BlockEditorTyping, AFailureAlertTakesNoKeyAndStaysUntilAnswered) {
     OpenWindow window(example, SidePanel::page);
     BookStore &store = *window.store;
     const std::string page3 = store.book().order.at(2);
-    store.setSelection(page3);
-    OpenPanel::settle();
-    auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
-    ASSERT_TRUE(panel);
-    QPlainTextEdit *editor = panel->blockEditors().front()->editor();
-    window.main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+    QPlainTextEdit *editor = firstEditorOf(window, page3);
+    ASSERT_TRUE(editor);
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
     const std::string before = editor->toPlainText().toStdString();
@@ -516,13 +516,8 @@ TEST(BlockEditorTyping, ATextFollowsWordsChangedElsewhere) {
         OpenWindow window(example, SidePanel::page);
         BookStore &store = *window.store;
         const std::string page2 = store.book().order.at(1);
-        store.setSelection(page2);
-        OpenPanel::settle();
-        auto *panel = window.content->rightPanel()->panelView()->findChild<PageInspector *>();
-        ASSERT_TRUE(panel);
-        QPlainTextEdit *editor = panel->blockEditors().front()->editor();
-        window.main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+        QPlainTextEdit *editor = firstEditorOf(window, page2);
+        ASSERT_TRUE(editor);
         if (c.then == Then::typeStraightAway) {
             editor->setFocus();
             editor->moveCursor(QTextCursor::End);

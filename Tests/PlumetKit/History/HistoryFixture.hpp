@@ -5,6 +5,7 @@
 #include "History/Snapshot/SnapshotHistory.hpp"
 #include "Platform/Process.hpp"
 
+#include "Support/ScopedEnvironment.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -26,33 +27,14 @@ namespace plumet::testing {
 class GitIsolation {
   public:
     GitIsolation() {
-        set("HOME", home_.path().string());
-        set("GIT_CONFIG_NOSYSTEM", "1");
-        set("XDG_CONFIG_HOME", std::nullopt);
+        environment_.set("HOME", home_.path().string());
+        environment_.set("GIT_CONFIG_NOSYSTEM", "1");
+        environment_.unset("XDG_CONFIG_HOME");
     }
-    ~GitIsolation() {
-        for (const auto &[name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    GitIsolation(const GitIsolation &) = delete;
-    GitIsolation &operator=(const GitIsolation &) = delete;
 
   private:
-    void set(const std::string &name, const std::optional<std::string> &value) {
-        const char *old = getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-
     TemporaryFolder home_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    ScopedEnvironment environment_;
 };
 
 inline const char *gitProgram = "/usr/bin/git";

@@ -3,6 +3,7 @@
 // same order; where git stops, ours stops at the same line.
 
 #include "PlumetKit/History/Git/GitRepositoryFixture.hpp"
+#include "Support/VisibleBytes.hpp"
 
 #include "History/Git/Received/GitConfig.hpp"
 #include "History/Git/Received/GitSettings.hpp"
@@ -35,22 +36,7 @@ struct Reading {
     bool operator==(const Reading &) const = default;
 };
 
-// Bytes as a C string literal shows them, for the messages of a failing case.
-std::string visible(std::string_view bytes) {
-    std::string out;
-    constexpr char digits[] = "0123456789abcdef";
-    for (unsigned char c : bytes) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\\')
-            out += "\\\\";
-        else if (c >= 0x20 && c < 0x7f)
-            out += char(c);
-        else
-            out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
-    }
-    return out;
-}
+using testing::visible;
 
 std::string visible(const Reading &reading) {
     std::string out;

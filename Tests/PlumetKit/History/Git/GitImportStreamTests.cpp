@@ -3,6 +3,7 @@
 // holds, and each under its own blob.
 
 #include "PlumetKit/History/Git/GitRepositoryFixture.hpp"
+#include "Support/VisibleBytes.hpp"
 
 #include "History/Git/GitImportStream.hpp"
 
@@ -18,17 +19,7 @@ namespace {
 
 using testing::GitRepository;
 
-std::string visible(std::string_view bytes) {
-    std::string out;
-    constexpr char digits[] = "0123456789abcdef";
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7f && c != '\\')
-            out += char(c);
-        else
-            out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
-    }
-    return out;
-}
+using testing::visible;
 
 // "git ls-tree -r -z": "<mode> <type> <id>\t<path>" and a NUL for each file.
 std::map<std::string, std::string> treeOf(const GitRepository &git, const std::string &revision) {

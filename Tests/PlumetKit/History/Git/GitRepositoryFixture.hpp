@@ -5,6 +5,7 @@
 #include "History/Git/GitProgram.hpp"
 #include "Platform/Process.hpp"
 
+#include "Support/ScopedEnvironment.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -42,26 +43,18 @@ class GitRepository {
     explicit GitRepository(bool sha256) : GitRepository(Options{sha256}) {}
     explicit GitRepository(const Options &options)
         : root_(folder_.path() / options.name), program_(gitProgram, root_) {
-        set("HOME", home_.path().string());
-        set("XDG_CONFIG_HOME", home_.path().string());
-        set("GIT_CONFIG_NOSYSTEM", "1");
+        environment_.set("HOME", home_.path().string());
+        environment_.set("XDG_CONFIG_HOME", home_.path().string());
+        environment_.set("GIT_CONFIG_NOSYSTEM", "1");
         for (const char *name :
              {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_SYSTEM", "GIT_DIR", "GIT_WORK_TREE",
               "GIT_INDEX_FILE", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT"})
-            set(name, std::nullopt);
+            environment_.unset(name);
         ProcessResult made =
             runIn(std::nullopt, {"init", "-q", "-b", "main",
                                  options.sha256 ? "--object-format=sha256" : "--object-format=sha1",
                                  root_.string()});
         EXPECT_TRUE(made.succeeded()) << "init: " << made.errorOutput;
-    }
-    ~GitRepository() {
-        for (auto saved = saved_.rbegin(); saved != saved_.rend(); ++saved) {
-            if (saved->second)
-                setenv(saved->first.c_str(), saved->second->c_str(), 1);
-            else
-                unsetenv(saved->first.c_str());
-        }
     }
     GitRepository(const GitRepository &) = delete;
     GitRepository &operator=(const GitRepository &) = delete;
@@ -107,20 +100,11 @@ class GitRepository {
         return Process::run(request);
     }
 
-    void set(const std::string &name, const std::optional<std::string> &value) {
-        const char *old = getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-
     TemporaryFolder home_;
     TemporaryFolder folder_;
     std::filesystem::path root_;
     GitProgram program_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    ScopedEnvironment environment_;
 };
 
 // Bytes that look like a picture's to a compressor: random, of every value.

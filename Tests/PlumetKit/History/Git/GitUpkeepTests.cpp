@@ -3,6 +3,7 @@
 #include "PlumetKit/History/HistoryFixture.hpp"
 
 #include "Platform/Process.hpp"
+#include "Support/ScopedEnvironment.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,28 +83,6 @@ TEST(GitUpkeep, EverySettingOfGitsUpkeepIsOursOrJudgedHarmless) {
     }
 }
 
-// An environment variable set for the life of a test.
-class Variable {
-  public:
-    Variable(std::string name, const std::string &value) : name_(std::move(name)) {
-        if (const char *old = std::getenv(name_.c_str()))
-            old_ = old;
-        ::setenv(name_.c_str(), value.c_str(), 1);
-    }
-    ~Variable() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    Variable(const Variable &) = delete;
-    Variable &operator=(const Variable &) = delete;
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 std::size_t packsIn(const fs::path &root) {
     std::size_t packs = 0;
     for (const auto &entry : fs::directory_iterator(root / ".git/objects/pack"))
@@ -144,8 +123,9 @@ TEST(GitUpkeep, TheBooksUpkeepSettingsNeverReachTheUpkeep) {
 
     const fs::path trace = folder / "trace.json";
     {
-        Variable target("GIT_TRACE2_EVENT", trace.string());
-        Variable params("GIT_TRACE2_CONFIG_PARAMS",
+        testing::ScopedEnvironment environment;
+        environment.set("GIT_TRACE2_EVENT", trace.string());
+        environment.set("GIT_TRACE2_CONFIG_PARAMS",
                         "pack.window,pack.depth,pack.threads,gc.autoPackLimit,gc.autoDetach");
         // The fifty-first pack: the version's upkeep is due.
         ASSERT_TRUE(take(100));

@@ -4,6 +4,7 @@
 // file it leaves out is one "git check-ignore --no-index" calls ignored.
 
 #include "PlumetKit/History/Git/GitRepositoryFixture.hpp"
+#include "Support/VisibleBytes.hpp"
 
 #include "History/Git/FolderScan.hpp"
 #include "History/Git/IgnoreRules.hpp"
@@ -40,19 +41,7 @@ struct IgnoreCase {
     bool ignoreCase = false;
 };
 
-std::string visible(std::string_view bytes) {
-    std::string out;
-    constexpr char digits[] = "0123456789abcdef";
-    for (unsigned char c : bytes) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c >= 0x20 && c < 0x7f)
-            out += char(c);
-        else
-            out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
-    }
-    return out;
-}
+using testing::visible;
 
 std::string listed(const Paths &paths) {
     std::string out;
