@@ -66,6 +66,22 @@ class AuthorsRepository : public ::testing::Test {
             << "no ref of Talewick's own is left";
     }
 
+    // The author's git with a stand-in for the large-file filter: a file
+    // committed is kept as a pointer naming its SHA-256 and size.
+    std::string withLargeFiles(std::vector<std::string> arguments) const {
+        const std::vector<std::string> filter = {
+            "-c",
+            "filter.lfs.clean=sh -c 'c=$(cat); printf \"version "
+            "https://git-lfs.github.com/spec/v1\\noid sha256:%s\\nsize %s\\n\" "
+            "$(printf %s \"$c\" | sha256sum | cut -c1-64) $(printf %s \"$c\" | wc -c)'",
+            "-c",
+            "filter.lfs.smudge=cat",
+            "-c",
+            "filter.lfs.required=true"};
+        arguments.insert(arguments.begin(), filter.begin(), filter.end());
+        return git(arguments);
+    }
+
     // An edit of a page where the newest version holds a link.
     void expectTheEditRecorded();
 
@@ -303,19 +319,6 @@ TEST_F(AuthorsRepository, ALargeFilePointerTheAuthorCommittedStaysOne) {
 // unchanged all the same: the version keeps the pointer, and no undo ever
 // writes a pointer's text over the picture it stands for.
 TEST_F(AuthorsRepository, ALargeFilePointerStaysOneWhenTheIndexNoLongerVouches) {
-    const std::vector<std::string> filter = {
-        "-c",
-        "filter.lfs.clean=sh -c 'c=$(cat); printf \"version "
-        "https://git-lfs.github.com/spec/v1\\noid sha256:%s\\nsize %s\\n\" "
-        "$(printf %s \"$c\" | sha256sum | cut -c1-64) $(printf %s \"$c\" | wc -c)'",
-        "-c",
-        "filter.lfs.smudge=cat",
-        "-c",
-        "filter.lfs.required=true"};
-    auto withFilter = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), filter.begin(), filter.end());
-        return git(arguments);
-    };
     writeFile(root() / ".gitattributes", "*.jpg filter=lfs diff=lfs merge=lfs -text\n");
     const int count = 3;
     auto picture = [&](int n) {
@@ -325,8 +328,8 @@ TEST_F(AuthorsRepository, ALargeFilePointerStaysOneWhenTheIndexNoLongerVouches) 
     for (int n = 1; n <= count; ++n)
         writeFile(picture(n), whole(n));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    withFilter({"add", "-A"});
-    withFilter({"commit", "-q", "-m", "Pictures"});
+    withLargeFiles({"add", "-A"});
+    withLargeFiles({"commit", "-q", "-m", "Pictures"});
     auto pointers = [&] {
         int found = 0;
         for (int n = 1; n <= count; ++n)
@@ -348,7 +351,7 @@ TEST_F(AuthorsRepository, ALargeFilePointerStaysOneWhenTheIndexNoLongerVouches) 
     EXPECT_EQ(pointers(), count);
     for (int n = 1; n <= count; ++n)
         EXPECT_EQ(readFile(picture(n)), whole(n)) << "a pointer's text was written over a picture";
-    EXPECT_EQ(withFilter({"status", "--porcelain"}), "");
+    EXPECT_EQ(withLargeFiles({"status", "--porcelain"}), "");
     expectWhole();
 }
 
@@ -358,25 +361,12 @@ TEST_F(AuthorsRepository, ALargeFilePointerStaysOneWhenTheIndexNoLongerVouches) 
 // each pointer names: the pictures are left as they are, never written
 // over with a pointer's text.
 TEST_F(AuthorsRepository, BringingBackALargeFilePointerLeavesThePictureItNames) {
-    const std::vector<std::string> filter = {
-        "-c",
-        "filter.lfs.clean=sh -c 'c=$(cat); printf \"version "
-        "https://git-lfs.github.com/spec/v1\\noid sha256:%s\\nsize %s\\n\" "
-        "$(printf %s \"$c\" | sha256sum | cut -c1-64) $(printf %s \"$c\" | wc -c)'",
-        "-c",
-        "filter.lfs.smudge=cat",
-        "-c",
-        "filter.lfs.required=true"};
-    auto withFilter = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), filter.begin(), filter.end());
-        return git(arguments);
-    };
     writeFile(root() / ".gitattributes", "*.jpg filter=lfs diff=lfs merge=lfs -text\n");
     const fs::path picture = root() / "images/picture.jpg";
     writeFile(picture, "the whole picture");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    withFilter({"add", "-A"});
-    withFilter({"commit", "-q", "-m", "Pictures"});
+    withLargeFiles({"add", "-A"});
+    withLargeFiles({"commit", "-q", "-m", "Pictures"});
     const std::string pointer = git({"cat-file", "-p", "HEAD:images/picture.jpg"});
     ASSERT_THAT(pointer, ::testing::StartsWith("version https://git-lfs.github.com/spec/v1\n"));
     // The picture's own bytes recorded over the pointer.
@@ -388,7 +378,7 @@ TEST_F(AuthorsRepository, BringingBackALargeFilePointerLeavesThePictureItNames) 
     ASSERT_TRUE(history.undo());
     EXPECT_EQ(readFile(picture), "the whole picture") << "a pointer's text was written over it";
     EXPECT_EQ(git({"cat-file", "-p", "HEAD:images/picture.jpg"}), pointer);
-    EXPECT_EQ(withFilter({"status", "--porcelain"}), "");
+    EXPECT_EQ(withLargeFiles({"status", "--porcelain"}), "");
     expectWhole();
 }
 
