@@ -352,6 +352,51 @@ TEST(BookWritersOnGit, AMergeUnderWayStopsEveryChangeBeforeItBegins) {
     EXPECT_TRUE(session.run("size 24").version);
 }
 
+// A bisect of the author's leaves HEAD detached on an older version, which
+// its next step or "git bisect reset" leaves behind: a version made there
+// would end up off every branch, its changes gone from the folder. Every
+// change fails before touching anything, naming the command that ends the
+// bisect; once it is ended, changes go on from the branch.
+TEST(BookWritersOnGit, ABisectUnderWayStopsEveryChangeBeforeItBegins) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    auto session = BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+    for (const char *size : {"size 20", "size 21", "size 22"})
+        session.run(size);
+    std::vector<Version> versions = session.history().log(10);
+    ASSERT_GE(versions.size(), 3U);
+    testing::AuthorsGit git{folder.path()};
+    git({"bisect", "start"});
+    git({"bisect", "bad"});
+    git({"bisect", "good", versions.back().id});
+    const std::string bisected = git({"rev-parse", "HEAD"});
+    ASSERT_NE(bisected.substr(0, 40), versions.front().id);
+    BookSession during(folder.path());
+    Book edited = during.book();
+    edited.artStyle = "soft watercolour";
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"run", [&] { during.run("size 24"); }},
+        {"commit", [&] { during.commit(edited, "Style"); }},
+        {"undo", [&] { during.undo(); }},
+        {"restore", [&] { during.restore(versions.back().id, "Back to the start"); }},
+    };
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto files = everyFile(folder.path());
+        try {
+            change();
+            ADD_FAILURE() << "changed during the bisect";
+        } catch (const CommandError &error) {
+            EXPECT_THAT(error.message(), HasSubstr("git bisect reset"));
+        }
+        EXPECT_EQ(everyFile(folder.path()), files);
+        EXPECT_EQ(git({"rev-parse", "HEAD"}), bisected);
+    }
+    git({"bisect", "reset"});
+    EXPECT_TRUE(BookSession(folder.path()).run("size 24").version);
+    EXPECT_EQ(git({"rev-parse", "HEAD~1"}).substr(0, 40), versions.front().id);
+}
+
 // The likeliest conflict of a book is in one of its own files, which then
 // holds git's conflict markers and no longer reads as a book file: opening
 // the book names the file and what is wrong with it, and then the merge

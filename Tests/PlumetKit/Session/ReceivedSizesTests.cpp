@@ -248,7 +248,8 @@ TEST_P(ReceivedSizes, GoingBackToAVersionWithMorePicturesThanAnyBookIsRefused) {
 // own ignore rules are read by Talewick, never further than any such file
 // goes: one longer is named when a version would need it. Files git never
 // reads for a book (its attributes) are no reason to refuse, and a merge's
-// ids are never read: that they are there says a merge is under way.
+// ids (or a bisect's log) are never read: that they are there says a merge
+// (or a bisect) is under way.
 TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeTheyAreRead) {
     testing::GitIsolation isolation;
     struct Case {
@@ -268,8 +269,10 @@ TEST(ReceivedRepositoryFiles, RefsAndRuleFilesLongerThanAnyAreRefusedBeforeTheyA
         {"shallow", nullptr, 32 << 20, " is longer", true},
         {"info/exclude", "# nothing\n", std::uintmax_t(3) << 30, " are larger than any", false},
         {"info/attributes", "*.yaml text\n", std::uintmax_t(3) << 30, nullptr, false},
-        // Never read: that it is there says a merge is under way.
+        // Never read: that they are there says a merge or a bisect is under way.
         {"MERGE_HEAD", nullptr, std::uintmax_t(3) << 30, "in the middle of a merge", false},
+        {"BISECT_LOG", "git bisect start\n", std::uintmax_t(3) << 30, "in the middle of a bisect",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

@@ -54,6 +54,14 @@ std::optional<std::string> GitInProgress::refusal(const fs::path &dotGit,
                    ? refused("a revert", "sequencer", "git revert")
                    : refused("a cherry-pick", "sequencer", "git cherry-pick");
     }
+    // A bisect checks out older versions on a detached HEAD and leaves
+    // them for the next one it tries: a version made on one of them would
+    // be left behind by "git bisect reset", off every branch, and its
+    // changes gone from the folder.
+    if (holds(dotGit, "BISECT_LOG"))
+        return "The book's git repository is in the middle of a bisect (.git/BISECT_LOG is "
+               "there), so Talewick makes no version until it is done: end it with \"git bisect "
+               "reset\".";
     if (index && index->hasConflicts()) {
         auto conflict = std::find_if(index->entries.begin(), index->entries.end(),
                                      [](const GitIndexFile::Entry &entry) { return entry.stage; });

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace plumet {
 namespace {
@@ -85,6 +88,25 @@ TEST(GitLargeFilePointer, StandsForTheFileItNames) {
     EXPECT_FALSE(pointer.standsFor(picture));
     EXPECT_FALSE(pointer.standsFor(folder / "none.jpg"));
     EXPECT_FALSE(pointer.standsFor(folder.path()));
+}
+
+// Only a regular file, opened without following a link, stands for a
+// pointer: one that lies about a picture's size never has a step read a
+// FIFO (which would wait for a writer), a device, or a file a link leads to.
+TEST(GitLargeFilePointer, StandsForNothingButARegularFile) {
+    testing::TemporaryFolder folder;
+    testing::writeFile(folder / "picture.jpg", "the whole picture");
+    fs::create_symlink(folder / "picture.jpg", folder / "link.jpg");
+    ASSERT_EQ(::mkfifo((folder / "fifo.jpg").c_str(), 0600), 0);
+    const GitLargeFilePointer pointer{oid, 17};
+    const GitLargeFilePointer endless{Hash::sha256Hex(""), UINT64_MAX};
+    ASSERT_TRUE(pointer.standsFor(folder / "picture.jpg"));
+    for (const fs::path &path :
+         {folder / "link.jpg", folder / "fifo.jpg", fs::path("/dev/zero"), fs::path("/dev/null")}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(pointer.standsFor(path));
+        EXPECT_FALSE(endless.standsFor(path));
+    }
 }
 
 } // namespace
