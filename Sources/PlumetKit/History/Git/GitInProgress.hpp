@@ -14,8 +14,9 @@ struct Index;
 // revert or mailbox apply stopped half way (for a conflict, or to let the
 // author edit) leaves its files in the repository until the git command that
 // started it finishes or gives it up, and a conflict leaves its sides in the
-// index; a bisect keeps its log there until it is ended. A version made meanwhile would conclude or
-// lose that work: none is made until the author's git is done.
+// index; a bisect keeps its log there until it is ended. A version made
+// meanwhile would conclude or lose that work: none is made until the
+// author's git is done.
 namespace GitInProgress {
 
 // Why no version may be made now, naming the git command that finishes or
