@@ -56,8 +56,9 @@ TEST(GitLargeFilePointer, ReadsOnlyThePointerFormat) {
     for (const Case &each : cases) {
         SCOPED_TRACE(each.text);
         EXPECT_EQ(GitLargeFilePointer::parse(each.text), each.read);
-        if (each.read)
+        if (each.read) {
             EXPECT_TRUE(GitLargeFilePointer::mayHoldOne(each.text.size()));
+        }
     }
     // The shortest and the longest pointer bound the blobs a step reads.
     const std::string shortest = version + "oid sha256:" + oid + "\nsize 0\n";
