@@ -9,6 +9,7 @@
 #include "Panels/TwoPagePicture.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
+#include "Session/BookSession.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -105,6 +107,62 @@ TEST_F(PictureViewsTest, DescriptionIsSavedWithWhateverItHolds) {
     EXPECT_TRUE(typing.isNull());
     EXPECT_EQ(page(3).picture, "unsaved words");
     EXPECT_FALSE(inspector->pictureDescription()->saveButton()->isVisible());
+}
+
+// A description the author has not typed into shows the page's description
+// as the book has it after any change, whatever road it came by: no Save
+// button, nothing asked on leaving, so older words are never offered to be
+// saved over the newer ones.
+TEST_F(PictureViewsTest, AnUntypedDescriptionFollowsThePage) {
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        const char *shows;
+    };
+    const Case cases[] = {
+        {"an undo of the saved description",
+         [this] {
+             PictureDescription *typing = inspector->pictureDescription();
+             typing->editor()->setPlainText("A fox in the snow.");
+             QTest::mouseClick(typing->saveButton(), Qt::LeftButton);
+             OpenPanel::settle();
+             ASSERT_EQ(page(3).picture, "A fox in the snow.");
+             store().undo();
+         },
+         ""},
+        {"a script of the author's",
+         [this] { ASSERT_TRUE(store().run("picture 3 <<<\nA bear at the river.\n>>>")); },
+         "A bear at the river."},
+        {"another program, then a change in the window",
+         [this] {
+             BookSession(example.root()).run("picture 3 <<<\nAn owl at night.\n>>>");
+             ASSERT_TRUE(store().run("template 2 cloud", "Page 2: text in a cloud"));
+         },
+         "An owl at night."},
+    };
+    testing::StandInDesktop desktop;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(3);
+        c.change();
+        OpenPanel::settle();
+        ASSERT_EQ(store().selection(), pageID(3));
+        ASSERT_EQ(page(3).picture, c.shows);
+        PictureDescription *description = inspector->pictureDescription();
+        ASSERT_TRUE(description);
+        EXPECT_EQ(description->editor()->toPlainText().toStdString(), c.shows);
+        EXPECT_FALSE(description->typed());
+        description->group()->toggle()->click();
+        EXPECT_FALSE(description->saveButton()->isVisible());
+
+        std::size_t versions = store().versions().size();
+        desktop.dialogs.saveQuestions.clear();
+        select(2);
+        EXPECT_TRUE(desktop.dialogs.saveQuestions.empty());
+        EXPECT_EQ(store().selection(), pageID(2));
+        EXPECT_EQ(store().versions().size(), versions);
+        EXPECT_EQ(page(3).picture, c.shows);
+    }
 }
 
 // Going to another page or panel with words typed into the description and
