@@ -11,6 +11,8 @@
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Session/BookSession.hpp"
 
+#include "Support/FakeAITools.hpp"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plumet {
 namespace {
@@ -163,6 +166,39 @@ TEST_F(PictureViewsTest, AnUntypedDescriptionFollowsThePage) {
         EXPECT_EQ(store().versions().size(), versions);
         EXPECT_EQ(page(3).picture, c.shows);
     }
+}
+
+// An answer that changes the described page's description and selects
+// another page it touched takes the selection away without a view asking
+// first: a description nobody typed into is let go, nothing is asked.
+TEST(PictureViewsAnswer, AnAnswerMovingTheSelectionAsksNothingOfAnUntypedDescription) {
+    if (testing::realAIToolInstalled())
+        GTEST_SKIP() << "a real claude or codex is installed";
+    testing::FakeAIWorld world; // before the store: its tools are the test's
+    world.claudeAnswering("Done.\n```plumet\npicture 3 <<<\nAn owl at night.\n>>>\n"
+                          "text 2 text1 en <<<\nA seed.\n>>>\n```");
+    ExampleBook example{5};
+    OpenPanel open(example);
+    auto *inspector = open.show<PageInspector>(SidePanel::page);
+    BookStore &store = *open.store;
+    const std::vector<std::string> order = store.book().order;
+    store.setSelection(order.at(2));
+    OpenPanel::settle();
+    ASSERT_TRUE(inspector->pictureDescription());
+    ASSERT_EQ(inspector->pictureDescription()->pageID(), order.at(2));
+    testing::StandInDesktop desktop;
+
+    store.ask("Describe page 3 and shorten page 2.");
+    ASSERT_TRUE(testing::waitUntil([&] { return !store.busy(); }));
+    OpenPanel::settle();
+
+    ASSERT_EQ(store.versions().front().message, "Claude: Describe page 3 and shorten page 2.");
+    EXPECT_EQ(store.book().pages.get(order.at(2))->picture, "An owl at night.");
+    EXPECT_EQ(store.selection(), order.at(1)) << "the first page the answer touched";
+    EXPECT_TRUE(desktop.dialogs.saveQuestions.empty());
+    ASSERT_TRUE(inspector->pictureDescription());
+    EXPECT_EQ(inspector->pictureDescription()->pageID(), order.at(1));
+    EXPECT_FALSE(inspector->pictureDescription()->typed());
 }
 
 // Going to another page or panel with words typed into the description and
