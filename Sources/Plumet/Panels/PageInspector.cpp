@@ -329,12 +329,16 @@ void PageInspector::showDescription(const Page &page) {
     // and still from the page now (once saved, they are the page's): judged
     // against the new page alone, a description changed elsewhere (an undo,
     // a script, another program) would count as typed, and its older words
-    // would be offered to be saved over the newer ones.
-    if (description_ && description_->pageID() == page.id && description_->typed()) {
-        description_->follow(page);
-        if (description_->typed()) {
-            descriptionKey_ = key;
-            return;
+    // would be offered to be saved over the newer ones. The view the author
+    // has come to type in stays too, showing the page as it is now.
+    if (description_ && description_->pageID() == page.id) {
+        bool typing = description_->typed() || description_->editor()->hasFocus();
+        if (typing) {
+            description_->follow(page);
+            if (description_->typed() || description_->editor()->hasFocus()) {
+                descriptionKey_ = key;
+                return;
+            }
         }
     }
     discard(description_);

@@ -168,6 +168,52 @@ TEST_F(PictureViewsTest, AnUntypedDescriptionFollowsThePage) {
     }
 }
 
+// Another program (twik, the author's git) changes the description while
+// the view shows the older one: the author comes to it to type (a click, a
+// key) and the words go onto the description as the book has it now, never
+// onto the older words that a save would write back over the newer ones.
+TEST_F(PictureViewsTest, TypingIntoTheDescriptionStartsFromTheBookAsItIsNow) {
+    struct Case {
+        const char *name;
+        bool click; // else the key alone
+    };
+    const Case cases[] = {{"a click, then keys", true},
+                          {"a key with the focus already there", false}};
+    ASSERT_TRUE(QTest::qWaitForWindowActive(open.host.get()));
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(3);
+        PictureDescription *description = inspector->pictureDescription();
+        description->group()->toggle()->click();
+        if (!c.click)
+            description->editor()->setFocus();
+        std::string theirs = "An owl at night " + std::to_string(++round) + ".";
+        BookSession(example.root()).run("picture 3 <<<\n" + theirs + "\n>>>");
+
+        if (c.click)
+            QTest::mouseClick(description->editor()->viewport(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), " Stars.");
+        OpenPanel::settle();
+        description = inspector->pictureDescription();
+        ASSERT_TRUE(description);
+        EXPECT_EQ(description->editor()->toPlainText().toStdString(), theirs + " Stars.");
+        ASSERT_TRUE(description->saveButton()->isVisible());
+        QTest::mouseClick(description->saveButton(), Qt::LeftButton);
+        OpenPanel::settle();
+        EXPECT_EQ(page(3).picture, theirs + " Stars.");
+        // The folder's history, as the store's list is read again later.
+        std::vector<Version> log = store().session().history().log(2);
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log.at(0).message, "Page 3: picture description");
+        std::optional<Book> before = store().session().bookAt(log.at(1).id);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->pages.get(pageID(3))->picture, theirs)
+            << "the other program's version comes just before";
+    }
+}
+
 // An answer that changes the described page's description and selects
 // another page it touched takes the selection away without a view asking
 // first: a description nobody typed into is let go, nothing is asked.
