@@ -288,6 +288,8 @@ bool PageInspector::mayLeavePage() {
 bool PageInspector::settleDescription() {
     if (!description_ || store_.selection() == description_->pageID())
         return true;
+    if (!description_->typed())
+        return true;
     const Page *described = store_.shown().pages.get(description_->pageID());
     if (described)
         description_->follow(*described);
@@ -323,11 +325,20 @@ void PageInspector::showDescription(const Page &page) {
     DescriptionKey key{page.id, store_.revision()};
     if (key == descriptionKey_ && description_)
         return;
+    // Words are typed when they differ from the page the view was showing,
+    // and still from the page now (once saved, they are the page's): judged
+    // against the new page alone, a description changed elsewhere (an undo,
+    // a script, another program) would count as typed, and its older words
+    // would be offered to be saved over the newer ones. The view the author
+    // has come to type in stays too, showing the page as it is now.
     if (description_ && description_->pageID() == page.id) {
-        description_->follow(page);
-        if (description_->typed()) {
-            descriptionKey_ = key;
-            return;
+        bool typing = description_->typed() || description_->editor()->hasFocus();
+        if (typing) {
+            description_->follow(page);
+            if (description_->typed() || description_->editor()->hasFocus()) {
+                descriptionKey_ = key;
+                return;
+            }
         }
     }
     discard(description_);

@@ -5,9 +5,13 @@
 #include "Panels/Disclosure.hpp"
 #include "Store/BookStore.hpp"
 
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace plumet {
 
@@ -34,6 +38,7 @@ PictureDescription::PictureDescription(BookStore &store, Page page, QWidget *par
     column->addWidget(save_, 0, Qt::AlignRight);
     group_->setContent(content);
 
+    editor_->installEventFilter(this);
     connect(editor_, &QPlainTextEdit::textChanged, this, &PictureDescription::showSaveButton);
     connect(save_, &QPushButton::clicked, this, [this] { saveTypedWords(); });
 }
@@ -45,8 +50,39 @@ bool PictureDescription::typed() const {
 void PictureDescription::showSaveButton() { save_->setVisible(typed()); }
 
 void PictureDescription::follow(Page page) {
+    bool kept = typed();
     page_ = std::move(page);
+    if (!kept) {
+        QString text = Desktop::toQString(page_.picture);
+        if (editor_->toPlainText() != text) {
+            int cursor = editor_->textCursor().position();
+            editor_->setPlainText(text);
+            QTextCursor moved = editor_->textCursor();
+            moved.setPosition(std::min(cursor, static_cast<int>(text.size())));
+            editor_->setTextCursor(moved);
+        }
+    }
     showSaveButton();
+}
+
+// The author comes to the description to type (a click, Tab, a key): another
+// program may have changed the book since the store read it, and the words
+// must go onto the description as the book has it now, never onto older
+// words that a save would write back over the newer ones. Words already
+// typed stay as they are.
+bool PictureDescription::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == editor_ && !typed()) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            store_.followFolder();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::optional<QString> PictureDescription::typedWordsQuestion() const {

@@ -30,8 +30,9 @@ class PictureDescription : public QWidget, public TypedWords {
     const std::string &pageID() const { return page_.id; }
     // Whether the editor holds words that differ from the page's.
     bool typed() const;
-    // Takes the page as the book has it now (the same page): the button
-    // shows while the typed words differ from its description.
+    // Takes the page as the book has it now (the same page): words typed are
+    // kept, and the button shows while they differ from its description;
+    // with none typed, the editor shows the new description.
     void follow(Page page);
 
     std::optional<QString> typedWordsQuestion() const override;
@@ -40,6 +41,9 @@ class PictureDescription : public QWidget, public TypedWords {
     Disclosure *group() const { return group_; }
     QPlainTextEdit *editor() const { return editor_; }
     QPushButton *saveButton() const { return save_; }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void showSaveButton();

@@ -9,6 +9,9 @@
 #include "Panels/TwoPagePicture.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
+#include "Session/BookSession.hpp"
+
+#include "Support/FakeAITools.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,8 +24,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plumet {
 namespace {
@@ -105,6 +110,141 @@ TEST_F(PictureViewsTest, DescriptionIsSavedWithWhateverItHolds) {
     EXPECT_TRUE(typing.isNull());
     EXPECT_EQ(page(3).picture, "unsaved words");
     EXPECT_FALSE(inspector->pictureDescription()->saveButton()->isVisible());
+}
+
+// A description the author has not typed into shows the page's description
+// as the book has it after any change, whatever road it came by: no Save
+// button, nothing asked on leaving, so older words are never offered to be
+// saved over the newer ones.
+TEST_F(PictureViewsTest, AnUntypedDescriptionFollowsThePage) {
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        const char *shows;
+    };
+    const Case cases[] = {
+        {"an undo of the saved description",
+         [this] {
+             PictureDescription *typing = inspector->pictureDescription();
+             typing->editor()->setPlainText("A fox in the snow.");
+             QTest::mouseClick(typing->saveButton(), Qt::LeftButton);
+             OpenPanel::settle();
+             ASSERT_EQ(page(3).picture, "A fox in the snow.");
+             store().undo();
+         },
+         ""},
+        {"a script of the author's",
+         [this] { ASSERT_TRUE(store().run("picture 3 <<<\nA bear at the river.\n>>>")); },
+         "A bear at the river."},
+        {"another program, then a change in the window",
+         [this] {
+             BookSession(example.root()).run("picture 3 <<<\nAn owl at night.\n>>>");
+             ASSERT_TRUE(store().run("template 2 cloud", "Page 2: text in a cloud"));
+         },
+         "An owl at night."},
+    };
+    testing::StandInDesktop desktop;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(3);
+        c.change();
+        OpenPanel::settle();
+        ASSERT_EQ(store().selection(), pageID(3));
+        ASSERT_EQ(page(3).picture, c.shows);
+        PictureDescription *description = inspector->pictureDescription();
+        ASSERT_TRUE(description);
+        EXPECT_EQ(description->editor()->toPlainText().toStdString(), c.shows);
+        EXPECT_FALSE(description->typed());
+        description->group()->toggle()->click();
+        EXPECT_FALSE(description->saveButton()->isVisible());
+
+        std::size_t versions = store().versions().size();
+        desktop.dialogs.saveQuestions.clear();
+        select(2);
+        EXPECT_TRUE(desktop.dialogs.saveQuestions.empty());
+        EXPECT_EQ(store().selection(), pageID(2));
+        EXPECT_EQ(store().versions().size(), versions);
+        EXPECT_EQ(page(3).picture, c.shows);
+    }
+}
+
+// Another program (twik, the author's git) changes the description while
+// the view shows the older one: the author comes to it to type (a click, a
+// key) and the words go onto the description as the book has it now, never
+// onto the older words that a save would write back over the newer ones.
+TEST_F(PictureViewsTest, TypingIntoTheDescriptionStartsFromTheBookAsItIsNow) {
+    struct Case {
+        const char *name;
+        bool click; // else the key alone
+    };
+    const Case cases[] = {{"a click, then keys", true},
+                          {"a key with the focus already there", false}};
+    ASSERT_TRUE(QTest::qWaitForWindowActive(open.host.get()));
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        select(3);
+        PictureDescription *description = inspector->pictureDescription();
+        description->group()->toggle()->click();
+        if (!c.click)
+            description->editor()->setFocus();
+        std::string theirs = "An owl at night " + std::to_string(++round) + ".";
+        BookSession(example.root()).run("picture 3 <<<\n" + theirs + "\n>>>");
+
+        if (c.click)
+            QTest::mouseClick(description->editor()->viewport(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), " Stars.");
+        OpenPanel::settle();
+        description = inspector->pictureDescription();
+        ASSERT_TRUE(description);
+        EXPECT_EQ(description->editor()->toPlainText().toStdString(), theirs + " Stars.");
+        ASSERT_TRUE(description->saveButton()->isVisible());
+        QTest::mouseClick(description->saveButton(), Qt::LeftButton);
+        OpenPanel::settle();
+        EXPECT_EQ(page(3).picture, theirs + " Stars.");
+        // The folder's history, as the store's list is read again later.
+        std::vector<Version> log = store().session().history().log(2);
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log.at(0).message, "Page 3: picture description");
+        std::optional<Book> before = store().session().bookAt(log.at(1).id);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->pages.get(pageID(3))->picture, theirs)
+            << "the other program's version comes just before";
+    }
+}
+
+// An answer that changes the described page's description and selects
+// another page it touched takes the selection away without a view asking
+// first: a description nobody typed into is let go, nothing is asked.
+TEST(PictureViewsAnswer, AnAnswerMovingTheSelectionAsksNothingOfAnUntypedDescription) {
+    if (testing::realAIToolInstalled())
+        GTEST_SKIP() << "a real claude or codex is installed";
+    testing::FakeAIWorld world; // before the store: its tools are the test's
+    world.claudeAnswering("Done.\n```plumet\npicture 3 <<<\nAn owl at night.\n>>>\n"
+                          "text 2 text1 en <<<\nA seed.\n>>>\n```");
+    ExampleBook example{5};
+    OpenPanel open(example);
+    auto *inspector = open.show<PageInspector>(SidePanel::page);
+    BookStore &store = *open.store;
+    const std::vector<std::string> order = store.book().order;
+    store.setSelection(order.at(2));
+    OpenPanel::settle();
+    ASSERT_TRUE(inspector->pictureDescription());
+    ASSERT_EQ(inspector->pictureDescription()->pageID(), order.at(2));
+    testing::StandInDesktop desktop;
+
+    store.ask("Describe page 3 and shorten page 2.");
+    ASSERT_TRUE(testing::waitUntil([&] { return !store.busy(); }));
+    OpenPanel::settle();
+
+    ASSERT_EQ(store.versions().front().message, "Claude: Describe page 3 and shorten page 2.");
+    EXPECT_EQ(store.book().pages.get(order.at(2))->picture, "An owl at night.");
+    EXPECT_EQ(store.selection(), order.at(1)) << "the first page the answer touched";
+    EXPECT_TRUE(desktop.dialogs.saveQuestions.empty());
+    ASSERT_TRUE(inspector->pictureDescription());
+    EXPECT_EQ(inspector->pictureDescription()->pageID(), order.at(1));
+    EXPECT_FALSE(inspector->pictureDescription()->typed());
 }
 
 // Going to another page or panel with words typed into the description and
