@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -65,11 +67,35 @@ class PrivateWorld {
     fs::path root_;
 };
 
+// Each test starts with a state folder of its own. The conversations kept
+// there belong to a book's first version, which the example books of one
+// program share, made alike within a second: a test run in the same process
+// after another would find that one's conversation as its own.
+class OwnStateFolder : public ::testing::EmptyTestEventListener {
+  public:
+    void OnTestStart(const ::testing::TestInfo &) override {
+        const char *state = std::getenv("XDG_STATE_HOME");
+        if (!state)
+            return;
+        if (!base_)
+            base_ = fs::path(state);
+        fs::path own = *base_ / ("test-" + std::to_string(++count_));
+        if (::mkdir(own.c_str(), 0700) == 0)
+            ::setenv("XDG_STATE_HOME", own.c_str(), 1);
+    }
+
+  private:
+    std::optional<fs::path> base_;
+    int count_ = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
     PrivateWorld world;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        std::make_unique<OwnStateFolder>().release());
     int status = 0;
     {
         QApplication application(argc, argv);
