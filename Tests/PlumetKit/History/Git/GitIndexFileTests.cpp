@@ -135,6 +135,32 @@ const std::vector<Kind> &kindsGitWrites() {
              git({"commit", "-qam", "Ours"});
              git({"merge", "-q", "other"}, std::nullopt, true);
          }},
+        {"split in two files, then changed: entries replaced, removed, added and left out",
+         [](const AuthorsGit &git) {
+             makeRepository(git);
+             git({"update-index", "--split-index"});
+             writeFile(git.root / "pages/p5.yaml", "template: cloud\n");
+             writeFile(git.root / "added.txt", "added");
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             git({"add", "pages/p5.yaml", "added.txt"});
+             git({"rm", "-q", "--cached", "pages/p7.yaml"});
+             git({"update-index", "--skip-worktree", "notes.txt"});
+         }},
+        {"split in two files, with paths written as the change from the one before",
+         [](const AuthorsGit &git) {
+             makeRepository(git);
+             git({"update-index", "--index-version", "4", "--split-index"});
+             writeFile(git.root / "pages/p5.yaml", "template: cloud\n");
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             git({"add", "pages/p5.yaml"});
+             git({"rm", "-q", "--cached", "pages/p7.yaml"});
+         }},
+        {"split in two files, with a sparse checkout",
+         [](const AuthorsGit &git) {
+             makeRepository(git);
+             git({"sparse-checkout", "set", "--no-sparse-index", "--cone", "pages"});
+             git({"update-index", "--split-index"});
+         }},
         {"git's own extensions: the cached trees, the untracked files, the entries' offsets",
          [](const AuthorsGit &git) {
              makeRepository(git);
