@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -565,9 +564,8 @@ TEST(ReceivedRepository, ABookWithoutARepositoryGetsItsOwnInsideAnother) {
 // and undo to an older version over them. Talewick reads the files the
 // folder holds whatever the index marks, in every form the index may take:
 // each edit is recorded, undone and redone. The entries a version changes
-// lose their marks; the others keep them, as the author's git set them
-// (an index split in two files, which Talewick does not read, is written
-// anew without them).
+// lose their marks; the others keep them, as the author's git set them,
+// an index split in two files among them.
 TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
     testing::GitIsolation isolation;
     const std::vector<std::string> bookFiles = {"book.yaml", "pages/p01.yaml", "pages/p02.yaml"};
@@ -579,7 +577,6 @@ TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
     struct Case {
         const char *name;
         std::vector<std::vector<std::string>> steps;
-        bool marksKept = true;
     };
     const std::vector<Case> cases = {
         {"assume unchanged", {marking("--assume-unchanged")}},
@@ -588,8 +585,7 @@ TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
         {"assume unchanged in an index of version 4",
          {{"update-index", "--index-version", "4"}, marking("--assume-unchanged")}},
         {"skip worktree in the shared part of a split index",
-         {marking("--skip-worktree"), {"update-index", "--split-index"}},
-         false},
+         {marking("--skip-worktree"), {"update-index", "--split-index"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,13 +616,7 @@ TEST(ReceivedRepository, IndexMarksNeverKeepTheAuthorsEditsOutOfItsVersions) {
         // Each entry's tag: "H" when unmarked, lower case when assumed
         // unchanged, "S" when skipped.
         EXPECT_EQ(gitOutput(folder.path(), {"ls-files", "-v", "book.yaml"}), "H book.yaml\n");
-        if (c.marksKept) {
-            EXPECT_EQ(gitOutput(folder.path(), {"ls-files", "-v", "pages"}), marked);
-        } else {
-            std::istringstream entries(gitOutput(folder.path(), {"ls-files", "-v"}));
-            for (std::string entry; std::getline(entries, entry);)
-                EXPECT_EQ(entry.front(), 'H') << entry;
-        }
+        EXPECT_EQ(gitOutput(folder.path(), {"ls-files", "-v", "pages"}), marked);
     }
 }
 

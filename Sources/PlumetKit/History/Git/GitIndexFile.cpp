@@ -160,28 +160,222 @@ class Reader {
                 return std::nullopt;
             at += whole;
         }
-        if (!isEntryPath(entry))
-            return std::nullopt;
         return entry;
     }
 
   private:
-    // A book path, a folder of a sparse index named so with its "/", left
-    // out whole of a checkout as git leaves it.
-    static bool isEntryPath(const GitIndexFile::Entry &entry) {
-        std::string_view path = entry.path;
-        if (entry.isSparseFolder()) {
-            if (!path.ends_with('/') || !entry.skipWorktree)
-                return false;
-            path.remove_suffix(1);
-        }
-        return VersionFiles::isBookPath(path);
-    }
-
     std::string_view body_;
     unsigned version_;
     std::size_t idSize_;
 };
+
+// A book path, a folder of a sparse index named so with its "/", left out
+// whole of a checkout as git leaves it.
+bool isEntryPath(const GitIndexFile::Entry &entry) {
+    std::string_view path = entry.path;
+    if (entry.isSparseFolder()) {
+        if (!path.ends_with('/') || !entry.skipWorktree)
+            return false;
+        path.remove_suffix(1);
+    }
+    return VersionFiles::isBookPath(path);
+}
+
+// Whether the entries are book paths in git's order, each once.
+bool inGitsOrder(const std::vector<GitIndexFile::Entry> &entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!isEntryPath(entries[i]) || (i > 0 && !before(entries[i - 1], entries[i])))
+            return false;
+    return true;
+}
+
+// The positions of the set bits of one of git's compressed bitmaps (EWAH):
+// its size in bits, a count of 64-bit words, the words, and the place of
+// the last marker word. Each marker word tells of a run of words all zeros
+// or all ones (its lowest bit, then a 32-bit length) and of how many words
+// follow it as they stand (its top 31 bits); bit n of a word is position
+// n of its 64. Absent when it does not read or sets a position at
+// `positions` or past it; `at` moves past it.
+std::optional<std::vector<std::size_t>> bitmap(std::string_view bytes, std::size_t &at,
+                                               std::size_t positions) {
+    if (bytes.size() - at < 8)
+        return std::nullopt;
+    const std::size_t words = number(bytes, at + 4, 4);
+    if ((bytes.size() - at - 8) / 8 < words || bytes.size() - at - 8 - words * 8 < 4)
+        return std::nullopt;
+    auto word = [&](std::size_t i) {
+        return (std::uint64_t(number(bytes, at + 8 + i * 8, 4)) << 32) |
+               number(bytes, at + 12 + i * 8, 4);
+    };
+    std::vector<std::size_t> set;
+    std::uint64_t position = 0;
+    for (std::size_t i = 0; i < words;) {
+        const std::uint64_t marker = word(i++);
+        const std::uint64_t run = ((marker >> 1) & 0xffffffffull) * 64;
+        const std::uint64_t literals = marker >> 33;
+        if ((marker & 1) && run > 0) {
+            if (position + run > positions)
+                return std::nullopt;
+            for (std::uint64_t p = position; p < position + run; ++p)
+                set.push_back(static_cast<std::size_t>(p));
+        }
+        position += run;
+        if (literals > words - i)
+            return std::nullopt;
+        for (std::uint64_t k = 0; k < literals; ++k, position += 64) {
+            const std::uint64_t bits = word(i++);
+            for (unsigned b = 0; b < 64; ++b) {
+                if (!((bits >> b) & 1))
+                    continue;
+                if (position + b >= positions)
+                    return std::nullopt;
+                set.push_back(static_cast<std::size_t>(position + b));
+            }
+        }
+    }
+    at += 8 + words * 8 + 4;
+    return set;
+}
+
+// An index git split in two files: the id of the shared index that holds
+// most of its entries, and which of those go and which its own first
+// entries replace, by their places in the shared index.
+struct Link {
+    std::string shared; // the shared index's checksum, as bytes
+    std::vector<std::size_t> deleted;
+    std::vector<std::size_t> replaced;
+};
+
+// The link part of a split index; absent when it does not read.
+std::optional<Link> link(std::string_view bytes, std::size_t idSize) {
+    if (bytes.size() < idSize)
+        return std::nullopt;
+    Link link{std::string(bytes.substr(0, idSize)), {}, {}};
+    std::size_t at = idSize;
+    if (at == bytes.size())
+        return link;
+    std::optional<std::vector<std::size_t>> deleted =
+        bitmap(bytes, at, ReceivedLimits::mostVersionFiles);
+    std::optional<std::vector<std::size_t>> replaced;
+    if (deleted)
+        replaced = bitmap(bytes, at, ReceivedLimits::mostVersionFiles);
+    if (!replaced || at != bytes.size())
+        return std::nullopt;
+    link.deleted = std::move(*deleted);
+    link.replaced = std::move(*replaced);
+    return link;
+}
+
+// The entries of a split index: the shared index's, each replaced by the
+// split index's next entry where `replaced` has it, those `deleted` has left
+// out, and the split index's remaining entries added; in git's order.
+// Absent for a merge git would refuse.
+std::optional<std::vector<GitIndexFile::Entry>> merged(std::vector<GitIndexFile::Entry> shared,
+                                                       std::vector<GitIndexFile::Entry> own,
+                                                       const Link &link) {
+    std::vector<bool> gone(shared.size(), false);
+    for (std::size_t position : link.deleted) {
+        if (position >= shared.size())
+            return std::nullopt;
+        gone[position] = true;
+    }
+    if (link.replaced.size() > own.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < link.replaced.size(); ++i) {
+        const std::size_t position = link.replaced[i];
+        // git writes a replacing entry without its name, which is the one
+        // it replaces.
+        if (position >= shared.size() || gone[position] || !own[i].path.empty())
+            return std::nullopt;
+        own[i].path = std::move(shared[position].path);
+        shared[position] = std::move(own[i]);
+    }
+    std::vector<GitIndexFile::Entry> entries;
+    entries.reserve(shared.size() + own.size() - link.replaced.size());
+    for (std::size_t i = 0; i < shared.size(); ++i)
+        if (!gone[i])
+            entries.push_back(std::move(shared[i]));
+    for (std::size_t i = link.replaced.size(); i < own.size(); ++i)
+        entries.push_back(std::move(own[i]));
+    if (entries.size() > ReceivedLimits::mostVersionFiles)
+        return std::nullopt;
+    std::sort(entries.begin(), entries.end(), before);
+    return entries;
+}
+
+// What an index file holds: its entries as they stand (paths unchecked,
+// those replacing entries of a shared index without their names) and its
+// link to a shared index when it is split. Absent for bytes git would not
+// have written.
+struct Parts {
+    std::vector<GitIndexFile::Entry> entries;
+    std::optional<Link> link;
+};
+
+std::optional<Parts> parts(std::string_view bytes, bool sha256) {
+    const std::size_t idSize = sha256 ? 32 : 20;
+    if (bytes.size() < 12 + idSize || bytes.size() > GitIndexFile::largestIndex ||
+        !bytes.starts_with("DIRC"))
+        return std::nullopt;
+    const std::string_view body = bytes.substr(0, bytes.size() - idSize);
+    const std::string_view checksum = bytes.substr(body.size());
+    // An index git wrote without its checksum ("index.skipHash") ends in
+    // zeros; any other must match.
+    if (checksum.find_first_not_of('\0') != std::string_view::npos) {
+        std::string expected = sha256 ? Hash::sha256Hex(body) : Hash::sha1Hex(body);
+        if (expected != Hash::hex(reinterpret_cast<const std::uint8_t *>(checksum.data()), idSize))
+            return std::nullopt;
+    }
+    const unsigned version = number(body, 4, 4);
+    const std::uint32_t count = number(body, 8, 4);
+    // No count the file cannot hold is believed: every entry takes at least
+    // its fixed part and a NUL.
+    if (version < 2 || version > 4 || count > ReceivedLimits::mostVersionFiles ||
+        count > (body.size() - 12) / (40 + idSize + 3))
+        return std::nullopt;
+    Reader reader(body, version, idSize);
+    Parts parts;
+    parts.entries.reserve(count);
+    std::size_t at = 12;
+    std::string previous;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::optional<GitIndexFile::Entry> entry = reader.entry(at, previous);
+        if (!entry)
+            return std::nullopt;
+        previous = entry->path;
+        parts.entries.push_back(std::move(*entry));
+    }
+    // The extensions: each a name of four letters, its size and its bytes.
+    // One whose name begins with a capital is a help git may pass over;
+    // git refuses to read an index with any other it does not know, and so
+    // does this reader.
+    while (at < body.size()) {
+        if (body.size() - at < 8)
+            return std::nullopt;
+        std::string_view name = body.substr(at, 4);
+        std::uint32_t size = number(body, at + 4, 4);
+        if (size > body.size() - at - 8)
+            return std::nullopt;
+        bool optional = name[0] >= 'A' && name[0] <= 'Z';
+        if (name == "link") {
+            if (parts.link)
+                return std::nullopt;
+            parts.link = link(body.substr(at + 8, size), idSize);
+            if (!parts.link)
+                return std::nullopt;
+        } else if (!optional && name != "sdir") {
+            return std::nullopt;
+        }
+        at += 8 + size;
+    }
+    // A link to no shared index (an id of zeros) leaves the index whole.
+    if (parts.link && parts.link->shared.find_first_not_of('\0') == std::string::npos) {
+        if (!parts.link->deleted.empty() || !parts.link->replaced.empty())
+            return std::nullopt;
+        parts.link.reset();
+    }
+    return parts;
+}
 
 } // namespace
 
@@ -202,54 +396,35 @@ GitIndexFile::StatData GitIndexFile::statData(const FileStamp &stamp) {
     return stat;
 }
 
-std::optional<GitIndexFile::Index> GitIndexFile::decode(std::string_view bytes, bool sha256) {
-    const std::size_t idSize = sha256 ? 32 : 20;
-    if (bytes.size() < 12 + idSize || bytes.size() > largestIndex || !bytes.starts_with("DIRC"))
+std::optional<GitIndexFile::Index> GitIndexFile::decode(std::string_view bytes, bool sha256,
+                                                        const SharedIndexReader &sharedIndex) {
+    std::optional<Parts> split = parts(bytes, sha256);
+    if (!split)
         return std::nullopt;
-    const std::string_view body = bytes.substr(0, bytes.size() - idSize);
-    const std::string_view checksum = bytes.substr(body.size());
-    // An index git wrote without its checksum ("index.skipHash") ends in
-    // zeros; any other must match.
-    if (checksum.find_first_not_of('\0') != std::string_view::npos) {
-        std::string expected = sha256 ? Hash::sha256Hex(body) : Hash::sha1Hex(body);
-        if (expected != Hash::hex(reinterpret_cast<const std::uint8_t *>(checksum.data()), idSize))
-            return std::nullopt;
-    }
-    const unsigned version = number(body, 4, 4);
-    const std::uint32_t count = number(body, 8, 4);
-    // No count the file cannot hold is believed: every entry takes at least
-    // its fixed part and a NUL.
-    if (version < 2 || version > 4 || count > ReceivedLimits::mostVersionFiles ||
-        count > (body.size() - 12) / (40 + idSize + 3))
-        return std::nullopt;
-    Reader reader(body, version, idSize);
     Index index;
-    index.entries.reserve(count);
-    std::size_t at = 12;
-    std::string previous;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::optional<Entry> entry = reader.entry(at, previous);
-        if (!entry || (!index.entries.empty() && !before(index.entries.back(), *entry)))
+    if (!split->link) {
+        index.entries = std::move(split->entries);
+    } else {
+        if (!sharedIndex)
             return std::nullopt;
-        previous = entry->path;
-        index.entries.push_back(std::move(*entry));
+        const std::string &id = split->link->shared;
+        std::optional<std::string> sharedBytes =
+            sharedIndex(Hash::hex(reinterpret_cast<const std::uint8_t *>(id.data()), id.size()));
+        // The shared index is the one whose checksum the link names, and is
+        // whole: no link of its own.
+        if (!sharedBytes || !sharedBytes->ends_with(id))
+            return std::nullopt;
+        std::optional<Parts> shared = parts(*sharedBytes, sha256);
+        if (!shared || shared->link)
+            return std::nullopt;
+        std::optional<std::vector<Entry>> entries =
+            merged(std::move(shared->entries), std::move(split->entries), *split->link);
+        if (!entries)
+            return std::nullopt;
+        index.entries = std::move(*entries);
     }
-    // The extensions: each a name of four letters, its size and its bytes.
-    // One whose name begins with a capital is a help git may pass over;
-    // git refuses to read an index with any other it does not know, and so
-    // does this reader, with the one that splits the index in two files.
-    while (at < body.size()) {
-        if (body.size() - at < 8)
-            return std::nullopt;
-        std::string_view name = body.substr(at, 4);
-        std::uint32_t size = number(body, at + 4, 4);
-        if (size > body.size() - at - 8)
-            return std::nullopt;
-        bool optional = name[0] >= 'A' && name[0] <= 'Z';
-        if (!optional && name != "sdir")
-            return std::nullopt;
-        at += 8 + size;
-    }
+    if (!inGitsOrder(index.entries))
+        return std::nullopt;
     return index;
 }
 
@@ -260,7 +435,15 @@ std::optional<GitIndexFile::Index> GitIndexFile::read(const std::filesystem::pat
         FileSystem::readRegularFileStart(dotGit / "index", largestIndex + 1, &stamp);
     if (!bytes || bytes->size() > largestIndex)
         return std::nullopt;
-    std::optional<Index> index = decode(*bytes, sha256);
+    // A split index's shared part lies beside it, named by its id in hex.
+    auto shared = [&](const std::string &id) -> std::optional<std::string> {
+        std::optional<std::string> shared =
+            FileSystem::readRegularFileStart(dotGit / ("sharedindex." + id), largestIndex + 1);
+        if (!shared || shared->size() > largestIndex)
+            return std::nullopt;
+        return shared;
+    };
+    std::optional<Index> index = decode(*bytes, sha256, shared);
     if (index)
         index->modified = stamp.modified;
     return index;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,12 +79,21 @@ struct Index {
     bool hasConflicts() const;
 };
 
+// The bytes of the shared index of a split index, by the shared index's id
+// in hex; absent when there is none.
+using SharedIndexReader = std::function<std::optional<std::string>(const std::string &id)>;
+
 // The index an index file holds, by SHA-1 or, for a repository of SHA-256
-// names, SHA-256 ids; absent for bytes git would not have written.
-std::optional<Index> decode(std::string_view bytes, bool sha256);
+// names, SHA-256 ids; absent for bytes git would not have written. An index
+// git split in two files ("core.splitIndex") holds the entries of both,
+// the shared one's bytes got from `sharedIndex`; with none, it reads as
+// none.
+std::optional<Index> decode(std::string_view bytes, bool sha256,
+                            const SharedIndexReader &sharedIndex = {});
 
 // The repository folder's index as a regular file holds it (no link is
-// followed, nothing but a regular file is opened), with the file's time;
+// followed, nothing but a regular file is opened), with the file's time,
+// and the shared index beside it ("sharedindex.<id>") when it is split;
 // absent when there is none or it does not read.
 std::optional<Index> read(const std::filesystem::path &dotGit, bool sha256);
 

@@ -115,6 +115,14 @@ TEST_F(AuthorsRepository, AVersionChangesOnlyWhatTalewickRead) {
     const std::vector<Case> cases = {
         {"files outside a sparse checkout", sparse(false)},
         {"folders a sparse index leaves out whole", sparse(true)},
+        {"files outside a sparse checkout, the index split in two files",
+         [](AuthorsRepository &self) {
+             writeFile(self.root() / "art/fox.png", "the fox drawn");
+             self.commitAll("Art");
+             self.git({"sparse-checkout", "set", "--no-sparse-index", "--cone", "pages"});
+             self.git({"update-index", "--split-index"});
+             return std::vector<std::string>{"art/fox.png", "images/p01.png"};
+         }},
         {"a file marked skip-worktree and gone from the folder",
          [](AuthorsRepository &self) {
              writeFile(self.root() / "images/extra.png", "an extra picture");

@@ -135,6 +135,32 @@ const std::vector<Kind> &kindsGitWrites() {
              git({"commit", "-qam", "Ours"});
              git({"merge", "-q", "other"}, std::nullopt, true);
          }},
+        {"split in two files, then changed: entries replaced, removed, added and left out",
+         [](const AuthorsGit &git) {
+             makeRepository(git);
+             git({"update-index", "--split-index"});
+             writeFile(git.root / "pages/p5.yaml", "template: cloud\n");
+             writeFile(git.root / "added.txt", "added");
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             git({"add", "pages/p5.yaml", "added.txt"});
+             git({"rm", "-q", "--cached", "pages/p7.yaml"});
+             git({"update-index", "--skip-worktree", "notes.txt"});
+         }},
+        {"split in two files, with paths written as the change from the one before",
+         [](const AuthorsGit &git) {
+             makeRepository(git);
+             git({"update-index", "--index-version", "4", "--split-index"});
+             writeFile(git.root / "pages/p5.yaml", "template: cloud\n");
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             git({"add", "pages/p5.yaml"});
+             git({"rm", "-q", "--cached", "pages/p7.yaml"});
+         }},
+        {"split in two files, with a sparse checkout",
+         [](const AuthorsGit &git) {
+             makeRepository(git);
+             git({"sparse-checkout", "set", "--no-sparse-index", "--cone", "pages"});
+             git({"update-index", "--split-index"});
+         }},
         {"git's own extensions: the cached trees, the untracked files, the entries' offsets",
          [](const AuthorsGit &git) {
              makeRepository(git);
@@ -266,6 +292,155 @@ TEST(GitIndexFile, ReadsNothingButARegularFileNoLargerThanAnyIndex) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dotGit);
         fs::create_directories(dotGit);
+        c.make();
+        EXPECT_EQ(GitIndexFile::read(dotGit, false), std::nullopt);
+    }
+}
+
+// The bytes of one of git's compressed bitmaps of `bits` bits: the words as
+// they stand (marker words among them).
+std::string ewah(std::uint32_t bits, const std::vector<std::uint64_t> &words) {
+    std::string bytes;
+    auto add = [&](std::uint64_t value, int count) {
+        for (int shift = (count - 1) * 8; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((value >> shift) & 0xff);
+    };
+    add(bits, 4);
+    add(words.size(), 4);
+    for (std::uint64_t word : words)
+        add(word, 8);
+    add(0, 4);
+    return bytes;
+}
+
+// A bitmap setting positions below 64: a marker of one word as it stands,
+// then the word.
+std::string bitsAt(const std::vector<unsigned> &positions) {
+    std::uint64_t word = 0;
+    for (unsigned position : positions)
+        word |= std::uint64_t(1) << position;
+    return ewah(positions.empty() ? 0 : 64, {std::uint64_t(1) << 33, word});
+}
+
+// A split index holding `own` entries and a link part `link` (the shared
+// index's id and its bitmaps).
+std::string splitIndex(const std::vector<GitIndexFile::Entry> &own, const std::string &link) {
+    std::string index = GitIndexFile::encode(own, false);
+    index.resize(index.size() - 20);
+    index += "link";
+    for (int shift = 24; shift >= 0; shift -= 8)
+        index += static_cast<char>((link.size() >> shift) & 0xff);
+    return withChecksum(index + link);
+}
+
+// A split index reads only with the shared index its link names, whole, and
+// only as git would merge the two: every place a bitmap names is one of the
+// shared index's, and no entry is both removed and replaced or comes twice.
+TEST(GitIndexFile, ReadsASplitIndexOnlyWithItsSharedIndexAsGitMergesThem) {
+    const std::string shared =
+        GitIndexFile::encode({fileEntry("a.txt"), fileEntry("b.txt")}, false);
+    const std::string id = shared.substr(shared.size() - 20);
+    auto sharedIndex = [&](const std::string &hex) -> std::optional<std::string> {
+        if (hex != Hash::hex(reinterpret_cast<const std::uint8_t *>(id.data()), id.size()))
+            return std::nullopt;
+        return shared;
+    };
+    GitIndexFile::Entry replacing = fileEntry("");
+    replacing.object = std::string(40, 'b');
+    replacing.skipWorktree = true;
+    const std::string none = bitsAt({});
+
+    // The shared entries as they stand; then the first gone, the second
+    // replaced, and one added.
+    std::optional<GitIndexFile::Index> whole =
+        GitIndexFile::decode(splitIndex({}, id + none + none), false, sharedIndex);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->entries, GitIndexFile::decode(shared, false)->entries);
+    std::optional<GitIndexFile::Index> changed = GitIndexFile::decode(
+        splitIndex({replacing, fileEntry("c.txt")}, id + bitsAt({0}) + bitsAt({1})), false,
+        sharedIndex);
+    ASSERT_TRUE(changed);
+    GitIndexFile::Entry replaced = replacing;
+    replaced.path = "b.txt";
+    EXPECT_EQ(changed->entries, (std::vector<GitIndexFile::Entry>{replaced, fileEntry("c.txt")}));
+    // An id alone is a link with nothing removed or replaced.
+    ASSERT_TRUE(GitIndexFile::decode(splitIndex({fileEntry("c.txt")}, id), false, sharedIndex));
+
+    struct Case {
+        const char *name;
+        std::string bytes;
+        GitIndexFile::SharedIndexReader sharedIndex;
+    };
+    const std::string otherIndex = GitIndexFile::encode({fileEntry("a.txt")}, false);
+    const std::string splitShared = splitIndex({}, id);
+    const Case cases[] = {
+        {"no shared index to read", splitIndex({}, id + none + none), {}},
+        {"a shared index that is not there", splitIndex({}, id + none + none),
+         [](const std::string &) { return std::nullopt; }},
+        {"another index in the shared index's place", splitIndex({}, id + none + none),
+         [&](const std::string &) { return otherIndex; }},
+        {"a shared index split in its turn",
+         splitIndex({}, splitShared.substr(splitShared.size() - 20) + none + none),
+         [&](const std::string &) { return splitShared; }},
+        {"a removal past the shared entries", splitIndex({}, id + bitsAt({2}) + none), sharedIndex},
+        {"a run of billions of removals",
+         splitIndex({}, id + ewah(64, {1 | (std::uint64_t(0xffffffff) << 1)}) + none), sharedIndex},
+        {"more words than the link holds", splitIndex({}, id + ewah(64, {}).replace(7, 1, "\x09")),
+         sharedIndex},
+        {"an entry removed and replaced", splitIndex({replacing}, id + bitsAt({1}) + bitsAt({1})),
+         sharedIndex},
+        {"a replacing entry with a name of its own",
+         splitIndex({fileEntry("c.txt")}, id + none + bitsAt({1})), sharedIndex},
+        {"more replaced than the split index holds",
+         splitIndex({replacing}, id + none + bitsAt({0, 1})), sharedIndex},
+        {"an added entry the shared index holds",
+         splitIndex({fileEntry("a.txt")}, id + none + none), sharedIndex},
+        {"bytes after the bitmaps", splitIndex({}, id + none + none + "x"), sharedIndex},
+        {"a link too short for an id", splitIndex({}, id.substr(0, 19)), sharedIndex},
+        {"a name git never writes outside a split index", GitIndexFile::encode({replacing}, false),
+         sharedIndex},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GitIndexFile::decode(c.bytes, false, c.sharedIndex), std::nullopt);
+    }
+}
+
+// A split index git wrote reads as none when its shared index is not a
+// regular file no larger than any index, beside it.
+TEST(GitIndexFile, ReadsNoSplitIndexWhoseSharedIndexIsNotARegularFileBesideIt) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    AuthorsGit git{folder / "book"};
+    makeRepository(git);
+    git({"update-index", "--split-index"});
+    const fs::path dotGit = git.root / ".git";
+    ASSERT_TRUE(GitIndexFile::read(dotGit, false));
+    fs::path sharedPath;
+    for (const auto &entry : fs::directory_iterator(dotGit))
+        if (entry.path().filename().string().starts_with("sharedindex."))
+            sharedPath = entry.path();
+    ASSERT_FALSE(sharedPath.empty());
+    const std::string shared = *FileSystem::readRegularFileStart(sharedPath, 1 << 20);
+    writeFile(folder / "elsewhere", shared);
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"missing", [] {}},
+        {"a link to it", [&] { fs::create_symlink(folder / "elsewhere", sharedPath); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(sharedPath.c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directories(sharedPath); }},
+        {"larger than any index",
+         [&] {
+             writeFile(sharedPath, shared);
+             fs::resize_file(sharedPath, GitIndexFile::largestIndex + 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(sharedPath);
         c.make();
         EXPECT_EQ(GitIndexFile::read(dotGit, false), std::nullopt);
     }
