@@ -2,6 +2,7 @@
 
 #include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
+#include "Panels/ComingToType.hpp"
 #include "Panels/Disclosure.hpp"
 #include "Store/BookStore.hpp"
 
@@ -214,17 +215,8 @@ void BlockEditor::load() {
 // older words that the pause would then save over the later ones. Keys
 // typed within a pause go on as they are: typed words are never taken away.
 bool BlockEditor::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == editor_ && !store_.typingIn(pageID_, blockID_)) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::KeyPress:
-        case QEvent::InputMethod:
-            store_.followFolder();
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == editor_ && !store_.typingIn(pageID_, blockID_) && isComingToType(event->type()))
+        store_.followFolder();
     return QGroupBox::eventFilter(watched, event);
 }
 

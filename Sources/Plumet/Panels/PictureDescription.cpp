@@ -2,6 +2,7 @@
 
 #include "Desktop/PanelLook.hpp"
 #include "Desktop/QtText.hpp"
+#include "Panels/ComingToType.hpp"
 #include "Panels/Disclosure.hpp"
 #include "Store/BookStore.hpp"
 
@@ -71,17 +72,8 @@ void PictureDescription::follow(Page page) {
 // words that a save would write back over the newer ones. Words already
 // typed stay as they are.
 bool PictureDescription::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == editor_ && !typed()) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::KeyPress:
-        case QEvent::InputMethod:
-            store_.followFolder();
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == editor_ && !typed() && isComingToType(event->type()))
+        store_.followFolder();
     return QWidget::eventFilter(watched, event);
 }
 
