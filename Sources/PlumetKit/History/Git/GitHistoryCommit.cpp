@@ -155,10 +155,22 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         }
         if (hashed.fault != Fault::none) {
             // Gone since the walk: the folder lacks it.
-            if (!FileSystem::look(root_ / path))
+            FileSystem::Sighting there = FileSystem::sight(root_ / path);
+            if (there.absent())
                 continue;
-            throw CommandError("Cannot read the book's file " + VersionFiles::quoted(path) +
-                               " for its version.");
+            // A text of the book's own, just saved, is what the version is
+            // for: without it the version would claim an edit it lacks.
+            if (ofTheBook.count(path) != 0 && VersionFiles::isBookFile(path))
+                throw CommandError("Cannot read the book's file " + VersionFiles::quoted(path) +
+                                   " for its version.");
+            // One this user may not read, or that the file system fails to
+            // give, holds what Talewick cannot know: the new version keeps
+            // what the newest held there, and no step writes over it.
+            int error = hashed.fault == Fault::unreadable ? hashed.error : there.error;
+            now.unread.emplace(path, error != 0 ? "cannot be read (" +
+                                                      std::generic_category().message(error) + ")"
+                                                : "changed as Talewick read it");
+            continue;
         }
         std::optional<FileStamp> settled;
         if (FileSystem::settledBefore(hashed.stamp, readAt))
@@ -176,6 +188,14 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
             if (present.count(file.object) == 0 && now.toStore.count(file.object) == 0)
                 now.toStore.emplace(file.object, path);
     return now;
+}
+
+std::optional<std::string> GitHistory::FolderNow::notRead(const std::string &path) const {
+    if (unsteady.count(path) != 0)
+        return "changed each time Talewick read it";
+    if (auto found = unread.find(path); found != unread.end())
+        return found->second;
+    return std::nullopt;
 }
 
 void GitHistory::keepLargeFilePointers(const GitRepositoryState &repository,
@@ -205,17 +225,17 @@ void GitHistory::keepLargeFilePointers(const GitRepositoryState &repository,
 
 // --- The changes ----------------------------------------------------------------
 
-// Whether the folder no longer holds the file at `path` at all: nothing is
-// there, or a folder took its place. (One a sparse checkout leaves out of the
-// folder is not gone: its caller asks that apart.) Anything else there (a link, a FIFO, a
-// file larger than Talewick reads) is something Talewick cannot record, and
-// the newest version keeps what it held; so does a path reached through a
-// link, which no step follows.
+// Whether the folder shows that it no longer holds the file at `path` at
+// all: nothing is there (or a folder on the way is none), or a folder took
+// its place. (One a sparse checkout leaves out of the folder is not gone: its
+// caller asks that apart.) Anything else there (a link, a FIFO, a file larger
+// than Talewick reads) is something Talewick cannot record, and the newest
+// version keeps what it held; so does a path reached through a link, which
+// no step follows, and one Talewick cannot look at (a folder on the way this
+// user may not open, an error of the file system): what is not seen is not
+// gone.
 static bool goneFrom(const fs::path &root, const std::string &path) {
-    if (BookPaths::linkOnTheWay(root, path))
-        return false;
-    std::optional<FileSystem::EntryLook> look = FileSystem::look(root / path);
-    return !look || look->folder;
+    return !BookPaths::linkOnTheWay(root, path) && VersionFiles::shownGone(root, path);
 }
 
 GitHistory::Changes GitHistory::changes(const GitRepositoryState &repository,
@@ -225,8 +245,7 @@ GitHistory::Changes GitHistory::changes(const GitRepositoryState &repository,
     std::set<std::string> removed;
     for (const auto &[path, file] : newest) {
         if (!GitRepositoryState::isRead(path, file) || folder.files.count(path) != 0 ||
-            folder.unsteady.count(path) != 0 || !goneFrom(root_, path) ||
-            repository.isSkipped(path))
+            folder.notRead(path) || !goneFrom(root_, path) || repository.isSkipped(path))
             continue;
         changes.removals.push_back(path);
         removed.insert(path);

@@ -45,12 +45,16 @@ static bool holdsAUsedPath(const std::set<std::string> &used, const std::string 
 }
 
 // Why the folder's entry at `path` is one Talewick cannot record: absent when
-// nothing is there.
+// the folder shows nothing there. `notRead` is why the folder's file was not
+// read for the step, when it was not.
 static std::optional<std::string> unrecorded(const fs::path &root, const std::string &path,
-                                             bool changing) {
-    if (changing)
-        return "changed each time Talewick read it";
-    std::optional<FileSystem::EntryLook> look = FileSystem::look(root / path);
+                                             const std::optional<std::string> &notRead) {
+    if (notRead)
+        return notRead;
+    FileSystem::Sighting there = FileSystem::sight(root / path);
+    if (there.unseen())
+        return "cannot be looked at (" + there.why() + ")";
+    const std::optional<FileSystem::EntryLook> &look = there.entry;
     if (!look)
         return std::nullopt;
     if (look->folder)
@@ -210,7 +214,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
             if (auto link = BookPaths::linkOnTheWay(root_, path))
                 throw CommandError("The book's folder " + link->generic_string() +
                                    " is a link: no file of a version is written through it.");
-            if (auto why = unrecorded(root_, path, folder.unsteady.count(path) != 0)) {
+            if (auto why = unrecorded(root_, path, folder.notRead(path))) {
                 auto inWas = was.find(path);
                 if (inWas != was.end() && inWas->second == file)
                     continue;
@@ -238,15 +242,14 @@ void GitHistory::restoreFiles(const std::string &versionID,
             continue;
         }
         // Nothing is removed through a link out of the book, and nothing
-        // is left to remove where the file is gone or a folder took its
-        // place.
+        // is left to remove where the folder shows the file gone or a
+        // folder in its place.
         if (BookPaths::linkOnTheWay(root_, path))
             continue;
-        const bool changing = folder.unsteady.count(path) != 0;
-        std::optional<FileSystem::EntryLook> look = FileSystem::look(root_ / path);
-        if (!changing && (!look || look->folder))
+        const std::optional<std::string> why = folder.notRead(path);
+        if (!why && VersionFiles::shownGone(root_, path))
             continue;
-        throw cannotRecord(path, unrecorded(root_, path, changing).value_or(""), true);
+        throw cannotRecord(path, unrecorded(root_, path, why).value_or(""), true);
     }
     if (pictureBytes > VersionFiles::largestPictures)
         throw VersionFiles::picturesTooLarge(versionID);
