@@ -388,7 +388,7 @@ void GitHistory::moveBranch(GitBranchMove &move, const GitRefs::Head &read,
 // The index after the version: the author's, each entry the version did not
 // change as it was (what the author staged stays staged), the changed files'
 // entries new, and the stamps of files read now where they prove what the
-// files hold. Without an index that reads, the new version's whole tree.
+// files hold. Without an index at all, the new version's whole tree.
 std::vector<GitIndexFile::Entry> GitHistory::indexAfter(const GitRepositoryState &repository,
                                                         const FolderNow &folder,
                                                         const Changes &changes,

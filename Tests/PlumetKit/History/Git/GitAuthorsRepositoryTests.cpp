@@ -206,6 +206,94 @@ TEST_F(AuthorsRepository, AVersionChangesOnlyWhatTalewickRead) {
     }
 }
 
+// Which files a sparse checkout leaves out of the folder is what the
+// author's git reads in the index, whatever Talewick's own reader makes of
+// it: git looks at the index's checksum only in "git fsck", and an index git
+// reads and that reader does not (here one holding an entry at a path no
+// version may hold) is listed by git. One git cannot read either refuses
+// the step, naming it, and nothing changes: no file left out is ever taken
+// for gone.
+TEST_F(AuthorsRepository, TheFilesASparseCheckoutLeavesOutAreWhatGitReadsInTheIndex) {
+    struct Case {
+        const char *name;
+        std::function<void(AuthorsRepository &self)> change; // the author's index
+        bool gitReads;
+    };
+    const fs::path index = root() / ".git/index";
+    auto rewritten = [index](const std::function<void(std::string & bytes)> &change) {
+        return [index, change](AuthorsRepository &) {
+            std::string bytes = readFile(index);
+            change(bytes);
+            fs::remove(index);
+            writeFile(index, bytes);
+        };
+    };
+    const Case cases[] = {
+        {"a byte of its checksum changed",
+         rewritten([](std::string &bytes) { bytes.back() = char(bytes.back() ^ 0x5a); }), true},
+        {"an entry staged in a folder of another book's built-in history",
+         [](AuthorsRepository &self) {
+             writeFile(self.root() / "drafts/.plumet-history/log.json", "[]");
+             self.git({"add", "--sparse", "drafts"});
+         },
+         true},
+        {"a part git does not know and must read", rewritten([](std::string &bytes) {
+             bytes.insert(bytes.size() - 20, std::string("abcd\0\0\0\0", 8));
+         }),
+         false},
+        {"cut short", rewritten([](std::string &bytes) { bytes.resize(bytes.size() / 2); }), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fs::remove_all(root());
+        SetUp();
+        for (int n = 1; n <= 15; ++n)
+            writeFile(root() / "art" / ("picture-" + std::to_string(n) + ".png"),
+                      "picture " + std::to_string(n));
+        commitAll("Art");
+        git({"sparse-checkout", "set", "--cone", "pages", "images"});
+        ASSERT_FALSE(fs::exists(root() / "art"));
+        c.change(*this);
+        const std::string art = git({"ls-tree", "-r", "HEAD", "art"});
+        // Asked without letting git write the index it reads.
+        const std::string status =
+            c.gitReads ? git({"--no-optional-locks", "status", "--porcelain"}) : "";
+        const std::string head = this->head();
+        const std::string indexBytes = readFile(index);
+
+        GitHistory history(root(), testing::gitProgram);
+        writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+        if (!c.gitReads) {
+            try {
+                history.commit("Cloud");
+                ADD_FAILURE() << "a version was made without the index";
+            } catch (const CommandError &error) {
+                EXPECT_THAT(error.what(), HasSubstr(".git/index"));
+            }
+            EXPECT_EQ(this->head(), head);
+            EXPECT_TRUE(readFile(index) == indexBytes) << "the index was written";
+            EXPECT_FALSE(fs::exists(root() / ".git/index.lock"));
+            continue;
+        }
+        ASSERT_TRUE(history.commit("Cloud"));
+        for (const char *step : {"a version", "undone", "redone"}) {
+            SCOPED_TRACE(step);
+            if (std::string_view(step) == "undone") {
+                ASSERT_TRUE(history.undo());
+            } else if (std::string_view(step) == "redone") {
+                ASSERT_TRUE(history.redo());
+            }
+            EXPECT_EQ(git({"ls-tree", "-r", "HEAD", "art"}), art);
+            EXPECT_EQ(git({"status", "--porcelain"}), status);
+            EXPECT_FALSE(fs::exists(root() / "art"));
+        }
+        git({"sparse-checkout", "disable"});
+        EXPECT_EQ(readFile(root() / "art/picture-15.png"), "picture 15");
+        expectWhole();
+    }
+}
+
 // A file of the folder that Talewick cannot record (larger than any picture,
 // a link, a FIFO) is recorded as the newest version has it, and never written
 // over or removed: a step that would is refused naming it, before anything

@@ -3,6 +3,8 @@
 // written back by its writer, each compared with what git says of it.
 #include "History/Git/GitIndexFile.hpp"
 
+#include "History/Git/GitIndexListing.hpp"
+#include "History/Git/GitProgram.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 
@@ -187,6 +189,23 @@ TEST(GitIndexFile, ReadsEveryKindOfIndexGitWritesAsGitListsIt) {
     }
 }
 
+// git's own listing of each index, which stands in for Talewick's reading
+// of one it does not read, gives the same entries as that reading.
+TEST(GitIndexFile, GitsListingOfEveryKindOfIndexIsTheIndexAsRead) {
+    testing::GitIsolation isolation;
+    for (const Kind &kind : kindsGitWrites()) {
+        SCOPED_TRACE(kind.name);
+        testing::TemporaryFolder folder;
+        AuthorsGit git{folder / "book"};
+        kind.make(git);
+        std::optional<GitIndexFile::Index> index =
+            GitIndexFile::read(git.root / ".git", kind.sha256);
+        ASSERT_TRUE(index);
+        EXPECT_EQ(GitIndexListing::list(GitProgram(testing::gitProgram, git.root), kind.sha256),
+                  *index);
+    }
+}
+
 // Written back, each index is the same to git, which finds every file as
 // clean (or changed, or in conflict) as before.
 TEST(GitIndexFile, WritesAnIndexGitReadsAsItsOwn) {
@@ -242,7 +261,6 @@ TEST(GitIndexFile, ReadsNoIndexGitWouldNotHaveWritten) {
     const Case cases[] = {
         {"bytes of no index", std::string(200, 'x')},
         {"cut short", good.substr(0, good.size() / 2)},
-        {"a checksum that does not match", body + std::string(20, '\x01')},
         {"SHA-256 names read as SHA-1", GitIndexFile::encode({fileEntry("a.txt")}, true)},
         {"billions of entries claimed", patched(8, std::string("\xff\xff\xff\xff", 4))},
         {"a version git never wrote", patched(4, std::string("\0\0\0\x05", 4))},
@@ -263,10 +281,12 @@ TEST(GitIndexFile, ReadsNoIndexGitWouldNotHaveWritten) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GitIndexFile::decode(c.bytes, false), std::nullopt);
     }
-    // A part git may pass over, and no checksum at all, as git writes it when
-    // told to skip it, still read.
+    // A part git may pass over, no checksum at all, as git writes it when
+    // told to skip it, and a checksum that does not match, which git looks
+    // at only in "git fsck", still read.
     EXPECT_TRUE(GitIndexFile::decode(withChecksum(body + "ABCD" + std::string(4, '\0')), false));
     EXPECT_TRUE(GitIndexFile::decode(body + std::string(20, '\0'), false));
+    EXPECT_TRUE(GitIndexFile::decode(body + std::string(20, '\x01'), false));
 }
 
 TEST(GitIndexFile, ReadsNothingButARegularFileNoLargerThanAnyIndex) {
