@@ -194,7 +194,6 @@ void GitHistory::restoreFiles(const std::string &versionID,
     // A file the folder holds that Talewick cannot record is never written
     // over or removed, unless the step leaves it as it is.
     std::vector<std::string> bookFiles;
-    std::uint64_t pictureBytes = 0;
     std::vector<std::string> writes, removals;
     judgeBookFiles(versionID, *target);
     for (const auto &[path, file] : *target) {
@@ -202,8 +201,6 @@ void GitHistory::restoreFiles(const std::string &versionID,
             bookFiles.push_back(path);
         if (!GitRepositoryState::isRead(path, file))
             continue;
-        if (!VersionFiles::isBookFile(path))
-            pictureBytes += file.size;
         if (repository.leftOut(root_, path))
             continue;
         auto inFolder = folder.files.find(path);
@@ -251,6 +248,12 @@ void GitHistory::restoreFiles(const std::string &versionID,
             continue;
         throw cannotRecord(path, unrecorded(root_, path, why).value_or(""), true);
     }
+    // Only what the step writes fills the disk: the pictures it leaves as
+    // they are, or out of the folder, weigh nothing.
+    std::uint64_t pictureBytes = 0;
+    for (const std::string &path : writes)
+        if (!VersionFiles::isBookFile(path))
+            pictureBytes += target->at(path).size;
     if (pictureBytes > VersionFiles::largestPictures)
         throw VersionFiles::picturesTooLarge(versionID);
 

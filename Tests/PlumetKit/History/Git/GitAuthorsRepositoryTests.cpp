@@ -5,6 +5,7 @@
 // own status, listings and fsck.
 #include "History/Git/GitHistory.hpp"
 
+#include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 
@@ -292,6 +293,36 @@ TEST_F(AuthorsRepository, TheFilesASparseCheckoutLeavesOutAreWhatGitReadsInTheIn
         EXPECT_EQ(readFile(root() / "art/picture-15.png"), "picture 15");
         expectWhole();
     }
+}
+
+// The bound on what bringing a version back may write weighs only what it
+// writes: pictures a sparse checkout leaves out of the folder, together far
+// more than the bound, never stop an undo that writes a page.
+TEST_F(AuthorsRepository, PicturesLeftOutOfTheFolderNeverWeighOnAnUndo) {
+    const std::uint64_t size = VersionFiles::largest("art/master.png");
+    const std::uint64_t count = VersionFiles::largestPictures / size + 1;
+    testing::TemporaryFolder outside;
+    writeFile(outside / "zeros.png", "");
+    fs::resize_file(outside / "zeros.png", size);
+    const std::string hashed = git({"hash-object", "-w", "--", (outside / "zeros.png").string()});
+    const std::string blob = hashed.substr(0, hashed.find('\n'));
+    std::string entries;
+    for (std::uint64_t n = 0; n < count; ++n)
+        entries += "100644 " + blob + "\tart/master-" + std::to_string(n) + ".png\n";
+    git({"update-index", "--index-info"}, entries);
+    git({"commit", "-q", "-m", "Masters"});
+    git({"sparse-checkout", "set", "--cone", "pages", "images"});
+    const std::string art = git({"ls-tree", "-r", "HEAD", "art"});
+
+    GitHistory history(root(), testing::gitProgram);
+    writeFile(root() / "book.yaml", "title:\n  en: Fox and Hen\npages:\n- p01\n- p02\n");
+    ASSERT_TRUE(history.commit("Title"));
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(readFile(root() / "book.yaml"), "title:\n  en: Fox\npages:\n- p01\n- p02\n");
+    EXPECT_EQ(git({"ls-tree", "-r", "HEAD", "art"}), art);
+    EXPECT_EQ(git({"status", "--porcelain"}), "");
+    EXPECT_FALSE(fs::exists(root() / "art"));
+    expectWhole();
 }
 
 // A file of the folder that Talewick cannot record (larger than any picture,
