@@ -44,8 +44,9 @@ struct GitSettings;
 // folder shows it no longer holds at all. Every other entry (a link, another
 // repository's version, a file larger than Talewick reads, a name that is
 // not UTF-8, a file a sparse checkout leaves out of the folder, a file
-// Talewick cannot look at or read) passes into the new version unchanged.
-// Each step holds git's own index lock
+// Talewick cannot look at or read) passes into the new version unchanged,
+// unless the folder holds in its place a file Talewick reads, or a folder of
+// them. Each step holds git's own index lock
 // (GitIndexLock) from before it reads the branch until the new index is in
 // place, moves the branch only from the version it read, and leaves every
 // entry of the author's index that the version did not change as it was.

@@ -15,7 +15,6 @@
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
-#include "Storage/BookIO.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
@@ -35,22 +34,22 @@ namespace fs = std::filesystem;
 static constexpr int readsOfAChangingFile = 3;
 
 // Whether Talewick reads the file at `path` of the folder: neither it nor a
-// folder on its way is an entry of the newest version that Talewick passes
-// over (a link, another repository's version, a file larger than it reads),
-// under which no file is ever added. A file of the book (`bookFile`) is read
-// whatever the newest version holds at its own path: the book wrote or reads
-// that file, and an edit of it passed over would be in no version.
-static bool readsAt(const GitRepositoryState &repository, const std::string &path, bool bookFile) {
-    if (auto found = repository.files.find(path); !bookFile && found != repository.files.end() &&
-                                                  !GitRepositoryState::isRead(path, found->second))
+// folder on its way is another repository's version in the newest version,
+// under which git records nothing either. A file where the newest version
+// holds a link or a file larger than Talewick reads, or below a folder that
+// took such an entry's place, is the author's, as `git add -A` records it:
+// left out, it would be in no version.
+static bool readsAt(const GitRepositoryState &repository, const std::string &path) {
+    auto isRepository = [&](const std::string &at) {
+        auto found = repository.files.find(at);
+        return found != repository.files.end() && found->second.mode == "160000";
+    };
+    if (isRepository(path))
         return false;
     for (std::size_t slash = path.find('/'); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        auto found = repository.files.find(path.substr(0, slash));
-        if (found != repository.files.end() &&
-            !GitRepositoryState::isRead(found->first, found->second))
+         slash = path.find('/', slash + 1))
+        if (isRepository(path.substr(0, slash)))
             return false;
-    }
     return true;
 }
 
@@ -109,7 +108,7 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
     // large-file pointer.
     std::vector<PointerCandidate> mayBePointers;
     for (const auto &[path, file] : scanned) {
-        if (!readsAt(repository, path, ofTheBook.count(path) != 0 || BookIO::isReadFile(path)))
+        if (!readsAt(repository, path))
             continue;
         auto inNewest = newest.find(path);
         std::string mode = file.executable ? "100755" : "100644";
@@ -267,6 +266,18 @@ GitHistory::Changes GitHistory::changes(const GitRepositoryState &repository,
             keptInside = keptInside || removed.count(it->first) == 0;
         if (!keptInside)
             changes.writes.emplace(path, file);
+    }
+    // An entry of the newest version at a folder on the way to a file the
+    // version writes (a link, or a file larger than Talewick reads, that the
+    // author replaced by a folder) goes, as `git add -A` takes it out: a
+    // tree holds no file and folder at one path.
+    for (const auto &[path, file] : changes.writes) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            std::string folderPath = path.substr(0, slash);
+            if (newest.count(folderPath) != 0 && removed.insert(folderPath).second)
+                changes.removals.push_back(std::move(folderPath));
+        }
     }
     return changes;
 }

@@ -550,6 +550,52 @@ void AuthorsRepository::expectTheEditRecorded() {
     expectWhole();
 }
 
+// Where the newest version holds a link, the author may put a folder of
+// files, or a file, as `git add -A` then records them in the link's place.
+// So does every version Talewick makes: nothing the folder holds there is
+// left out of the versions, and undo and redo go on beside it.
+TEST_F(AuthorsRepository, WhatTakesTheLinksPlaceIsRecorded) {
+    struct Case {
+        const char *name;
+        const char *link;               // the newest version's link
+        std::vector<std::string> files; // the author's files in its place
+    };
+    const Case cases[] = {
+        {"files below a folder the newest version holds as a link",
+         "art",
+         {"art/fox.png", "art/sketches/hen.png"}},
+        {"a picture at the link's own path", "images/cover.png", {"images/cover.png"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fs::remove_all(root());
+        SetUp();
+        fs::create_symlink(fs::path(c.link).has_parent_path() ? "p01.png" : "images",
+                           root() / c.link);
+        commitAll("A link");
+        ASSERT_THAT(entry("HEAD", c.link), ::testing::StartsWith("120000 "));
+        fs::remove(root() / c.link);
+        for (const std::string &file : c.files)
+            writeFile(root() / file, "the author's " + file);
+
+        GitHistory history(root(), testing::gitProgram);
+        writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+        ASSERT_TRUE(history.commit("Cloud"));
+        for (const std::string &file : c.files)
+            EXPECT_EQ(git({"cat-file", "-p", "HEAD:" + file}), "the author's " + file) << file;
+        EXPECT_EQ(git({"status", "--porcelain"}), "") << "git itself sees what the version lacks";
+        ASSERT_TRUE(history.undo());
+        EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: bottom\n");
+        ASSERT_TRUE(history.redo());
+        EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: cloud\n");
+        for (const std::string &file : c.files)
+            EXPECT_EQ(readFile(root() / file), "the author's " + file) << file;
+        EXPECT_EQ(git({"status", "--porcelain"}), "");
+        expectWhole();
+    }
+}
+
 // A picture copied in place (`cp big.jpg images/01.jpg`) is empty for a
 // moment, and an empty file reads at once, unchanged: where the newest
 // version holds a picture, the empty file is a copy only begun, and the
