@@ -37,6 +37,10 @@ bool VersionFiles::isBookFile(std::string_view path) {
     return path.ends_with(".yaml") || path == ".gitignore";
 }
 
+bool VersionFiles::isRecordable(std::string_view path, bool regularFile, std::uint64_t size) {
+    return regularFile && size <= largest(path);
+}
+
 bool VersionFiles::shownGone(const std::filesystem::path &root, std::string_view path) {
     FileSystem::Sighting there = FileSystem::sight(root / path);
     return there.absent() || (there.entry && there.entry->folder);

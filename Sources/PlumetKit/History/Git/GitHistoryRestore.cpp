@@ -65,7 +65,7 @@ static std::optional<std::string> unrecorded(const fs::path &root, const std::st
                    ? "is a link"
                    : "is neither a file nor a folder";
     }
-    if (static_cast<std::uint64_t>(look->stamp.size) > VersionFiles::largest(path))
+    if (!VersionFiles::isRecordable(path, true, static_cast<std::uint64_t>(look->stamp.size)))
         return "is larger than any " +
                std::string(VersionFiles::isBookFile(path) ? "book file" : "picture") +
                " Talewick records (" + std::to_string(VersionFiles::largest(path) >> 20) + " MB)";
@@ -94,8 +94,7 @@ static void judgeTheBook(const std::string &versionID, const GitVersionCache::Fi
     }
     const std::set<std::string> used = pathsTheBookUses(book);
     for (const auto &[path, file] : files) {
-        if ((file.isFile() && file.size <= VersionFiles::largest(path)) ||
-            !holdsAUsedPath(used, path))
+        if (GitRepositoryState::isRead(path, file) || !holdsAUsedPath(used, path))
             continue;
         if (file.isFile())
             throw VersionFiles::tooLarge(versionID, path, file.size);

@@ -51,7 +51,7 @@ std::optional<GitIndexFile::Index> GitRepositoryState::readIndex(const GitProgra
 }
 
 bool GitRepositoryState::isRead(const std::string &path, const FolderRecord::File &file) {
-    return file.isFile() && file.size <= VersionFiles::largest(path);
+    return VersionFiles::isRecordable(path, file.isFile(), file.size);
 }
 
 bool GitRepositoryState::leftOut(const std::filesystem::path &root, const std::string &path) const {
