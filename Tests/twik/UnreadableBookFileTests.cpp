@@ -99,31 +99,47 @@ TEST_F(UnreadableBookFile, CheckTellsOfItAndNoRunChangesTheBook) {
 }
 
 // The author's folder of pictures turns into one this user cannot open
-// (another user's, mode 700): the pictures in it are hidden, not gone. A
-// run's versions keep every picture the newest version held there, on
-// either history; an undo or a redo that would remove one or write one in
-// is refused, naming it, before anything is written or recorded.
-TEST_F(UnreadableBookFile, PicturesInAFolderThisUserCannotOpenAreKeptAndNeverWrittenOver) {
+// (another user's, mode 700), or a picture into one this user cannot read
+// (mode 600): what it holds is hidden, not gone. A run's versions keep every
+// picture the newest version held, on either history; an undo or a redo
+// that would remove one there or write one in is refused, naming it, before
+// anything is written or recorded.
+TEST_F(UnreadableBookFile, WhatThisUserCannotReadIsKeptAndNeverWrittenOver) {
     struct Store {
         const char *name;
         bool builtIn;
     };
     const Store stores[] = {{"git", false}, {"the built-in history", true}};
-    struct Step {
+    struct Case {
         const char *name;
+        const char *closed; // what another user's, and closed to this one
         std::vector<std::string> arguments;
-        bool undoneFirst; // the newest change undone before the folder was closed
+        bool undoneFirst; // the newest change undone before it was closed
         bool refused;
     };
-    const Step steps[] = {
-        {"a one-line run", {"run", "book", "-"}, false, false},
-        {"an undo that removes a picture", {"undo", "book"}, false, true},
-        {"a redo that writes a picture in", {"redo", "book"}, true, true},
+    const Case cases[] = {
+        {"a one-line run, the pictures' folder closed",
+         "images",
+         {"run", "book", "-"},
+         false,
+         false},
+        {"an undo that removes a picture from the closed folder",
+         "images",
+         {"undo", "book"},
+         false,
+         true},
+        {"a redo that writes a picture into the closed folder",
+         "images",
+         {"redo", "book"},
+         true,
+         true},
+        {"a one-line run, a picture closed", "images/03.jpg", {"run", "book", "-"}, false, false},
+        {"an undo that removes the closed picture", "images/03.jpg", {"undo", "book"}, false, true},
     };
     const std::vector<std::string> pictures = {"images/01.jpg", "images/02.jpg", "images/03.jpg"};
     for (const Store &store : stores) {
-        for (const Step &step : steps) {
-            SCOPED_TRACE(std::string(store.name) + ", " + step.name);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(store.name) + ", " + c.name);
             launcher_.clear();
             fs::remove_all(work() / "book");
             if (store.builtIn)
@@ -132,23 +148,23 @@ TEST_F(UnreadableBookFile, PicturesInAFolderThisUserCannotOpenAreKeptAndNeverWri
             Outcome changed =
                 twik({"run", "book", "-"}, "image p01 " + samplePicture("03.jpg").string() + "\n");
             ASSERT_EQ(changed.status, 0) << changed;
-            if (step.undoneFirst) {
+            if (c.undoneFirst) {
                 ASSERT_EQ(twik({"undo", "book"}).status, 0);
             }
             auto history = plumet::HistoryFactory::open(book, !store.builtIn);
             const std::vector<std::string> messages = plumet::testing::messages(*history);
             const auto files = plumet::testing::everyFile(book, false);
 
-            makeUnreadable(book / "images");
+            makeUnreadable(book / c.closed);
             if (IsSkipped())
                 return;
-            Outcome ran = twik(step.arguments, "size 24\n");
+            Outcome ran = twik(c.arguments, "size 24\n");
             giveBack();
             history = plumet::HistoryFactory::open(book, !store.builtIn);
-            if (step.refused) {
+            if (c.refused) {
                 EXPECT_NE(ran.status, 0) << ran;
                 EXPECT_THAT(ran.err, HasSubstr("images/0"));
-                EXPECT_THAT(ran.err, HasSubstr("Permission denied"));
+                EXPECT_THAT(ran.err, HasSubstr("cannot be"));
                 EXPECT_EQ(plumet::testing::everyFile(book, false), files) << "a file was written";
                 EXPECT_EQ(plumet::testing::messages(*history), messages) << "a version was made";
                 continue;
