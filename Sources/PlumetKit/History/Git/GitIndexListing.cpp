@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 namespace plumet {
 
@@ -165,8 +166,14 @@ std::optional<std::vector<GitIndexFile::Entry>> GitIndexListing::parse(std::stri
                 return std::nullopt;
             path.remove_suffix(1);
         }
-        if (isPathGitWrites(path))
-            entries.push_back(std::move(*entry));
+        if (!isPathGitWrites(path))
+            continue;
+        // git lists an index it read whole in its own order, each entry
+        // once; one it misread (cut short, say) lists what comes.
+        if (!entries.empty() && !(std::tie(entries.back().path, entries.back().stage) <
+                                  std::tie(entry->path, entry->stage)))
+            return std::nullopt;
+        entries.push_back(std::move(*entry));
     }
     return entries;
 }

@@ -21,10 +21,11 @@ class GitProgram;
 namespace GitIndexListing {
 
 // The entries of a listing, in git's order, by SHA-1 or SHA-256 ids;
-// absent for one that does not read. An entry at a path git itself never
-// writes into an index (one climbing out of the folder, absolute, or into a
-// repository) is left out: a received index may hold one, and nothing
-// follows it.
+// absent for one that does not read, or whose entries are not in git's
+// order, each once (git's listing of an index it misread). An entry at a
+// path git itself never writes into an index (one climbing out of the
+// folder, absolute, or into a repository) is left out: a received index may
+// hold one, and nothing follows it.
 std::optional<std::vector<GitIndexFile::Entry>> parse(std::string_view listing, bool sha256);
 
 // The index of the book folder as `program`'s git lists it. Throws

@@ -206,6 +206,73 @@ TEST(GitIndexFile, GitsListingOfEveryKindOfIndexIsTheIndexAsRead) {
     }
 }
 
+// A listing git gives of an index it misread (one cut short, read past its
+// end) lists what comes: anything but entries as git lists them, in git's
+// order and each once, is no index. An entry at a path git never writes
+// into an index is left out, and the rest still read.
+TEST(GitIndexFile, GitsListingOfAnIndexItMisreadIsNoIndex) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    AuthorsGit git{folder / "book"};
+    makeRepository(git);
+    const GitProgram program(testing::gitProgram, git.root);
+    const std::string listing =
+        program.output({"ls-files", "--stage", "--debug", "--sparse", "-z"});
+    std::optional<std::vector<GitIndexFile::Entry>> read = GitIndexListing::parse(listing, false);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(*read, GitIndexFile::read(git.root / ".git", false)->entries);
+    // Each entry of the listing, as git wrote it.
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; at < listing.size();) {
+        std::size_t end = listing.find("flags: ", listing.find('\0', at));
+        end = listing.find('\n', end) + 1;
+        entries.push_back(listing.substr(at, end - at));
+        at = end;
+    }
+    ASSERT_GE(entries.size(), 3u);
+    auto joined = [](const std::vector<std::string> &parts) {
+        std::string text;
+        for (const std::string &part : parts)
+            text += part;
+        return text;
+    };
+    auto changed = [&](std::size_t index, const std::string &from, const std::string &to) {
+        std::vector<std::string> parts = entries;
+        parts[index].replace(parts[index].find(from), from.size(), to);
+        return joined(parts);
+    };
+    std::vector<std::string> swapped = entries, twice = entries;
+    std::swap(swapped[0], swapped[1]);
+    twice.insert(twice.begin() + 1, entries[0]);
+    std::string cut = listing.substr(0, listing.size() - 20);
+    struct Case {
+        const char *name;
+        std::string listing;
+    };
+    const Case cases[] = {
+        {"entries out of order", joined(swapped)},
+        {"an entry twice", joined(twice)},
+        {"a mode git never writes", changed(0, "100644 ", "100664 ")},
+        {"an id cut short", changed(0, " " + read->front().object, " abc")},
+        {"a side of a conflict past the last", changed(0, " 0\t", " 7\t")},
+        {"a line of the state missing", changed(1, "  uid: ", "")},
+        {"a number that does not read", changed(1, "size: ", "size: -")},
+        {"cut short", cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GitIndexListing::parse(c.listing, false), std::nullopt);
+    }
+    for (const char *path : {"../outside", "/etc/passwd", ".git/config", "pages/.GIT/x"}) {
+        SCOPED_TRACE(path);
+        std::string odd = entries[0];
+        odd.replace(odd.find('\t') + 1, read->front().path.size(), path);
+        std::vector<std::string> parts = entries;
+        parts.insert(parts.begin() + 1, odd);
+        EXPECT_EQ(GitIndexListing::parse(joined(parts), false), read);
+    }
+}
+
 // Written back, each index is the same to git, which finds every file as
 // clean (or changed, or in conflict) as before.
 TEST(GitIndexFile, WritesAnIndexGitReadsAsItsOwn) {
