@@ -191,7 +191,7 @@ GitIndexFile::Index GitIndexListing::list(const GitProgram &program, bool sha256
         throw unreadable("holds more entries than any book's");
     std::optional<std::vector<GitIndexFile::Entry>> entries = parse(result.output, sha256);
     if (!entries)
-        throw unreadable("is listed by git in a way Talewick cannot read");
+        throw unreadable("does not read as an index, to Talewick or to git");
     GitIndexFile::Index index;
     index.entries = std::move(*entries);
     // Without the index's own time no entry vouches for a file.
