@@ -208,6 +208,11 @@ std::optional<Book> BookStore::madeInBookNow(const Book &sent, const AIEditor::O
                                              const std::string &lang,
                                              std::optional<std::string> &refusal) {
     commitPendingText();
+    if (!inItsFolder()) {
+        refusal = "The book is no longer in the folder it was opened from; find it at its new "
+                  "place first.";
+        return std::nullopt;
+    }
     session_.reload();
     try {
         return AIEditor::applyOutcome(session_.book(), sent, outcome, lang, session_.root());
@@ -427,6 +432,13 @@ void BookStore::exportBook(Exporter::Kind kind, std::string lang, fs::path to,
                            const QObject *receiver,
                            std::function<void(std::optional<Exporter::Result>)> done) {
     commitPendingText();
+    // Its pictures went with the folder.
+    if (!inItsFolder()) {
+        tell(awayMessage());
+        if (receiver && done)
+            done(std::nullopt);
+        return;
+    }
     QPointer<const QObject> caller(receiver);
     Background::run(
         Background::QoS::userInitiated, this,
