@@ -1,6 +1,7 @@
 #include "Window/BookAwayBar.hpp"
 
 #include "Desktop/Dialogs.hpp"
+#include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
 #include "Store/BookStore.hpp"
 
@@ -43,22 +44,11 @@ bool BookAwayBar::findBook() {
     return store_.findBook(*folder);
 }
 
-// "page 4's English text", "page 4's English text and page 5's French text".
-static std::string listed(const std::vector<std::string> &names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
 std::optional<QString> BookAwayBar::typedWordsQuestion() const {
     std::vector<std::string> held = store_.textsHeld();
     if (!store_.away() || held.empty())
         return std::nullopt;
-    return Desktop::toQString("What you typed in " + listed(held) +
+    return Desktop::toQString("What you typed in " + Desktop::listed(held) +
                               " is not saved: this book is no longer where it was opened. Save "
                               "it in the book at its new place? If you don't, it is lost.");
 }

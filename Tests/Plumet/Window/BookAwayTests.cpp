@@ -68,6 +68,7 @@ struct BookAtWork {
             ADD_FAILURE() << "the window did not become active";
         editor()->setFocus();
         editor()->moveCursor(QTextCursor::End);
+        old = store().session().root();
     }
     ~BookAtWork() { window.reset(); }
 
@@ -81,6 +82,12 @@ struct BookAtWork {
     void type(const std::string &keys) {
         for (char key : keys)
             QTest::keyClick(QGuiApplication::focusWindow(), key);
+    }
+    // The author clicks "Find the Book…" and chooses the folder.
+    void findAt(const fs::path &folder) {
+        desktop.dialogs.folders = {folder};
+        QTest::mouseClick(content().awayBar()->findButton(), Qt::LeftButton);
+        OpenPanel::settle();
     }
     // The author goes to a terminal or a file manager, then comes back.
     void leaveAndComeBack() {
@@ -96,6 +103,7 @@ struct BookAtWork {
     StandInDesktop desktop;
     ExampleBook example;
     std::unique_ptr<OpenWindow> window;
+    fs::path old; // where the book was opened
 };
 
 // A picture of the sample book, outside the book folder.
@@ -136,7 +144,7 @@ TEST(BookAway, TypedWordsStayAndGoWhereTheBookIsFound) {
         TemporaryFolder shelf;
         BookAtWork book(c.builtIn);
         BookStore &store = book.store();
-        const fs::path old = store.session().root();
+        const fs::path old = book.old;
         const fs::path moved = shelf / "Renamed.twik";
         const std::string page2 = book.page2();
         const std::string before = textOf(store.book(), page2);
@@ -178,9 +186,7 @@ TEST(BookAway, TypedWordsStayAndGoWhereTheBookIsFound) {
             EXPECT_FALSE(bar->isVisible());
             continue;
         }
-        book.desktop.dialogs.folders = {moved};
-        QTest::mouseClick(bar->findButton(), Qt::LeftButton);
-        OpenPanel::settle();
+        book.findAt(moved);
 
         EXPECT_EQ(book.desktop.dialogs.panels, std::vector<std::string>{"Find the Book"});
         EXPECT_EQ(store.away(), std::nullopt);
@@ -210,7 +216,7 @@ TEST(BookAway, AnotherFolderIsNotTakenForTheBook) {
     TemporaryFolder shelf;
     BookAtWork book(false);
     BookStore &store = book.store();
-    const fs::path old = store.session().root();
+    const fs::path old = book.old;
     const fs::path moved = shelf / "Moved.twik";
     const std::string page2 = book.page2();
     const std::string before = textOf(store.book(), page2);
@@ -240,9 +246,7 @@ TEST(BookAway, AnotherFolderIsNotTakenForTheBook) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t otherVersions = BookSession(other.root()).history().log(50).size();
-        book.desktop.dialogs.folders = {c.folder};
-        QTest::mouseClick(book.content().awayBar()->findButton(), Qt::LeftButton);
-        OpenPanel::settle();
+        book.findAt(c.folder);
         ASSERT_TRUE(store.lastError());
         EXPECT_THAT(*store.lastError(), StartsWith(c.refusal));
         store.setLastError(std::nullopt);
@@ -262,8 +266,7 @@ TEST(BookAway, AnotherFolderIsNotTakenForTheBook) {
     store.commitPendingText();
     EXPECT_EQ(store.away(), old);
     EXPECT_EQ(BookIO::load(old), made);
-    book.desktop.dialogs.folders = {moved};
-    QTest::mouseClick(book.content().awayBar()->findButton(), Qt::LeftButton);
+    book.findAt(moved);
     EXPECT_EQ(store.away(), std::nullopt);
     EXPECT_EQ(textOf(BookIO::load(moved), page2), before + " Kept More");
     EXPECT_EQ(BookIO::load(old), made);
@@ -352,7 +355,7 @@ TEST(BookAway, NoRoadWritesAtTheOldPathOrDropsTheWords) {
         TemporaryFolder shelf;
         BookAtWork book(false);
         BookStore &store = book.store();
-        const fs::path old = store.session().root();
+        const fs::path old = book.old;
         const fs::path moved = shelf / "Moved.twik";
         const std::string page2 = book.page2();
         const std::string typed = textOf(store.book(), page2) + " Kept";
@@ -379,9 +382,7 @@ TEST(BookAway, NoRoadWritesAtTheOldPathOrDropsTheWords) {
         EXPECT_EQ(textOf(store.shown(), page2), typed);
 
         store.setLastError(std::nullopt);
-        book.desktop.dialogs.folders = {moved};
-        QTest::mouseClick(book.content().awayBar()->findButton(), Qt::LeftButton);
-        OpenPanel::settle();
+        book.findAt(moved);
         EXPECT_EQ(store.away(), std::nullopt);
         EXPECT_EQ(textOf(BookIO::load(moved), page2), typed);
         expectNothingAt(old, store);
