@@ -335,8 +335,9 @@ class BookStore : public QObject {
     // it until then. The job's continuation carries it and lets it go on the
     // GUI thread once the result is committed. `job` says what would be lost
     // without it, for the author ("ChatGPT is still making a picture for
-    // page 3"), given where the book is named (" in “A Tiny Seed”"), or
-    // followed by it; `unfinished` what the book's conversation says of the job
+    // page 3"): given the words that name the book (" in “A Tiny Seed”"), it
+    // puts them where they read best (a plain text, at its end);
+    // `unfinished` what the book's conversation says of the job
     // when the application ends before its result comes ("Talewick ended
     // while ChatGPT was still making a picture for page 3: …"), kept with the
     // conversation from the start and asked again whenever it is kept.
