@@ -597,9 +597,11 @@ TEST_F(Quitting, TheQuitQuestionNamesEveryJobAndFollowsThem) {
         std::string question;
         const char *then; // the job released once it is asked
     };
+    // Let go in the order they started: a machine with one core runs them
+    // one after the other.
     const std::vector<Asked> asked = {
-        {request + picture + editions + them, "picture"},
-        {request + editions + them, "request"},
+        {request + picture + editions + them, "request"},
+        {picture + editions + them, "picture"},
         {editions + them, "german"},
         {spanish + it, "spanish"},
     };
@@ -658,8 +660,10 @@ TEST_F(Quitting, AClosedWindowsFailureWaitsForTheQuitQuestion) {
     QPointer<BookWindowLoader> window = app.bookWindow(held.example.root());
     ASSERT_TRUE(testing::waitUntil([&] { return testing::loaded(window); }));
     BookStore &store = *window->store();
-    store.ask("Shorten page 2.");
+    // Let go in the order they start: a machine with one core runs them one
+    // after the other.
     store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
+    store.ask("Shorten page 2.");
     window->close();
     ASSERT_TRUE(testing::waitUntil([&] {
         return window.isNull() && app.welcomeWindow() && app.welcomeWindow()->isVisible();
@@ -682,7 +686,7 @@ TEST_F(Quitting, AClosedWindowsFailureWaitsForTheQuitQuestion) {
     bool ended = runEventLoop(app, [&] {
         send(SIGTERM);
         inTurn(&app,
-               {{asks(request + picture +
+               {{asks(picture + request +
                       "\nQuit anyway and lose them? If you wait, the windows close and Talewick "
                       "quits once they are saved."),
                  [&] {
