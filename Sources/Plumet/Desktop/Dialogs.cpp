@@ -4,6 +4,7 @@
 #include "Desktop/MessageText.hpp"
 #include "Desktop/NewBookPanel.hpp"
 #include "Desktop/QtText.hpp"
+#include "Desktop/Question.hpp"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -83,17 +84,35 @@ class SystemDialogs final : public Dialogs {
         box.exec();
     }
 
-    bool confirm(const QString &message, const QString &keep, const QString &proceed) override {
+    Confirmation confirm(const Question &question, const QString &keep,
+                         const QString &proceed) override {
+        std::optional<QString> message = question.message();
+        if (!message)
+            return Confirmation::moot;
         // The question may quote a title from a received book.
         QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                        Desktop::boundedMessage(message), QMessageBox::NoButton, activeWindow());
+                        Desktop::boundedMessage(*message), QMessageBox::NoButton, activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton *kept = box.addButton(keep, QMessageBox::RejectRole);
         QPushButton *lost = box.addButton(proceed, QMessageBox::DestructiveRole);
         box.setDefaultButton(kept);
         box.setEscapeButton(kept);
+        // What it asks about changes while the author reads it: the words
+        // follow, and a question with nothing left to ask goes.
+        bool moot = false;
+        QObject::connect(&question, &Question::changed, &box, [&] {
+            std::optional<QString> now = question.message();
+            if (!now) {
+                moot = true;
+                box.done(QMessageBox::Cancel);
+                return;
+            }
+            box.setText(Desktop::boundedMessage(*now));
+        });
         box.exec();
-        return box.clickedButton() == lost;
+        if (moot)
+            return Confirmation::moot;
+        return box.clickedButton() == lost ? Confirmation::proceed : Confirmation::keep;
     }
 
     SaveChoice askToSave(const QString &message, QWidget *over) override {

@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace plumet {
+class Question;
+}
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +23,9 @@ class Dialogs {
   public:
     // The author's answer to a question about words typed and not saved.
     enum class SaveChoice { save, dontSave, cancel };
+    // The answer to a question that offers a loss: keep what would be lost,
+    // go on at that loss, or none needed, nothing being left to lose.
+    enum class Confirmation { keep, proceed, moot };
 
     virtual ~Dialogs() = default;
 
@@ -52,10 +59,13 @@ class Dialogs {
     // A modal alert with the message and one OK button (an `Alert`), over
     // the window the author works in, else centred on the screen.
     virtual void alert(const QString &message) = 0;
-    // A modal alert with the message and two buttons: `keep`, the default
-    // (also Escape), which keeps what would be lost, and `proceed`, which
-    // goes on at that loss. True when the author chose `proceed`.
-    virtual bool confirm(const QString &message, const QString &keep, const QString &proceed) = 0;
+    // A modal alert with the question's message and two buttons: `keep`,
+    // the default (also Escape), which keeps what would be lost, and
+    // `proceed`, which goes on at that loss. The message follows the question
+    // while it is up; once the question has nothing left to ask, it goes by
+    // itself, answered `moot` (so it does when it has nothing to ask at all).
+    virtual Confirmation confirm(const Question &question, const QString &keep,
+                                 const QString &proceed) = 0;
     // A modal question about words the author typed and has not saved, with
     // three buttons, as a desktop application asks before it drops them:
     // "Save" (the default), "Don't Save" and "Cancel" (also Escape), over the

@@ -4,8 +4,10 @@
 
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace plumet {
@@ -13,18 +15,24 @@ namespace plumet {
 // The questions about typed words up now, waiting for the author.
 static int questionsUp = 0;
 
+// A request to quit that came while one was up, to be made again.
+static QPointer<QObject> quitContext;
+static std::function<void()> quitAfter;
+
 bool TypedWords::beingAsked() { return questionsUp > 0; }
+
+void TypedWords::quitAfterAnswer(QObject *context, std::function<void()> quit) {
+    quitContext = context;
+    quitAfter = std::move(quit);
+}
 
 static Dialogs::SaveChoice ask(const QString &question, QWidget *over) {
     QScopedValueRollback<int> up(questionsUp, questionsUp + 1);
     return Desktop::service<Dialogs>().askToSave(question, over);
 }
 
-bool TypedWords::mayGo(TypedWords &view, QWidget *over) {
-    std::optional<QString> question = view.typedWordsQuestion();
-    if (!question)
-        return true;
-    switch (ask(*question, over)) {
+static bool answer(TypedWords &view, Dialogs::SaveChoice choice) {
+    switch (choice) {
     case Dialogs::SaveChoice::save:
         return view.saveTypedWords();
     case Dialogs::SaveChoice::dontSave:
@@ -33,6 +41,20 @@ bool TypedWords::mayGo(TypedWords &view, QWidget *over) {
         return false;
     }
     return false;
+}
+
+bool TypedWords::mayGo(TypedWords &view, QWidget *over) {
+    std::optional<QString> question = view.typedWordsQuestion();
+    if (!question)
+        return true;
+    bool go = answer(view, ask(*question, over));
+    // A quit asked for meanwhile follows the author's answer, once the view
+    // that asked has gone its way.
+    std::function<void()> quit = std::exchange(quitAfter, {});
+    QPointer<QObject> context = std::exchange(quitContext, nullptr);
+    if (go && quit && context)
+        QTimer::singleShot(0, context.data(), std::move(quit));
+    return go;
 }
 
 // A sheet closed on the way (a Quit closes it before its window) asked for

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace plumet {
@@ -33,6 +35,12 @@ class TypedWords {
     // Whether a question about typed words is up now. A further request to
     // quit leaves it standing: the words go only by the author's answer.
     static bool beingAsked();
+    // A request to quit that came while a question about typed words is up
+    // that no quit asked (a sheet's Done, another page chosen): it is made
+    // again, calling `quit` on `context`, once the author has answered and
+    // the words went, saved or let go. After Cancel, or a save that failed,
+    // the words stay, and so does the application: Cancel ends a Quit too.
+    static void quitAfterAnswer(QObject *context, std::function<void()> quit);
 };
 
 } // namespace plumet

@@ -258,6 +258,7 @@ BookSettingsSheet::Values BookSettingsSheet::valuesOf(const Book &book) const {
 // changed it since the sheet took its values: the author's changes go on it,
 // and the rest stays as it is there.
 bool BookSettingsSheet::apply() {
+    Answering answering(*this);
     Book book = store_.book();
     book.style = editedStyle(book.style, style_, started_.style);
     if (trim_ != started_.trim)

@@ -280,6 +280,7 @@ std::optional<std::string> CharactersSheet::repeatedID() const {
 }
 
 bool CharactersSheet::save() {
+    Answering answering(*this);
     if (std::optional<std::string> id = repeatedID()) {
         store_.setLastError("Two characters have the id “" + *id +
                             "”. Remove one of them, then save again.");

@@ -233,9 +233,11 @@ void ExportSheet::run() {
         return;
 
     working_ = true;
+    exporting_.emplace(*this);
     showState();
     store_.exportBook(kind_, lang_, *target, this,
                       [this, kind = kind_, lang = lang_](std::optional<Exporter::Result> result) {
+                          exporting_.reset();
                           result_ = std::move(result);
                           resultKind_ = kind;
                           resultLang_ = lang;

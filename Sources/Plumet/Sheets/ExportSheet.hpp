@@ -75,6 +75,8 @@ class ExportSheet : public SheetFrame {
     Exporter::Kind resultKind_ = Exporter::Kind::amazonInterior;
     std::string resultLang_;
     bool working_ = false;
+    // While the export runs: its failure is the sheet's answer.
+    std::optional<Answering> exporting_;
 
     QComboBox *editionPicker_ = nullptr;
     QButtonGroup *kindPicker_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -29,6 +30,25 @@ class SheetFrame : public QDialog {
     // go; otherwise the sheet stays open.
     void done(int result) override;
 
+    // While one lives, the sheet is answering what the author asked of it
+    // with its own button (a save, an export): a failure told then is that
+    // answer, which the author looks for over the sheet, at once. Any other
+    // failure waits for the sheet to close (BookWindow).
+    class Answering {
+      public:
+        explicit Answering(SheetFrame &sheet) : sheet_(&sheet) { ++sheet.answering_; }
+        ~Answering() {
+            if (sheet_)
+                --sheet_->answering_;
+        }
+        Answering(const Answering &) = delete;
+        Answering &operator=(const Answering &) = delete;
+
+      private:
+        QPointer<SheetFrame> sheet_;
+    };
+    bool answering() const { return answering_ > 0; }
+
   protected:
     // Puts the sheet's content under the divider, filling the rest.
     void setContent(QWidget *content);
@@ -43,6 +63,7 @@ class SheetFrame : public QDialog {
     QLabel *title_ = nullptr;
     QPushButton *done_ = nullptr;
     QVBoxLayout *layout_ = nullptr;
+    int answering_ = 0;
 };
 
 } // namespace plumet

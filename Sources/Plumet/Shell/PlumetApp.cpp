@@ -5,11 +5,13 @@
 #include "Desktop/Icons.hpp"
 #include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
+#include "Desktop/QuestionsUp.hpp"
 #include "Desktop/QuitSignals.hpp"
 #include "Desktop/TypedWords.hpp"
 #include "Desktop/WindowFront.hpp"
 #include "Shell/AppMenus.hpp"
 #include "Shell/BookWindowLoader.hpp"
+#include "Shell/QuitQuestion.hpp"
 #include "Shell/SettingsView.hpp"
 #include "Shell/TextFieldUndo.hpp"
 #include "Shell/WelcomeWindow.hpp"
@@ -150,6 +152,12 @@ void PlumetApp::tellLateFailures() {
     QWidget *over = welcome_ && welcome_->isVisible() ? welcome_.data() : nullptr;
     if (!over && !lateAlert_ && anyWindowShown())
         return;
+    // The author answers a question (Quit's above all): the news waits for
+    // it rather than come in front of its buttons.
+    if (QWidget *question = Desktop::questionHolding(over)) {
+        Desktop::afterQuestion(question, this, [this] { tellLateFailures(); });
+        return;
+    }
     keeper_->markTold();
     std::string told;
     for (const std::string &failure : untold)
@@ -298,47 +306,53 @@ void PlumetApp::quitAfterFirstPaint() {
         welcome_->installEventFilter(new FirstPaint(*this, welcome_));
 }
 
-std::vector<std::string> PlumetApp::workUnderWay() const {
+std::vector<const BookStore *> PlumetApp::stores() const {
     std::vector<const BookStore *> stores = keeper_->stores();
     for (BookWindowLoader *window : bookWindows()) {
         if (window->store())
             stores.push_back(window->store());
     }
+    return stores;
+}
+
+std::vector<std::string> PlumetApp::workUnderWay() const {
     std::vector<std::string> jobs;
-    for (const BookStore *store : stores) {
-        std::string book = store->book().titleFor(store->lang());
-        for (const std::string &job : store->workUnderWay())
-            jobs.push_back(job + " in \u201c" + book + "\u201d.");
+    for (const BookStore *store : stores()) {
+        std::string where = " in \u201c" + store->book().titleFor(store->lang()) + "\u201d";
+        for (const std::string &job : store->workUnderWay(where))
+            jobs.push_back(job + ".");
     }
     return jobs;
 }
 
-// The author is asked before a job's result is lost: quitting would end the
-// AI tools and drop what they give.
-static QString quitQuestion(const std::vector<std::string> &jobs) {
-    std::string text;
-    for (const std::string &job : jobs)
-        text += job + "\n";
-    text += jobs.size() == 1 ? "\nQuit anyway and lose it? If you wait, the windows close and "
-                               "Talewick quits once it is saved."
-                             : "\nQuit anyway and lose them? If you wait, the windows close and "
-                               "Talewick quits once they are saved.";
-    return Desktop::toQString(text);
+std::size_t PlumetApp::resultsUnderWay() const {
+    std::size_t results = 0;
+    for (const BookStore *store : stores())
+        results += store->resultsUnderWay();
+    return results;
 }
 
 void PlumetApp::quit() {
-    // A question the author has up stays up: a second request to quit (a
-    // second signal of an ending session) is no answer to it.
-    if (askingToQuit_ || TypedWords::beingAsked())
+    // A quit under way goes on once its question is answered: a second
+    // request to quit (a second signal of an ending session) is no answer
+    // to it.
+    if (quitUnderWay_)
         return;
-    if (std::vector<std::string> jobs = workUnderWay(); !jobs.empty()) {
-        QScopedValueRollback<bool> asking(askingToQuit_, true);
-        bool lose = Desktop::service<Dialogs>().confirm(quitQuestion(jobs), QString("Wait"),
-                                                        QString("Quit Anyway"));
-        if (!lose) {
-            quitWhenJobsAreDone();
-            return;
-        }
+    // The author is answering a question about typed words: the quit waits
+    // for the answer, as the words do.
+    if (TypedWords::beingAsked()) {
+        TypedWords::quitAfterAnswer(this, [this] { quit(); });
+        return;
+    }
+    QScopedValueRollback<bool> underWay(quitUnderWay_, true);
+    QuitQuestion question(*this);
+    Dialogs::Confirmation answer =
+        Desktop::service<Dialogs>().confirm(question, QString("Wait"), QString("Quit Anyway"));
+    // Quit Anyway, or nothing left to lose: the jobs ended while the author
+    // read the question (or there were none).
+    if (answer == Dialogs::Confirmation::keep) {
+        quitWhenJobsAreDone();
+        return;
     }
     quitting_ = true;
     QApplication::closeAllWindows();

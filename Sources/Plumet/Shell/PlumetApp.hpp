@@ -83,14 +83,24 @@ class PlumetApp : public QObject {
     // The Quit command: closes every window and asks to end the event loop.
     // While a book's long job has its result still to commit (an assistant
     // answer, a picture, an edition), the author is asked first, the jobs
-    // named: to wait, and the windows close as they do one by one and the
-    // application ends once the last result is committed; or to quit
-    // anyway and lose them. The signals that end a session come here too.
-    // While the author has a question about quitting or about typed words
-    // up, a further request to quit does nothing: the question stands.
+    // named (QuitQuestion): to wait, and the windows close as they do one by
+    // one and the application ends once the last result is committed; or to
+    // quit anyway and lose them. The question follows the jobs while it is
+    // up; once none is left, it goes and the quit goes on. The signals that
+    // end a session come here too.
+    // While a quit asks its questions, a further request to quit does
+    // nothing: the question stands, and the quit goes on after its answer.
+    // One that comes while a question about typed words is up that no quit
+    // asked is made again after the author's answer, unless the author
+    // cancelled and kept the words (TypedWords::quitAfterAnswer).
     void quit();
     // What each long job of every book under way does, and in which book.
     std::vector<std::string> workUnderWay() const;
+    // How many results those jobs are to give (an edition waiting its turn
+    // is one).
+    std::size_t resultsUnderWay() const;
+    // The stores of the open book windows and the kept ones.
+    std::vector<const BookStore *> stores() const;
 
     // Brings the application's front window forward (a second launch
     // without books): the welcome window, else a book window.
@@ -137,7 +147,8 @@ class PlumetApp : public QObject {
     bool quitting_ = false;
     // The author chose to wait for the jobs before the application ends.
     bool quitWhenDone_ = false;
-    bool askingToQuit_ = false;
+    // A quit is asking its questions or closing the windows.
+    bool quitUnderWay_ = false;
     bool welcomeStays_ = false; // while the books of the launch open
     bool windowRulesHeld_ = false;
 };

@@ -146,11 +146,17 @@ BookStore::ChangeBatch::~ChangeBatch() {
 // The job is in the conversation kept from the moment it starts: should the
 // application end before its result is taken in, whatever ended it (Quit
 // Anyway, a signal, a crash), the book's conversation read again says so.
-BookStore::Work::Work(BookStore &store, std::string job, std::function<std::string()> unfinished)
+BookStore::Work::Work(BookStore &store, Told job, std::function<std::string()> unfinished)
     : store_(&store), id_(++store.lastWork_) {
     store.work_.emplace(id_, Job{std::move(job), std::move(unfinished)});
     store.keepChat();
+    emit store.workChanged();
 }
+
+BookStore::Work::Work(BookStore &store, std::string job, std::function<std::string()> unfinished)
+    : Work(
+          store, [job = std::move(job)](const std::string &where) { return job + where; },
+          std::move(unfinished)) {}
 
 BookStore::Work::Work(BookStore &store, std::string job, std::string unfinished)
     : Work(store, std::move(job), [unfinished = std::move(unfinished)] { return unfinished; }) {}
@@ -161,6 +167,7 @@ BookStore::Work::~Work() {
     BookStore &store = *store_;
     store.work_.erase(id_);
     store.keepChat();
+    emit store.workChanged();
     if (store.work_.empty())
         emit store.workEnded();
 }
@@ -175,11 +182,16 @@ BookStore::Work::TakingResult::~TakingResult() {
         --store_->takingResults_;
 }
 
-std::vector<std::string> BookStore::workUnderWay() const {
+std::vector<std::string> BookStore::workUnderWay(const std::string &where) const {
     std::vector<std::string> jobs;
     for (const auto &[id, job] : work_)
-        jobs.push_back(job.underWay);
+        jobs.push_back(job.underWay(where));
     return jobs;
+}
+
+std::size_t BookStore::resultsUnderWay() const {
+    std::size_t waiting = editions_.making() ? editions_.underWay().size() - 1 : 0;
+    return work_.size() + waiting;
 }
 
 std::string BookStore::bookKey(std::string_view prefix) const {

@@ -364,13 +364,17 @@ class BookStore : public QObject {
     // it until then. The job's continuation carries it and lets it go on the
     // GUI thread once the result is committed. `job` says what would be lost
     // without it, for the author ("ChatGPT is still making a picture for
-    // page 3"); `unfinished` what the book's conversation says of the job
+    // page 3"): given the words that name the book (" in “A Tiny Seed”"), it
+    // puts them where they read best (a plain text, at its end);
+    // `unfinished` what the book's conversation says of the job
     // when the application ends before its result comes ("Talewick ended
     // while ChatGPT was still making a picture for page 3: …"), kept with the
     // conversation from the start and asked again whenever it is kept.
     // Moving leaves nothing behind.
     class Work {
       public:
+        using Told = std::function<std::string(const std::string &where)>;
+        Work(BookStore &store, Told job, std::function<std::string()> unfinished);
         Work(BookStore &store, std::string job, std::function<std::string()> unfinished);
         Work(BookStore &store, std::string job, std::string unfinished);
         Work(Work &&other) noexcept
@@ -405,8 +409,13 @@ class BookStore : public QObject {
 
     // True while a long job's `Work` lives.
     bool working() const { return !work_.empty(); }
-    // What each long job under way does, oldest first.
-    std::vector<std::string> workUnderWay() const;
+    // What each long job under way does, oldest first, the book named by
+    // `where` (" in “A Tiny Seed”"); an edition names those still to come
+    // after it. It changes as jobs start and end, and as editions join.
+    std::vector<std::string> workUnderWay(const std::string &where = {}) const;
+    // How many results the jobs under way are to give: one a job, and one
+    // an edition waiting its turn.
+    std::size_t resultsUnderWay() const;
 
     // ---- AI work and export ----
     // Each starts on the GUI thread and returns at once; the work runs in
@@ -488,6 +497,9 @@ class BookStore : public QObject {
     void noticeChanged();
     // The last long job's result was taken in: `working` became false.
     void workEnded();
+    // A long job started or ended, or an edition joined the queue:
+    // `workUnderWay` says something else.
+    void workChanged();
     // A long job's failure was kept in the chat (a request that failed, an
     // answer or an edition not saved, an edition not made, a picture not
     // made), with its text; one told in `lastError` too announces that field
@@ -564,6 +576,10 @@ class BookStore : public QObject {
     // Hands the AI editor's progress lines to `busy`, from any thread.
     std::function<void(const std::string &)> busyReporter();
     void makeNextEdition();
+    // The editions waiting their turn after `making`, by their names.
+    std::vector<std::string> editionsAfter(const EditionQueue::Edition &making) const;
+    std::string editionsUnderWay(const EditionQueue::Edition &making,
+                                 const std::string &where) const;
     std::string unfinishedEditions(const EditionQueue::Edition &making) const;
     void keepEdition(const Book &sent, const EditionQueue::Edition &edition,
                      const AIEditor::Outcome &outcome);
@@ -600,7 +616,7 @@ class BookStore : public QObject {
     bool typingOnPage_ = false;
     // The long jobs under way, by the number each `Work` took.
     struct Job {
-        std::string underWay;
+        Work::Told underWay;
         std::function<std::string()> unfinished;
     };
     std::map<int, Job> work_;

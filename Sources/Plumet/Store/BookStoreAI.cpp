@@ -292,25 +292,48 @@ void BookStore::makeEditions(std::vector<std::string> langs) {
         makeNextEdition();
         return;
     }
-    // The note of the edition under way names the ones that joined.
+    // The note of the edition under way names the ones that joined, and so
+    // does what it says of itself.
     keepChat();
+    emit workChanged();
 }
 
-// The note an edition being made leaves when the application ends first: it
-// and those still to come were not made.
-std::string BookStore::unfinishedEditions(const EditionQueue::Edition &making) const {
+std::vector<std::string> BookStore::editionsAfter(const EditionQueue::Edition &making) const {
     std::vector<std::string> waiting;
     for (const std::string &lang : editions_.underWay()) {
         if (lang != making.lang)
             waiting.push_back(LanguageNames::name(lang));
     }
+    return waiting;
+}
+
+// ", with the French and German editions still to come", or nothing.
+static std::string stillToCome(const std::vector<std::string> &waiting) {
+    if (waiting.empty())
+        return {};
+    return ", with the " + Desktop::listed(waiting) +
+           (waiting.size() == 1 ? " edition" : " editions") + " still to come";
+}
+
+// What would be lost with the edition being made: it and those waiting their
+// turn after it, whose making it holds up.
+std::string BookStore::editionsUnderWay(const EditionQueue::Edition &making,
+                                        const std::string &where) const {
+    return std::string(title(making.provider)) + " is still making the " +
+           LanguageNames::name(making.lang) + " edition" + where +
+           stillToCome(editionsAfter(making));
+}
+
+// The note an edition being made leaves when the application ends first: it
+// and those still to come were not made.
+std::string BookStore::unfinishedEditions(const EditionQueue::Edition &making) const {
+    std::vector<std::string> waiting = editionsAfter(making);
     std::string underWay = std::string(title(making.provider)) + " was still making the " +
                            LanguageNames::name(making.lang) + " edition";
     if (waiting.empty())
         return endedWhile(underWay, "it was not made.", "Make it again to have it.");
-    return endedWhile(underWay + ", with the " + Desktop::listed(waiting) +
-                          (waiting.size() == 1 ? " edition" : " editions") + " still to come",
-                      "none of them was made.", "Make them again to have them.");
+    return endedWhile(underWay + stillToCome(waiting), "none of them was made.",
+                      "Make them again to have them.");
 }
 
 // One edition in the background, then the next from the book it left.
@@ -327,10 +350,12 @@ void BookStore::makeNextEdition() {
             return EditionQueue::make(edition, *sent, root, progress);
         },
         [this, sent,
-         work = Work(*this,
-                     std::string(title(edition->provider)) + " is still making the " +
-                         LanguageNames::name(edition->lang) + " edition",
-                     [this, making = *edition] { return unfinishedEditions(making); })](
+         work = Work(
+             *this,
+             [this, making = *edition](const std::string &where) {
+                 return editionsUnderWay(making, where);
+             },
+             [this, making = *edition] { return unfinishedEditions(making); })](
             EditionQueue::Made made) {
             ChangeBatch batch(*this);
             auto taking = work.takingResult();

@@ -3,7 +3,9 @@
 #include "Desktop/Alert.hpp"
 #include "Desktop/MessageText.hpp"
 #include "Desktop/QtText.hpp"
+#include "Desktop/QuestionsUp.hpp"
 #include "Sheets/SheetFactory.hpp"
+#include "Sheets/SheetFrame.hpp"
 #include "Store/BookStore.hpp"
 #include "Window/BookAwayBar.hpp"
 #include "Window/BookToolbar.hpp"
@@ -187,14 +189,25 @@ void BookWindow::presentSheet() {
         sheetShown_.reset();
         if (store_.sheet())
             store_.setSheet(std::nullopt);
-        // An alert still open over the sheet goes with it: the window shows
-        // the error now.
+        // An alert still open over the sheet goes with it, and one that
+        // waited for it comes: the window shows the error now.
         showError();
     });
     sheet->open();
-    // An alert open over the window moves over the sheet, which would hold
-    // it out of reach.
+    // An alert open over the window waits for the sheet, which would hold it
+    // out of reach.
     showError();
+}
+
+void BookWindow::waitFor(QWidget *question) {
+    if (waitingFor_ == question)
+        return;
+    waitingFor_ = question;
+    Desktop::afterQuestion(question, this, [this, question = QPointer<QWidget>(question)] {
+        if (waitingFor_ == question)
+            waitingFor_ = nullptr;
+        showError();
+    });
 }
 
 bool BookWindow::closeSheet() {
@@ -214,22 +227,34 @@ bool BookWindow::closeSheet() {
 
 // The one alert of the window: "Something went wrong" with the store's
 // message, shown while there is one; closing it clears the message. It
-// stands over the sheet when one is open (the error is most likely the
-// sheet's), else over the window; it waits for the window to be shown.
+// waits for the window to be shown.
 //
 // An error comes when a job ends, whatever the author is doing then: the
 // alert opens beside the author's work and takes none of the keys typed for
-// it, and the author answers it with a click. Not modal, it belongs to the
-// sheet while one is open, whose modality would hold it too.
+// it, and the author answers it with a click. While the author answers
+// something else over the window (a sheet, a question, a panel), it waits
+// for that to go, so that it never stands in front of the fields and buttons
+// the author is about to use; then it stands over the window. Only the
+// sheet's own answer to its button (a save it refused) stands over the sheet
+// at once: the author looks for it there. Not modal, it belongs to that
+// sheet then, whose modality would hold it too.
 void BookWindow::showError() {
     const std::optional<std::string> &message = store_.lastError();
-    QWidget *owner = sheet_ ? static_cast<QWidget *>(sheet_.data()) : this;
+    QWidget *owner = this;
+    if (QWidget *question = Desktop::questionHolding(this)) {
+        auto *frame = qobject_cast<SheetFrame *>(sheet_.data());
+        bool answer = question == sheet_ && frame &&
+                      (frame->answering() || (alert_ && alert_->parentWidget() == sheet_));
+        owner = answer ? question : nullptr;
+        if (!answer)
+            waitFor(question);
+    }
     if (alert_ && (!message || alert_->parentWidget() != owner)) {
         Alert *alert = alert_;
         alert_ = nullptr;
         alert->close();
     }
-    if (!message)
+    if (!message || !owner)
         return;
     // The message is the store's text as it stands, never read as markup.
     QString text = Desktop::boundedMessage(*message);

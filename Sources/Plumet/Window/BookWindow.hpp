@@ -87,6 +87,8 @@ class BookWindow : public QWidget {
     // False when the sheet stays open: the author kept words typed in it.
     bool closeSheet();
     void showError();
+    // Shows the error again once the author has answered `question`.
+    void waitFor(QWidget *question);
     void followTyping();
     void showNotice();
 
@@ -106,6 +108,8 @@ class BookWindow : public QWidget {
     QPointer<QDialog> sheet_;
     std::optional<BookSheet> sheetShown_; // what `sheet_` is
     QPointer<Alert> alert_;
+    // What the alert waits for, if anything.
+    QPointer<QWidget> waitingFor_;
 };
 
 } // namespace plumet

@@ -6,11 +6,14 @@
 // outside the book and shown only, never sent again; and further signals
 // while a question about typed words is up leave it standing, the words
 // going only by the author's answer.
+#include "Desktop/Alert.hpp"
 #include "Desktop/QuitSignals.hpp"
 #include "Panels/PageInspector.hpp"
 #include "Panels/PictureDescription.hpp"
+#include "Sheets/BookSettingsSheet.hpp"
 #include "Sheets/CharactersSheet.hpp"
 #include "Sheets/LearningRun.hpp"
+#include "Shell/WelcomeWindow.hpp"
 
 #include "Plumet/Support/SlowAnswer.hpp"
 #include "Support/ScriptedAITool.hpp"
@@ -19,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -74,6 +78,43 @@ void once(QObject *scope, std::function<bool()> condition, std::function<void()>
         then();
     });
     poll->start(20);
+}
+
+// Runs each step's action from the event loop once its condition holds, one
+// step after the other.
+struct Step {
+    std::function<bool()> condition;
+    std::function<void()> action;
+};
+void inTurn(QObject *scope, std::vector<Step> steps, std::size_t next = 0) {
+    if (next == steps.size())
+        return;
+    Step step = steps[next];
+    once(scope, step.condition, [scope, steps = std::move(steps), next, action = step.action] {
+        action();
+        inTurn(scope, steps, next + 1);
+    });
+}
+
+// The question a modal alert asks now, if one is up.
+QMessageBox *questionUp() { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }
+
+void click(QMessageBox *question, const char *answer) {
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == answer)
+            button->click();
+    }
+}
+
+// The alerts on the screen now that cover part of `frame`.
+std::vector<std::string> alertsOver(const QRect &frame) {
+    std::vector<std::string> covering;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *alert = qobject_cast<Alert *>(window);
+        if (alert && alert->isVisible() && alert->frameGeometry().intersects(frame))
+            covering.push_back(alert->message().toStdString());
+    }
+    return covering;
 }
 
 // What a store of the book made now shows of its chat: who said what.
@@ -169,7 +210,8 @@ TEST_F(Quitting, EveryJobTheQuestionNamesLeavesANote) {
         const char *name;
         const char *tool;
         std::function<void(BookStore &)> start;
-        std::string job; // as the question names it
+        std::string job;  // as the question names it
+        std::string lost; // "it", or "them" when it holds more than one
         std::string note;
     };
     const Case cases[] = {
@@ -177,19 +219,21 @@ TEST_F(Quitting, EveryJobTheQuestionNamesLeavesANote) {
          [](BookStore &store) {
              store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
          },
-         "ChatGPT is still making a picture for page 2",
+         "ChatGPT is still making a picture for page 2 in \u201cA Tiny Seed\u201d.", "it",
          "Talewick ended while ChatGPT was still making a picture for page 2: no picture came, "
          "and the book was not changed. Make it again to have it."},
         {"editions", "claude",
          [](BookStore &store) {
              store.makeEditions({"de", "es"});
          },
-         "Claude is still making the German edition",
+         "Claude is still making the German edition in \u201cA Tiny Seed\u201d, with the Spanish "
+         "edition still to come.",
+         "them",
          "Talewick ended while Claude was still making the German edition, with the Spanish "
          "edition still to come: none of them was made. Make them again to have them."},
         {"learning from the pictures", "codex",
          [](BookStore &store) { LearningRun::start(store, nullptr, {}); },
-         "ChatGPT is still learning from the pictures",
+         "ChatGPT is still learning from the pictures in \u201cA Tiny Seed\u201d.", "it",
          "Talewick ended while ChatGPT was still learning from the pictures: nothing was learnt, "
          "and the book was not changed. Start it again to have it."},
     };
@@ -209,10 +253,10 @@ TEST_F(Quitting, EveryJobTheQuestionNamesLeavesANote) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         EXPECT_THAT(slow.desktop.dialogs.questions,
-                    ElementsAre(c.job +
-                                " in \u201cA Tiny Seed\u201d.\n\nQuit anyway and lose it? If you "
-                                "wait, the windows close and Talewick quits once it is saved. "
-                                "[Wait] [Quit Anyway]"));
+                    ElementsAre(c.job + "\n\nQuit anyway and lose " + c.lost +
+                                "? If you wait, the windows close and Talewick quits once " +
+                                (c.lost == "it" ? "it is" : "they are") +
+                                " saved. [Wait] [Quit Anyway]"));
         slow.endApplication();
         slow.release(); // too late: nobody takes what it gives
 
@@ -474,6 +518,314 @@ TEST_F(Quitting, FurtherSignalsLeaveTheQuestionAboutTypedWordsStanding) {
         if (!c.quits) {
             ASSERT_TRUE(window);
             EXPECT_TRUE(window->isVisible());
+        }
+        testing::finishBackgroundWork();
+    }
+}
+
+// The example book and AI tools that hold each job until the test lets it
+// go, each by its own word: "request" (Claude answers by setting page 2's
+// English text to `late`), "picture" (ChatGPT fails), "german" and
+// "spanish" (Claude fails to make that edition).
+struct HeldJobs {
+    testing::FakeAIWorld world;
+    testing::ExampleBook example{3};
+    const std::string late = "Late, but kept.";
+
+    HeldJobs() {
+        nlohmann::json answer = {
+            {"type", "result"},
+            {"is_error", false},
+            {"result", "```plumet\ntext 2 text1 en <<<\n" + late + "\n>>>\n```"}};
+        fs::path canned = world.cannedFile("answer", answer.dump());
+        const std::string records = world.records().string();
+        world.writeTool("claude", "p=$(cat)\ncase \"$p\" in\n"
+                                  "  *'into German'*) go=german ;;\n"
+                                  "  *'into Spanish'*) go=spanish ;;\n"
+                                  "  *) go=request ;;\nesac\n"
+                                  "while [ ! -f '" +
+                                      records +
+                                      "/'$go ]; do sleep 0.05; done\n"
+                                      "[ $go = request ] || exit 1\ncat '" +
+                                      canned.string() + "'");
+        world.writeTool("codex", "cat > /dev/null\nwhile [ ! -f '" + records +
+                                     "/picture' ]; do sleep 0.05; done\nexit 1");
+    }
+    ~HeldJobs() {
+        for (const char *job : {"request", "picture", "german", "spanish"})
+            release(job);
+        testing::finishBackgroundWork();
+    }
+
+    void release(const char *job) { testing::writeFile(world.records() / job, "go"); }
+};
+
+// Quit while Claude answers a request, ChatGPT draws a picture and Claude
+// makes two editions: the question names each job, the edition waiting its
+// turn included, and follows them while the author reads it. A job that
+// fails leaves it, its failure kept out of the way of the question's
+// buttons; one that finishes is saved and leaves it; once nothing is left to
+// lose, the question goes and the application ends.
+TEST_F(Quitting, TheQuitQuestionNamesEveryJobAndFollowsThem) {
+    OwnConversations conversations;
+    HeldJobs held;
+    testing::ExampleBook &example = held.example;
+
+    PlumetApp app;
+    QSignalSpy quits(&app, &PlumetApp::quitRequested);
+    app.openBookWindow(example.root());
+    QPointer<BookWindowLoader> window = app.bookWindow(example.root());
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::loaded(window); }));
+    BookStore &store = *window->store();
+    store.ask("Shorten page 2.");
+    store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
+    store.makeEditions({"de", "es"});
+
+    const std::string request = "Claude is still working on \u201cShorten page 2.\u201d in "
+                                "\u201cA Tiny Seed\u201d.\n";
+    const std::string picture =
+        "ChatGPT is still making a picture for page 2 in \u201cA Tiny Seed\u201d.\n";
+    const std::string editions = "Claude is still making the German edition in \u201cA Tiny "
+                                 "Seed\u201d, with the Spanish edition still to come.\n";
+    const std::string spanish =
+        "Claude is still making the Spanish edition in \u201cA Tiny Seed\u201d.\n";
+    const std::string them = "\nQuit anyway and lose them? If you wait, the windows close and "
+                             "Talewick quits once they are saved.";
+    const std::string it = "\nQuit anyway and lose it? If you wait, the windows close and "
+                           "Talewick quits once it is saved.";
+    struct Asked {
+        std::string question;
+        const char *then; // the job released once it is asked
+    };
+    // Let go in the order they started: a machine with one core runs them
+    // one after the other.
+    const std::vector<Asked> asked = {
+        {request + picture + editions + them, "request"},
+        {picture + editions + them, "picture"},
+        {editions + them, "german"},
+        {spanish + it, "spanish"},
+    };
+
+    std::vector<std::string> shown; // each question as it came to stand
+    std::vector<std::string> covered;
+    std::vector<std::string> buttons;
+    auto asks = [](const std::string &text) {
+        return [text] {
+            QMessageBox *question = questionUp();
+            return question && question->isVisible() && question->text().toStdString() == text;
+        };
+    };
+    std::vector<Step> steps;
+    for (const Asked &a : asked) {
+        steps.push_back({asks(a.question), [&, a] {
+                             QMessageBox *question = questionUp();
+                             shown.push_back(question->text().toStdString());
+                             for (const std::string &over : alertsOver(question->frameGeometry()))
+                                 covered.push_back(over);
+                             std::string labels;
+                             for (QAbstractButton *button : question->buttons())
+                                 labels += "[" + button->text().toStdString() + "]";
+                             buttons.push_back(labels);
+                             held.release(a.then);
+                         }});
+    }
+    bool ended = runEventLoop(app, [&] {
+        send(SIGTERM);
+        inTurn(&app, steps);
+    });
+
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(quits.count(), 1);
+    std::vector<std::string> expected;
+    for (const Asked &a : asked)
+        expected.push_back(a.question);
+    EXPECT_EQ(shown, expected);
+    EXPECT_THAT(covered, ::testing::IsEmpty());
+    EXPECT_THAT(buttons,
+                ::testing::Each(::testing::AllOf(HasSubstr("[Wait]"), HasSubstr("[Quit Anyway]"))));
+    EXPECT_EQ(testing::englishText(BookIO::load(example.root()), 2), held.late);
+    EXPECT_EQ(questionUp(), nullptr);
+}
+
+// The window of a book whose jobs still run has closed, and the author quits
+// from the welcome window: a job of that book that fails while the question
+// is up is told once the question is answered, not in front of its buttons,
+// and the question follows the jobs as it does for an open window.
+TEST_F(Quitting, AClosedWindowsFailureWaitsForTheQuitQuestion) {
+    OwnConversations conversations;
+    HeldJobs held;
+    PlumetApp app;
+    QSignalSpy quits(&app, &PlumetApp::quitRequested);
+    app.openBookWindow(held.example.root());
+    QPointer<BookWindowLoader> window = app.bookWindow(held.example.root());
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::loaded(window); }));
+    BookStore &store = *window->store();
+    // Let go in the order they start: a machine with one core runs them one
+    // after the other.
+    store.makePicture(PictureJob::newPicture(), store.book().order.at(1), false);
+    store.ask("Shorten page 2.");
+    window->close();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return window.isNull() && app.welcomeWindow() && app.welcomeWindow()->isVisible();
+    }));
+    ASSERT_FALSE(app.storeKeeper().empty());
+
+    const std::string request = "Claude is still working on \u201cShorten page 2.\u201d in "
+                                "\u201cA Tiny Seed\u201d.\n";
+    const std::string picture =
+        "ChatGPT is still making a picture for page 2 in \u201cA Tiny Seed\u201d.\n";
+    auto asks = [](const std::string &text) {
+        return [text] {
+            QMessageBox *question = questionUp();
+            return question && question->isVisible() && question->text().toStdString() == text;
+        };
+    };
+    std::vector<std::string> covered;
+    bool bothAsked = false;
+    bool requestAsked = false;
+    bool ended = runEventLoop(app, [&] {
+        send(SIGTERM);
+        inTurn(&app,
+               {{asks(picture + request +
+                      "\nQuit anyway and lose them? If you wait, the windows close and Talewick "
+                      "quits once they are saved."),
+                 [&] {
+                     bothAsked = true;
+                     held.release("picture");
+                 }},
+                {asks(request + "\nQuit anyway and lose it? If you wait, the windows close and "
+                                "Talewick quits once it is saved."),
+                 [&] {
+                     requestAsked = true;
+                     covered = alertsOver(questionUp()->frameGeometry());
+                     held.release("request");
+                 }}});
+    });
+
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(bothAsked);
+    EXPECT_TRUE(requestAsked);
+    EXPECT_THAT(covered, ::testing::IsEmpty());
+    EXPECT_EQ(quits.count(), 1);
+    EXPECT_EQ(testing::englishText(BookIO::load(held.example.root()), 2), held.late);
+    // The failure that was not told before the end stays in the book's
+    // conversation.
+    bool kept = false;
+    for (const auto &[who, text] : chatOfBook(held.example.root()))
+        kept = kept || text.find("Page 2: the new picture was not made.") != std::string::npos;
+    EXPECT_TRUE(kept);
+}
+
+// A signal while the author answers a question about typed words that no
+// quit asked (the sheet's Done, another page chosen) is kept: Save or Don't
+// Save, and the application quits once the words are saved or let go, as it
+// does when the signal comes first; Cancel keeps the words, and with them
+// the window and the application, as Cancel does for a Quit.
+TEST_F(Quitting, ASignalDuringAQuestionAboutTypedWordsQuitsAfterTheAnswer) {
+    enum class Where { charactersSheet, settingsSheet, description };
+    struct Case {
+        const char *name;
+        Where where;
+        const char *answer;
+    };
+    const Case cases[] = {
+        {"characters sheet, Save", Where::charactersSheet, "Save"},
+        {"characters sheet, Don't Save", Where::charactersSheet, "Don't Save"},
+        {"characters sheet, Cancel", Where::charactersSheet, "Cancel"},
+        {"settings sheet, Save", Where::settingsSheet, "Save"},
+        {"settings sheet, Don't Save", Where::settingsSheet, "Don't Save"},
+        {"settings sheet, Cancel", Where::settingsSheet, "Cancel"},
+        {"description, Save", Where::description, "Save"},
+        {"description, Don't Save", Where::description, "Don't Save"},
+        {"description, Cancel", Where::description, "Cancel"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool saves = std::string(c.answer) == "Save";
+        const bool quitsAfter = std::string(c.answer) != "Cancel";
+        testing::TemporaryFolder shelf;
+        fs::path moon = testing::makeBook(shelf / "Moon.twik", "Moon");
+        PlumetApp app;
+        QSignalSpy quits(&app, &PlumetApp::quitRequested);
+        app.router().open(moon);
+        QPointer<BookWindowLoader> window = app.bookWindow(moon);
+        ASSERT_TRUE(testing::waitUntil([&] { return testing::loaded(window); }));
+        BookStore &store = *window->store();
+        const std::string first = store.book().order.front();
+        // When the application has taken the signal in.
+        bool taken = false;
+        Desktop::sendQuitSignalsTo(&app, [&] {
+            taken = true;
+            app.quit();
+        });
+
+        std::function<void()> ask;
+        QPointer<QDialog> sheet;
+        if (c.where == Where::description) {
+            store.setPanel(SidePanel::page);
+            auto *inspector = window->findChild<PageInspector *>();
+            ASSERT_TRUE(inspector);
+            inspector->pictureDescription()->editor()->setPlainText("A moon over the sea.");
+            ask = [&] { store.setSelection(store.book().order.at(1)); };
+        } else {
+            store.setSheet(c.where == Where::charactersSheet ? BookSheet::characters
+                                                             : BookSheet::settings);
+            auto *frame = window->findChild<SheetFrame *>();
+            ASSERT_TRUE(frame);
+            sheet = frame;
+            ASSERT_TRUE(testing::waitUntil([&] { return frame->isVisible(); }));
+            if (auto *characters = qobject_cast<CharactersSheet *>(frame)) {
+                characters->addButton()->click();
+                characters->characterBoxes().front()->findChild<QPlainTextEdit *>()->setPlainText(
+                    "A small white bunny.");
+            } else {
+                auto *settings = qobject_cast<BookSettingsSheet *>(frame);
+                ASSERT_TRUE(settings);
+                settings->titleField()->setFocus();
+                settings->titleField()->selectAll();
+                QTest::keyClicks(settings->titleField(), "Moon Song");
+            }
+            ask = [frame] { frame->doneButton()->click(); };
+        }
+
+        std::string asked;
+        QObject scope;
+        inTurn(&scope, {{[] { return questionUp() && questionUp()->isVisible(); },
+                         [&] {
+                             asked = questionUp()->text().toStdString();
+                             send(SIGTERM);
+                         }},
+                        {[&] { return taken; }, [&] { click(questionUp(), c.answer); }}});
+        ask(); // returns once the author has answered
+        EXPECT_THAT(asked, HasSubstr("If you don't, it is lost."));
+        EXPECT_TRUE(taken);
+
+        if (quitsAfter) {
+            EXPECT_TRUE(testing::waitUntil([&] { return quits.count() == 1; }));
+            EXPECT_TRUE(window.isNull() || !window->isVisible());
+        } else {
+            // Whatever the answer set going has gone by the time this runs.
+            bool flushed = false;
+            QTimer::singleShot(0, &scope, [&] { flushed = true; });
+            ASSERT_TRUE(testing::waitUntil([&] { return flushed; }));
+            EXPECT_EQ(quits.count(), 0);
+            ASSERT_TRUE(window);
+            EXPECT_TRUE(window->isVisible());
+            if (c.where != Where::description) {
+                EXPECT_TRUE(sheet && sheet->isVisible()) << "the sheet stays, with the words";
+            }
+        }
+        Book saved = BookIO::load(moon);
+        switch (c.where) {
+        case Where::charactersSheet:
+            EXPECT_EQ(saved.characters.size(), saves ? 1u : 0u);
+            break;
+        case Where::settingsSheet:
+            EXPECT_EQ(saved.titleFor("en"), saves ? "Moon Song" : "Moon");
+            break;
+        case Where::description:
+            EXPECT_EQ(saved.pages.get(first)->picture, saves ? "A moon over the sea." : "");
+            break;
         }
         testing::finishBackgroundWork();
     }

@@ -8,6 +8,7 @@
 #include "Desktop/Dialogs.hpp"
 #include "Desktop/FileManager.hpp"
 #include "Desktop/QtText.hpp"
+#include "Desktop/Question.hpp"
 #include "Desktop/TerminalWindow.hpp"
 
 #include "Session/BookSession.hpp"
@@ -83,17 +84,22 @@ class ScriptedDialogs final : public Dialogs {
     void alert(const QString &message) override { alerts.push_back(Desktop::toUTF8(message)); }
 
     // The answers to the questions that offer a loss: true goes on at the
-    // loss; none left, the author keeps what would be lost.
+    // loss; none left, the author keeps what would be lost. A question with
+    // nothing to ask is not put.
     std::deque<bool> confirmations;
     std::vector<std::string> questions; // each message, then its two buttons
-    bool confirm(const QString &message, const QString &keep, const QString &proceed) override {
-        questions.push_back(Desktop::toUTF8(message) + " [" + Desktop::toUTF8(keep) + "] [" +
+    Confirmation confirm(const Question &question, const QString &keep,
+                         const QString &proceed) override {
+        std::optional<QString> message = question.message();
+        if (!message)
+            return Confirmation::moot;
+        questions.push_back(Desktop::toUTF8(*message) + " [" + Desktop::toUTF8(keep) + "] [" +
                             Desktop::toUTF8(proceed) + "]");
         if (confirmations.empty())
-            return false;
+            return Confirmation::keep;
         bool answer = confirmations.front();
         confirmations.pop_front();
-        return answer;
+        return answer ? Confirmation::proceed : Confirmation::keep;
     }
 
     // The answers to the questions about words typed and not saved; none

@@ -7,6 +7,7 @@
 #include "Panels/PageInspector.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
+#include "Sheets/SheetFrame.hpp"
 #include "Shell/BookWindowLoader.hpp"
 #include "Shell/PlumetApp.hpp"
 #include "Shell/WelcomeWindow.hpp"
@@ -217,8 +218,8 @@ std::string describe(const QRect &rect) {
 }
 
 // The alert stands over its window, or over the sheet open there when the
-// error came from it, and the whole of it is on the screen, however long its
-// message: its size is known before it is placed.
+// error is the sheet's answer, and the whole of it is on the screen, however
+// long its message: its size is known before it is placed.
 TEST(BookWindow, TheAlertStandsOverItsWindowAndInsideTheScreen) {
     ExampleBook example(2);
     OpenWindow window(example);
@@ -247,7 +248,14 @@ TEST(BookWindow, TheAlertStandsOverItsWindowAndInsideTheScreen) {
             over->move(window.main->frameGeometry().topLeft() + QPoint(30, 30));
             QCoreApplication::processEvents();
         }
-        store.setLastError(c.message);
+        {
+            // The sheet's answer to its own button; any other error waits
+            // for the sheet.
+            std::optional<SheetFrame::Answering> answering;
+            if (c.fromASheet)
+                answering.emplace(*qobject_cast<SheetFrame *>(over));
+            store.setLastError(c.message);
+        }
         QDialog *alert = window.content->errorAlert();
         ASSERT_TRUE(alert);
         QCoreApplication::processEvents();
