@@ -8,6 +8,7 @@
 // going only by the author's answer.
 #include "Desktop/Alert.hpp"
 #include "Desktop/QuitSignals.hpp"
+#include "Desktop/TypedWords.hpp"
 #include "Panels/PageInspector.hpp"
 #include "Panels/PictureDescription.hpp"
 #include "Sheets/BookSettingsSheet.hpp"
@@ -466,34 +467,43 @@ TEST_F(Quitting, FurtherSignalsLeaveTheQuestionAboutTypedWordsStanding) {
                                     ? box->text().toStdString()
                                     : std::string("<no question>"));
         };
+        // Each signal reaches the application's own quit; counting them
+        // tells when the next one has been taken, however long that takes.
+        int taken = 0;
+        Desktop::sendQuitSignalsTo(&app, [&] {
+            ++taken;
+            app.quit();
+        });
         bool ended = runEventLoop(
             app,
             [&] {
                 send(SIGTERM);
-                once(
-                    &app, [&] { return question() != nullptr; },
-                    [&] {
-                        asked = question();
-                        look();
-                        send(SIGTERM);
-                        QTimer::singleShot(300, &app, [&] {
-                            look();
-                            send(SIGTERM);
-                            QTimer::singleShot(300, &app, [&] {
-                                look();
-                                if (!asked)
-                                    return;
-                                for (QAbstractButton *button : asked->buttons()) {
-                                    if (button->text() == c.answer)
-                                        button->click();
-                                }
-                                // Kept: the application goes on, as the loop
-                                // does until it is ended here.
-                                if (!c.quits)
-                                    QTimer::singleShot(500, &app, [] { QApplication::exit(0); });
-                            });
-                        });
-                    });
+                inTurn(&app, {{[&] { return question() != nullptr; },
+                               [&] {
+                                   asked = question();
+                                   look();
+                                   send(SIGTERM);
+                               }},
+                              {[&] { return taken == 2; },
+                               [&] {
+                                   look();
+                                   send(SIGTERM);
+                               }},
+                              {[&] { return taken == 3; },
+                               [&] {
+                                   look();
+                                   if (!asked)
+                                       return;
+                                   for (QAbstractButton *button : asked->buttons()) {
+                                       if (button->text() == c.answer)
+                                           button->click();
+                                   }
+                               }},
+                              // Kept: the application goes on once the question is
+                              // answered and gone, as the loop does until it is
+                              // ended here.
+                              {[&] { return !c.quits && !TypedWords::beingAsked() && !question(); },
+                               [] { QApplication::exit(0); }}});
             },
             30s);
 
