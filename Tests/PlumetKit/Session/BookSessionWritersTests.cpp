@@ -269,132 +269,121 @@ TEST_P(BookWriters, AChangeThatMeetsAnotherProgramsWritesSavesNothing) {
     }
 }
 
-// git leaves its index lock behind when a commit is stopped half way. Every
-// change then fails before touching anything, saying what the lock is and
-// how to clear it, and the lock is never removed on a guess.
-TEST(BookWritersOnGit, AStaleIndexLockStopsEveryChangeBeforeItBegins) {
-    testing::GitIsolation isolation;
-    testing::TemporaryFolder folder;
-    auto session = BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
-    session.run("size 20");
-    std::string first = session.history().log(10).back().id;
-    writeFile(folder / ".git/index.lock", "");
-    Book edited = session.book();
-    edited.artStyle = "soft watercolour";
-    const std::vector<std::pair<std::string, std::function<void()>>> changes{
-        {"run", [&] { session.run("size 24"); }},
-        {"commit", [&] { session.commit(edited, "Style"); }},
-        {"undo", [&] { session.undo(); }},
-        {"restore", [&] { session.restore(first, "Back to the start"); }},
+// What the author's git leaves half done: its index lock behind after a
+// commit stopped half way (never removed on a guess), a merge stopped at a
+// conflict (which no version may conclude with nothing resolved), a bisect
+// with HEAD detached on an older version (a version made there would end up
+// off every branch). Every change fails before touching anything, naming
+// what to do, and leaves git's work as it was; once the author has finished
+// it, changes go on from the branch.
+TEST(BookWritersOnGit, GitsWorkUnderWayStopsEveryChangeBeforeItBegins) {
+    struct Case {
+        const char *name;
+        // Leaves git's work under way in the book's repository.
+        std::function<void(const fs::path &, const testing::AuthorsGit &)> start;
+        // What each refusal says.
+        std::function<std::vector<std::string>(const fs::path &)> says;
+        // What git's work left, which no refused change may touch.
+        std::function<std::string(const fs::path &, const testing::AuthorsGit &)> left;
+        // The author finishes it.
+        std::function<void(const fs::path &, const testing::AuthorsGit &)> finish;
     };
-    for (const auto &[name, change] : changes) {
-        SCOPED_TRACE(name);
-        auto files = everyFile(folder.path());
-        try {
-            change();
-            ADD_FAILURE() << "changed despite the lock";
-        } catch (const CommandError &error) {
-            EXPECT_THAT(error.message(), HasSubstr((folder / ".git/index.lock").string()));
-            EXPECT_THAT(error.message(), HasSubstr("delete that file"));
-        }
-        EXPECT_EQ(everyFile(folder.path()), files);
-    }
-    EXPECT_TRUE(fs::exists(folder / ".git/index.lock"));
-    fs::remove(folder / ".git/index.lock");
-    EXPECT_TRUE(session.run("size 24").version);
-}
+    const Case cases[] = {
+        {"a stale index lock",
+         [](const fs::path &root, const testing::AuthorsGit &) {
+             writeFile(root / ".git/index.lock", "");
+         },
+         [](const fs::path &root) {
+             return std::vector<std::string>{(root / ".git/index.lock").string(),
+                                             "delete that file"};
+         },
+         [](const fs::path &root, const testing::AuthorsGit &) {
+             return std::to_string(fs::exists(root / ".git/index.lock"));
+         },
+         [](const fs::path &root, const testing::AuthorsGit &) {
+             fs::remove(root / ".git/index.lock");
+         }},
+        {"a merge stopped at a conflict",
+         [](const fs::path &root, const testing::AuthorsGit &git) {
+             writeFile(root / "notes.txt", "the notes\n");
+             git({"add", "notes.txt"});
+             git({"commit", "-qm", "Notes"});
+             git({"checkout", "-q", "-b", "theirs"});
+             writeFile(root / "notes.txt", "their notes\n");
+             git({"commit", "-qam", "Theirs"});
+             git({"checkout", "-q", "main"});
+             writeFile(root / "notes.txt", "our notes\n");
+             git({"commit", "-qam", "Ours"});
+             git({"merge", "-q", "theirs"}, std::nullopt, true);
+             ASSERT_NE(git({"ls-files", "-u"}), "");
+         },
+         [](const fs::path &) { return std::vector<std::string>{"git merge --abort"}; },
+         [](const fs::path &root, const testing::AuthorsGit &git) {
+             return git({"ls-files", "-u"}) + std::to_string(fs::exists(root / ".git/MERGE_HEAD"));
+         },
+         [](const fs::path &, const testing::AuthorsGit &git) {
+             git({"merge", "--abort"});
+         }},
+        {"a bisect",
+         [](const fs::path &, const testing::AuthorsGit &git) {
+             const std::string oldest = git({"rev-list", "--max-parents=0", "HEAD"}).substr(0, 40);
+             git({"bisect", "start"});
+             git({"bisect", "bad"});
+             git({"bisect", "good", oldest});
+             ASSERT_NE(git({"rev-parse", "HEAD"}), git({"rev-parse", "main"}));
+         },
+         [](const fs::path &) { return std::vector<std::string>{"git bisect reset"}; },
+         [](const fs::path &, const testing::AuthorsGit &git) {
+             return git({"rev-parse", "HEAD"});
+         },
+         [](const fs::path &, const testing::AuthorsGit &git) {
+             git({"bisect", "reset"});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::GitIsolation isolation;
+        testing::TemporaryFolder folder;
+        BookSession made =
+            BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
+        for (const char *size : {"size 20", "size 21", "size 22"})
+            made.run(size);
+        const std::string first = made.history().log(10).back().id;
+        testing::AuthorsGit git{folder.path()};
+        c.start(folder.path(), git);
+        const std::string left = c.left(folder.path(), git);
 
-// A merge of the author's stopped at a conflict: every change fails before
-// touching anything, naming the git command that finishes or gives it up, so
-// that no version concludes the merge with nothing resolved; the conflict
-// stays as the author left it.
-TEST(BookWritersOnGit, AMergeUnderWayStopsEveryChangeBeforeItBegins) {
-    testing::GitIsolation isolation;
-    testing::TemporaryFolder folder;
-    auto session = BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
-    session.run("size 20");
-    std::string first = session.history().log(10).back().id;
-    testing::AuthorsGit git{folder.path()};
-    writeFile(folder / "notes.txt", "the notes\n");
-    git({"add", "notes.txt"});
-    git({"commit", "-qm", "Notes"});
-    git({"checkout", "-q", "-b", "theirs"});
-    writeFile(folder / "notes.txt", "their notes\n");
-    git({"commit", "-qam", "Theirs"});
-    git({"checkout", "-q", "main"});
-    writeFile(folder / "notes.txt", "our notes\n");
-    git({"commit", "-qam", "Ours"});
-    git({"merge", "-q", "theirs"}, std::nullopt, true);
-    const std::string conflicts = git({"ls-files", "-u"});
-    ASSERT_NE(conflicts, "");
-    Book edited = session.book();
-    edited.artStyle = "soft watercolour";
-    const std::vector<std::pair<std::string, std::function<void()>>> changes{
-        {"run", [&] { session.run("size 24"); }},
-        {"commit", [&] { session.commit(edited, "Style"); }},
-        {"undo", [&] { session.undo(); }},
-        {"restore", [&] { session.restore(first, "Back to the start"); }},
-    };
-    for (const auto &[name, change] : changes) {
-        SCOPED_TRACE(name);
-        auto files = everyFile(folder.path());
-        try {
-            change();
-            ADD_FAILURE() << "changed during the merge";
-        } catch (const CommandError &error) {
-            EXPECT_THAT(error.message(), HasSubstr("git merge --abort"));
+        // A window's session that was open before, and one opened now.
+        BookSession during(folder.path());
+        for (BookSession *session : {&made, &during}) {
+            Book edited = session->book();
+            edited.artStyle = "soft watercolour";
+            const std::vector<std::pair<std::string, std::function<void()>>> changes{
+                {"run", [&] { session->run("size 24"); }},
+                {"commit", [&] { session->commit(edited, "Style"); }},
+                {"undo", [&] { session->undo(); }},
+                {"restore", [&] { session->restore(first, "Back to the start"); }},
+            };
+            for (const auto &[name, change] : changes) {
+                SCOPED_TRACE(name);
+                auto files = everyFile(folder.path());
+                try {
+                    change();
+                    ADD_FAILURE() << "changed while git's work was under way";
+                } catch (const CommandError &error) {
+                    for (const std::string &words : c.says(folder.path()))
+                        EXPECT_THAT(error.message(), HasSubstr(words));
+                }
+                EXPECT_EQ(everyFile(folder.path()), files);
+                EXPECT_EQ(c.left(folder.path(), git), left);
+            }
         }
-        EXPECT_EQ(everyFile(folder.path()), files);
-    }
-    EXPECT_EQ(git({"ls-files", "-u"}), conflicts);
-    EXPECT_TRUE(fs::exists(folder / ".git/MERGE_HEAD"));
-    git({"merge", "--abort"});
-    EXPECT_TRUE(session.run("size 24").version);
-}
 
-// A bisect of the author's leaves HEAD detached on an older version, which
-// its next step or "git bisect reset" leaves behind: a version made there
-// would end up off every branch, its changes gone from the folder. Every
-// change fails before touching anything, naming the command that ends the
-// bisect; once it is ended, changes go on from the branch.
-TEST(BookWritersOnGit, ABisectUnderWayStopsEveryChangeBeforeItBegins) {
-    testing::GitIsolation isolation;
-    testing::TemporaryFolder folder;
-    auto session = BookSession::create(folder.path(), "Fox", "en", TrimSize::named("square-8.5"));
-    for (const char *size : {"size 20", "size 21", "size 22"})
-        session.run(size);
-    std::vector<Version> versions = session.history().log(10);
-    ASSERT_GE(versions.size(), 3U);
-    testing::AuthorsGit git{folder.path()};
-    git({"bisect", "start"});
-    git({"bisect", "bad"});
-    git({"bisect", "good", versions.back().id});
-    const std::string bisected = git({"rev-parse", "HEAD"});
-    ASSERT_NE(bisected.substr(0, 40), versions.front().id);
-    BookSession during(folder.path());
-    Book edited = during.book();
-    edited.artStyle = "soft watercolour";
-    const std::vector<std::pair<std::string, std::function<void()>>> changes{
-        {"run", [&] { during.run("size 24"); }},
-        {"commit", [&] { during.commit(edited, "Style"); }},
-        {"undo", [&] { during.undo(); }},
-        {"restore", [&] { during.restore(versions.back().id, "Back to the start"); }},
-    };
-    for (const auto &[name, change] : changes) {
-        SCOPED_TRACE(name);
-        auto files = everyFile(folder.path());
-        try {
-            change();
-            ADD_FAILURE() << "changed during the bisect";
-        } catch (const CommandError &error) {
-            EXPECT_THAT(error.message(), HasSubstr("git bisect reset"));
-        }
-        EXPECT_EQ(everyFile(folder.path()), files);
-        EXPECT_EQ(git({"rev-parse", "HEAD"}), bisected);
+        c.finish(folder.path(), git);
+        const std::string branch = git({"rev-parse", "main"});
+        EXPECT_TRUE(BookSession(folder.path()).run("size 24").version);
+        EXPECT_EQ(git({"rev-parse", "main~1"}), branch) << "the version is on the branch";
     }
-    git({"bisect", "reset"});
-    EXPECT_TRUE(BookSession(folder.path()).run("size 24").version);
-    EXPECT_EQ(git({"rev-parse", "HEAD~1"}).substr(0, 40), versions.front().id);
 }
 
 // The likeliest conflict of a book is in one of its own files, which then
