@@ -121,8 +121,7 @@ std::optional<Version> BookHistory::bringBack(const std::string &versionID,
     ChangeJournal::write(*this, ChangeNote{.bringsBack = versionID});
     std::optional<Version> version;
     try {
-        restoreFiles(versionID, base);
-        version = commitRestored(message);
+        version = restoreFiles(versionID, base)(message);
     } catch (const VersionRefused &) {
         // Refused before its first file was written: there is nothing to
         // put back.

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,18 +39,31 @@ class BookHistory {
     // history has for leaving files out: no ignore rule of a received book
     // or of the author's settings keeps an edit of the book out of its
     // version.
+    std::optional<Version> commitBook(const std::string &message,
+                                      const std::vector<std::string> &bookFiles) {
+        return commitBook(message, bookFiles, {});
+    }
+
+    // What `storeAhead` stored, which the next version may name without
+    // storing it again: the ids the store gives the contents (git's blob
+    // ids). Empty for a history that stores nothing ahead.
+    using StoredAhead = std::set<std::string>;
+
+    // As `commitBook`, naming what `stored` holds without storing it again.
     virtual std::optional<Version> commitBook(const std::string &message,
-                                              const std::vector<std::string> & /*bookFiles*/) {
+                                              const std::vector<std::string> & /*bookFiles*/,
+                                              const StoredAhead & /*stored*/) {
         return commit(message);
     }
 
     // Stores what recording these files (paths relative to the folder) takes
     // where the next version finds it, so that making the version takes less
     // time: a caller that knows the files while it works on something else
-    // stores them meanwhile. Nothing is staged or recorded by it, and what it
-    // cannot store is left to the version. For a history that stores nothing
-    // ahead, nothing.
-    virtual void storeAhead(const std::vector<std::string> & /*files*/) const {}
+    // stores them meanwhile, and hands what it returns to the version
+    // (`commitBook`). Nothing is staged or recorded by it, and what it cannot
+    // store is left to the version. For a history that stores nothing ahead,
+    // nothing.
+    virtual StoredAhead storeAhead(const std::vector<std::string> & /*files*/) const { return {}; }
 
     // Throws CommandError, before anything is changed, when the history
     // cannot take a new version now (git's lock file left in place). A
@@ -172,20 +187,20 @@ class BookHistory {
     // index lock). Null for a store that other programs do not change.
     virtual std::unique_ptr<StoreHold> holdStore() { return nullptr; }
 
+    // Records what a restore wrote into the folder as a version with the
+    // message, as `commit` does. Edits made by hand were recorded before the
+    // restore began, so a back end may look only at the files it already
+    // has.
+    using RecordRestore = std::function<std::optional<Version>(const std::string &message)>;
+
     // The back end's own restore: writes the version's files and removes the
     // files of `base` (absent: the newest version) that it lacks. Files that
     // `base` did not have stay. Throws VersionRefused, before anything is
     // written, when either version holds a path that is no file of a book,
-    // or a file to be written is larger than any of its kind.
-    virtual void restoreFiles(const std::string &versionID,
-                              const std::optional<std::string> &base) = 0;
-
-    // Records what a restore wrote into the folder, as `commit` does. Edits
-    // made by hand were recorded before the restore began, so a back end
-    // may look only at the files it already has.
-    virtual std::optional<Version> commitRestored(const std::string &message) {
-        return commit(message);
-    }
+    // or a file to be written is larger than any of its kind. Returns how to
+    // record what it wrote, for a step that goes on to.
+    virtual RecordRestore restoreFiles(const std::string &versionID,
+                                       const std::optional<std::string> &base) = 0;
 
     // False only when the folder surely holds what the newest version holds,
     // so that `commit` would record nothing: a back end that can tell more

@@ -169,10 +169,12 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
 // The pictures of an import stored for its first version on a thread of their
 // own while they are analysed, which takes far longer; left to the version
 // when no thread can start.
-static std::future<void> storedAhead(const BookHistory &history, std::vector<std::string> files) {
+static std::future<BookHistory::StoredAhead> storedAhead(const BookHistory &history,
+                                                         std::vector<std::string> files) {
     try {
-        return std::async(std::launch::async,
-                          [&history, files = std::move(files)] { history.storeAhead(files); });
+        return std::async(std::launch::async, [&history, files = std::move(files)] {
+            return history.storeAhead(files);
+        });
     } catch (const std::system_error &) {
         return {};
     }
@@ -217,21 +219,22 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
         ImportCleanup cleanup(to);
         try {
             history = HistoryFactory::open(standardized(to), true);
-            std::future<void> storing;
+            std::future<BookHistory::StoredAhead> storing;
             report = PDFImporter::importPDF(
                 pdf, to, title,
                 [&](const std::vector<std::string> &files) {
                     storing = storedAhead(*history, files);
                 },
                 &cleanup.pictures);
+            BookHistory::StoredAhead stored;
             if (storing.valid())
-                storing.wait();
+                stored = storing.get();
             // Every file is new: the book's files, its pictures, their analyses
             // and its first version reach the disk together, in one flush.
             cleanup.saved = BookIO::changes(report.book, to);
             BookIO::apply(cleanup.saved, to, history->makePrivateFolder(), BookIO::Flush::byCaller);
             history->commitBook("Imported " + pdf.filename().string(),
-                                BookIO::ownFiles(report.book, to));
+                                BookIO::ownFiles(report.book, to), stored);
         } catch (...) {
             history.reset();
             cleanup.takeAway();

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -109,7 +108,9 @@ class GitHistory : public BookHistory {
     // The folder's files as FolderScan finds them, the book's own included
     // whatever the ignore rules say.
     std::optional<Version> commitBook(const std::string &message,
-                                      const std::vector<std::string> &bookFiles) override;
+                                      const std::vector<std::string> &bookFiles,
+                                      const StoredAhead &stored) override;
+    using BookHistory::commitBook;
     std::vector<Version> log(std::size_t limit) const override;
     std::optional<Version> firstVersion() const override;
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;
@@ -117,9 +118,10 @@ class GitHistory : public BookHistory {
     // ".git/plumet-writing": no version ever holds anything inside ".git".
     std::filesystem::path privateFolder() const override;
     std::filesystem::path makePrivateFolder() const override;
-    // The files' blobs, stored now in one run of git: the next version
-    // finds them stored and names them without handing git their bytes.
-    void storeAhead(const std::vector<std::string> &files) const override;
+    // The files' blobs, stored now in one run of git: the version handed
+    // their ids names them without handing git their bytes. Safe to run on
+    // another thread beside a step of this history.
+    StoredAhead storeAhead(const std::vector<std::string> &files) const override;
     // ReceivedRepository::judge.
     void checkRepository() const override;
 
@@ -146,10 +148,12 @@ class GitHistory : public BookHistory {
     // Talewick cannot record (a link, a FIFO, a file larger than it reads)
     // that the step would write over or remove refuses the step
     // (CommandError naming it).
-    void restoreFiles(const std::string &versionID,
-                      const std::optional<std::string> &base) override;
-    // The folder as the restore left it.
-    std::optional<Version> commitRestored(const std::string &message) override;
+    // The version that records it holds the version's files whatever the
+    // ignore rules say, the large-file pointers the restore left unwritten
+    // (the folder already held the pictures they name) as the restored
+    // version did, and names the blobs just read unread.
+    RecordRestore restoreFiles(const std::string &versionID,
+                               const std::optional<std::string> &base) override;
     bool mayHaveChanges() const override;
     // git's index lock, for the whole step.
     std::unique_ptr<StoreHold> holdStore() override;
@@ -186,8 +190,11 @@ class GitHistory : public BookHistory {
         // be read (...)"); absent when it was read or the walk found none.
         std::optional<std::string> notRead(const std::string &path) const;
     };
+    // `stored`: blobs the store holds beyond the newest version's, which the
+    // files read may name unread.
     FolderNow folderNow(const GitSettings &settings, const GitRepositoryState &repository,
-                        const std::vector<std::string> &bookFiles, bool keepBytes) const;
+                        const std::vector<std::string> &bookFiles, bool keepBytes,
+                        const StoredAhead &stored) const;
 
     // A file of the folder read now whose bytes differ from the newest
     // version's small blob there, as it was read.
@@ -206,7 +213,7 @@ class GitHistory : public BookHistory {
     // picture of recorded as that pointer.
     std::optional<Version> commitWith(const std::string &message,
                                       const std::vector<std::string> &bookFiles,
-                                      const Files &pointers);
+                                      const Files &pointers, const StoredAhead &stored);
 
     // What a new version changes in the newest version's tree: the files of
     // the folder that differ from it, and its files the folder no longer
@@ -267,19 +274,6 @@ class GitHistory : public BookHistory {
     std::filesystem::path root_;
     GitProgram program_;
     mutable GitVersionCache cache_;
-    // Blobs the store holds beyond the newest version's, which a version may
-    // name unread: stored here by `storeAhead` (on another thread), or read
-    // from it by a restore, so that the version recording the restore never
-    // hands git pictures it already holds.
-    mutable std::mutex storedMutex_;
-    mutable std::set<std::string> stored_;
-    // The files of the version the newest restore wrote, which the version
-    // that records it holds whatever the ignore rules say.
-    std::optional<std::vector<std::string>> restored_;
-    // The large-file pointers of that version the restore left unwritten,
-    // for the folder already held the pictures they name: the version that
-    // records it holds the pointers, as the restored version did.
-    Files pointersLeft_;
     // git's index lock while a step holds it, and how many holds share it.
     std::unique_ptr<GitIndexLock> indexLock_;
     int holds_ = 0;

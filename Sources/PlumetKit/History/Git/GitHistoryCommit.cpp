@@ -80,7 +80,7 @@ static GitBlobHash::File hashSteadily(const fs::path &path, std::uint64_t larges
 GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
                                             const GitRepositoryState &repository,
                                             const std::vector<std::string> &bookFiles,
-                                            bool keepBytes) const {
+                                            bool keepBytes, const StoredAhead &stored) const {
     // Taken before any stamp: a stamp proves what its file holds once the
     // file was last written a time step before this.
     const long long readAt = FileSystem::stampClock();
@@ -96,10 +96,7 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
     std::set<std::string> present;
     for (const auto &[path, file] : newest)
         present.insert(file.object);
-    {
-        std::lock_guard lock(storedMutex_);
-        present.insert(stored_.begin(), stored_.end());
-    }
+    present.insert(stored.begin(), stored.end());
 
     const std::set<std::string> ofTheBook(bookFiles.begin(), bookFiles.end());
 
@@ -286,7 +283,7 @@ bool GitHistory::mayHaveChanges() const {
     try {
         GitSettings settings = GitSettings::read(root_);
         GitRepositoryState repository = readRepository(settings);
-        return !changes(repository, folderNow(settings, repository, {}, false)).empty();
+        return !changes(repository, folderNow(settings, repository, {}, false, {})).empty();
     } catch (const std::exception &) {
         // What cannot be told counts as a change: the commit then reports.
         return true;
@@ -535,18 +532,19 @@ std::optional<Version> GitHistory::commit(const std::string &message) {
 }
 
 std::optional<Version> GitHistory::commitBook(const std::string &message,
-                                              const std::vector<std::string> &bookFiles) {
-    return commitWith(message, bookFiles, {});
+                                              const std::vector<std::string> &bookFiles,
+                                              const StoredAhead &stored) {
+    return commitWith(message, bookFiles, {}, stored);
 }
 
 std::optional<Version> GitHistory::commitWith(const std::string &message,
                                               const std::vector<std::string> &bookFiles,
-                                              const Files &pointers) {
+                                              const Files &pointers, const StoredAhead &stored) {
     ensureRepo();
     auto held = holdStore();
     GitSettings settings = GitSettings::read(root_);
     GitRepositoryState repository = readRepository(settings);
-    FolderNow folder = folderNow(settings, repository, bookFiles, true);
+    FolderNow folder = folderNow(settings, repository, bookFiles, true, stored);
     for (const auto &[path, pointerFile] : pointers) {
         auto found = folder.files.find(path);
         if (found == folder.files.end() || found->second.object == pointerFile.object)
@@ -566,9 +564,9 @@ std::optional<Version> GitHistory::commitWith(const std::string &message,
     return makeVersion(message, settings, repository, folder);
 }
 
-void GitHistory::storeAhead(const std::vector<std::string> &files) const {
+BookHistory::StoredAhead GitHistory::storeAhead(const std::vector<std::string> &files) const {
     if (files.empty())
-        return;
+        return {};
     try {
         const bool sha256 = GitSettings::read(root_).sha256();
         GitImportStream stream;
@@ -587,11 +585,11 @@ void GitHistory::storeAhead(const std::vector<std::string> &files) const {
         // A file that changed since it was hashed stores nothing: the
         // version stores what the folder then holds.
         if (objects.empty() || !program_.run(importArguments, sendStream(stream)).succeeded)
-            return;
-        std::lock_guard lock(storedMutex_);
-        stored_.insert(objects.begin(), objects.end());
+            return {};
+        return objects;
     } catch (const std::exception &) {
         // What cannot be stored now is stored by the version.
+        return {};
     }
 }
 

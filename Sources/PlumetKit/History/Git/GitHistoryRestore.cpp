@@ -145,10 +145,8 @@ static std::vector<std::string> withoutPointedPictures(const GitProgram &program
     return writes;
 }
 
-void GitHistory::restoreFiles(const std::string &versionID,
-                              const std::optional<std::string> &base) {
-    restored_.reset();
-    pointersLeft_.clear();
+BookHistory::RecordRestore GitHistory::restoreFiles(const std::string &versionID,
+                                                    const std::optional<std::string> &base) {
     if (!GitProgram::isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
     auto held = holdStore();
@@ -172,7 +170,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
                                                  : repository.files;
         // What the folder holds now decides which files are written: those
         // that hold anything else than the version's bytes.
-        folder = folderNow(*settings, repository, {}, false);
+        folder = folderNow(*settings, repository, {}, false, {});
     } catch (...) {
         if (listing.valid())
             listing.wait();
@@ -302,31 +300,22 @@ void GitHistory::restoreFiles(const std::string &versionID,
     GitBlobReader::read(program_, requests, blobs);
     if (!judged)
         judgeThenRemove();
-    {
-        // The blobs just read are in the store: the version that records
-        // the restore names them unread.
-        std::lock_guard lock(storedMutex_);
-        for (const std::string &path : writes)
-            stored_.insert(target->at(path).object);
-    }
-
+    // The blobs just read are in the store: the version that records the
+    // restore names them unread.
+    StoredAhead stored;
+    for (const std::string &path : writes)
+        stored.insert(target->at(path).object);
+    // The folder as the restore left it, the version's files whatever the
+    // ignore rules say: those it wrote are read again, for their stamps are
+    // too new to prove what they hold.
     std::vector<std::string> paths;
     for (const auto &[path, file] : *target)
         if (GitRepositoryState::isRead(path, file) && !repository.leftOut(root_, path))
             paths.push_back(path);
-    restored_ = std::move(paths);
-    pointersLeft_ = std::move(pointersLeft);
-}
-
-std::optional<Version> GitHistory::commitRestored(const std::string &message) {
-    // The folder as the restore left it, the version's files whatever the
-    // ignore rules say: those it wrote are read again, for their stamps are
-    // too new to prove what they hold.
-    std::vector<std::string> restored = restored_.value_or(std::vector<std::string>{});
-    restored_.reset();
-    Files pointers = std::move(pointersLeft_);
-    pointersLeft_.clear();
-    return commitWith(message, restored, pointers);
+    return [this, paths = std::move(paths), pointers = std::move(pointersLeft),
+            stored = std::move(stored)](const std::string &message) {
+        return commitWith(message, paths, pointers, stored);
+    };
 }
 
 } // namespace plumet

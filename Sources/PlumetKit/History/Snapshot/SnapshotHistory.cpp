@@ -760,8 +760,8 @@ void SnapshotHistory::refuseLosingFiles(const std::string &versionID,
     refuseLosing(root_, *target, *newest);
 }
 
-void SnapshotHistory::restoreFiles(const std::string &versionID,
-                                   const std::optional<std::string> &base) {
+BookHistory::RecordRestore SnapshotHistory::restoreFiles(const std::string &versionID,
+                                                         const std::optional<std::string> &base) {
     refuseStoreLinkOut(root_);
     auto entries = std::make_shared<const SnapshotLog::Entries>();
     std::optional<FileSystem::FileLock> lock;
@@ -804,6 +804,7 @@ void SnapshotHistory::restoreFiles(const std::string &versionID,
             throw damaged(target->id, path);
         FileSystem::writeAtomically(file, *bytes, FileSystem::Durability::cached, temporaries);
     }
+    return [this](const std::string &message) { return commit(message); };
 }
 
 } // namespace plumet

@@ -111,23 +111,28 @@ TEST_F(GitBackEnd, FilesStoredAheadAreRecordedAsTheVersionFindsThem) {
     ASSERT_TRUE(history.commit("First"));
     writeFile(root() / "images/kept.jpg", "a picture");
     writeFile(root() / "images/changed.jpg", "the first drawing");
-    history.storeAhead({"images/kept.jpg", "images/changed.jpg", "images/missing.jpg"});
+    const BookHistory::StoredAhead stored =
+        history.storeAhead({"images/kept.jpg", "images/changed.jpg", "images/missing.jpg"});
     EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}),
               "?? images/changed.jpg\n?? images/kept.jpg\n")
         << "nothing is staged";
     const std::string keptID = gitIn(root(), {"hash-object", "images/kept.jpg"});
     EXPECT_EQ(gitIn(root(), {"cat-file", "-t", keptID.substr(0, keptID.size() - 1)}), "blob\n")
         << "the file's object is stored";
+    EXPECT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.count(keptID.substr(0, keptID.size() - 1)), 1u) << "and handed on";
 
     writeFile(root() / "images/changed.jpg", "the second drawing");
-    auto second = history.commitBook("Second", {});
+    auto second = history.commitBook("Second", {}, stored);
     ASSERT_TRUE(second);
     auto source = history.source(second->id);
     EXPECT_EQ(source->data("images/kept.jpg"), "a picture");
     EXPECT_EQ(source->data("images/changed.jpg"), "the second drawing");
     EXPECT_EQ(gitIn(root(), {"status", "--porcelain"}), "");
     // Outside a repository there is nowhere to store them, and nothing fails.
-    GitHistory(folder / "no-repo", testing::gitProgram).storeAhead({"images/kept.jpg"});
+    EXPECT_TRUE(GitHistory(folder / "no-repo", testing::gitProgram)
+                    .storeAhead({"images/kept.jpg"})
+                    .empty());
 }
 
 // Whatever changed since the last step, however little it shows in the
