@@ -616,7 +616,8 @@ TEST(AnalysisCache, AFileOfTheFormatsTableIsReadAndOneOfAnotherVersionIsNot) {
 // A picture cut short whose cache file is there (earlier builds wrote one
 // for it as for any picture, and so do other programs): the analysis is
 // read from the file, alone or in a batch, and still says part of the
-// picture is missing.
+// picture is missing, also when the file was closed with an end marker
+// after the bytes that arrived.
 TEST(AnalysisCache, APictureCutShortIsToldSoWhenItsAnalysisIsRead) {
     TempDir dir;
     const std::vector<std::uint8_t> sample = sampleJPEG();
@@ -628,16 +629,20 @@ TEST(AnalysisCache, APictureCutShortIsToldSoWhenItsAnalysisIsRead) {
     };
     // Cut where no other test cuts it, so that this process has not met it.
     std::size_t length = 2 * sample.size() / 3;
-    for (const auto &[how, ask] : asks) {
-        SCOPED_TRACE(how);
-        const std::vector<std::uint8_t> cut = firstBytes(sample, length++);
-        const fs::path picture = dir / ("cut-" + std::to_string(length) + ".jpg");
-        writeBytes(picture, cut);
-        writeTableFile(tableFile(dir / ".cache", cut, "6"));
-        auto analysis = ask(picture);
-        ASSERT_TRUE(analysis);
-        EXPECT_EQ(analysis->cols, 16) << "read, not computed";
-        EXPECT_TRUE(analysis->partMissing);
+    for (bool closed : {false, true}) {
+        for (const auto &[how, ask] : asks) {
+            SCOPED_TRACE(std::string(how) + (closed ? ", closed with an end marker" : ""));
+            std::vector<std::uint8_t> cut = firstBytes(sample, length++);
+            if (closed)
+                cut.insert(cut.end(), {0xFF, 0xD9});
+            const fs::path picture = dir / ("cut-" + std::to_string(length) + ".jpg");
+            writeBytes(picture, cut);
+            writeTableFile(tableFile(dir / ".cache", cut, "6"));
+            auto analysis = ask(picture);
+            ASSERT_TRUE(analysis);
+            EXPECT_EQ(analysis->cols, 16) << "read, not computed";
+            EXPECT_TRUE(analysis->partMissing);
+        }
     }
 }
 
