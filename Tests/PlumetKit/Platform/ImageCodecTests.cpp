@@ -512,12 +512,14 @@ TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
                 std::optional<ImageCodec::Decoded> decoded =
                     ImageCodec::decodeChecked(c.bytes, size);
                 ASSERT_EQ(decoded.has_value(), c.decodes) << "decoded at " << size.value_or(0);
-                if (decoded)
+                if (decoded) {
                     EXPECT_EQ(decoded->partMissing, c.partMissing)
                         << "decoded at " << size.value_or(0);
+                }
             }
-            if (c.decodes)
+            if (c.decodes) {
                 EXPECT_EQ(ImageCodec::partMissing(c.bytes), c.partMissing);
+            }
         }
     }
 }

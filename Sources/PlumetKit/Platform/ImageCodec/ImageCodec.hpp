@@ -113,6 +113,12 @@ std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
 // whole, end marker or not.
 bool partMissing(std::span<const std::uint8_t> bytes);
 
+// `partMissing` as far as it is told without decoding: true for a JPEG
+// whose markers show it cut off, false for a PNG or a WebP (their decoders
+// refuse a stream cut short outright), absent for any other JPEG, which
+// only its decoder can judge.
+std::optional<bool> partMissingFromMarkers(std::span<const std::uint8_t> bytes);
+
 // Area-averaging resize where it halves the picture or more, bilinear otherwise.
 RGBAImage resize(const RGBAImage &image, int width, int height);
 
@@ -159,11 +165,13 @@ bool withFile(const std::filesystem::path &path, std::size_t maxBytes,
               const std::function<void(std::span<const std::uint8_t>)> &use);
 
 // What one read of a picture file tells of its content: the SHA-256 digest
-// of its bytes and whether they end before all of the picture is stored
-// (`partMissing`).
+// of its bytes and, as far as their markers tell it, whether they end
+// before all of the picture is stored (`partMissingFromMarkers`: absent for
+// a JPEG only its decoder can judge, which takes several times as long as
+// the digest and is left to whoever needs it).
 struct FileContent {
     std::array<std::uint8_t, 32> digest{};
-    bool partMissing = false;
+    std::optional<bool> partMissing;
 
     bool operator==(const FileContent &) const = default;
 };

@@ -142,6 +142,10 @@ std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
     return decodeEnding(bytes, maxPixels, JPEGWalk::ending(bytes));
 }
 
+bool jpegEndsCutOff(std::span<const std::uint8_t> bytes) {
+    return JPEGWalk::ending(bytes) == JPEGWalk::Ending::cut;
+}
+
 bool jpegPartMissing(std::span<const std::uint8_t> bytes) {
     const JPEGWalk::Ending ending = JPEGWalk::ending(bytes);
     if (ending == JPEGWalk::Ending::cut)
