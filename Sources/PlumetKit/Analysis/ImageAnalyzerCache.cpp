@@ -116,9 +116,14 @@ static std::filesystem::path wholeFile(const std::filesystem::path &cacheDir,
     return cacheDir / "whole" / key;
 }
 
+// Like the analyses' folder, only the cache's own folders are made: never
+// the book folder anew at its old path, when the author moved it meanwhile.
 static void keepWhole(const std::filesystem::path &cacheDir, const std::string &key) {
     std::error_code ec;
-    std::filesystem::create_directories(cacheDir / "whole", ec);
+    std::filesystem::create_directory(cacheDir, ec);
+    std::filesystem::create_directory(cacheDir / "whole", ec);
+    if (!std::filesystem::is_directory(cacheDir / "whole", ec))
+        return;
     try {
         FileSystem::writeAtomically(wholeFile(cacheDir, key), {});
     } catch (const std::system_error &) {
@@ -181,10 +186,20 @@ static std::optional<Content> contentOf(const std::filesystem::path &picture) {
     return Content{std::move(key), std::move(*bytes)};
 }
 
+// The cache folder lies in a book folder the author may move or rename
+// while a picture is analysed: only the cache's own folders are made, never
+// the book folder anew at its old path.
+static bool cacheFolderMade(const std::filesystem::path &cacheDir) {
+    std::error_code error;
+    std::filesystem::create_directory(cacheDir, error);
+    std::filesystem::create_directory(cacheDir / "analysis", error);
+    return std::filesystem::is_directory(cacheDir / "analysis", error);
+}
+
 // Stores and remembers the analysis computed of the content `key`.
 static Analysis keep(const std::string &key, ImageAnalysis computed,
                      const std::optional<std::filesystem::path> &cacheDir) {
-    if (cacheDir) {
+    if (cacheDir && cacheFolderMade(*cacheDir)) {
         writeCache(computed, cacheFile(*cacheDir, key));
         if (!computed.partMissing)
             keepWhole(*cacheDir, key);
