@@ -2,6 +2,7 @@
 
 #include "AIEditCommands.hpp"
 #include "AIPictureCommands.hpp"
+#include "CommandTable.hpp"
 #include "Output.hpp"
 
 #include "AI/AITools.hpp"
@@ -16,7 +17,8 @@ plumet::AIProvider providerOption(Arguments &args) {
 void printProgress(const std::string &text) { print("… " + text); }
 
 // Which tools are found and signed in; needs no book.
-static int showStatus(Arguments &) {
+static int showStatus(Arguments &args) {
+    requirePositionals(args, 0);
     for (plumet::AIProvider provider : plumet::allAIProviders) {
         plumet::AIStatus status = plumet::AITools::status(provider);
         print(std::string(plumet::title(provider)) + ": " + status.path.value_or("not found") +

@@ -1,8 +1,23 @@
 #include "Arguments.hpp"
 
+#include "Failure.hpp"
+
 #include <algorithm>
 
 namespace twik {
+
+// A word that begins with "-" is an option, but for "-" alone, which names
+// standard input, and a negative number ("-1", "-.5"), which may be an
+// argument.
+static bool isOption(std::string_view word) {
+    if (word.size() < 2 || word.front() != '-')
+        return false;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    bool number = digit(word[1]) || (word[1] == '.' && word.size() > 2 && digit(word[2]));
+    return !number;
+}
+
+static bool asksForHelp(std::string_view word) { return word == "--help" || word == "-h"; }
 
 std::string Arguments::takeFirst() {
     std::string first = std::move(words_.front());
@@ -11,6 +26,7 @@ std::string Arguments::takeFirst() {
 }
 
 std::optional<std::string> Arguments::opt(std::string_view name) {
+    values_.emplace(name);
     auto found = std::find(words_.begin(), words_.end(), name);
     if (found == words_.end() || found + 1 == words_.end())
         return std::nullopt;
@@ -20,6 +36,7 @@ std::optional<std::string> Arguments::opt(std::string_view name) {
 }
 
 bool Arguments::flag(std::string_view name) {
+    switches_.emplace(name);
     auto found = std::find(words_.begin(), words_.end(), name);
     if (found == words_.end())
         return false;
@@ -27,10 +44,36 @@ bool Arguments::flag(std::string_view name) {
     return true;
 }
 
+void Arguments::refuseUnknownOptions() const {
+    if (std::any_of(words_.begin(), words_.end(), asksForHelp))
+        throw HelpAsked{};
+    for (const std::string &word : words_) {
+        if (isOption(word) && !values_.contains(word) && !switches_.contains(word))
+            fail("error: unknown option " + word + " (a file or folder of that name is written ./" +
+                 word + ")");
+    }
+}
+
+// An option of the command read where a positional stands: one that came
+// without its value or twice.
+static void refuseOption(const std::string &word, bool isSwitch) {
+    if (isSwitch)
+        fail("error: " + word + " is given more than once");
+    fail("error: " + word + " is given without its value, or more than once");
+}
+
+const std::string &Arguments::operator[](std::size_t index) const {
+    const std::string &word = words_.at(index);
+    if (isOption(word))
+        refuseOption(word, switches_.contains(word));
+    return word;
+}
+
 std::vector<std::string> Arguments::from(std::size_t index) const {
-    if (index >= words_.size())
-        return {};
-    return {words_.begin() + std::ptrdiff_t(index), words_.end()};
+    std::vector<std::string> rest;
+    for (std::size_t i = index; i < words_.size(); ++i)
+        rest.push_back((*this)[i]);
+    return rest;
 }
 
 } // namespace twik

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,14 @@ namespace twik {
 // The words of one run less the program's path. The command word is taken
 // from the front, the option readers take what they consume, and what stays
 // are the positional arguments, counted from 0.
+//
+// A word that begins with "-" is an option, but for "-" alone (standard
+// input) and a negative number. Once a command has read its options, any
+// other option is refused (`refuseUnknownOptions`), and an option of the
+// command left behind (standing last without its value, or given twice)
+// is never read as a positional: a book, a file or a page is not named
+// like an option by mistake. A file or folder so named is reached as
+// "./-name".
 class Arguments {
   public:
     explicit Arguments(std::vector<std::string> words) : words_(std::move(words)) {}
@@ -29,13 +38,26 @@ class Arguments {
     // Removes the first word equal to `name`; true when there was one.
     bool flag(std::string_view name);
 
+    // After the command has read its options: throws `HelpAsked` when
+    // "--help" or "-h" is among the words left, and fails naming the first
+    // option left that the command did not ask for.
+    void refuseUnknownOptions() const;
+
     std::size_t count() const { return words_.size(); }
-    const std::string &operator[](std::size_t index) const { return words_.at(index); }
-    // The positional arguments from `index` onward (none when fewer).
+    // The positional argument at `index`; fails when it is an option.
+    const std::string &operator[](std::size_t index) const;
+    // The positional arguments from `index` onward (none when fewer); fails
+    // when one of them is an option.
     std::vector<std::string> from(std::size_t index) const;
 
   private:
     std::vector<std::string> words_;
+    // The option and switch names the command asked for.
+    std::set<std::string, std::less<>> values_;
+    std::set<std::string, std::less<>> switches_;
 };
+
+// The command was asked for its usage instead of being run.
+struct HelpAsked {};
 
 } // namespace twik

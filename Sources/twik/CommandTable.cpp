@@ -17,6 +17,7 @@ std::vector<Command> commandTable() {
 }
 
 void requirePositionals(const Arguments &args, std::size_t needed) {
+    args.refuseUnknownOptions();
     if (args.count() < needed)
         failWithUsage();
 }

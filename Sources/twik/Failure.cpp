@@ -9,7 +9,7 @@ namespace twik {
 
 void fail(std::string message) { throw Failure(std::move(message)); }
 
-void failWithUsage() { throw Failure(std::string(usage)); }
+void failWithUsage() { throw Failure(usage()); }
 
 std::string describe(const std::exception &error) {
     // The file system's own text reads "filesystem error: <step>: <reason>

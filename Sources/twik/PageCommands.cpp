@@ -73,8 +73,9 @@ static double dpiValue(const std::optional<std::string> &typed) {
 int renderPage(Arguments &args) {
     auto lang = args.opt("--lang");
     auto out = args.opt("--out");
-    double dpi = dpiValue(args.opt("--dpi"));
+    auto dpiText = args.opt("--dpi");
     requirePositionals(args, 2);
+    double dpi = dpiValue(dpiText);
     auto session = openBook(args[0]);
     const plumet::Book &book = session.book();
     std::string edition = langOrMain(lang, book);

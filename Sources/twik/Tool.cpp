@@ -12,7 +12,7 @@ namespace twik {
 int runTool(std::vector<std::string> words) {
     Arguments args(std::move(words));
     if (args.empty()) {
-        print(usage);
+        print(usage());
         return 0;
     }
     std::string word = args.takeFirst();
@@ -21,6 +21,10 @@ int runTool(std::vector<std::string> words) {
             continue;
         try {
             return command.run(args);
+        } catch (const HelpAsked &) {
+            // Asked before the command made or opened anything.
+            print(commandUsage(word));
+            return 0;
         } catch (const Failure &failure) {
             printError(failure.message());
         } catch (const std::exception &error) {
@@ -28,7 +32,7 @@ int runTool(std::vector<std::string> words) {
         }
         return 1;
     }
-    print(usage);
+    print(usage());
     return 0;
 }
 

@@ -78,13 +78,25 @@ inline std::vector<std::uint8_t> sampleJPEG() {
 
 // A download or copy of a real JPEG (`jpeg`, sound and some kilobytes long)
 // that stopped past its header: it decodes, its decoder making up the rest.
+// Some such files are "repaired" by closing them with an end marker after
+// the bytes that arrived: the rest is missing all the same.
 inline std::vector<BrokenPicture> cutPictures(const std::vector<std::uint8_t> &jpeg) {
     auto firstBytes = [&](std::size_t count) {
         return std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(count));
     };
+    auto closed = [](std::vector<std::uint8_t> bytes) {
+        bytes.insert(bytes.end(), {0xFF, 0xD9});
+        return bytes;
+    };
+    const std::size_t third = jpeg.size() / 3;
+    const std::size_t ninety = jpeg.size() * 9 / 10;
     return {
-        {"a JPEG cut to a third of its bytes", "third.jpg", firstBytes(jpeg.size() / 3), true},
-        {"a JPEG cut to 90 % of its bytes", "ninety.jpg", firstBytes(jpeg.size() * 9 / 10), true},
+        {"a JPEG cut to a third of its bytes", "third.jpg", firstBytes(third), true},
+        {"a JPEG cut to 90 % of its bytes", "ninety.jpg", firstBytes(ninety), true},
+        {"a JPEG cut to a third of its bytes and closed with an end marker", "third-closed.jpg",
+         closed(firstBytes(third)), true},
+        {"a JPEG cut to 90 % of its bytes and closed with an end marker", "ninety-closed.jpg",
+         closed(firstBytes(ninety)), true},
     };
 }
 

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+#include <utility>
+
 namespace twik::testing {
 namespace {
 
@@ -47,6 +50,50 @@ const std::string usageText =
     "  twik status                                                  AI tools "
     "found and signed "
     "in\n";
+
+// The usage of each command, as its "--help" prints it: its line of the
+// usage text (the history commands share theirs), and for `layout`, which
+// the usage text leaves out, a line of its own.
+const std::pair<const char *, std::string> commandUsages[] = {
+    {"new", "twik new <book> --title <t> [--lang en] [--trim square-8.5]"},
+    {"import", "twik import <file.pdf> <book> [--title <t>]"},
+    {"check", "twik check <book> [--lang <l>]"},
+    {"run", "twik run <book> [--lang <l>] [-m <message>] <script|->      apply commands (see the "
+            "command language)"},
+    {"export",
+     "twik export <book> amazon-interior|amazon-cover|home|images [--lang <l>] [--out <path>]"},
+    {"render", "twik render <book> <page> [--lang <l>] [--out <png>] [--dpi 100]"},
+    {"sheet",
+     "twik sheet <book> [--lang <l>] [--out <png>]                 all pages on one image"},
+    {"ai", "twik ai <book> \"<request>\" [--provider claude|chatgpt] [--lang <l>] [--page <n>]"},
+    {"translate",
+     "twik translate <book> <lang>… [--provider claude|chatgpt]   new editions, fitted"},
+    {"prompt", "twik prompt <book> <page> [--lang <l>]                      the picture prompt "
+               "for ChatGPT"},
+    {"picture", "twik picture <book> <page> [--lang <l>] [--edit \"<what to change>\"] [--clean]"},
+    {"learn", "twik learn <book>                                            art style + "
+              "characters from the pictures (ChatGPT)"},
+    {"fit", "twik fit <book> [<lang>…]                                   one text size per "
+            "edition"},
+    {"ai-prompt", "twik ai-prompt <book> \"<request>\" [--lang <l>]              print the "
+                  "prompt the AI gets"},
+    {"ai-apply", "twik ai-apply <book> <reply.txt> [--lang <l>] [-m <message>]"},
+    {"history", "twik history <book> · undo <book> · redo <book> · diff <book> <from> [<to>]"},
+    {"undo", "twik history <book> · undo <book> · redo <book> · diff <book> <from> [<to>]"},
+    {"redo", "twik history <book> · undo <book> · redo <book> · diff <book> <from> [<to>]"},
+    {"diff", "twik history <book> · undo <book> · redo <book> · diff <book> <from> [<to>]"},
+    {"layout", "twik layout <book> <page> [--lang <l>]"},
+    {"status",
+     "twik status                                                  AI tools found and signed in"},
+};
+
+// What the working folder holds, by name.
+std::set<std::string> namesIn(const fs::path &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 using FrameTest = TwikTest;
 
@@ -152,6 +199,126 @@ TEST_F(FrameTest, AnOptionStandingLastStaysAPositionalAndARepeatedOneStaysBehind
     ASSERT_EQ(twice.status, 0) << twice;
     EXPECT_EQ(twice.out, (work() / "a.png").string() + "\n");
     EXPECT_FALSE(fs::exists(work() / "b.png"));
+}
+
+// Every command answers "--help" and "-h" with its usage on standard
+// output and status 0, wherever the word stands among its arguments, and
+// makes, opens and changes nothing: no book folder named "--help".
+TEST_F(FrameTest, EveryCommandAnswersHelpWithItsUsageAndMakesNothing) {
+    makeBook();
+    const std::string before = plumet::testing::readFile(work() / "book" / "book.yaml");
+    const std::string versions = twik({"history", "book"}).out;
+    for (const auto &[word, line] : commandUsages) {
+        for (const char *help : {"--help", "-h"}) {
+            for (bool afterBook : {false, true}) {
+                std::vector<std::string> arguments{word};
+                if (afterBook)
+                    arguments.insert(arguments.end(), {"book", "1"});
+                arguments.push_back(help);
+                SCOPED_TRACE(::testing::PrintToString(arguments));
+                Outcome run = twik(arguments);
+                EXPECT_EQ(run.status, 0) << run;
+                EXPECT_EQ(run.out, line + "\n");
+                EXPECT_EQ(run.err, "");
+            }
+        }
+    }
+    // Before the other options and positionals, too.
+    Outcome run =
+        twik({"run", "-h", "--lang", "de", "-m", "Note", "book", "-"}, "title en <<<\nX\n>>>\n");
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(run.out, std::string(commandUsages[3].second) + "\n");
+    EXPECT_EQ(namesIn(work()), std::set<std::string>{"book"});
+    EXPECT_EQ(plumet::testing::readFile(work() / "book" / "book.yaml"), before);
+    EXPECT_EQ(twik({"history", "book"}).out, versions);
+}
+
+// A word that begins with "-" and is no option of the command is an error
+// naming it, before anything is made or opened; "-" alone (standard input)
+// and negative numbers stay arguments, and an option's value may begin
+// with "-".
+TEST_F(FrameTest, AnOptionTheCommandDoesNotHaveIsAnErrorNamingIt) {
+    makeBook();
+    const std::string versions = twik({"history", "book"}).out;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> unknown = {
+        {{"new", "-x"}, "-x"},
+        {{"new", "fox", "--titel", "Fox"}, "--titel"},
+        {{"check", "book", "--lang=de"}, "--lang=de"},
+        {{"check", "-name"}, "-name"},
+        {{"run", "book", "-M", "Note", "-"}, "-M"},
+        {{"export", "book", "home", "--output", "home.pdf"}, "--output"},
+        {{"render", "book", "1", "-dpi", "20"}, "-dpi"},
+        {{"sheet", "book", "--columns", "3"}, "--columns"},
+        {{"fit", "book", "--lang", "en"}, "--lang"},
+        {{"picture", "book", "1", "--clear"}, "--clear"},
+        {{"ai", "book", "-shorter"}, "-shorter"},
+        {{"history", "book", "-v"}, "-v"},
+        {{"undo", "book", "--all"}, "--all"},
+        {{"diff", "book", "--from", "abc"}, "--from"},
+        {{"status", "--verbose"}, "--verbose"},
+    };
+    for (const auto &[arguments, option] : unknown) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        Outcome run = twik(arguments, "title en <<<\nX\n>>>\n");
+        EXPECT_EQ(run.status, 1) << run;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "error: unknown option " + option +
+                               " (a file or folder of that name is written ./" + option + ")\n");
+    }
+    EXPECT_EQ(namesIn(work()), std::set<std::string>{"book"});
+    EXPECT_EQ(twik({"history", "book"}).out, versions);
+
+    // Negative numbers are arguments: a page that is not there.
+    Outcome negative = twik({"render", "book", "-1"});
+    EXPECT_EQ(negative.status, 1) << negative;
+    EXPECT_THAT(negative.err, StartsWith("No page -1"));
+    // "-" reads the script from standard input; a message may begin with "-".
+    Outcome dashes =
+        twik({"run", "book", "-m", "-- a note", "-"}, "title en <<<\nFox and Hen\n>>>\n");
+    EXPECT_EQ(dashes.status, 0) << dashes;
+    EXPECT_THAT(dashes.lines(), ::testing::Contains(::testing::EndsWith(": -- a note")));
+}
+
+// An option of the command left without its value is never taken for the
+// book, a file or a page it stands in place of: `new --title` makes no
+// folder named "--title". Beyond the arguments a command reads it is
+// passed over, as before.
+TEST_F(FrameTest, AnOptionWithoutItsValueIsNeverTakenForAnArgument) {
+    makeBook();
+    const std::string versions = twik({"history", "book"}).out;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bare = {
+        {{"new", "--title"}, "--title"},
+        {{"import", "story.pdf", "--title"}, "--title"},
+        {{"check", "--lang"}, "--lang"},
+        {{"run", "book", "-m"}, "-m"},
+        {{"translate", "book", "de", "--provider"}, "--provider"},
+    };
+    for (const auto &[arguments, option] : bare) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        Outcome run = twik(arguments);
+        EXPECT_EQ(run.status, 1) << run;
+        EXPECT_EQ(run.err, "error: " + option + " is given without its value, or more than once\n");
+    }
+    Outcome twice = twik({"picture", "--clean", "--clean", "1"});
+    EXPECT_EQ(twice.status, 1) << twice;
+    EXPECT_EQ(twice.err, "error: --clean is given more than once\n");
+    EXPECT_EQ(namesIn(work()), std::set<std::string>{"book"});
+    EXPECT_EQ(twik({"history", "book"}).out, versions);
+}
+
+// A book folder whose name begins with "-" is reached as "./-name": made,
+// changed, checked and listed like any other.
+TEST_F(FrameTest, ABookNamedLikeAnOptionIsReachedThroughItsPath) {
+    Outcome made = twik({"new", "./-fox", "--title", "Fox"});
+    ASSERT_EQ(made.status, 0) << made;
+    EXPECT_TRUE(fs::exists(work() / "-fox" / "book.yaml"));
+    Outcome ran = twik({"run", "./-fox", "-"}, "title en <<<\nFox and Hen\n>>>\n");
+    EXPECT_EQ(ran.status, 0) << ran;
+    Outcome check = twik({"check", "./-fox"});
+    EXPECT_EQ(check.status, 0) << check;
+    Outcome history = twik({"history", "./-fox"});
+    EXPECT_EQ(history.status, 0) << history;
+    EXPECT_EQ(history.lines().size(), 2u) << history;
 }
 
 } // namespace

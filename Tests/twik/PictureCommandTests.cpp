@@ -115,18 +115,22 @@ TEST_F(PictureCommandTest, APictureThatGivesNoneOrOnlyPartIsACheckErrorAndAnExpo
     }
 }
 
-// A picture that lacks only its two-byte end marker is whole: the `image`
-// command brings it in, the check says nothing of it and the exports print
-// it without a warning, the page pixel for pixel as with the complete file.
+// A picture that lacks only its two-byte end marker, or has bytes after
+// it, is whole: the `image` command brings it in, the check says nothing of
+// it and the exports print it without a warning, the page pixel for pixel
+// as with the complete file.
 TEST_F(PictureCommandTest, APictureWithoutItsEndMarkerIsWholeToTheCheckAndTheExports) {
     auto root = makeBook(picturesScript());
     const std::vector<std::uint8_t> sample = plumet::testing::sampleJPEG();
+    std::vector<std::uint8_t> trailing = sample;
+    trailing.insert(trailing.end(), {'m', 'o', 'r', 'e', 0xFF, 0xD8});
     struct Version {
         std::string file;
         std::vector<std::uint8_t> bytes;
     };
     const Version versions[] = {{"whole.jpg", sample},
-                                {"unended.jpg", plumet::testing::withoutEndMarker(sample)}};
+                                {"unended.jpg", plumet::testing::withoutEndMarker(sample)},
+                                {"trailing.jpg", trailing}};
     std::vector<Outcome> checks;
     std::vector<plumet::RGBAImage> pages;
     for (const Version &v : versions) {
@@ -144,10 +148,13 @@ TEST_F(PictureCommandTest, APictureWithoutItsEndMarkerIsWholeToTheCheckAndTheExp
         EXPECT_EQ(exported.err, "");
         pages.push_back(decoded(work() / (v.file + "-pages") / "page-02.png"));
     }
-    EXPECT_EQ(checks[1].status, checks[0].status);
-    EXPECT_EQ(checks[1].lines(), checks[0].lines());
     ASSERT_GT(pages[0].width, 0);
-    EXPECT_EQ(pages[1], pages[0]);
+    for (std::size_t i = 1; i < std::size(versions); ++i) {
+        SCOPED_TRACE(versions[i].file);
+        EXPECT_EQ(checks[i].status, checks[0].status);
+        EXPECT_EQ(checks[i].lines(), checks[0].lines());
+        EXPECT_EQ(pages[i], pages[0]);
+    }
 }
 
 TEST_F(PictureCommandTest, NoExportRenderOrSheetIsWrittenOverTheBook) {

@@ -90,10 +90,11 @@ static void rememberNoPicture(const std::string &key) {
 }
 
 // A picture file's content as one read of it tells: its key, and whether
-// it ends before all of its picture is stored, which no cache file says.
+// it ends before all of its picture is stored, which no cache file says, as
+// far as the file's markers tell it (ImageCodec::FileContent).
 struct FileKey {
     std::string key;
-    bool partMissing = false;
+    std::optional<bool> partMissing;
 };
 
 // The key of a picture file's content; absent when it cannot be read.
@@ -104,9 +105,56 @@ static std::optional<FileKey> fileKey(const std::filesystem::path &picture) {
     return FileKey{keyOf(content->digest), content->partMissing};
 }
 
-// The analysis of the content `file` from memory or from its cache file, which
-// is then remembered; null when it has to be computed.
-static Analysis known(const FileKey &file, const std::optional<std::filesystem::path> &cacheDir) {
+// For each content whose picture decoded whole, an empty file in the
+// cache's "whole" folder says so: which JPEGs are whole only their decoder
+// can tell, which takes several times as long as reading the file for its
+// key, and this way each content is decoded for it once, not in every
+// process that reads its analysis. The analyses' folder holds only their
+// files, of the format other programs write too.
+static std::filesystem::path wholeFile(const std::filesystem::path &cacheDir,
+                                       const std::string &key) {
+    return cacheDir / "whole" / key;
+}
+
+// Like the analyses' folder, only the cache's own folders are made: never
+// the book folder anew at its old path, when the author moved it meanwhile.
+static void keepWhole(const std::filesystem::path &cacheDir, const std::string &key) {
+    std::error_code ec;
+    std::filesystem::create_directory(cacheDir, ec);
+    std::filesystem::create_directory(cacheDir / "whole", ec);
+    if (!std::filesystem::is_directory(cacheDir / "whole", ec))
+        return;
+    try {
+        FileSystem::writeAtomically(wholeFile(cacheDir, key), {});
+    } catch (const std::system_error &) {
+    }
+}
+
+// Whether the content `file` of `picture` ends before all of its picture
+// is stored: as its markers tell it, else as the "whole" folder tells it,
+// else as its decoder tells it now (and noted when it is whole). A file
+// changed since it was read for its key is judged as it is now and noted
+// nowhere.
+static bool judgedPartMissing(const FileKey &file, const std::filesystem::path &picture,
+                              const std::filesystem::path &cacheDir) {
+    if (file.partMissing)
+        return *file.partMissing;
+    std::error_code ec;
+    if (std::filesystem::exists(wholeFile(cacheDir, file.key), ec))
+        return false;
+    auto bytes = ImageCodec::readFile(picture);
+    if (!bytes)
+        return false;
+    const bool missing = ImageCodec::partMissing(*bytes);
+    if (!missing && cacheKey(*bytes) == file.key)
+        keepWhole(cacheDir, file.key);
+    return missing;
+}
+
+// The analysis of the content `file` of `picture` from memory or from its
+// cache file, which is then remembered; null when it has to be computed.
+static Analysis known(const FileKey &file, const std::filesystem::path &picture,
+                      const std::optional<std::filesystem::path> &cacheDir) {
     if (Analysis found = remembered(file.key))
         return found;
     if (!cacheDir)
@@ -116,8 +164,8 @@ static Analysis known(const FileKey &file, const std::optional<std::filesystem::
         return nullptr;
     // The file holds the twelve entries of the format, which cannot tell a
     // picture cut short (earlier builds and other programs write the same
-    // for one); its bytes, just read for the key, tell it.
-    cached->partMissing = file.partMissing;
+    // for one); the picture's own bytes tell it.
+    cached->partMissing = judgedPartMissing(file, picture, *cacheDir);
     auto shared = std::make_shared<const ImageAnalysis>(std::move(*cached));
     remember(file.key, shared);
     return shared;
@@ -151,8 +199,11 @@ static bool cacheFolderMade(const std::filesystem::path &cacheDir) {
 // Stores and remembers the analysis computed of the content `key`.
 static Analysis keep(const std::string &key, ImageAnalysis computed,
                      const std::optional<std::filesystem::path> &cacheDir) {
-    if (cacheDir && cacheFolderMade(*cacheDir))
+    if (cacheDir && cacheFolderMade(*cacheDir)) {
         writeCache(computed, cacheFile(*cacheDir, key));
+        if (!computed.partMissing)
+            keepWhole(*cacheDir, key);
+    }
     auto shared = std::make_shared<const ImageAnalysis>(std::move(computed));
     remember(key, shared);
     return shared;
@@ -181,7 +232,7 @@ Analysis analysis(const std::filesystem::path &picture,
     std::optional<FileKey> file = fileKey(picture);
     if (!file)
         return nullptr;
-    if (Analysis found = known(*file, cacheDir))
+    if (Analysis found = known(*file, picture, cacheDir))
         return found;
     std::lock_guard computing(memory().computeLock);
     return computeAndKeep(picture, file->key, cacheDir);
@@ -254,7 +305,7 @@ std::vector<Analysis> analyses(const std::vector<std::filesystem::path> &picture
         [&](int i) {
             Lookup lookup{fileKey(pictures[std::size_t(i)]), nullptr};
             if (lookup.file)
-                lookup.found = known(*lookup.file, cacheDir);
+                lookup.found = known(*lookup.file, pictures[std::size_t(i)], cacheDir);
             return lookup;
         },
         [&](int i, Lookup &lookup) { lookups[std::size_t(i)] = std::move(lookup); });

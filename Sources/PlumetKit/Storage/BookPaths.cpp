@@ -99,7 +99,7 @@ std::optional<std::vector<std::string_view>> plainNames(std::string_view relativ
 }
 
 std::optional<fs::path> cacheFolder(const fs::path &root) {
-    if (linkOut(root, ".cache/analysis"))
+    if (linkOut(root, ".cache/analysis") || linkOut(root, ".cache/whole"))
         return std::nullopt;
     return root / ".cache";
 }

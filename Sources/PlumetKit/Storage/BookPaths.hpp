@@ -42,9 +42,10 @@ std::optional<std::vector<std::string_view>> plainNames(std::string_view relativ
 std::optional<std::filesystem::path> linkOnTheWay(const std::filesystem::path &root,
                                                   const std::filesystem::path &relative);
 
-// The book's cache folder (".cache" in `root`), absent when it or its
-// analyses' folder leads out of the book through a link: nothing is written
-// there, and analyses are then kept in memory only.
+// The book's cache folder (".cache" in `root`), absent when it or one of
+// its folders (the analyses', the notes of pictures that decoded whole)
+// leads out of the book through a link: nothing is written there, and
+// analyses are then kept in memory only.
 std::optional<std::filesystem::path> cacheFolder(const std::filesystem::path &root);
 
 // Throws BookIOError (badFile, naming the link) when `relative` leads out of

@@ -629,7 +629,8 @@ TEST(AnalysisCache, AFileOfTheFormatsTableIsReadAndOneOfAnotherVersionIsNot) {
 // A picture cut short whose cache file is there (earlier builds wrote one
 // for it as for any picture, and so do other programs): the analysis is
 // read from the file, alone or in a batch, and still says part of the
-// picture is missing.
+// picture is missing, also when the file was closed with an end marker
+// after the bytes that arrived.
 TEST(AnalysisCache, APictureCutShortIsToldSoWhenItsAnalysisIsRead) {
     TempDir dir;
     const std::vector<std::uint8_t> sample = sampleJPEG();
@@ -641,17 +642,95 @@ TEST(AnalysisCache, APictureCutShortIsToldSoWhenItsAnalysisIsRead) {
     };
     // Cut where no other test cuts it, so that this process has not met it.
     std::size_t length = 2 * sample.size() / 3;
-    for (const auto &[how, ask] : asks) {
-        SCOPED_TRACE(how);
-        const std::vector<std::uint8_t> cut = firstBytes(sample, length++);
-        const fs::path picture = dir / ("cut-" + std::to_string(length) + ".jpg");
-        writeBytes(picture, cut);
-        writeTableFile(tableFile(dir / ".cache", cut, "6"));
-        auto analysis = ask(picture);
+    for (bool closed : {false, true}) {
+        for (const auto &[how, ask] : asks) {
+            SCOPED_TRACE(std::string(how) + (closed ? ", closed with an end marker" : ""));
+            std::vector<std::uint8_t> cut = firstBytes(sample, length++);
+            if (closed)
+                cut.insert(cut.end(), {0xFF, 0xD9});
+            const fs::path picture = dir / ("cut-" + std::to_string(length) + ".jpg");
+            writeBytes(picture, cut);
+            writeTableFile(tableFile(dir / ".cache", cut, "6"));
+            auto analysis = ask(picture);
+            ASSERT_TRUE(analysis);
+            EXPECT_EQ(analysis->cols, 16) << "read, not computed";
+            EXPECT_TRUE(analysis->partMissing);
+        }
+    }
+}
+
+// Whether a JPEG is whole only its decoder tells, which takes several
+// times as long as reading the file for its key: a content that decoded
+// whole is noted in the cache's "whole" folder, when its analysis is
+// computed or when one read from its cache file is judged, and a later
+// reader takes the note instead of decoding again. Nothing is noted of a
+// content cut short, or without a cache folder.
+TEST(AnalysisCache, AContentThatDecodedWholeIsNotedSoThatItIsDecodedOnce) {
+    TempDir dir;
+    const fs::path cacheDir = dir / ".cache";
+    const std::vector<std::uint8_t> sample = sampleJPEG();
+    auto noted = [&](const std::vector<std::uint8_t> &bytes) {
+        return fs::exists(cacheDir / "whole" / ImageAnalyzer::cacheKey(bytes));
+    };
+    auto closed = [&](std::size_t count) {
+        std::vector<std::uint8_t> bytes = firstBytes(sample, count);
+        bytes.insert(bytes.end(), {0xFF, 0xD9});
+        return bytes;
+    };
+    // Contents no other test makes, so that this process has not met them.
+    std::size_t length = 3 * sample.size() / 5;
+    std::vector<std::uint8_t> whole = sample;
+    whole.insert(whole.end(), {'n', 'o', 't', 'e'});
+    const struct {
+        const char *kind;
+        std::vector<std::uint8_t> bytes;
+        bool partMissing;
+    } cases[] = {
+        {"whole", whole, false},
+        {"cut short and closed", closed(length++), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path computed = dir / (std::string("computed-") + c.kind + ".jpg");
+        writeBytes(computed, c.bytes);
+        auto analysis = ImageAnalyzer::analysis(computed, cacheDir);
+        ASSERT_TRUE(analysis);
+        EXPECT_EQ(analysis->partMissing, c.partMissing);
+        EXPECT_EQ(noted(c.bytes), !c.partMissing);
+    }
+
+    // Read from a cache file another program wrote: judged by decoding once.
+    for (const auto &c : {cases[0], cases[1]}) {
+        SCOPED_TRACE(std::string(c.kind) + ", read");
+        std::vector<std::uint8_t> bytes = c.bytes;
+        bytes.insert(bytes.end(), {'r', 'e', 'a', 'd'});
+        const fs::path picture = dir / (std::string("read-") + c.kind + ".jpg");
+        writeBytes(picture, bytes);
+        writeTableFile(tableFile(cacheDir, bytes, "6"));
+        auto analysis = ImageAnalyzer::analysis(picture, cacheDir);
         ASSERT_TRUE(analysis);
         EXPECT_EQ(analysis->cols, 16) << "read, not computed";
-        EXPECT_TRUE(analysis->partMissing);
+        EXPECT_EQ(analysis->partMissing, c.partMissing);
+        EXPECT_EQ(noted(bytes), !c.partMissing);
     }
+
+    // The note is what a reader goes by: a content noted whole is not
+    // decoded again, whatever its bytes would say.
+    const std::vector<std::uint8_t> cut = closed(length++);
+    const fs::path picture = dir / "noted.jpg";
+    writeBytes(picture, cut);
+    writeTableFile(tableFile(cacheDir, cut, "6"));
+    writeBytes(cacheDir / "whole" / ImageAnalyzer::cacheKey(cut), {});
+    auto analysis = ImageAnalyzer::analysis(picture, cacheDir);
+    ASSERT_TRUE(analysis);
+    EXPECT_FALSE(analysis->partMissing);
+
+    // Without a cache folder the decoder is asked each time.
+    const std::vector<std::uint8_t> uncached = closed(length++);
+    writeBytes(dir / "uncached.jpg", uncached);
+    auto inMemory = ImageAnalyzer::analysis(dir / "uncached.jpg", std::nullopt);
+    ASSERT_TRUE(inMemory);
+    EXPECT_TRUE(inMemory->partMissing);
 }
 
 // A picture whose file ends early has an analysis, made of what decodes,

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -463,4 +464,62 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
     std::uint32_t bottom = third->at(0, third->height - 1);
     EXPECT_EQ(third->at(third->width - 1, third->height - 1), bottom);
     EXPECT_NE(whole->at(0, whole->height - 1), bottom);
+}
+
+// A download cut short and then "repaired" with an end marker after the
+// bytes that arrived: the decoder meets the marker before the last scan's
+// data is all read, so part of the picture is missing, however it is asked.
+// The same picture without its end marker, or with bytes after it, is
+// whole. Every real picture of the sample books, cut to a third and to 90 %;
+// one cut before its scan's data (a third of a file of large headers) gives
+// no picture at all.
+TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
+    std::vector<fs::path> pictures;
+    for (const auto &entry : fs::recursive_directory_iterator(PLUMET_EXAMPLES_DIR)) {
+        if (entry.path().extension() == ".jpg")
+            pictures.push_back(entry.path());
+    }
+    std::sort(pictures.begin(), pictures.end());
+    ASSERT_GE(pictures.size(), 20u);
+    for (const fs::path &picture : pictures) {
+        SCOPED_TRACE(picture.string());
+        const std::vector<std::uint8_t> sound = *ImageCodec::readFile(picture);
+        const std::size_t scan = scanStarts(sound).at(0);
+        const std::size_t scanData =
+            scan + 2 + (std::size_t(sound[scan + 2]) << 8 | sound[scan + 3]);
+        auto closed = [&](std::size_t count) {
+            std::vector<std::uint8_t> bytes = firstBytes(sound, count);
+            bytes.insert(bytes.end(), {0xFF, 0xD9});
+            return bytes;
+        };
+        std::vector<std::uint8_t> trailing = sound;
+        trailing.insert(trailing.end(), {'m', 'o', 'r', 'e', 0xFF, 0xD8});
+        const struct {
+            const char *kind;
+            std::vector<std::uint8_t> bytes;
+            bool partMissing;
+            bool decodes;
+        } cases[] = {
+            {"whole", sound, false, true},
+            {"without its end marker", withoutEndMarker(sound), false, true},
+            {"with bytes after its end", trailing, false, true},
+            {"cut to a third, closed", closed(sound.size() / 3), true, sound.size() / 3 > scanData},
+            {"cut to 90 %, closed", closed(sound.size() * 9 / 10), true, true},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.kind);
+            for (std::optional<int> size : {std::optional<int>(), std::optional<int>(64)}) {
+                std::optional<ImageCodec::Decoded> decoded =
+                    ImageCodec::decodeChecked(c.bytes, size);
+                ASSERT_EQ(decoded.has_value(), c.decodes) << "decoded at " << size.value_or(0);
+                if (decoded) {
+                    EXPECT_EQ(decoded->partMissing, c.partMissing)
+                        << "decoded at " << size.value_or(0);
+                }
+            }
+            if (c.decodes) {
+                EXPECT_EQ(ImageCodec::partMissing(c.bytes), c.partMissing);
+            }
+        }
+    }
 }

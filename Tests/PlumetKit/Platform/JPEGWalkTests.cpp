@@ -38,6 +38,12 @@ std::vector<std::uint8_t> withSegment(std::vector<std::uint8_t> jpeg, std::uint8
     return jpeg;
 }
 
+// The stream with an end marker put after its last byte.
+std::vector<std::uint8_t> closed(std::vector<std::uint8_t> jpeg) {
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
 // Where the frame header's marker stands.
 std::size_t frameMarker(const std::vector<std::uint8_t> &jpeg) {
     for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
@@ -51,8 +57,9 @@ std::size_t frameMarker(const std::vector<std::uint8_t> &jpeg) {
 // How a stream ends, told from its markers alone: a real picture whole, cut
 // in each of the places a copy may stop, and without its end marker only;
 // in baseline and progressive coding. Where the walk cannot tell (the scans
-// all began, the end marker is missing) the decoder is asked, and its
-// answer is the one decoding gives.
+// all began, with or without an end marker after them) the decoder is
+// asked, and its answer is the one decoding gives: a scan whose data runs
+// out is a part missing, stray bytes after a whole scan are not.
 TEST(JPEGWalk, TellsAStreamCutShortFromOneThatLacksOnlyItsEndMarker) {
     const std::vector<std::uint8_t> sample = sampleJPEG();
     ASSERT_GT(sample.size(), 10000u);
@@ -98,7 +105,9 @@ TEST(JPEGWalk, TellsAStreamCutShortFromOneThatLacksOnlyItsEndMarker) {
              stray.insert(stray.end(), 16, 0x11);
              return stray;
          }(),
-         Ending::scansComplete, true},
+         Ending::scansComplete, false},
+        {"cut inside its scan, closed with an end marker",
+         closed(firstBytes(sample, sample.size() * 9 / 10)), Ending::endMarker, true},
         {"arithmetic coding without end marker", arithmetic, Ending::cut, true},
         {"two frames without end marker", twoFrames, Ending::cut, true},
         {"progressive", progressive, Ending::endMarker, false},
@@ -107,6 +116,9 @@ TEST(JPEGWalk, TellsAStreamCutShortFromOneThatLacksOnlyItsEndMarker) {
         {"progressive cut inside its last scan",
          firstBytes(progressive, (scans.back() + progressive.size()) / 2), Ending::scansComplete,
          true},
+        {"progressive cut inside its last scan, closed with an end marker",
+         closed(firstBytes(progressive, (scans.back() + progressive.size()) / 2)),
+         Ending::endMarker, true},
         {"text", {'J', 'P', 'E', 'G'}, Ending::cut, false},
         {"nothing", {}, Ending::cut, false},
     };

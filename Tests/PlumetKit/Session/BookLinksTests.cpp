@@ -113,6 +113,18 @@ TEST(BookLinks, NothingIsReadWrittenOrDeletedThroughALinkOutOfTheBook) {
                                   root / "exports/fox.pdf", 72);
          },
          nullptr},
+        {"the cache's folder of whole pictures, passed over",
+         [&](const fs::path &root, const fs::path &outside) {
+             fs::create_directories(root / ".cache");
+             linkFolder(root, outside, ".cache/whole");
+             picture(root / "images/fox.png");
+         },
+         [](const fs::path &root) {
+             BookSession session(root);
+             session.run("image 1 images/fox.png");
+             session.check();
+         },
+         nullptr},
         {"the cache folder, passed over",
          [&](const fs::path &root, const fs::path &outside) {
              linkFolder(root, outside, ".cache");

@@ -309,6 +309,14 @@ bool partMissing(std::span<const std::uint8_t> bytes) {
     return detectFormat(bytes) == ImageFormat::jpeg && jpegPartMissing(bytes);
 }
 
+std::optional<bool> partMissingFromMarkers(std::span<const std::uint8_t> bytes) {
+    if (detectFormat(bytes) != ImageFormat::jpeg)
+        return false;
+    if (jpegEndsCutOff(bytes))
+        return true;
+    return std::nullopt;
+}
+
 std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
                                          std::optional<int> maxPixels) {
     auto bytes = readFile(path);

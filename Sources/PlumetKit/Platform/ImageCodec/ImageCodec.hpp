@@ -92,7 +92,9 @@ std::optional<RGBAImage> decodeFile(const std::filesystem::path &path,
 // or as a blur of a progressive picture), so every reader draws the same
 // picture; whoever judges the file tells the author from `partMissing`.
 // A JPEG that lacks only its two-byte end marker is whole: it decodes to
-// the same pixels as with it.
+// the same pixels as with it. One cut short and then closed with an end
+// marker (a download "repaired") is cut short all the same: its decoder
+// meets the marker before the last scan's data is all read.
 struct Decoded {
     RGBAImage picture;
     bool partMissing = false;
@@ -105,11 +107,17 @@ std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
                                          std::optional<int> maxPixels = std::nullopt);
 
 // Whether a picture file's bytes end before all of its picture is stored,
-// as `decodeChecked` tells it, for bytes that decode. Told from the stream's
-// markers; a JPEG that lacks its end marker after complete scan headers is
-// decoded at its smallest size, since only the decoder can tell whether its
-// last scan is whole.
+// as `decodeChecked` tells it, for bytes that decode. A JPEG whose markers
+// show it cut off is told from them; any other is decoded at its smallest
+// size, since only the decoder can tell whether its last scan's data is
+// whole, end marker or not.
 bool partMissing(std::span<const std::uint8_t> bytes);
+
+// `partMissing` as far as it is told without decoding: true for a JPEG
+// whose markers show it cut off, false for a PNG or a WebP (their decoders
+// refuse a stream cut short outright), absent for any other JPEG, which
+// only its decoder can judge.
+std::optional<bool> partMissingFromMarkers(std::span<const std::uint8_t> bytes);
 
 // Area-averaging resize where it halves the picture or more, bilinear otherwise.
 RGBAImage resize(const RGBAImage &image, int width, int height);
@@ -157,11 +165,13 @@ bool withFile(const std::filesystem::path &path, std::size_t maxBytes,
               const std::function<void(std::span<const std::uint8_t>)> &use);
 
 // What one read of a picture file tells of its content: the SHA-256 digest
-// of its bytes and whether they end before all of the picture is stored
-// (`partMissing`).
+// of its bytes and, as far as their markers tell it, whether they end
+// before all of the picture is stored (`partMissingFromMarkers`: absent for
+// a JPEG only its decoder can judge, which takes several times as long as
+// the digest and is left to whoever needs it).
 struct FileContent {
     std::array<std::uint8_t, 32> digest{};
-    bool partMissing = false;
+    std::optional<bool> partMissing;
 
     bool operator==(const FileContent &) const = default;
 };

@@ -1,4 +1,5 @@
 #include "Platform/ImageCodec/ImageCodecParts.hpp"
+#include "Platform/ImageCodec/JPEGDecompressor.hpp"
 #include "Platform/ImageCodec/JPEGWalk.hpp"
 
 #include <turbojpeg.h>
@@ -75,83 +76,52 @@ HeaderRead probeJPEG(std::span<const std::uint8_t> bytes) {
     return {frame, false};
 }
 
-// The smallest of TurboJPEG's scale factors that still gives at least
-// `maxPixels` on the longer side, so the rest of the reduction averages
-// real pixels; 1/1 when the picture is no larger than that.
-static tjscalingfactor chooseScale(int width, int height, std::optional<int> maxPixels) {
-    tjscalingfactor best{1, 1};
+// The eighths of the stored size to decode at: the fewest that still give
+// at least `maxPixels` on the longer side, so that the rest of the
+// reduction averages real pixels; all eight when the picture is no larger
+// than that.
+static int chooseEighths(int width, int height, std::optional<int> maxPixels) {
     if (!maxPixels)
-        return best;
-    int count = 0;
-    tjscalingfactor *factors = tjGetScalingFactors(&count);
-    int longer = std::max(width, height);
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor &f = factors[i];
-        if (f.num > f.denom)
-            continue;
-        int scaled = TJSCALED(longer, f);
-        if (scaled >= *maxPixels && f.num * best.denom < best.num * f.denom)
-            best = f;
+        return 8;
+    const long long longer = std::max(width, height);
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if ((longer * eighths + 7) / 8 >= *maxPixels)
+            return eighths;
     }
-    return best;
+    return 8;
 }
 
-std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
-                                  std::optional<int> maxPixels) {
-    TurboJPEGPtr handle(tjInitDecompress());
-    if (!handle || bytes.size() > 0xFFFFFFFFu - 2)
+// `decodeJPEG` for a stream whose ending the walk has told.
+static std::optional<Decoded> decodeEnding(std::span<const std::uint8_t> bytes,
+                                           std::optional<int> maxPixels, JPEGWalk::Ending ending) {
+    JPEGDecompressor decompressor(bytes);
+    if (!decompressor.readHeader())
         return std::nullopt;
-    // The decoder fills in what a stream cut short lacks and only warns, and
-    // it warns of faults that lose nothing too (stray bytes before a
-    // marker), so how the stream ends decides what a warning means.
-    const JPEGWalk::Ending ending = JPEGWalk::ending(bytes);
+    const int width = decompressor.width();
+    const int height = decompressor.height();
+    // The decoder's own reading of the header decides what it allocates.
+    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > maxPixelCount)
+        return std::nullopt;
     Decoded decoded;
+    RGBAImage &image = decoded.picture;
+    if (!decompressor.chooseOutput(chooseEighths(width, height, maxPixels), image.width,
+                                   image.height))
+        return std::nullopt;
+    const bool ink = decompressor.storedAsInk();
     try {
-        // A stream that lacks only its end marker is given one: the decoder
-        // puts in the same marker where the bytes run out, warning that it
-        // did, and so its picture is the one it decodes either way; given
-        // the marker, it warns only when the last scan's data runs short.
-        std::vector<std::uint8_t> closed;
-        std::span<const std::uint8_t> input = bytes;
-        if (ending == JPEGWalk::Ending::scansComplete) {
-            closed.reserve(bytes.size() + 2);
-            closed.assign(bytes.begin(), bytes.end());
-            closed.push_back(0xFF);
-            closed.push_back(0xD9);
-            input = closed;
+        image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+        std::vector<std::uint8_t> inkPixels;
+        auto *target = reinterpret_cast<std::uint8_t *>(image.pixels.data());
+        if (ink) {
+            inkPixels.resize(image.pixels.size() * 4);
+            target = inkPixels.data();
         }
-        auto *data = const_cast<unsigned char *>(input.data());
-        auto size = static_cast<unsigned long>(input.size());
-        int width = 0, height = 0, subsampling = 0, colorspace = 0;
-        if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling,
-                                &colorspace) != 0)
+        if (!decompressor.readPixels(target, std::size_t(image.width) * 4))
             return std::nullopt;
-        // The decoder's own reading of the header decides what it allocates.
-        if (width <= 0 || height <= 0 ||
-            std::uint64_t(width) * std::uint64_t(height) > maxPixelCount)
-            return std::nullopt;
-        tjscalingfactor scale = chooseScale(width, height, maxPixels);
-        RGBAImage &image = decoded.picture;
-        image.width = TJSCALED(width, scale);
-        image.height = TJSCALED(height, scale);
-        bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-        image.pixels.resize(std::size_t(image.width) * image.height);
-        std::vector<std::uint8_t> cmykPixels;
-        unsigned char *target = reinterpret_cast<unsigned char *>(image.pixels.data());
-        if (cmyk) {
-            cmykPixels.resize(image.pixels.size() * 4);
-            target = cmykPixels.data();
-        }
-        int result = tjDecompress2(handle.get(), data, size, target, image.width, image.width * 4,
-                                   image.height, cmyk ? TJPF_CMYK : nativeArgbFormat, 0);
-        if (result != 0 && tjGetErrorCode(handle.get()) != TJERR_WARNING)
-            return std::nullopt;
-        decoded.partMissing = ending == JPEGWalk::Ending::cut ||
-                              (ending == JPEGWalk::Ending::scansComplete && result != 0);
-        if (cmyk) {
+        if (ink) {
             // CMYK JPEGs are written inverted (Adobe): each byte is 255 − ink.
             for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-                const std::uint8_t *p = &cmykPixels[i * 4];
+                const std::uint8_t *p = &inkPixels[i * 4];
                 auto channel = [&](int c) { return std::uint8_t(p[c] * p[3] / 255); };
                 image.pixels[i] = RGBAImage::pack(255, channel(0), channel(1), channel(2));
             }
@@ -159,21 +129,30 @@ std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
+    // The walk tells a stream that stops inside a segment, before a scan
+    // the picture needs, or in a coding whose decoder reads on past the end
+    // without a word; the decoder tells a scan whose data ran out, which an
+    // end marker put after the bytes that arrived does not hide.
+    decoded.partMissing = ending == JPEGWalk::Ending::cut || decompressor.dataEndedEarly();
     return decoded;
 }
 
+std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
+                                  std::optional<int> maxPixels) {
+    return decodeEnding(bytes, maxPixels, JPEGWalk::ending(bytes));
+}
+
+bool jpegEndsCutOff(std::span<const std::uint8_t> bytes) {
+    return JPEGWalk::ending(bytes) == JPEGWalk::Ending::cut;
+}
+
 bool jpegPartMissing(std::span<const std::uint8_t> bytes) {
-    switch (JPEGWalk::ending(bytes)) {
-    case JPEGWalk::Ending::endMarker:
-        return false;
-    case JPEGWalk::Ending::cut:
+    const JPEGWalk::Ending ending = JPEGWalk::ending(bytes);
+    if (ending == JPEGWalk::Ending::cut)
         return true;
-    case JPEGWalk::Ending::scansComplete:
-        break;
-    }
-    // Only the decoder can tell whether the last scan is whole; at its
-    // smallest size it still reads every bit of every scan.
-    std::optional<Decoded> decoded = decodeJPEG(bytes, 1);
+    // Only the decoder can tell whether the last scan is whole, end marker
+    // or not; at its smallest size it still reads every bit of every scan.
+    std::optional<Decoded> decoded = decodeEnding(bytes, 1, ending);
     return !decoded || decoded->partMissing;
 }
 

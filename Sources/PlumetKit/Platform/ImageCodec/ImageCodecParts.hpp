@@ -23,8 +23,12 @@ HeaderRead probeWebP(std::span<const std::uint8_t> bytes);
 std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
                                   std::optional<int> maxPixels);
 // Whether a JPEG stream ends before all of its picture is stored, as
-// `decodeJPEG` tells it, without decoding unless only the decoder can tell.
+// `decodeJPEG` tells it, without decoding when its markers show it cut off.
 bool jpegPartMissing(std::span<const std::uint8_t> bytes);
+// Whether a JPEG stream's markers show it cut off: in a segment, before a
+// scan its picture needs, or in a coding whose decoder would read on past
+// the end without a word.
+bool jpegEndsCutOff(std::span<const std::uint8_t> bytes);
 std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes);
 std::optional<RGBAImage> decodeWebP(std::span<const std::uint8_t> bytes,
                                     std::optional<int> maxPixels);

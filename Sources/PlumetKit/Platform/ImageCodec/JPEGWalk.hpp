@@ -10,7 +10,9 @@
 namespace plumet::JPEGWalk {
 
 enum class Ending {
-    // The stream reaches its end marker.
+    // The stream reaches its end marker. That says nothing of whether the
+    // last scan's data is whole: a stream cut off and then closed with an
+    // end marker reaches one too, and only the decoder can tell.
     endMarker,
     // It has no end marker, but every coefficient of every component of
     // its one picture is sent by a scan that begins in it, in a coding the
