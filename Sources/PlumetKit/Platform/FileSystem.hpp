@@ -384,6 +384,11 @@ class LockFile {
     const std::filesystem::path &path() const { return lock_; }
     // The lock file's stamp as it is now.
     FileStamp stamp() const;
+    // Gives the lock file a second name at `second` (a hard link): while that
+    // name lives, so does the file, with its number, whatever becomes of the
+    // lock's own name, and no other file can ever be given that number. False
+    // when the file system has no such names, or something is at `second`.
+    bool nameAlso(const std::filesystem::path &second) const;
 
     // Makes `data` all that the lock file holds. Throws std::system_error.
     void write(std::string_view data);

@@ -8,9 +8,6 @@
 #include <system_error>
 #include <thread>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace plumet {
 
 namespace fs = std::filesystem;
@@ -113,14 +110,12 @@ void keepUnindexed(const fs::path &folder, const std::vector<std::string> &unind
 // it), the note keeping the versions whose index may be unwritten. True
 // when a lock was dealt with.
 bool takeOverLeft(const fs::path &dotGit, const fs::path &noteFolder) {
-    struct stat held {};
-    const fs::path heldFile = noteFolder / heldName;
-    if (::lstat(heldFile.c_str(), &held) != 0 || !S_ISREG(held.st_mode))
+    std::optional<FileStamp> held = FileSystem::stamp(noteFolder / heldName);
+    if (!held)
         return false;
     std::optional<FileSystem::LockFile> left =
         FileSystem::LockFile::takeLeftBehind(dotGit / "index", [&](const FileStamp &stamp) {
-            return stamp.device == static_cast<unsigned long long>(held.st_dev) &&
-                   stamp.inode == static_cast<unsigned long long>(held.st_ino);
+            return stamp.device == held->device && stamp.inode == held->inode;
         });
     if (!left)
         return false;
@@ -156,18 +151,8 @@ std::optional<FileSystem::LockFile> takeOrRefuse(const fs::path &index) {
 // system without hard links gets none: a lock left by a killed step is then
 // named as git's own, which the author deletes.
 void nameHeld(const FileSystem::LockFile &lock, const fs::path &noteFolder) {
-    const fs::path heldFile = noteFolder / heldName;
     removeHeldName(noteFolder);
-    if (::link(lock.path().c_str(), heldFile.c_str()) != 0)
-        return;
-    // Still the file this process made: the name may have been taken
-    // meanwhile.
-    FileStamp stamp = lock.stamp();
-    struct stat held {};
-    if (::lstat(heldFile.c_str(), &held) != 0 ||
-        stamp.device != static_cast<unsigned long long>(held.st_dev) ||
-        stamp.inode != static_cast<unsigned long long>(held.st_ino))
-        removeHeldName(noteFolder);
+    lock.nameAlso(noteFolder / heldName);
 }
 
 } // namespace
