@@ -2,6 +2,7 @@
 // would, through PLUMET_CRASH_AT_STEP) leaves the book as its newest version
 // or as its whole change once the next command opens it, and the next,
 // unrelated run records only its own change.
+#include "KilledTwik.hpp"
 #include "TwikFixture.hpp"
 
 #include "History/BookHistory.hpp"
@@ -17,47 +18,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <set>
-#include <thread>
 
 namespace twik::testing {
 namespace {
-
-// A copy of a book folder beside it, named `name`.
-fs::path copyOf(const fs::path &book, const std::string &name) {
-    fs::path copy = book.parent_path() / name;
-    fs::copy(book, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    return copy;
-}
-
-// A git that a killed twik started goes on to its end, as it would after a
-// crash of twik alone: the book is looked at once no process works in it any
-// more. (None of the git commands twik runs takes git's index lock; a lock
-// left in the book is the killed twik's own, which the next command
-// finishes.)
-bool worksIn(const fs::path &book) {
-    std::error_code error;
-    const fs::path folder = fs::canonical(book, error);
-    const std::string named = fs::absolute(book).lexically_normal().string();
-    for (const auto &entry : fs::directory_iterator("/proc", error)) {
-        std::error_code gone;
-        if (fs::read_symlink(entry.path() / "cwd", gone) == folder && !gone)
-            return true;
-        // Started but not yet in the book: its "-C" argument names it.
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        for (std::string argument; std::getline(cmdline, argument, '\0');)
-            if (argument == named)
-                return true;
-    }
-    return false;
-}
-
-void waitForGitToEnd(const fs::path &book) {
-    for (int wait = 0; wait < 300 && worksIn(book); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
 
 class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std::string> {
   protected:

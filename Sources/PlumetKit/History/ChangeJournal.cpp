@@ -416,6 +416,39 @@ Refusal leavesBeyondAnyBook(const fs::path &root, const std::vector<PutBack> &st
     return beyondAnyBook("putting it back would leave", pages, bytes);
 }
 
+// Removes the temporary files a killed writer left beside the book's files
+// it wrote, which no live writer holds: a file whose folder lies on another
+// file system than the history's private folder has its temporary file made
+// beside it (FileSystem::temporaryFolderFor). Each folder the change may have
+// written into is looked at: the book's own folders, those of the files the
+// note names and, for undo, redo and going back, those of the version's
+// files. None is reached through a link.
+void removeTemporariesBeside(const BookHistory &history, const fs::path &root,
+                             const ChangeNote &note) {
+    std::set<fs::path> folders;
+    auto addFolderOf = [&](const std::string &path) {
+        if (!BookPaths::linkOnTheWay(root, path))
+            folders.insert(fs::path(path).parent_path());
+    };
+    for (const char *path : {"book.yaml", "pages/p.yaml", "images/p.jpg"})
+        addFolderOf(path);
+    for (const ChangeNote::File &file : note.files)
+        addFolderOf(file.path);
+    for (const ChangeNote::Copy &copy : note.copies)
+        addFolderOf(copy.path);
+    if (note.bringsBack) {
+        try {
+            for (const auto &[path, id] : history.contents(*note.bringsBack))
+                addFolderOf(path);
+        } catch (const std::exception &) {
+            // A version that cannot be read was never written.
+        }
+    }
+    for (const fs::path &folder : folders)
+        FileSystem::removeLeftoverReplacements(root / folder,
+                                               [](std::string_view) { return false; });
+}
+
 // Keeps a note that is not followed beside, under a name of its own, and
 // says so to the author.
 ChangeJournal::Recovery setAside(const fs::path &folder, std::string_view kind,
@@ -572,6 +605,7 @@ ChangeJournal::Recovery ChangeJournal::recover(const BookHistory &history, const
     fs::path temporaries = history.privateFolder();
     for (const PutBack &step : plan.steps)
         putBack(root, step, temporaries);
+    removeTemporariesBeside(history, root, *note);
     // What was written did not pass through the history: its store is
     // checked again before git runs in it.
     if (!plan.steps.empty())

@@ -19,7 +19,10 @@
 //   live in the history's private folder (`BookHistory::privateFolder`),
 //   inside ".git" or ".plumet-history": the one place that neither history
 //   records, whatever ignore rules say. Files are written there and renamed
-//   into place, so a write that is stopped leaves nothing in the book.
+//   into place, so a write that is stopped leaves nothing in the book. Where
+//   that store is a file system of its own (a disk mounted there), a file
+//   can only be renamed within its own: its temporary file is made beside
+//   it, and recovery removes what a stopped write left there.
 // - What. For a change that saves a book (a run, a whole book, an AI edit,
 //   a fit): every file it replaces or removes, with the bytes the file held
 //   and the digest of what the change writes, and each picture it copies in,

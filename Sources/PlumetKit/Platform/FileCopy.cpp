@@ -101,7 +101,8 @@ Outcome copyNew(const std::filesystem::path &from, const std::filesystem::path &
         fail("cannot open", from, to, errno);
     }
     if (temporaryFolder) {
-        if (auto placed = copyIntoPlace(in.get(), from, to, *temporaryFolder))
+        if (auto placed = copyIntoPlace(in.get(), from, to,
+                                        FileSystem::temporaryFolderFor(to, temporaryFolder)))
             return *placed;
         if (::lseek(in.get(), 0, SEEK_SET) != 0)
             fail("cannot copy", from, to, errno);

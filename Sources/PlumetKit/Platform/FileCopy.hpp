@@ -22,8 +22,9 @@ bool isRegularFile(const std::filesystem::path &path);
 // The source is checked on the opened file itself, so swapping a FIFO in after
 // a look at the path changes nothing. Other failures (no folder, no space, no
 // permission) throw std::filesystem::filesystem_error and leave no partial
-// target behind. With `temporaryFolder` (on the target's file system), the
-// bytes go to a file there first, flushed to the disk, and the whole copy
+// target behind. With `temporaryFolder`, the bytes go to a file there first
+// (beside the target when that folder is on another file system:
+// FileSystem::temporaryFolderFor), flushed to the disk, and the whole copy
 // takes its name in one step that never replaces anything: a process killed
 // half way leaves no part of a copy at `to`, only a temporary file (its name
 // holds ".tmp-") in that folder. Where the file system cannot take that

@@ -244,8 +244,9 @@ class ReplacementFile {
     };
 
     // Creates the temporary file beside the target, or in `temporaryFolder`
-    // (which must be on the same file system). Throws std::system_error when
-    // it cannot be created (a missing folder, no permission).
+    // when that is on the target's own file system (`temporaryFolderFor`).
+    // Throws std::system_error when it cannot be created (a missing folder,
+    // no permission).
     explicit ReplacementFile(const std::filesystem::path &path, Target target = Target::asNamed,
                              const std::optional<std::filesystem::path> &temporaryFolder = {});
     ~ReplacementFile();
@@ -291,7 +292,8 @@ class ReplacementFile {
 
 // Removes the regular file at `path` only while it holds `was`, as
 // `ReplacementFile::commitOver` replaces one: the file is moved aside (into
-// `temporaryFolder`, else beside it) in one step, looked at there, and put
+// `temporaryFolder` when that is on the file's own file system, else beside
+// it: `temporaryFolderFor`) in one step, looked at there, and put
 // back unless it holds `was`. Where the file system cannot move it aside
 // only while the name there is free, or a symbolic link stands at `path`,
 // `lastLook` runs just before the file is removed instead. Throws
@@ -300,6 +302,14 @@ class ReplacementFile {
 void removeOver(const std::filesystem::path &path, const std::string &was,
                 const std::optional<std::filesystem::path> &temporaryFolder,
                 const std::function<void()> &lastLook);
+
+// The folder where the temporary file that becomes the file at `path` is
+// made: `preferred` (a folder no version looks into) when it lies on the same
+// mounted file system as the folder of `path`, and otherwise that folder
+// itself, for a file is renamed into place only within one mount. A folder
+// that cannot be looked at is taken as it is given.
+std::filesystem::path temporaryFolderFor(const std::filesystem::path &path,
+                                         const std::optional<std::filesystem::path> &preferred);
 
 // A new name for a temporary file in `folder`: ".plumet.tmp-" and eight
 // random hexadecimal digits. It is never made from the name of the file it
@@ -347,7 +357,7 @@ void removeRegularFiles(const std::filesystem::path &folder,
 
 // Replaces the file at `path` with `data` in one step, as a ReplacementFile
 // of the path as named does (the temporary file beside it, or in
-// `temporaryFolder`). `synced` also flushes the bytes to the disk before the
+// `temporaryFolder` on its own file system). `synced` also flushes the bytes to the disk before the
 // rename. Throws std::system_error on failure and leaves no temporary file
 // behind.
 void writeAtomically(const std::filesystem::path &path, std::string_view data,
@@ -390,6 +400,11 @@ class LockFile {
     const std::filesystem::path &path() const { return lock_; }
     // The lock file's stamp as it is now.
     FileStamp stamp() const;
+    // Gives the lock file a second name at `second` (a hard link): while that
+    // name lives, so does the file, with its number, whatever becomes of the
+    // lock's own name, and no other file can ever be given that number. False
+    // when the file system has no such names, or something is at `second`.
+    bool nameAlso(const std::filesystem::path &second) const;
 
     // Makes `data` all that the lock file holds. Throws std::system_error.
     void write(std::string_view data);

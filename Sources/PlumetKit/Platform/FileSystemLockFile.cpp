@@ -83,6 +83,20 @@ FileStamp FileSystem::LockFile::stamp() const {
     return stampOf(info);
 }
 
+bool FileSystem::LockFile::nameAlso(const fs::path &second) const {
+    if (fd_ < 0 || ::link(lock_.c_str(), second.c_str()) != 0)
+        return false;
+    // Still the file this lock made: its own name may have been taken
+    // meanwhile by another's.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd_, &opened) == 0 && ::lstat(second.c_str(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+        return true;
+    ::unlink(second.c_str());
+    return false;
+}
+
 void FileSystem::LockFile::write(std::string_view data) {
     if (fd_ < 0)
         fail(EBADF, lock_);

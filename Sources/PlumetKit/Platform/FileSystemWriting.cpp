@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -87,6 +89,29 @@ bool FileSystem::isTemporaryName(std::string_view name) {
 // The folder a file at `path` lies in.
 static fs::path folderOf(const fs::path &path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// The mount a folder lies on, as far as the system tells: rename works
+// only within one.
+static std::optional<std::pair<std::uint64_t, std::uint64_t>> mountOf(const fs::path &folder) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &info) != 0)
+        return std::nullopt;
+    // Without a mount's own number, its device (a folder mounted twice
+    // then passes for one mount).
+    std::uint64_t device = (std::uint64_t(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    return std::pair(device, (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : 0);
+}
+
+fs::path FileSystem::temporaryFolderFor(const fs::path &path,
+                                        const std::optional<fs::path> &preferred) {
+    const fs::path folder = folderOf(path);
+    if (!preferred)
+        return folder;
+    auto target = mountOf(folder), aside = mountOf(*preferred);
+    if (target && aside && target != aside)
+        return folder;
+    return *preferred;
 }
 
 // How a kernel or file system says it cannot do what a flag asks: the
@@ -196,8 +221,7 @@ FileSystem::ReplacementFile::ReplacementFile(const fs::path &path, Target target
         mode_ = existing.st_mode & 07777;
     // Never named after the target: a target's name may take all the room
     // a name has.
-    fd_ = createLockedTemporary(temporaryFolder ? *temporaryFolder : folderOf(target_), temporary_,
-                                path);
+    fd_ = createLockedTemporary(temporaryFolderFor(target_, temporaryFolder), temporary_, path);
 }
 
 FileSystem::ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
@@ -356,7 +380,7 @@ static void putBack(const fs::path &aside, const fs::path &path) {
 static bool removeAside(const fs::path &path, const std::string &was,
                         const std::optional<fs::path> &temporaryFolder) {
     const fs::path aside =
-        FileSystem::temporaryPath(temporaryFolder ? *temporaryFolder : folderOf(path));
+        FileSystem::temporaryPath(FileSystem::temporaryFolderFor(path, temporaryFolder));
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
         int error = errno;
         if (unsupported(error))

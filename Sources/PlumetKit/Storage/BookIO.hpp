@@ -116,7 +116,8 @@ std::vector<FileChange> changes(const Book &book, const std::filesystem::path &f
 
 // Makes the changes in the folder (created when missing, with "pages" and
 // "images"), each file replaced in one step with its temporary file made in
-// `temporaryFolder` (on the same file system), else beside it. A file is
+// `temporaryFolder` when that is on the file's own file system, else beside
+// it (FileSystem::temporaryFolderFor). A file is
 // replaced or removed only while it holds `before` (no file at all when
 // that is absent): another program may have written it since, and its text
 // would be lost. That is checked in the same step as the replacement where

@@ -84,6 +84,28 @@ TEST(LockFile, ALockLeftBehindIsTakenOverOnlyWhenItsOwnerIsGoneAndKnown) {
     EXPECT_EQ(readFile(target), "the new index");
 }
 
+// A lock's second name keeps its file, and the file's number, when the
+// lock's own name is deleted: no lock made later at that name, however often,
+// is ever that file.
+TEST(LockFile, ASecondNameKeepsTheFileWhoseNumberNoLaterLockGets) {
+    testing::TemporaryFolder folder;
+    const fs::path target = folder / "index", lock = folder / "index.lock";
+    const fs::path second = folder / "held";
+    std::optional<FileSystem::LockFile> taken = FileSystem::LockFile::take(target);
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(taken->nameAlso(second));
+    EXPECT_FALSE(taken->nameAlso(second)) << "a name already there was taken";
+    const FileStamp held = *FileSystem::stamp(second);
+    EXPECT_EQ(held.inode, taken->stamp().inode);
+    fs::remove(lock);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        writeFile(lock, "a later lock");
+        EXPECT_NE(FileSystem::stamp(lock)->inode, held.inode);
+        fs::remove(lock);
+    }
+    EXPECT_EQ(FileSystem::stamp(second)->inode, held.inode);
+}
+
 // A file written while it is read is read again, so that what is read is
 // never half of one writing and half of another; one written during every
 // read gives nothing.

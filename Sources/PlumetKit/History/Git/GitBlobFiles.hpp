@@ -17,7 +17,8 @@ namespace plumet {
 // Blobs from GitBlobReader written straight into the files they become, as
 // git writes them, so that a version of pictures of hundreds of megabytes is
 // brought back without holding one: each file is its own replacement
-// (FileSystem::ReplacementFile, its temporary file in the given folder),
+// (FileSystem::ReplacementFile, its temporary file in the given folder when
+// that is on the file's own file system, else beside it),
 // which takes its place only once the reader has told the blob's end, its
 // size and id checked. A blob refused half way never replaces its file.
 // Blobs without a file (a version's book files, small and bounded together)

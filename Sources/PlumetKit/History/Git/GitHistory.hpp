@@ -250,10 +250,16 @@ class GitHistory : public BookHistory {
     Listed versionFiles(const std::string &id, bool newest) const;
 
     // Records the folder's changes against the repository's newest version
-    // as a new version with the message; absent when there are none.
+    // as a new version with the message; absent when there are none. With
+    // `indexBehind`, the index read differs from git's (`catchUpIndex`) and
+    // is written even when no version is made.
     std::optional<Version> makeVersion(const std::string &message, const GitSettings &settings,
                                        const GitRepositoryState &repository,
-                                       const FolderNow &folder);
+                                       const FolderNow &folder, bool indexBehind);
+    // Brings the index read under the lock up to the versions of HEAD's that
+    // a killed step made and wrote no index for (GitIndexLock::unindexed,
+    // GitIndexCatchUp); true when an entry changed.
+    bool catchUpIndex(GitRepositoryState &repository) const;
     // Moves the branch HEAD names, or a detached HEAD, from the version the
     // step read to `made`; throws CommandError, moving nothing, when it holds
     // another version meanwhile or HEAD names another branch. (git itself

@@ -439,7 +439,7 @@ std::vector<GitIndexFile::Entry> GitHistory::indexAfter(const GitRepositoryState
 std::optional<Version> GitHistory::makeVersion(const std::string &message,
                                                const GitSettings &settings,
                                                const GitRepositoryState &repository,
-                                               const FolderNow &folder) {
+                                               const FolderNow &folder, bool indexBehind) {
     const bool sha256 = settings.sha256();
     GitIndexLock &lock = indexLock();
     const Changes made = changes(repository, folder);
@@ -448,8 +448,9 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
         // that the author's git and the next step need not read them.
         if (repository.index && repository.head.id) {
             std::vector<GitIndexFile::Entry> index = indexAfter(repository, folder, made, "");
-            if (index != repository.index->entries) {
-                lock.prepare(GitIndexFile::encode(std::move(index), sha256), *repository.head.id);
+            if (indexBehind || index != repository.index->entries) {
+                lock.prepare(GitIndexFile::encode(std::move(index), sha256), *repository.head.id,
+                             GitIndexLock::Branch::stays);
                 lock.commit();
                 if (holds_ > 1)
                     lock.retake();
@@ -499,7 +500,8 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
     // takes its place (GitIndexLock::commit says what a process killed in
     // between leaves).
     Version version{*id, std::chrono::system_clock::from_time_t(seconds), subject};
-    lock.prepare(GitIndexFile::encode(indexAfter(repository, folder, made, *id), sha256), *id);
+    lock.prepare(GitIndexFile::encode(indexAfter(repository, folder, made, *id), sha256), *id,
+                 GitIndexLock::Branch::moves);
     moveBranch(branch, repository.head, *id);
     lock.commit();
     if (holds_ > 1)
@@ -544,6 +546,7 @@ std::optional<Version> GitHistory::commitWith(const std::string &message,
     auto held = holdStore();
     GitSettings settings = GitSettings::read(root_);
     GitRepositoryState repository = readRepository(settings);
+    const bool indexBehind = catchUpIndex(repository);
     FolderNow folder = folderNow(settings, repository, bookFiles, true, stored);
     for (const auto &[path, pointerFile] : pointers) {
         auto found = folder.files.find(path);
@@ -561,7 +564,7 @@ std::optional<Version> GitHistory::commitWith(const std::string &message,
         found->second.object = pointerFile.object;
         found->second.size = pointerFile.size;
     }
-    return makeVersion(message, settings, repository, folder);
+    return makeVersion(message, settings, repository, folder, indexBehind);
 }
 
 BookHistory::StoredAhead GitHistory::storeAhead(const std::vector<std::string> &files) const {

@@ -4,11 +4,9 @@
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 
-#include <charconv>
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace plumet {
 
@@ -17,17 +15,27 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view noteName = "index-lock";
-constexpr std::string_view noteHeader = "talewick index lock 1\n";
-constexpr std::size_t largestNote = 512;
+constexpr std::string_view heldName = "index-lock-file";
+constexpr std::string_view noteHeader = "talewick index lock 2\n";
+// The versions a note keeps whose index may be unwritten: one per step
+// killed after it moved the branch, with no step since that put an index in
+// place. Past this many, the oldest go.
+constexpr std::size_t mostUnindexed = 16;
+constexpr std::size_t largestNote = 2048;
 
-// What a killed process noted of the lock it held: the file, by device and
-// number, and the version the branch was about to hold once the new index
-// was in it.
+// What a step noted of the lock it held: the version whose index the lock
+// file holds, once it is written into it, and the versions whose index may
+// be unwritten.
 struct LockNote {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    std::optional<std::string> made;
+    std::optional<std::string> holds;
+    std::vector<std::string> unindexed;
 };
+
+std::optional<std::string> idOn(std::string_view line, std::string_view tag) {
+    if (!line.starts_with(tag))
+        return std::nullopt;
+    return GitRefs::idOf(std::string(line.substr(tag.size())) + "\n");
+}
 
 std::optional<LockNote> readNote(const fs::path &folder) {
     std::optional<std::string> text =
@@ -35,32 +43,22 @@ std::optional<LockNote> readNote(const fs::path &folder) {
     if (!text || text->size() > largestNote || !text->starts_with(noteHeader))
         return std::nullopt;
     std::string_view rest = std::string_view(*text).substr(noteHeader.size());
-    std::vector<std::string_view> lines;
+    LockNote note;
+    bool first = true;
     while (!rest.empty()) {
         auto end = rest.find('\n');
         if (end == std::string_view::npos)
             return std::nullopt;
-        lines.push_back(rest.substr(0, end));
+        std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end + 1);
-    }
-    if (lines.empty() || lines.size() > 2)
-        return std::nullopt;
-    LockNote note;
-    std::string_view file = lines[0];
-    auto blank = file.find(' ');
-    if (blank == std::string_view::npos)
-        return std::nullopt;
-    auto readNumber = [](std::string_view text, unsigned long long &value) {
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return !text.empty() && error == std::errc() && end == text.data() + text.size();
-    };
-    if (!readNumber(file.substr(0, blank), note.device) ||
-        !readNumber(file.substr(blank + 1), note.inode))
-        return std::nullopt;
-    if (lines.size() == 2) {
-        note.made = GitRefs::idOf(std::string(lines[1]) + "\n");
-        if (!note.made)
+        if (auto id = idOn(line, "holds "); id && first) {
+            note.holds = std::move(id);
+        } else if (auto made = idOn(line, "made "); made && note.unindexed.size() < mostUnindexed) {
+            note.unindexed.push_back(std::move(*made));
+        } else {
             return std::nullopt;
+        }
+        first = false;
     }
     return note;
 }
@@ -70,31 +68,71 @@ void removeNote(const fs::path &folder) {
     fs::remove(folder / noteName, ignored);
 }
 
-// Finishes the lock a killed process of Talewick's left, when the note names
-// the lock file there and no live process holds it: once the branch holds the
-// version whose index the lock file holds, that index goes in place, as the
-// killed process would have put it; otherwise the lock goes and the index
-// stays as it was (the branch never moved). True when a lock was dealt with.
+void removeHeldName(const fs::path &folder) {
+    std::error_code ignored;
+    fs::remove(folder / heldName, ignored);
+}
+
+// Written whole and renamed into place in one step.
+void writeNoteFile(const fs::path &folder, const LockNote &note) {
+    std::string text(noteHeader);
+    if (note.holds)
+        text += "holds " + *note.holds + "\n";
+    for (const std::string &made : note.unindexed)
+        text += "made " + made + "\n";
+    std::error_code ignored;
+    fs::create_directory(folder, ignored);
+    const fs::path written = folder / "index-lock.new";
+    fs::remove(written, ignored);
+    FileSystem::createNewFile(written, text, FileSystem::usualMode(0666));
+    fs::rename(written, folder / noteName);
+}
+
+// What is left of a note once the lock it told of is gone: the versions
+// whose index may be unwritten, or nothing.
+void keepUnindexed(const fs::path &folder, const std::vector<std::string> &unindexed) {
+    try {
+        if (unindexed.empty())
+            removeNote(folder);
+        else
+            writeNoteFile(folder, LockNote{std::nullopt, unindexed});
+    } catch (const std::exception &) {
+        // The note stays as it was: it names the same versions, and the
+        // lock it told of is gone.
+    }
+}
+
+// Finishes the lock a killed process of Talewick's left: the file the
+// private folder's second name still names, which no live process holds.
+// Once the branch holds the version whose index the lock file holds, that
+// index goes in place, as the killed process would have put it; otherwise
+// the lock goes and the index stays as it was (the branch never moved to
+// it), the note keeping the versions whose index may be unwritten. True
+// when a lock was dealt with.
 bool takeOverLeft(const fs::path &dotGit, const fs::path &noteFolder) {
-    std::optional<LockNote> note = readNote(noteFolder);
-    if (!note)
+    std::optional<FileStamp> held = FileSystem::stamp(noteFolder / heldName);
+    if (!held)
         return false;
     std::optional<FileSystem::LockFile> left =
         FileSystem::LockFile::takeLeftBehind(dotGit / "index", [&](const FileStamp &stamp) {
-            return stamp.device == note->device && stamp.inode == note->inode;
+            return stamp.device == held->device && stamp.inode == held->inode;
         });
     if (!left)
         return false;
-    if (note->made && GitRefs::headID(dotGit) == note->made) {
+    std::optional<LockNote> note = readNote(noteFolder);
+    bool placed = false;
+    if (note && note->holds && GitRefs::headID(dotGit) == note->holds) {
         try {
             left->commit();
+            placed = true;
         } catch (const std::system_error &) {
             // Dropped below: the index stays as it was, as after git's own
             // lock is removed by hand.
         }
     }
     left.reset();
-    removeNote(noteFolder);
+    keepUnindexed(noteFolder, placed || !note ? std::vector<std::string>{} : note->unindexed);
+    removeHeldName(noteFolder);
     return true;
 }
 
@@ -107,6 +145,14 @@ std::optional<FileSystem::LockFile> takeOrRefuse(const fs::path &index) {
         throw CommandError("The book's version history cannot be locked for a new version (" +
                            std::string(error.what()) + ").");
     }
+}
+
+// Gives the lock file held its second name in the private folder. A file
+// system without hard links gets none: a lock left by a killed step is then
+// named as git's own, which the author deletes.
+void nameHeld(const FileSystem::LockFile &lock, const fs::path &noteFolder) {
+    removeHeldName(noteFolder);
+    lock.nameAlso(noteFolder / heldName);
 }
 
 } // namespace
@@ -122,12 +168,7 @@ GitIndexLock::GitIndexLock(fs::path dotGit, fs::path noteFolder)
     take();
 }
 
-GitIndexLock::~GitIndexLock() {
-    if (!lock_)
-        return;
-    lock_.reset();
-    removeNote(noteFolder_);
-}
+GitIndexLock::~GitIndexLock() { letGo(); }
 
 void GitIndexLock::take() {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -142,47 +183,52 @@ void GitIndexLock::take() {
             throw CommandError(lockedMessage(dotGit_ / "index.lock"));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The note first, then the second name: a note that tells what a lock
+    // file holds is only ever about the file that name names.
     try {
+        std::optional<LockNote> earlier = readNote(noteFolder_);
+        unindexed_ = earlier ? std::move(earlier->unindexed) : std::vector<std::string>{};
         writeNote(std::nullopt);
+        nameHeld(*lock_, noteFolder_);
     } catch (...) {
         lock_.reset();
         throw;
     }
 }
 
-void GitIndexLock::writeNote(const std::optional<std::string> &made) const {
-    FileStamp stamp = lock_->stamp();
-    std::string text(noteHeader);
-    text += std::to_string(stamp.device) + " " + std::to_string(stamp.inode) + "\n";
-    if (made)
-        text += *made + "\n";
-    // Written whole and renamed into place in one step, right after the
-    // lock is taken and before anything else is done under it.
-    std::error_code ignored;
-    fs::create_directory(noteFolder_, ignored);
-    const fs::path note = noteFolder_ / noteName, written = noteFolder_ / "index-lock.new";
-    fs::remove(written, ignored);
-    FileSystem::createNewFile(written, text, FileSystem::usualMode(0666));
-    fs::rename(written, note);
+void GitIndexLock::writeNote(const std::optional<std::string> &holds) const {
+    writeNoteFile(noteFolder_, LockNote{holds, unindexed_});
 }
 
-void GitIndexLock::prepare(const std::string &index, const std::string &made) {
+void GitIndexLock::letGo() {
+    if (!lock_)
+        return;
+    lock_.reset();
+    keepUnindexed(noteFolder_, unindexed_);
+    removeHeldName(noteFolder_);
+}
+
+void GitIndexLock::prepare(const std::string &index, const std::string &version, Branch branch) {
     lock_->write(index);
-    writeNote(made);
+    if (branch == Branch::moves) {
+        if (unindexed_.size() == mostUnindexed)
+            unindexed_.erase(unindexed_.begin());
+        unindexed_.push_back(version);
+    }
+    writeNote(version);
 }
 
 void GitIndexLock::commit() {
     // A process killed from here until the rename leaves the branch on the
     // new version, the index of the one before and the new index in
     // "index.lock": git refuses to work on until the lock is gone, and then
-    // `mv .git/index.lock .git/index` finishes the step by hand (removing it
-    // and "git reset" gives the same index, without the files' stamps);
-    // the next step of Talewick's finishes it itself (`takeOverLeft`).
+    // `mv .git/index.lock .git/index` finishes the step by hand; the next
+    // step of Talewick's finishes it itself (`takeOverLeft`), and after the
+    // lock was deleted brings the index up to the version (`unindexed`).
     try {
         lock_->commit();
     } catch (const std::system_error &error) {
-        lock_.reset();
-        removeNote(noteFolder_);
+        letGo();
         throw CommandError("The new version was recorded, but git's index of the book could not "
                            "be written (" +
                            std::string(error.what()) +
@@ -190,7 +236,9 @@ void GitIndexLock::commit() {
                            "next version.");
     }
     lock_.reset();
+    unindexed_.clear();
     removeNote(noteFolder_);
+    removeHeldName(noteFolder_);
 }
 
 void GitIndexLock::retake() {

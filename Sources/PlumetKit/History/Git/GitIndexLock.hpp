@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plumet {
 
@@ -21,13 +22,21 @@ class LockFile;
 // changes is seen half made.
 //
 // A process of Talewick's that is killed while it holds the lock leaves it
-// behind, as git's own do, with a note in the history's private folder of
-// which file it is and, once the new index is written into it, which version
-// the branch is about to hold. Only the note can tell such a lock from one a
-// git holds, for git's locks name no owner: the next history that finds the
-// lock with no live process holding it and the note naming it finishes what
-// the killed process left (see `takeOverLeft`), and any other lock is the
-// author's to judge.
+// behind, as git's own do. git's locks name no owner, so the lock file itself
+// must show whose it is: the step keeps a second name of it (a hard link) in
+// the history's private folder for as long as it holds it. While that name
+// lives, the file keeps its number even when the author deletes the lock, so
+// no lock git makes later can ever be that file: a lock is the killed step's
+// exactly when it is the file of that name. The next history that finds it
+// with no live process holding it finishes what the killed process left (see
+// `takeOverLeft`); any other lock is the author's to judge, however it came
+// there.
+//
+// Beside it, a note says which version the lock file's index is for, once it
+// is written into it, and which versions a step moved the branch to, or was
+// about to, whose index may never have been put in place: the author may
+// delete a killed step's lock, and git's index then stays a version behind
+// the branch until a step brings it up (`unindexed`).
 class GitIndexLock {
   public:
     // How long a step waits for a lock another program holds: "git status"
@@ -44,9 +53,18 @@ class GitIndexLock {
     GitIndexLock(const GitIndexLock &) = delete;
     GitIndexLock &operator=(const GitIndexLock &) = delete;
 
-    // Writes the new index into the lock file before the branch moves to
-    // `made`. Throws std::system_error.
-    void prepare(const std::string &index, const std::string &made);
+    // The versions, oldest first, that an earlier step moved the branch to,
+    // or was about to, and whose index it never put in place; each made on
+    // the one before it when both are on the branch. Empty once an index is
+    // put in place under this lock.
+    const std::vector<std::string> &unindexed() const { return unindexed_; }
+
+    // Whether the branch moves to the version whose index is prepared.
+    enum class Branch { stays, moves };
+    // Writes the index of the version `version` into the lock file, before
+    // the branch moves to it when `branch` says so. Throws
+    // std::system_error.
+    void prepare(const std::string &index, const std::string &version, Branch branch);
     // Puts the index written in place ("index.lock" renamed over "index") and
     // lets go. Throws CommandError when it cannot be: the lock is then gone
     // and the index as it was.
@@ -65,11 +83,14 @@ class GitIndexLock {
 
   private:
     void take();
-    void writeNote(const std::optional<std::string> &made) const;
+    void writeNote(const std::optional<std::string> &holds) const;
+    // Lets go of the lock, keeping in the note what `unindexed` holds.
+    void letGo();
 
     std::filesystem::path dotGit_;
     std::filesystem::path noteFolder_;
     std::unique_ptr<FileSystem::LockFile> lock_; // null once let go
+    std::vector<std::string> unindexed_;
 };
 
 } // namespace plumet
