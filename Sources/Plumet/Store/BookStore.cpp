@@ -54,6 +54,7 @@ BookStore::BookStore(BookSession session, QObject *parent)
         }
     }
     chatOwner_ = ChatFile::owner(session_.root(), session_.history());
+    mark_ = BookMark::of(session_.history());
     takeKeptChat();
     refresh();
 }
@@ -120,6 +121,12 @@ void BookStore::announce(Change what) {
         break;
     case Change::checkError:
         emit checkErrorChanged();
+        break;
+    case Change::away:
+        emit awayChanged();
+        break;
+    case Change::notice:
+        emit noticeChanged();
         break;
     case Change::historyError:
         emit historyErrorChanged();
@@ -218,6 +225,10 @@ void BookStore::setLastError(std::optional<std::string> message) {
     }
     lastErrorInChat_ = false;
     publish(lastError_, std::nullopt, Change::lastError);
+}
+
+void BookStore::setNotice(std::optional<std::string> notice) {
+    publish(notice_, std::move(notice), Change::notice);
 }
 
 void BookStore::tell(std::string message) {
@@ -434,6 +445,8 @@ void BookStore::recheck() {
 bool BookStore::followFolder() {
     ChangeBatch batch(*this);
     commitPendingText();
+    if (!inItsFolder())
+        return false;
     try {
         session_.reload();
     } catch (...) {
