@@ -49,7 +49,9 @@ static int redoChange(Arguments &args) { return undoOrRedo(args, false); }
 // The book at the newest of the listed versions whose id begins with
 // `typed`; fails with "No version " and the argument as typed, or with the
 // history's reason when it refuses to read that version (a path that is no
-// file of a book, a file larger than any of its kind).
+// file of a book, a file larger than any of its kind), and throws the
+// history's error when it cannot read a version it listed: that version is
+// there, and what it holds is not known.
 static plumet::Book bookAtVersion(const plumet::BookSession &session,
                                   const std::vector<plumet::Version> &versions,
                                   const std::string &typed) {
@@ -61,6 +63,8 @@ static plumet::Book bookAtVersion(const plumet::BookSession &session,
                 return plumet::BookIO::load(*source);
         } catch (const plumet::VersionRefused &refused) {
             fail(refused.what());
+        } catch (const plumet::CommandError &) {
+            throw;
         } catch (const std::exception &) {
         }
         break;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace twik::testing {
 
 namespace fs = std::filesystem;
@@ -116,6 +118,30 @@ class TwikTest : public ::testing::Test {
         return "image p01 " + samplePicture("01.jpg").string() + "\nimage p02 " +
                samplePicture("02.jpg").string() +
                "\ntext p02 <<<\nWangari loved being outside.\n>>>\n";
+    }
+
+    // Makes a file (or folder) of the test's unreadable for the twik this
+    // test runs. Permissions do not bind the superuser, who reads every file:
+    // a test run by it has twik run as another user, who owns everything of
+    // the test but that file, as an author would own their book. Skips the
+    // test where no other user can be taken.
+    void makeUnreadable(const fs::path &file) {
+        if (::geteuid() != 0) {
+            fs::permissions(file, fs::perms::none);
+            return;
+        }
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "setpriv (util-linux) runs twik as another user";
+        constexpr unsigned other = 54321;
+        ASSERT_EQ(::lchown(folder_.path().c_str(), other, other), 0);
+        for (const auto &entry : fs::recursive_directory_iterator(folder_.path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), other, other), 0);
+        ASSERT_EQ(::lchown(file.c_str(), 0, 0), 0);
+        fs::permissions(file, fs::is_directory(file)
+                                  ? fs::perms::owner_all
+                                  : fs::perms::owner_read | fs::perms::owner_write);
+        launcher_ = {"/usr/bin/setpriv", "--reuid=" + std::to_string(other),
+                     "--regid=" + std::to_string(other), "--clear-groups"};
     }
 
     plumet::testing::TemporaryFolder folder_;

@@ -12,8 +12,6 @@
 
 #include <gmock/gmock.h>
 
-#include <unistd.h>
-
 namespace twik::testing {
 namespace {
 
@@ -21,29 +19,6 @@ using ::testing::HasSubstr;
 
 class UnreadableBookFile : public TwikTest {
   protected:
-    // Makes the book's file (or folder) unreadable for the twik this test
-    // runs. Permissions do not bind the superuser, who reads every file: a
-    // test run by it has twik run as another user, who owns everything of
-    // the test but that file, as an author would own their book.
-    void makeUnreadable(const fs::path &file) {
-        if (::geteuid() != 0) {
-            fs::permissions(file, fs::perms::none);
-            return;
-        }
-        if (!fs::exists("/usr/bin/setpriv"))
-            GTEST_SKIP() << "setpriv (util-linux) runs twik as another user";
-        constexpr unsigned other = 54321;
-        ASSERT_EQ(::lchown(folder_.path().c_str(), other, other), 0);
-        for (const auto &entry : fs::recursive_directory_iterator(folder_.path()))
-            ASSERT_EQ(::lchown(entry.path().c_str(), other, other), 0);
-        ASSERT_EQ(::lchown(file.c_str(), 0, 0), 0);
-        fs::permissions(file, fs::is_directory(file)
-                                  ? fs::perms::owner_all
-                                  : fs::perms::owner_read | fs::perms::owner_write);
-        launcher_ = {"/usr/bin/setpriv", "--reuid=" + std::to_string(other),
-                     "--regid=" + std::to_string(other), "--clear-groups"};
-    }
-
     // Everything of the test this user's again, readable, once twik ran as
     // another: git works only in a repository of its own user's.
     void giveBack() {

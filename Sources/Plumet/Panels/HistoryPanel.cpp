@@ -123,10 +123,8 @@ class RightClickKeepsChoice final : public QObject {
     }
 };
 
-// A warning about the history under the panel's header, in orange, with a
-// divider below it.
-QLabel *addWarning(QVBoxLayout *column, const std::string &text) {
-    QWidget *panel = column->parentWidget();
+// A warning about the history in the panel's orange, in the caption style.
+QLabel *warningLabel(const std::string &text, QWidget *panel) {
     QLabel *warning = PanelLook::label(text, PanelLook::Style::caption, panel);
     warning->setWordWrap(true);
     // A path without a place to wrap (a received note may name one of
@@ -135,8 +133,15 @@ QLabel *addWarning(QVBoxLayout *column, const std::string &text) {
     warning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     warning->setContentsMargins(10, 8, 10, 8);
     PanelLook::tint(warning, PanelLook::orange());
+    return warning;
+}
+
+// A warning about the history under the panel's header, with a divider below
+// it.
+QLabel *addWarning(QVBoxLayout *column, const std::string &text) {
+    QLabel *warning = warningLabel(text, column->parentWidget());
     column->addWidget(warning);
-    column->addWidget(PanelLook::divider(panel));
+    column->addWidget(PanelLook::divider(column->parentWidget()));
     return warning;
 }
 
@@ -185,6 +190,14 @@ HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent),
     if (const auto &setAside = store_.session().noteSetAside())
         setAsideNote_ = addWarning(column, *setAside);
 
+    // A history that cannot be read is said so where its versions would
+    // be: an empty or cut list would pass for the book's history.
+    historyError_ = warningLabel(std::string(), this);
+    historyError_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // git's own words, for the author to look up or pass on.
+    historyError_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(historyError_, 1);
+
     list_ = new QListWidget(this);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -230,7 +243,8 @@ HistoryPanel::HistoryPanel(BookStore &store, QWidget *parent) : QWidget(parent),
         // The question is answered, whatever the history made of it.
         select(std::nullopt);
     });
-    store_.onChange(BookStore::Change::versions, this, &HistoryPanel::follow);
+    store_.onChange(BookStore::Change::versions | BookStore::Change::historyError, this,
+                    &HistoryPanel::follow);
     follow();
 }
 
@@ -249,6 +263,11 @@ void HistoryPanel::follow() {
     kind += store_.session().history().kind();
     kind += ')';
     kind_->setText(Desktop::toQString(kind));
+    const std::optional<std::string> &unreadable = store_.historyError();
+    historyError_->setText(unreadable ? Desktop::toQString(*unreadable) : QString());
+    historyError_->setVisible(unreadable.has_value());
+    list_->setVisible(!unreadable);
+    compare_->setEnabled(!unreadable);
     listing_ = true;
     list_->clear();
     QLocale locale;

@@ -42,6 +42,9 @@ class HistoryPanel : public QWidget {
     // The note that a change's note no writer of the book left was set
     // aside unused; null when none was.
     QLabel *setAsideNote() const { return setAsideNote_; }
+    // Why the history could not be read, shown in place of the list while
+    // the store says so; hidden otherwise.
+    QLabel *historyError() const { return historyError_; }
     QPushButton *compareButton() const { return compare_; }
     QListWidget *list() const { return list_; }
     QWidget *goBackBar() const { return bar_; }
@@ -61,6 +64,7 @@ class HistoryPanel : public QWidget {
     QLabel *kind_ = nullptr;
     QLabel *damagedLog_ = nullptr;
     QLabel *setAsideNote_ = nullptr;
+    QLabel *historyError_ = nullptr;
     QPushButton *compare_ = nullptr;
     QListWidget *list_ = nullptr;
     QWidget *bar_ = nullptr;

@@ -128,6 +128,9 @@ void BookStore::announce(Change what) {
     case Change::notice:
         emit noticeChanged();
         break;
+    case Change::historyError:
+        emit historyErrorChanged();
+        break;
     }
     if (batchDepth_ > 0)
         batched_ |= what;
@@ -333,7 +336,27 @@ BookStore::Opening BookStore::opening(const std::optional<std::string> &pageID) 
 
 // ---- State and refresh ----
 
-void BookStore::refresh() { takeSession(session_.history().log(versionLimit)); }
+void BookStore::refresh() { takeSession(readVersions()); }
+
+std::vector<Version> BookStore::readVersions() {
+    try {
+        std::vector<Version> versions = session_.history().log(versionLimit);
+        takeHistoryError(std::nullopt);
+        return versions;
+    } catch (...) {
+        takeHistoryError(Background::messageOf(std::current_exception()));
+        return {};
+    }
+}
+
+void BookStore::takeHistoryError(std::optional<std::string> message) {
+    if (message == historyError_)
+        return;
+    ChangeBatch batch(*this);
+    if (message)
+        tell(*message);
+    publish(historyError_, std::move(message), Change::historyError);
+}
 
 void BookStore::takeSession(std::vector<Version> versions) {
     ChangeBatch batch(*this);
@@ -377,9 +400,17 @@ void BookStore::refreshAfter(const std::optional<Version> &made) {
             return Background::attempt(read);
         },
         [this, generation = historyGeneration_](Background::Attempt<std::vector<Version>> log) {
-            if (generation != historyGeneration_ || !log.succeeded() || *log.value == versions_)
+            if (generation != historyGeneration_)
                 return;
-            publish(versions_, std::move(*log.value), Change::versions);
+            ChangeBatch batch(*this);
+            if (!log.succeeded()) {
+                publish(versions_, std::vector<Version>(), Change::versions);
+                takeHistoryError(std::move(log.error));
+                return;
+            }
+            takeHistoryError(std::nullopt);
+            if (*log.value != versions_)
+                publish(versions_, std::move(*log.value), Change::versions);
         });
 }
 

@@ -93,6 +93,7 @@ class BookStore : public QObject {
         checkError = 1u << 17,
         away = 1u << 18,
         notice = 1u << 19,
+        historyError = 1u << 20,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
@@ -168,6 +169,11 @@ class BookStore : public QObject {
     // saved over words another program (twik, the author's git) wrote
     // meanwhile. The views clear it once read.
     const std::optional<std::string> &notice() const { return notice_; }
+    // Why the book's history could not be read when the versions were last
+    // listed (git cannot list them, the log cannot be opened); none once
+    // they are. While it holds, `versions` is empty: a list cut short or
+    // read as nothing is never shown as the book's history.
+    const std::optional<std::string> &historyError() const { return historyError_; }
 
     // ---- Fields the views set ----
 
@@ -495,6 +501,7 @@ class BookStore : public QObject {
     void checkErrorChanged();
     void awayChanged();
     void noticeChanged();
+    void historyErrorChanged();
     // The last long job's result was taken in: `working` became false.
     void workEnded();
     // A long job started or ended, or an edition joined the queue:
@@ -539,6 +546,13 @@ class BookStore : public QObject {
     // Takes the session's book and the versions into the published fields
     // and starts what follows a new book.
     void takeSession(std::vector<Version> versions);
+    // The newest versions as the history lists them now, `historyError`
+    // taken from how the reading went.
+    std::vector<Version> readVersions();
+    // Takes why the history could not be read (none: it was), told in
+    // `lastError` when it is news, so that the author is not alerted again
+    // at every refresh.
+    void takeHistoryError(std::optional<std::string> message);
     // The shared end of the two `run`s.
     template <class Operation>
     bool runInSession(const Operation &operation, const std::optional<std::string> &lang);
@@ -613,6 +627,7 @@ class BookStore : public QObject {
     int picturesReady_ = 0;
     bool checking_ = false;
     std::optional<std::string> checkError_;
+    std::optional<std::string> historyError_;
     bool typingOnPage_ = false;
     // The long jobs under way, by the number each `Work` took.
     struct Job {

@@ -54,8 +54,13 @@ static std::string overWordsNotice(const std::string &what, const std::string &o
 void BookStore::fail(std::exception_ptr error) {
     ChangeBatch batch(*this);
     tell(Background::messageOf(error));
-    if (session_.book() == book_)
+    // A step may fail because the history can no longer be read: the list
+    // read before would stand for it still. It is read again, whole or with
+    // why it cannot be.
+    if (session_.book() == book_) {
+        publish(versions_, readVersions(), Change::versions);
         return;
+    }
     refreshAfter(std::nullopt);
     fixSelection();
 }

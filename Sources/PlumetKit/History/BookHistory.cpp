@@ -52,12 +52,24 @@ std::vector<Version> BookHistory::undoLog() const {
     return log(undoWindow);
 }
 
+// A history that cannot be read offers nothing to step to: undo and redo
+// themselves say why.
 bool BookHistory::canUndo() const {
-    auto state = undoState();
-    return state.depth + 1 < state.real.size();
+    try {
+        auto state = undoState();
+        return state.depth + 1 < state.real.size();
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
-bool BookHistory::canRedo() const { return undoState().depth > 0; }
+bool BookHistory::canRedo() const {
+    try {
+        return undoState().depth > 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
 
 // A folder edited by hand since the newest version would lose those edits to
 // the files a restore writes; recording them first keeps them one undo away.

@@ -83,8 +83,11 @@ class BookHistory {
     // author once, with this place.
     virtual std::optional<std::filesystem::path> damagedLogKept() const { return std::nullopt; }
 
-    // The newest versions, newest first, at most `limit`; an unreadable
-    // history reads as empty.
+    // The newest versions, newest first, at most `limit`; empty for a
+    // history without versions. A history that cannot be read (git cannot
+    // list it, the log cannot be opened) throws CommandError saying so: a
+    // list cut short or read as empty would pass for the history, undo would
+    // count from it and a version would go on top of what is lost.
     virtual std::vector<Version> log(std::size_t limit) const = 0;
 
     // The version the history began with: what makes one book's history
@@ -100,16 +103,19 @@ class BookHistory {
     // history came with the book: a version that holds a path that is no
     // file of a book (VersionFiles::isBookPath), or a file larger than any
     // of its kind, is refused with VersionRefused, by `source` or by the
-    // source's reads.
+    // source's reads. A version git cannot list, or a file of it whose
+    // contents git cannot give, throws CommandError from the reads: a file
+    // that cannot be read is not one the version lacks.
     virtual std::unique_ptr<BookSource> source(const std::string &versionID) const = 0;
 
     // Every file of a version that restoring it would bring back (relative
     // path; no link, and for git no file it passes over: one outside a
     // sparse checkout or larger than any of its kind) with an id of its
     // contents (git's object id, the built-in history's digest): two files
-    // with one id hold the same bytes. Empty for a version that cannot be
-    // read; VersionRefused for one that holds a path that is no file of a
-    // book, or book files no restore would bring back.
+    // with one id hold the same bytes. Empty for an id the built-in log
+    // lacks; CommandError for one git cannot list, whose files are not known
+    // (as `log`); VersionRefused for one that holds a path that is no file
+    // of a book, or book files no restore would bring back.
     virtual std::map<std::string, std::string> contents(const std::string &versionID) const = 0;
 
     // A folder inside the history's own store that no version ever records,
@@ -143,6 +149,8 @@ class BookHistory {
     // "Redo: <its message>"; absent when there is nothing to redo.
     std::optional<Version> redo();
 
+    // Whether undo and redo have a version to go to; false for a history
+    // that cannot be read. Never throw.
     bool canUndo() const;
     bool canRedo() const;
 

@@ -322,15 +322,31 @@ Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeN
     if (newest.empty() || recordedSince(note, newest))
         return {};
     const std::string &newestID = newest.front().id;
-    auto brought = history.contents(target);
     // A version the history cannot read was never written into the folder:
     // its restore fails before the first file.
+    std::map<std::string, std::string> brought;
+    try {
+        brought = history.contents(target);
+    } catch (const VersionRefused &) {
+        throw;
+    } catch (const CommandError &) {
+        return {};
+    }
     if (brought.empty())
         return {};
-    auto now = history.contents(newestID);
+    const std::string cannotPutBack =
+        "The book's last change was stopped half way and cannot be put back: its history cannot "
+        "be read.";
+    std::map<std::string, std::string> now;
+    try {
+        now = history.contents(newestID);
+    } catch (const VersionRefused &) {
+        throw;
+    } catch (const CommandError &error) {
+        throw CommandError(cannotPutBack + "\n" + error.what());
+    }
     if (now.empty())
-        throw CommandError("The book's last change was stopped half way and cannot be put back: "
-                           "its history cannot be read.");
+        throw CommandError(cannotPutBack);
     if (now == brought)
         return {};
     auto nowSource = history.source(newestID);

@@ -74,8 +74,14 @@ BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
     history_ = HistoryFactory::open(root_, true);
     if (finishInterruptedChange(false) || beyondAnyBook)
         loadBook();
-    if (!history_->log(1).empty())
+    // A history that cannot be read gets no first version over what it
+    // lost: the book opens, and every step that needs the history says why.
+    try {
+        if (!history_->log(1).empty())
+            return;
+    } catch (const std::exception &) {
         return;
+    }
     try {
         history_->commitBook(startOfHistory, BookIO::ownFiles(book_, root_));
     } catch (const std::exception &) {

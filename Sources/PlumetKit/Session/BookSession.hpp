@@ -47,7 +47,8 @@ class BookSession {
   public:
     // Opens an existing book folder. Throws BookIOError when the folder holds
     // no book or its files cannot be read. A folder whose history is empty
-    // gets the version "Start of history" (a failure to record it is ignored).
+    // gets the version "Start of history" (a failure to record it is ignored);
+    // one whose history cannot be read gets none, and opens all the same.
     explicit BookSession(const std::filesystem::path &root);
 
     // Writes a new two-page book into the folder (made when missing) and opens

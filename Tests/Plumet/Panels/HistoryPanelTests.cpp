@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 
 #include <gmock/gmock.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 namespace plumet {
 namespace {
@@ -204,6 +206,116 @@ TEST_F(HistoryPanelTest, ARowsMenuGoesBackAtOnceAndKeepsTheChoice) {
     EXPECT_EQ(panel->selected(), chosen) << "the right click chose nothing";
     // The version chosen is no longer the newest: the bar asks about it.
     EXPECT_TRUE(panel->goBackBar()->isVisible());
+}
+
+// git run by hand on the book's repository: its output; a failure fails
+// the test.
+std::string gitOn(const fs::path &root, const QStringList &arguments) {
+    QProcess git;
+    git.start("/usr/bin/git", QStringList{"-C", QString::fromStdString(root.string())} + arguments);
+    EXPECT_TRUE(git.waitForFinished(60000));
+    EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+    return git.readAllStandardOutput().trimmed().toStdString();
+}
+
+// Keeps a copy of the file, and returns what puts it back.
+std::function<void()> keptAside(const fs::path &file) {
+    fs::path aside = fs::path(file).concat(".kept");
+    fs::copy_file(file, aside, fs::copy_options::overwrite_existing);
+    return [file, aside] { fs::rename(aside, file); };
+}
+
+// A history git cannot read, whether it was so when the window opened or
+// became so while it was open (a step then fails on it), is told where the
+// versions are listed, never as an empty or cut list; mended, the next step
+// lists it whole again.
+TEST(HistoryPanelUnreadable, SaysSoInPlaceOfTheListUntilMended) {
+    struct Case {
+        const char *name;
+        // Damages the book's repository and returns what mends it.
+        std::function<std::function<void()>(const fs::path &root)> spoil;
+        const char *gitSays;
+        bool whileOpen;
+    };
+    auto missingCommit = [](const fs::path &root) {
+        fs::path branch = root / ".git/refs/heads/main";
+        auto mend = keptAside(branch);
+        testing::writeFile(branch, "1234567890abcdef1234567890abcdef12345678\n");
+        return mend;
+    };
+    const Case cases[] = {
+        {"a branch naming a commit git does not have, as the window opens", missingCommit,
+         "bad object", false},
+        {"the same, while the window is open", missingCommit, "bad object", true},
+        {"a pack index that no longer finds an old version, as the window opens",
+         [](const fs::path &root) {
+             std::string old = gitOn(root, {"rev-parse", "HEAD~2"});
+             gitOn(root, {"repack", "-a", "-d", "-q"});
+             fs::path index;
+             for (const auto &entry : fs::directory_iterator(root / ".git/objects/pack"))
+                 if (entry.path().extension() == ".idx")
+                     index = entry.path();
+             auto mend = keptAside(index);
+             std::string bytes = testing::readFile(index);
+             std::string raw = QByteArray::fromHex(QByteArray::fromStdString(old)).toStdString();
+             auto at = bytes.find(raw);
+             EXPECT_NE(at, std::string::npos);
+             bytes[at + raw.size() - 1] ^= 1;
+             fs::permissions(index, fs::perms::owner_read | fs::perms::owner_write);
+             testing::writeFile(index, bytes);
+             return mend;
+         },
+         "Could not read", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleBook example(2);
+        std::vector<std::string> whole;
+        {
+            BookSession session = example.open();
+            for (const char *title : {"One", "Two", "Three"}) {
+                Book book = session.book();
+                book.title.insert_or_assign("en", title);
+                session.commit(book, std::string("Title: ") + title);
+            }
+            for (const Version &version : session.history().log(10))
+                whole.push_back(version.message);
+        }
+        std::function<void()> mend;
+        if (!c.whileOpen)
+            mend = c.spoil(example.root());
+        OpenPanel open(example);
+        BookStore &store = *open.store;
+        auto *panel = open.show<HistoryPanel>(SidePanel::history);
+        ASSERT_TRUE(panel);
+        if (c.whileOpen) {
+            EXPECT_EQ(panel->list()->count(), 4);
+            mend = c.spoil(example.root());
+            EXPECT_FALSE(store.run("template 1 cloud", "Page 1: a cloud"));
+            OpenPanel::settle();
+        }
+
+        ASSERT_TRUE(store.historyError());
+        for (const std::string &told : {*store.historyError(), *store.lastError(),
+                                        panel->historyError()->text().toStdString()}) {
+            EXPECT_THAT(told, ::testing::HasSubstr("Cannot read the versions of the book " +
+                                                   example.root().string()));
+            EXPECT_THAT(told, ::testing::HasSubstr(c.gitSays));
+        }
+        EXPECT_TRUE(panel->historyError()->isVisible());
+        EXPECT_FALSE(panel->list()->isVisible());
+        EXPECT_TRUE(store.versions().empty());
+
+        mend();
+        ASSERT_TRUE(store.run("template 1 cloud", "Page 1: a cloud"));
+        ASSERT_TRUE(testing::waitUntil([&] { return !store.historyError(); }));
+        OpenPanel::settle();
+        whole.insert(whole.begin(), "Page 1: a cloud");
+        EXPECT_EQ(messages(store), whole);
+        EXPECT_FALSE(panel->historyError()->isVisible());
+        EXPECT_TRUE(panel->list()->isVisible());
+        EXPECT_EQ(panel->list()->count(), static_cast<int>(whole.size()));
+    }
 }
 
 TEST(HistoryPanelDates, ShortMonthDayYearAndMinutesInTheLocalesOrder) {

@@ -18,6 +18,7 @@ namespace plumet {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::readFile;
 using testing::writeFile;
@@ -105,9 +106,16 @@ TEST_P(HistoryBehaviour, SourceReadsAVersionWithoutTouchingTheFolder) {
     EXPECT_THAT(old->list("images"), ElementsAre("p01.png"));
     EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: cloud\n");
 
+    // A version the built-in log lacks holds nothing; one git cannot list is
+    // not known to hold nothing.
     auto unknown = history->source("0123abcd");
-    EXPECT_EQ(unknown->data("book.yaml"), std::nullopt);
-    EXPECT_THAT(unknown->list("pages"), IsEmpty());
+    if (history->kind() == "built-in") {
+        EXPECT_EQ(unknown->data("book.yaml"), std::nullopt);
+        EXPECT_THAT(unknown->list("pages"), IsEmpty());
+    } else {
+        EXPECT_THROW(unknown->data("book.yaml"), CommandError);
+        EXPECT_THROW(unknown->list("pages"), CommandError);
+    }
 }
 
 TEST_P(HistoryBehaviour, LeavesCachesAndExportsOut) {
@@ -156,7 +164,7 @@ TEST_P(HistoryBehaviour, RestoreOfAnUnknownVersionFailsAndChangesNothing) {
         if (history->kind() == "built-in")
             EXPECT_EQ(error.message(), "No version abcdef12.");
         else
-            EXPECT_EQ(error.message().rfind("git ls-tree: ", 0), 0u) << error.message();
+            EXPECT_THAT(error.message(), HasSubstr("Cannot read version abcdef12 of the book"));
     }
     EXPECT_EQ(readFile(root() / "pages/p03.yaml"), "template: picture\n");
     EXPECT_THAT(messages(), ElementsAre("Second", "First"));

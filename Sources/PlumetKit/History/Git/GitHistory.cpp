@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <system_error>
 
 namespace plumet {
 
@@ -20,9 +21,13 @@ namespace fs = std::filesystem;
 GitHistory::GitHistory(fs::path root, std::string git)
     : root_(std::move(root)), program_(std::move(git), root_), cache_(root_) {}
 
-void GitHistory::ensureRepo() const {
+bool GitHistory::hasRepository(const fs::path &root) {
     std::error_code error;
-    if (fs::exists(fs::symlink_status(root_ / ".git", error)))
+    return fs::exists(fs::symlink_status(root / ".git", error));
+}
+
+void GitHistory::ensureRepo() const {
+    if (hasRepository(root_))
         return;
     program_.output({"init", "-q", "-b", "main"});
 }
@@ -109,7 +114,7 @@ GitRepositoryState GitHistory::readRepository(const GitSettings &settings) const
     if (head->id) {
         Listed listed = versionFiles(*head->id, true);
         repository.files = std::move(listed.files);
-        repository.filesSized = !listed.unsized;
+        repository.lost = std::move(listed.unsized);
     }
     return repository;
 }
@@ -155,7 +160,14 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     std::vector<Version> versions;
     if (limit == 0)
         return versions;
-    std::optional<std::string> head = GitRefs::headID(root_ / ".git");
+    // No repository, or a branch without a version yet: a history with
+    // nothing in it, which git would answer with a failure.
+    if (!hasRepository(root_))
+        return versions;
+    std::optional<GitRefs::Head> read = GitRefs::head(root_ / ".git");
+    if (read && !read->id)
+        return versions;
+    std::optional<std::string> head = read ? read->id : std::nullopt;
     // What lies below a commit never changes: versions listed once are
     // listed again while HEAD still names the newest of them.
     if (head) {
@@ -170,21 +182,34 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     // line goes past what the versions asked for may take.
     constexpr std::size_t mostLines = ReceivedLimits::largestLog / ReceivedLimits::longestLogLine;
     const std::size_t most = std::min(limit, mostLines) * ReceivedLimits::longestLogLine;
+    const std::vector<std::string> arguments{"log",
+                                             "-n",
+                                             std::to_string(limit),
+                                             "--no-decorate",
+                                             "--encoding=UTF-8",
+                                             "--format=%H%x1f%ct%x1f%s"};
     GitProgram::Result listing;
     try {
-        listing = program_.run({"log", "-n", std::to_string(limit), "--no-decorate",
-                                "--encoding=UTF-8", "--format=%H%x1f%ct%x1f%s"},
-                               std::nullopt, most);
-    } catch (const std::exception &) {
-        return versions;
+        listing = program_.run(arguments, std::nullopt, most);
+    } catch (const std::system_error &error) {
+        throw program_.unreadable("the versions", "git: " + error.code().message());
     }
+    // What git listed before it failed (a commit it cannot find, a damaged
+    // pack, a git killed) is a history cut short: undo would count from it
+    // and the list would end at it, so none of it is taken. Only the limit
+    // set here stops git on purpose.
+    if (!listing.succeeded && !listing.outputCut)
+        throw program_.unreadable("the versions", arguments, listing);
     std::string &output = listing.output;
     // A line cut short is no version's (with no line feed at all, nothing
     // is left).
     if (listing.outputCut)
         output.resize(output.find_last_of('\n') + 1);
+    // A subject written in another encoding without saying so (git then
+    // hands its bytes on as they are) is listed with the bytes that are no
+    // UTF-8 replaced: the version is still one of the history's.
     if (!Unicode::isValidUTF8(output))
-        return versions;
+        output = Unicode::validUTF8(output);
     std::size_t lines = 0;
     for (std::string_view line : splitAt(output, '\n')) {
         if (line.empty())
@@ -230,8 +255,8 @@ std::unique_ptr<BookSource> GitHistory::source(const std::string &versionID) con
 GitHistory::Listed GitHistory::filesOf(GitTree &&tree) {
     Listed listed;
     for (auto &[path, entry] : tree.entries) {
-        if (entry.isFile() && !entry.size && !listed.unsized)
-            listed.unsized = path;
+        if (entry.isFile() && !entry.size)
+            listed.unsized.insert(path);
         listed.files.emplace(
             path, FolderRecord::File{entry.mode, std::move(entry.object), entry.size.value_or(0)});
     }
@@ -242,7 +267,7 @@ GitHistory::Listed GitHistory::versionFiles(const std::string &id, bool newest) 
     if (!GitProgram::isSafeRevision(id))
         throw CommandError("No version " + id + ".");
     if (const Files *known = cache_.files(id)) {
-        Listed listed{*known, std::nullopt};
+        Listed listed{*known, {}};
         if (newest)
             cache_.keep(id, listed.files, true);
         return listed;
@@ -251,22 +276,18 @@ GitHistory::Listed GitHistory::versionFiles(const std::string &id, bool newest) 
     Listed listed = filesOf(GitTree::list(program_, id));
     // A listing that left out a name that is not UTF-8 is still every entry
     // Talewick ever names.
-    if (!listed.unsized)
+    if (listed.unsized.empty())
         cache_.keep(id, listed.files, newest);
     return listed;
 }
 
 std::map<std::string, std::string> GitHistory::contents(const std::string &versionID) const {
     std::map<std::string, std::string> objects;
-    Files files;
-    try {
-        files = versionFiles(versionID, false).files;
-    } catch (const VersionRefused &) {
-        throw;
-    } catch (const std::exception &) {
-        // A version git cannot list holds nothing to bring back.
+    // What is no revision, or a folder without a repository, names no
+    // version. One git cannot list throws: what it holds is not known.
+    if (!GitProgram::isSafeRevision(versionID) || !hasRepository(root_))
         return objects;
-    }
+    Files files = versionFiles(versionID, false).files;
     // A version no restore would bring back is none to weigh anything
     // against.
     judgeBookFiles(versionID, files);

@@ -64,8 +64,10 @@ class GitHistory : public BookHistory {
         GitSource(const GitHistory &history, std::string rev)
             : program_(history.program_), rev_(std::move(rev)) {}
         // Both throw VersionRefused for a revision that holds a path that is
-        // no file of a book; `data` also for a file too large to be read, or
-        // one the revision holds as a link or another repository's version.
+        // no file of a book; `data` also for a file too large to be read, one
+        // the revision holds as a link or another repository's version, or
+        // one whose blob git lacks. Both throw GitProgram::unreadable for a
+        // revision git cannot list, and `data` for a blob git cannot give.
         std::optional<std::string> data(const std::string &path) const override;
         std::vector<std::string> list(const std::string &path) const override;
 
@@ -78,6 +80,8 @@ class GitHistory : public BookHistory {
         };
         Tree &tree() const;
         void readYAML(Tree &tree) const;
+        // "version <the first 8 characters of its id>", as messages name it.
+        std::string versionName() const;
 
         GitProgram program_;
         std::string rev_;
@@ -127,6 +131,9 @@ class GitHistory : public BookHistory {
 
     // Makes the folder a repository (branch "main") when it has no ".git".
     void ensureRepo() const;
+    // Whether the book folder `root` has a ".git" of any kind. Without one
+    // the history holds no version: nothing there is left to read.
+    static bool hasRepository(const std::filesystem::path &root);
 
     // The committer's name and address of every version made here.
     static constexpr const char *committerName = "Plumet";
@@ -234,14 +241,14 @@ class GitHistory : public BookHistory {
     // git's own work is under way (GitInProgress) or HEAD does not read.
     GitRepositoryState readRepository(const GitSettings &settings) const;
 
-    // A version's files as a listing of its tree gives them, and the first
-    // file it gave no size for (git lacks its blob), if any. Such a file is
-    // still one of the version's, with size 0, so that no step takes it for
-    // gone; but a tree with one is never kept in the cache, which would take
-    // the size for known.
+    // A version's files as a listing of its tree gives them, and the files
+    // it gave no size for (git lacks their blobs). Such a file is still one
+    // of the version's, with size 0, so that no step takes it for gone; but
+    // a tree with one is never kept in the cache, which would take the size
+    // for known.
     struct Listed {
         Files files;
-        std::optional<std::string> unsized;
+        std::set<std::string> unsized;
     };
     static Listed filesOf(GitTree &&tree);
 
@@ -249,6 +256,16 @@ class GitHistory : public BookHistory {
     // git lists it (and then kept there, when the listing is whole).
     Listed versionFiles(const std::string &id, bool newest) const;
 
+    // The files of the repository's newest version whose blobs git no
+    // longer holds, beyond those it knows lost already; throws
+    // GitProgram::unreadable when git lacks the version itself or cannot
+    // tell.
+    std::set<std::string> lostBlobs(const GitRepositoryState &repository) const;
+    // The files of the newest version whose blobs git lacks that the folder
+    // holds, for the version `changes` makes to store again; throws
+    // CommandError, naming "git fsck", for one it would keep without them.
+    std::vector<std::string> lostBlobsKept(const GitRepositoryState &repository,
+                                           const FolderNow &folder, const Changes &changes) const;
     // Records the folder's changes against the repository's newest version
     // as a new version with the message; absent when there are none. With
     // `indexBehind`, the index read differs from git's (`catchUpIndex`) and

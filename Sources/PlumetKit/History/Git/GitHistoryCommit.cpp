@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <future>
+#include <system_error>
 
 namespace plumet {
 
@@ -118,7 +120,8 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         // it, as git's index tells: the newest version's blob, unread. The
         // book's own files are small, and a same-size edit whose time was put
         // back must show on any file system: they are always read.
-        if (inNewest != newest.end() && !VersionFiles::isBookFile(path)) {
+        if (inNewest != newest.end() && !VersionFiles::isBookFile(path) &&
+            repository.lost.count(path) == 0) {
             const GitIndexFile::Entry *entry = repository.entry(path);
             if (entry && entry->object == inNewest->second.object &&
                 GitIndexFile::vouchesFor(*entry, file.stamp, repository.index->modified)) {
@@ -436,6 +439,79 @@ std::vector<GitIndexFile::Entry> GitHistory::indexAfter(const GitRepositoryState
     return index;
 }
 
+// The newest version's files whose blobs git no longer holds, by path, as
+// one "cat-file --batch-check" of them all tells (it reads each object's
+// header alone): the tree and the record list them whatever became of the
+// objects since. The version's own commit is asked for first: without it
+// git makes nothing on top, and the step says so in its own words before
+// git fails half way. Another repository's version names no blob of ours.
+std::set<std::string> GitHistory::lostBlobs(const GitRepositoryState &repository) const {
+    std::set<std::string> lost;
+    if (!repository.head.id)
+        return lost;
+    std::string asked = *repository.head.id + "\n";
+    std::map<std::string, std::vector<std::string>> pathsOf;
+    for (const auto &[path, file] : repository.files) {
+        if (file.mode == "160000" || repository.lost.count(path) != 0 ||
+            !GitRefs::idOf(file.object + "\n"))
+            continue;
+        auto &paths = pathsOf[file.object];
+        if (paths.empty())
+            asked += file.object + "\n";
+        paths.push_back(path);
+    }
+    const std::vector<std::string> arguments{"cat-file", "--batch-check=%(objectname)"};
+    const std::string what = "the newest version";
+    GitProgram::Result result;
+    try {
+        result = program_.run(arguments, asked);
+    } catch (const std::system_error &error) {
+        throw program_.unreadable(what, "git: " + error.code().message());
+    }
+    if (!result.succeeded)
+        throw program_.unreadable(what, arguments, result);
+    constexpr std::string_view missing = " missing";
+    for (std::string_view line : Unicode::splitLines(result.output)) {
+        if (!line.ends_with(missing))
+            continue;
+        std::string id(line.substr(0, line.size() - missing.size()));
+        if (id == *repository.head.id)
+            throw program_.unreadable(what, "git cat-file: " + std::string(line));
+        if (auto found = pathsOf.find(id); found != pathsOf.end())
+            lost.insert(found->second.begin(), found->second.end());
+    }
+    return lost;
+}
+
+// The newest version's files whose blobs git lacks ("git fsck": missing
+// blob) that the new version would hold unchanged: the author's own git
+// refuses to commit on top of a tree that names them ("invalid object"), and
+// versions made on it carry the loss along unseen. Each is one the folder
+// holds with those very bytes, which the version then gives git again;
+// any other stops the step before anything is stored.
+std::vector<std::string> GitHistory::lostBlobsKept(const GitRepositoryState &repository,
+                                                   const FolderNow &folder,
+                                                   const Changes &changes) const {
+    std::vector<std::string> kept;
+    for (const std::string &path : repository.lost) {
+        const std::string &lost = repository.files.at(path).object;
+        auto written = changes.writes.find(path);
+        bool removed = std::find(changes.removals.begin(), changes.removals.end(), path) !=
+                       changes.removals.end();
+        if (removed || (written != changes.writes.end() && written->second.object != lost))
+            continue;
+        auto now = folder.files.find(path);
+        if (now == folder.files.end() || now->second.object != lost)
+            throw CommandError(
+                "The book's newest version names contents of " + VersionFiles::quoted(path) +
+                " that its git repository no longer holds (\u201cgit fsck\u201d in the book "
+                "folder lists a missing blob), and the folder does not hold them to store again: "
+                "no version was made on top of it.");
+        kept.push_back(path);
+    }
+    return kept;
+}
+
 std::optional<Version> GitHistory::makeVersion(const std::string &message,
                                                const GitSettings &settings,
                                                const GitRepositoryState &repository,
@@ -462,13 +538,16 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
     const std::string cleaned = GitMessage::cleaned(message);
     GitImportStream stream;
     std::map<std::string, std::string> marks;
-    for (const auto &[path, file] : made.writes) {
-        auto stored = folder.toStore.find(file.object);
-        if (stored != folder.toStore.end() && marks.count(file.object) == 0)
-            marks.emplace(file.object,
-                          stream.addBlob(GitImportStream::FileBlob{
-                              root_ / stored->second, stored->second, file.object, file.size}));
-    }
+    auto store = [&](const std::string &path, const FolderNow::File &file) {
+        if (marks.count(file.object) == 0)
+            marks.emplace(file.object, stream.addBlob(GitImportStream::FileBlob{
+                                           root_ / path, path, file.object, file.size}));
+    };
+    for (const auto &[path, file] : made.writes)
+        if (auto stored = folder.toStore.find(file.object); stored != folder.toStore.end())
+            store(stored->second, file);
+    for (const std::string &path : lostBlobsKept(repository, folder, made))
+        store(path, folder.files.at(path));
     auto [date, seconds] = signatureNow();
     stream.commit(repository.head.id,
                   std::string(committerName) + " <" + committerEmail + "> " + date, cleaned,
@@ -512,7 +591,7 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
         files.erase(path);
     for (const auto &[path, file] : made.writes)
         files.insert_or_assign(path, FolderRecord::File{file.mode, file.object, file.size});
-    if (repository.filesSized && listsAsItStands(version.message)) {
+    if (repository.lost.empty() && listsAsItStands(version.message)) {
         cache_.made(version, repository.head.id, files, undoWindow);
     } else {
         // A subject the log does not list as it stands is listed as the log
@@ -522,7 +601,7 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
         std::vector<Version> newest = log(1);
         if (!newest.empty() && newest.front().id == *id)
             version = newest.front();
-        if (repository.filesSized)
+        if (repository.lost.empty())
             cache_.keep(*id, files, true);
     }
     GitUpkeep::runIfDue(program_);
@@ -547,7 +626,12 @@ std::optional<Version> GitHistory::commitWith(const std::string &message,
     GitSettings settings = GitSettings::read(root_);
     GitRepositoryState repository = readRepository(settings);
     const bool indexBehind = catchUpIndex(repository);
+    // Whether git still holds every blob the newest version names is asked
+    // while the folder is read.
+    std::future<std::set<std::string>> lost =
+        std::async(std::launch::async, [&] { return lostBlobs(repository); });
     FolderNow folder = folderNow(settings, repository, bookFiles, true, stored);
+    repository.lost.merge(lost.get());
     for (const auto &[path, pointerFile] : pointers) {
         auto found = folder.files.find(path);
         if (found == folder.files.end() || found->second.object == pointerFile.object)

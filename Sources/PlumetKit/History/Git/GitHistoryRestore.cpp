@@ -180,8 +180,8 @@ BookHistory::RecordRestore GitHistory::restoreFiles(const std::string &versionID
         // A file whose blob git lacks would be removed from the folder, or
         // left as it is, for the version's: the step is refused whole.
         Listed listed = filesOf(listing.get());
-        if (listed.unsized)
-            throw VersionFiles::contentsMissing(versionID, *listed.unsized);
+        if (!listed.unsized.empty())
+            throw VersionFiles::contentsMissing(versionID, *listed.unsized.begin());
         target = std::move(listed.files);
         cache_.keep(versionID, *target, false);
     }

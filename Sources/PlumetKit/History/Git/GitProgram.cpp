@@ -108,8 +108,9 @@ GitProgram::Result GitProgram::run(const std::vector<std::string> &arguments,
     request.input = input;
     request.outputLimit = outputLimit;
     ProcessResult result = streams ? Process::run(request, *streams) : Process::run(request);
-    return Result{std::move(result.output), std::move(result.errorOutput), result.succeeded(),
-                  result.outputCut};
+    return Result{std::move(result.output), std::move(result.errorOutput),
+                  result.succeeded(),       result.outputCut,
+                  result.exitStatus,        result.signal};
 }
 
 std::string GitProgram::output(const std::vector<std::string> &arguments,
@@ -127,8 +128,27 @@ bool GitProgram::isSafeRevision(const std::string &revision) {
 CommandError GitProgram::failure(const std::vector<std::string> &arguments, const Result &result) {
     std::string errorText =
         Unicode::isValidUTF8(result.errorOutput) ? result.errorOutput : std::string();
+    if (errorText.empty() && result.signal)
+        errorText = "ended by signal " + std::to_string(*result.signal) + " without a word.\n";
+    else if (errorText.empty() && result.exitStatus)
+        errorText =
+            "ended with status " + std::to_string(*result.exitStatus) + " without a word.\n";
     return CommandError("git " + (arguments.empty() ? std::string() : arguments.front()) + ": " +
                         errorText);
+}
+
+CommandError GitProgram::unreadable(const std::string &what, const std::string &why) const {
+    std::string_view said = Unicode::trimWhitespace(why);
+    return CommandError("Cannot read " + what + " of the book " + root_.string() +
+                        " from its git repository; \u201cgit fsck\u201d in the book folder tells "
+                        "what is damaged.\n" +
+                        std::string(said));
+}
+
+CommandError GitProgram::unreadable(const std::string &what,
+                                    const std::vector<std::string> &arguments,
+                                    const Result &result) const {
+    return unreadable(what, failure(arguments, result).what());
 }
 
 } // namespace plumet

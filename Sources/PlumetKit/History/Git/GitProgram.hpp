@@ -30,10 +30,12 @@ class GitProgram {
 
     // How a run of git ended.
     struct Result {
-        std::string output;      // standard output, whole
-        std::string errorOutput; // standard error, whole
-        bool succeeded = false;  // it exited with 0
-        bool outputCut = false;  // the output went past the limit asked for
+        std::string output;            // standard output, whole
+        std::string errorOutput;       // standard error, whole
+        bool succeeded = false;        // it exited with 0
+        bool outputCut = false;        // the output went past the limit asked for
+        std::optional<int> exitStatus; // set when git exited by itself
+        std::optional<int> signal;     // set when a signal ended it
     };
 
     // Runs git with `arguments` (and `input` on its standard input) and
@@ -60,7 +62,18 @@ class GitProgram {
                        const std::optional<std::string> &input = std::nullopt) const;
 
     // The CommandError `output` throws for a run of `arguments` that failed.
+    // A git that said nothing (killed, or dead of a fault) is told by how it
+    // ended.
     static CommandError failure(const std::vector<std::string> &arguments, const Result &result);
+
+    // The CommandError of a read of the book's history that git could not
+    // answer: `what` could not be read ("the versions", "version 1f258216"),
+    // of which book, and git's own words for why (`why`, as `failure` gives
+    // them). Never an empty answer in its place: what git cannot list is
+    // not known to be absent.
+    CommandError unreadable(const std::string &what, const std::string &why) const;
+    CommandError unreadable(const std::string &what, const std::vector<std::string> &arguments,
+                            const Result &result) const;
 
     // Whether `revision` may be handed to git as a revision: git would read
     // one that begins with "-" as an option, and a NUL would cut it short.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,11 @@ struct GitRepositoryState {
     // HEAD's tree by path (empty while the branch has no version), without
     // the entries whose names are not UTF-8, which Talewick never names.
     std::map<std::string, FolderRecord::File> files;
-    // False when git gave no size for some file of HEAD's tree (it lacks the
-    // blob): `files` holds it with size 0, and no version made on it is kept
-    // in the cache, which would take that size for known.
-    bool filesSized = true;
+    // The files of HEAD's tree whose blobs git lacks: those it listed
+    // without a size (`files` holds each with size 0), and those a step found
+    // missing since. No version made on one is kept in the cache, which would
+    // take its size for known.
+    std::set<std::string> lost;
     // Absent when the repository has none (`readIndex`).
     std::optional<GitIndexFile::Index> index;
 

@@ -1,9 +1,11 @@
 // The files of one version, read through git's objects alone.
 #include "History/Git/GitHistory.hpp"
 
+#include "Base/Unicode.hpp"
 #include "History/Git/GitBlobReader.hpp"
 
 #include <map>
+#include <system_error>
 
 namespace plumet {
 
@@ -17,16 +19,12 @@ GitHistory::GitSource::Tree &GitHistory::GitSource::tree() const {
     if (tree_)
         return *tree_;
     try {
+        // What is no revision, or a folder without a repository, names
+        // nothing to read. One git cannot list throws (GitTree::list), and
+        // is asked again at the next read.
         GitTree files;
-        try {
-            if (GitProgram::isSafeRevision(rev_))
-                files = GitTree::list(program_, rev_);
-        } catch (const VersionRefused &) {
-            throw;
-        } catch (const std::exception &) {
-            // git cannot list it (an unknown revision) or cannot be started:
-            // the revision holds nothing to read.
-        }
+        if (GitProgram::isSafeRevision(rev_) && hasRepository(program_.root()))
+            files = GitTree::list(program_, rev_);
         tree_.emplace(Tree{std::move(files), std::nullopt});
     } catch (const VersionRefused &refused) {
         refused_ = refused;
@@ -71,8 +69,10 @@ std::optional<std::string> GitHistory::GitSource::data(const std::string &path) 
     // A link's blob holds where it leads, never a file's bytes.
     if (!entry.isFile())
         throw VersionFiles::notAFile(rev_, path, entry.mode);
+    // Listed without a size: git lacks its blob. The version holds the file
+    // all the same, and no read of it may pass for a version without it.
     if (!entry.size)
-        return std::nullopt;
+        throw VersionFiles::contentsMissing(rev_, path);
     if (*entry.size > VersionFiles::largest(path))
         throw VersionFiles::tooLarge(rev_, path, *entry.size);
     if (isYAML(path)) {
@@ -81,17 +81,24 @@ std::optional<std::string> GitHistory::GitSource::data(const std::string &path) 
         if (auto read = files.yaml->find(entry.object); read != files.yaml->end())
             return read->second;
     }
+    std::map<std::string, std::string> read;
     try {
-        std::map<std::string, std::string> read =
-            GitBlobReader::readWhole(program_, {{entry.object, *entry.size}});
-        auto found = read.find(entry.object);
-        // What the tree said of the object is what was read, or nothing is.
-        if (found == read.end() || found->second.size() != *entry.size)
-            return std::nullopt;
-        return std::move(found->second);
-    } catch (const std::exception &) {
-        return std::nullopt;
+        read = GitBlobReader::readWhole(program_, {{entry.object, *entry.size}});
+    } catch (const std::system_error &error) {
+        throw program_.unreadable(versionName(), "git: " + error.code().message());
+    } catch (const CommandError &error) {
+        throw program_.unreadable(versionName(), error.what());
     }
+    auto blob = read.find(entry.object);
+    // What the tree said of the object is what was read, or the version's
+    // file is not there to read.
+    if (blob == read.end() || blob->second.size() != *entry.size)
+        throw VersionFiles::contentsMissing(rev_, path);
+    return std::move(blob->second);
+}
+
+std::string GitHistory::GitSource::versionName() const {
+    return "version " + std::string(Unicode::firstGraphemes(rev_, 8));
 }
 
 std::vector<std::string> GitHistory::GitSource::list(const std::string &path) const {

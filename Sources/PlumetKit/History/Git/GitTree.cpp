@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <system_error>
 #include <vector>
 
 namespace plumet {
@@ -74,12 +75,19 @@ GitTree GitTree::read(std::string_view listing, std::string_view versionID) {
 
 GitTree GitTree::list(const GitProgram &program, const std::string &versionID) {
     const std::vector<std::string> arguments{"ls-tree", "-r", "-l", "-z", versionID};
-    GitProgram::Result result =
-        program.run(arguments, std::nullopt, ReceivedLimits::largestVersionListing);
+    const std::string what = "version " + std::string(Unicode::firstGraphemes(versionID, 8));
+    GitProgram::Result result;
+    try {
+        result = program.run(arguments, std::nullopt, ReceivedLimits::largestVersionListing);
+    } catch (const std::system_error &error) {
+        throw program.unreadable(what, "git: " + error.code().message());
+    }
     if (result.outputCut)
         throw VersionFiles::tooManyFiles(versionID);
+    // A listing git broke off is no version's files: taken for them, the
+    // files it left out would read as removed.
     if (!result.succeeded)
-        throw GitProgram::failure(arguments, result);
+        throw program.unreadable(what, arguments, result);
     return read(result.output, versionID);
 }
 

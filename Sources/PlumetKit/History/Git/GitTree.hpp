@@ -45,8 +45,8 @@ struct GitTree {
 
     // The tree of `versionID` as `program`'s git lists it, read as `read`
     // reads it. A listing longer than any book's is refused as one of too
-    // many files, once git has written that much; a run of git that fails
-    // throws its CommandError.
+    // many files, once git has written that much; a run of git that fails,
+    // or cannot start, throws GitProgram::unreadable.
     static GitTree list(const GitProgram &program, const std::string &versionID);
 
     bool operator==(const GitTree &) const = default;

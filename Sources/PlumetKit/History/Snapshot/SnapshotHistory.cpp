@@ -105,12 +105,18 @@ void SnapshotHistory::refuseStoreLinkOut(const fs::path &root) {
 }
 
 // The log as stored, shared and not copied: empty when there is none,
-// absent when it does not decode.
+// absent when it does not decode. One that is there and cannot be read
+// throws CommandError: taken for none, its versions would go unlisted and
+// the next version's log would replace it.
 static std::optional<std::shared_ptr<const SnapshotLog::Entries>> readLog(const fs::path &dir) {
     auto result = SnapshotLog::read(dir / "log.json");
     switch (result.status) {
     case SnapshotLog::ReadResult::Status::missing:
         return std::make_shared<const SnapshotLog::Entries>();
+    case SnapshotLog::ReadResult::Status::unreadable:
+        throw CommandError("Cannot read the versions of the book " + dir.parent_path().string() +
+                           ": its log " + (dir / "log.json").string() + " cannot be read (" +
+                           result.reason + ").");
     case SnapshotLog::ReadResult::Status::damaged:
         return std::nullopt;
     case SnapshotLog::ReadResult::Status::read:
@@ -119,7 +125,8 @@ static std::optional<std::shared_ptr<const SnapshotLog::Entries>> readLog(const 
     return result.entries;
 }
 
-// The log as stored, shared and not copied; empty when missing or damaged.
+// The log as stored, shared and not copied; empty when missing or damaged,
+// and throws when it cannot be read.
 static std::shared_ptr<const SnapshotLog::Entries> readShared(const fs::path &dir) {
     return readLog(dir).value_or(std::make_shared<const SnapshotLog::Entries>());
 }
@@ -513,7 +520,12 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
 std::optional<Version> SnapshotHistory::firstVersion() const {
     if (storeLeadsOut())
         return std::nullopt;
-    auto entries = readShared(dir());
+    std::shared_ptr<const SnapshotLog::Entries> entries;
+    try {
+        entries = readShared(dir());
+    } catch (const CommandError &) {
+        return std::nullopt;
+    }
     if (entries->size() == 0)
         return std::nullopt;
     return Version{std::string(entries->id(0)), entries->date(0), std::string(entries->message(0))};

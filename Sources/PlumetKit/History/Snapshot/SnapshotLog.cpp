@@ -4,8 +4,10 @@
 #include "Platform/FileSystem.hpp"
 #include "Platform/JSON.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <mutex>
+#include <system_error>
 
 namespace plumet {
 
@@ -253,8 +255,20 @@ SnapshotLog::ReadResult SnapshotLog::read(const std::filesystem::path &logFile) 
     }
     CachedLog log{{}, readAt, nullptr, nullptr};
     auto text = FileSystem::readRegularFileStart(logFile, largestLog + 1, &log.stamp);
-    if (!text)
-        return ReadResult{};
+    if (!text) {
+        std::error_code cause(errno, std::generic_category());
+        // Only a log that is not there is an empty history: one that cannot
+        // be read holds versions that a new log must not replace.
+        std::error_code error;
+        auto status = std::filesystem::symlink_status(logFile, error);
+        if (status.type() == std::filesystem::file_type::not_found)
+            return ReadResult{};
+        std::string reason = status.type() == std::filesystem::file_type::none ? error.message()
+                             : status.type() == std::filesystem::file_type::regular
+                                 ? cause.message()
+                                 : std::string("it is not a file");
+        return ReadResult{ReadResult::Status::unreadable, nullptr, std::move(reason)};
+    }
     if (text->size() > largestLog)
         return ReadResult{ReadResult::Status::damaged, nullptr};
     // The same bytes need no decoding: comparing them costs far less.

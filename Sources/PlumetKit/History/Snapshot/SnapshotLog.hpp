@@ -27,9 +27,13 @@ std::optional<Entries> decode(std::string_view text);
 // The log text, compact, dates with their microseconds.
 std::string encode(const Entries &entries);
 
+// What reading the log found: none there, a log that is there and cannot be
+// read (no permission, an I/O error, something else than a file: `reason`
+// says which), one that does not decode, or its entries.
 struct ReadResult {
-    enum class Status { missing, damaged, read } status = Status::missing;
+    enum class Status { missing, unreadable, damaged, read } status = Status::missing;
     std::shared_ptr<const Entries> entries; // set when read
+    std::string reason;                     // set when unreadable
 };
 
 // The largest log that is read, in bytes: a log names every file of every

@@ -236,14 +236,18 @@ TEST_F(GitBackEnd, StepsAskGitOnlyForWhatTheyCannotKnow) {
     ASSERT_TRUE(traced.undo());
     ASSERT_TRUE(traced.redo());
     EXPECT_EQ(readFile(root() / "state.txt"), "C");
-    EXPECT_THAT(commandsRun(), ElementsAre("log", "cat-file", "fast-import", "update-ref",
-                                           "cat-file", "fast-import", "update-ref"));
+    // Each version also asks whether git still holds what the newest one
+    // names (a "cat-file" beside the reading of the folder), which no
+    // record can tell.
+    EXPECT_THAT(commandsRun(),
+                ElementsAre("log", "cat-file", "cat-file", "fast-import", "update-ref", "cat-file",
+                            "cat-file", "fast-import", "update-ref"));
 
     GitHistory afresh(root(), (folder / "git").string());
     ASSERT_TRUE(afresh.undo());
     EXPECT_EQ(readFile(root() / "state.txt"), "B");
     EXPECT_THAT(commandsRun(),
-                ElementsAre("log", "ls-tree", "cat-file", "fast-import", "update-ref"));
+                ElementsAre("log", "ls-tree", "cat-file", "cat-file", "fast-import", "update-ref"));
 }
 
 // After each version the repository's index holds it, with the stamps its
@@ -635,7 +639,7 @@ TEST_F(GitBackEnd, TheFixedSettingsHoldWhateverTheRepositorySays) {
              writeFile(root() / ".git/refs/heads/main", std::string(40, '7') + "\n");
          },
          [&](GitHistory &book, const fs::path &marker) {
-             EXPECT_THAT(book.log(10), IsEmpty());
+             EXPECT_THROW(book.log(10), CommandError) << "a history git cannot read";
              writeFile(root() / "pages/p01.yaml", "template: cloud\n");
              try {
                  book.commit("Second");

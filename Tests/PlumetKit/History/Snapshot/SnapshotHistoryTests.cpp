@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <functional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -237,6 +238,40 @@ TEST_F(SnapshotStore, DamagedLogReadsAsEmptyAndIsSetAsideNotOverwritten) {
             setAside.push_back(readFile(entry.path()));
     }
     EXPECT_THAT(setAside, ElementsAre(damaged));
+}
+
+// A log that is there and cannot be read (one the author cannot open, as
+// twik's tests show run as another user, or a folder in its place) is no
+// empty history: reading it says so, and no version replaces it with a log
+// that lost every version before.
+TEST_F(SnapshotStore, ALogThatCannotBeReadIsAnErrorAndKept) {
+    ASSERT_TRUE(history.commit("First"));
+    fs::path log = store() / "log.json";
+    fs::path aside = store() / "log.json.kept";
+    fs::rename(log, aside);
+    fs::create_directory(log);
+    writeFile(log / "inside", "not a log\n");
+
+    for (const auto &read : std::vector<std::function<void()>>{
+             [&] { history.log(10); },
+             [&] { history.contents("12345678"); },
+             [&] { history.commit("Second"); },
+         }) {
+        try {
+            read();
+            ADD_FAILURE() << "read as an empty history";
+        } catch (const CommandError &error) {
+            EXPECT_EQ(error.message(), "Cannot read the versions of the book " + root().string() +
+                                           ": its log " + log.string() +
+                                           " cannot be read (it is not a file).");
+        }
+    }
+    EXPECT_EQ(history.firstVersion(), std::nullopt);
+    EXPECT_EQ(readFile(log / "inside"), "not a log\n");
+
+    fs::remove_all(log);
+    fs::rename(aside, log);
+    EXPECT_EQ(history.log(10).size(), 1u);
 }
 
 TEST_F(SnapshotStore, LeavesNoTemporaryFilesBehind) {
