@@ -5,7 +5,6 @@
 
 #include "Analysis/BookAnalyzer.hpp"
 #include "Check/Checker.hpp"
-#include "History/HistoryFactory.hpp"
 #include "Layout/LayoutEngine.hpp"
 
 #include <algorithm>
@@ -310,11 +309,15 @@ BookStore::Opening BookStore::opening(const std::optional<std::string> &pageID) 
 
 // ---- State and refresh ----
 
+// The versions are read anew after every step of the store, so that the
+// list is the branch's whole history also when another program (twik in a
+// terminal, the author's git) added versions under the store's own: the
+// history keeps what it listed and made, so that only a history that
+// another program changed is asked again.
 void BookStore::refresh() { takeSession(session_.history().log(versionLimit)); }
 
 void BookStore::takeSession(std::vector<Version> versions) {
     ChangeBatch batch(*this);
-    ++historyGeneration_;
     publish(book_, session_.book(), Change::book);
     // The shown edition may have left the book (an undo, going back, a
     // change made elsewhere): the window shows the main edition then, never
@@ -325,39 +328,6 @@ void BookStore::takeSession(std::vector<Version> versions) {
     publish(revision_, revision_ + 1, Change::revision);
     recheck();
     startPreAnalysis();
-}
-
-// An operation of this store that made a version made it on top of the
-// history the store last read: the list is that version over the one before,
-// without reading the folder's history while the author waits. Another
-// writer (twik in a terminal) or hand edits kept before an undo may have
-// added versions too: the history is read again in the background, and the
-// list replaced when it differs.
-void BookStore::refreshAfter(const std::optional<Version> &made) {
-    std::vector<Version> versions;
-    if (made) {
-        versions.reserve(std::min(versions_.size() + 1, versionLimit));
-        versions.push_back(*made);
-        for (const Version &older : versions_) {
-            if (versions.size() == versionLimit)
-                break;
-            versions.push_back(older);
-        }
-    } else {
-        versions = versions_;
-    }
-    takeSession(std::move(versions));
-    Background::run(
-        Background::QoS::userInitiated, this,
-        [root = session_.root()] {
-            auto read = [&] { return HistoryFactory::open(root, true)->log(versionLimit); };
-            return Background::attempt(read);
-        },
-        [this, generation = historyGeneration_](Background::Attempt<std::vector<Version>> log) {
-            if (generation != historyGeneration_ || !log.succeeded() || *log.value == versions_)
-                return;
-            publish(versions_, std::move(*log.value), Change::versions);
-        });
 }
 
 void BookStore::recheck() {
@@ -410,7 +380,7 @@ bool BookStore::followFolder() {
     }
     if (session_.book() == book_)
         return false;
-    refreshAfter(std::nullopt);
+    refresh();
     fixSelection();
     return true;
 }

@@ -170,7 +170,7 @@ void BookStore::ask(std::string request) {
                         std::optional<Version> version = session_.commit(*made, message);
                         if (version)
                             answer.version = version->id;
-                        refreshAfter(version);
+                        refresh();
                         if (!typing)
                             selectFirstTouched(outcome.touched);
                     }

@@ -28,7 +28,7 @@ void BookStore::fail(std::exception_ptr error) {
     tell(Background::messageOf(error));
     if (session_.book() == book_)
         return;
-    refreshAfter(std::nullopt);
+    refresh();
     fixSelection();
 }
 
@@ -38,16 +38,15 @@ template <class Operation>
 bool BookStore::runInSession(const Operation &operation, const std::optional<std::string> &lang) {
     ChangeBatch batch(*this);
     commitPendingText();
-    std::optional<Version> made;
     try {
-        made = operation(lang.value_or(lang_));
+        operation(lang.value_or(lang_));
     } catch (...) {
         fail(std::current_exception());
         publish(draft_, std::nullopt, Change::draft);
         return false;
     }
     publish(draft_, std::nullopt, Change::draft);
-    refreshAfter(made);
+    refresh();
     if (selection_ && !book_.pages.get(*selection_))
         publish(selection_, book_.order.empty() ? std::nullopt : std::optional(book_.order.front()),
                 Change::selection);
@@ -58,7 +57,7 @@ bool BookStore::run(std::string_view script, const std::optional<std::string> &m
                     const std::optional<std::string> &lang) {
     return runInSession(
         [&](const std::string &edition) {
-            return session_.run(script, edition, message, CommandOrigin::author).version;
+            session_.run(script, edition, message, CommandOrigin::author);
         },
         lang);
 }
@@ -74,8 +73,7 @@ bool BookStore::run(const std::vector<ParsedCommand> &commands,
     }
     return runInSession(
         [&](const std::string &edition) {
-            return session_.run(numbered, edition, message, CommandOrigin::author, condition)
-                .version;
+            session_.run(numbered, edition, message, CommandOrigin::author, condition);
         },
         lang);
 }
@@ -181,15 +179,14 @@ bool BookStore::commit(const Book &given, const std::string &message) {
             block->text.insert_or_assign(pending.lang, *typed);
     }
     commitPendingText();
-    std::optional<Version> made;
     try {
-        made = session_.commit(book, message);
+        session_.commit(book, message);
     } catch (...) {
         fail(std::current_exception());
         return false;
     }
     publish(draft_, std::nullopt, Change::draft);
-    refreshAfter(made);
+    refresh();
     return true;
 }
 
@@ -208,7 +205,7 @@ void BookStore::moveInHistory(std::optional<Version> (BookSession::*move)()) {
     if (!version)
         Desktop::service<Beeper>().beep();
     publish(draft_, std::nullopt, Change::draft);
-    refreshAfter(version);
+    refresh();
     fixSelection();
 }
 
@@ -219,14 +216,13 @@ void BookStore::redo() { moveInHistory(&BookSession::redo); }
 void BookStore::restore(Version version) {
     ChangeBatch batch(*this);
     commitPendingText();
-    std::optional<Version> made;
     try {
-        made = session_.restore(version.id, "Back to: " + version.message);
+        session_.restore(version.id, "Back to: " + version.message);
     } catch (...) {
         fail(std::current_exception());
         return;
     }
-    refreshAfter(made);
+    refresh();
     fixSelection();
 }
 
