@@ -58,7 +58,7 @@ static std::string listed(const std::vector<std::string> &names) {
 void BookStore::takeKeptChat() {
     if (!chatOwner_)
         return;
-    ChatFile::Conversation kept = ChatFile::read(*chatOwner_);
+    ChatFile::Conversation kept = ChatFile::read(*chatOwner_, session_.history());
     chat_ = std::move(kept.chat);
     // The application keeps one store per book, that of a closed window
     // too until its results come: jobs still unfinished now were started by
