@@ -671,10 +671,13 @@ TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     ASSERT_TRUE(fs::exists(pidFile));
     pid_t tool = std::stoi(testing::readFile(pidFile));
+    // Ended, it is gone once reaped, however busy the machine.
     bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         !gone && std::chrono::steady_clock::now() < until;) {
         gone = ::kill(tool, 0) != 0 && errno == ESRCH;
-        std::this_thread::sleep_for(20ms);
+        if (!gone)
+            std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(gone) << "the AI tool outlived the application";
     if (!gone)
