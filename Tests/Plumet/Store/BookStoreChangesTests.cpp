@@ -126,6 +126,14 @@ TEST_F(BookStoreChanges, AViewFollowingSeveralFieldsIsCalledOncePerCommit) {
     EXPECT_EQ(panels, 0);
 }
 
+// A list of versions as it reads: each one's id and message.
+std::vector<std::string> described(const std::vector<Version> &versions) {
+    std::vector<std::string> lines;
+    for (const Version &version : versions)
+        lines.push_back(version.id + " " + version.message);
+    return lines;
+}
+
 // The versions listed after each step of the store are the branch's whole
 // history at once, as the folder's history reads then, also when another
 // program (twik in a terminal) added versions under the store's own since
@@ -173,11 +181,12 @@ TEST(BookStoreVersions, AfterEveryStepTheListIsTheWholeHistory) {
             // come back yet.
             std::vector<Version> history =
                 HistoryFactory::open(example.root(), true)->log(BookStore::versionLimit);
+            EXPECT_EQ(described(store.versions()), described(history));
             EXPECT_EQ(store.versions(), history);
             EXPECT_THAT(testing::messages(store.versions()), Contains("Elsewhere"));
             EXPECT_EQ(store.session().history().kind(), builtIn ? "built-in" : "git");
             finishBackgroundWork();
-            EXPECT_EQ(store.versions(), history);
+            EXPECT_EQ(described(store.versions()), described(history));
         }
     }
 }
