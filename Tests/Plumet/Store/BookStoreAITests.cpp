@@ -14,6 +14,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -366,6 +368,28 @@ class HeldAnswer {
 
 const std::string shortened = "Shortened.\n```plumet\ntext 2 text1 en <<<\nA seed.\n>>>\n```";
 
+// The author goes on typing a page's text while the AI works, however long
+// it takes: the words typed still wait for their pause when the answer
+// lands.
+class KeepsTyping {
+  public:
+    KeepsTyping(BookStore &store, const std::string &page, const std::string &text) {
+        store.draftText(page, "text1", text);
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &store, page, text] {
+            if (!store.busy()) {
+                timer_.stop();
+                return;
+            }
+            store.draftText(page, "text1", text);
+        });
+        timer_.start();
+    }
+
+  private:
+    QTimer timer_;
+};
+
 // Text typed while the AI works, committed after its pause or still waiting
 // for it when the answer comes, stays in the book with the answer's change.
 TEST_F(BookStoreAI, TextTypedDuringARequestIsKeptWithTheAnswer) {
@@ -374,9 +398,13 @@ TEST_F(BookStoreAI, TextTypedDuringARequestIsKeptWithTheAnswer) {
         std::string page3 = store.book().order.at(2);
         std::string typed = textOf(store.book(), page3, "en") + (paused ? " EPSILON" : " ZETA");
         store.ask("Make page 2 shorter.");
-        store.draftText(page3, "text1", typed);
-        if (paused)
+        std::optional<KeepsTyping> typing;
+        if (paused) {
+            store.draftText(page3, "text1", typed);
             store.commitPendingText();
+        } else {
+            typing.emplace(store, page3, typed);
+        }
         claude.release();
         ASSERT_TRUE(
             waitUntil([&] { return jobsDone() && store.chat().back().who == ChatItem::Who::ai; }));
@@ -408,10 +436,11 @@ TEST_F(BookStoreAI, AnAnswerLeavesThePageTheAuthorTypesOn) {
         std::function<void()> meanwhile;
         std::string selected;
     };
+    std::optional<KeepsTyping> typing;
     const Case cases[] = {
         {"the keyboard in the page's text", [&] { store.setTypingOnPage(true); }, page3},
         {"typed words waiting for their pause",
-         [&] { store.draftText(page3, "text1", "Typed while the answer came."); }, page3},
+         [&] { typing.emplace(store, page3, "Typed while the answer came."); }, page3},
         {"nothing typed", [] {}, page2},
     };
     for (const Case &c : cases) {
@@ -425,6 +454,7 @@ TEST_F(BookStoreAI, AnAnswerLeavesThePageTheAuthorTypesOn) {
         })) << c.name;
         EXPECT_EQ(textOf(store.book(), page2, "en"), "A seed.") << c.name;
         EXPECT_EQ(store.selection(), c.selected) << c.name;
+        typing.reset();
         store.setTypingOnPage(false);
         fs::remove(world.records() / "go");
         finishBackgroundWork();
