@@ -49,7 +49,7 @@ void send(int signal) { ::kill(::getpid(), signal); }
 // ends it) until it ends, or `limit` passes; `during` runs from the loop.
 // True when it ended before the limit.
 bool runEventLoop(PlumetApp &app, const std::function<void()> &during,
-                  std::chrono::milliseconds limit = 60s) {
+                  std::chrono::milliseconds limit = testing::patience) {
     QObject scope;
     QObject::connect(&app, &PlumetApp::quitRequested, &scope, &QApplication::quit,
                      Qt::QueuedConnection);
@@ -422,36 +422,33 @@ TEST_F(Quitting, FurtherSignalsLeaveTheQuestionAboutTypedWordsStanding) {
                                     ? box->text().toStdString()
                                     : std::string("<no question>"));
         };
-        bool ended = runEventLoop(
-            app,
-            [&] {
-                send(SIGTERM);
-                once(
-                    &app, [&] { return question() != nullptr; },
-                    [&] {
-                        asked = question();
+        bool ended = runEventLoop(app, [&] {
+            send(SIGTERM);
+            once(
+                &app, [&] { return question() != nullptr; },
+                [&] {
+                    asked = question();
+                    look();
+                    send(SIGTERM);
+                    QTimer::singleShot(300, &app, [&] {
                         look();
                         send(SIGTERM);
                         QTimer::singleShot(300, &app, [&] {
                             look();
-                            send(SIGTERM);
-                            QTimer::singleShot(300, &app, [&] {
-                                look();
-                                if (!asked)
-                                    return;
-                                for (QAbstractButton *button : asked->buttons()) {
-                                    if (button->text() == c.answer)
-                                        button->click();
-                                }
-                                // Kept: the application goes on, as the loop
-                                // does until it is ended here.
-                                if (!c.quits)
-                                    QTimer::singleShot(500, &app, [] { QApplication::exit(0); });
-                            });
+                            if (!asked)
+                                return;
+                            for (QAbstractButton *button : asked->buttons()) {
+                                if (button->text() == c.answer)
+                                    button->click();
+                            }
+                            // Kept: the application goes on, as the loop
+                            // does until it is ended here.
+                            if (!c.quits)
+                                QTimer::singleShot(500, &app, [] { QApplication::exit(0); });
                         });
                     });
-            },
-            30s);
+                });
+        });
 
         const std::string words =
             c.where == Where::description

@@ -266,7 +266,7 @@ TEST_F(BookStoreAI, EditionsOneAfterAnotherAFailureDoesNotStopTheRest) {
                                   "'");
     store.makeEditions({"de", "es"});
     EXPECT_EQ(store.busy(), "Making 2 edition(s)…");
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
 
     ASSERT_EQ(store.chat().size(), 2u);
     EXPECT_EQ(store.chat()[0].text, "German: Claude: Credit balance is too low");
@@ -346,7 +346,7 @@ TEST_F(BookStoreAI, TypedTextIsCommittedBeforeALongJobStarts) {
         job();
         EXPECT_EQ(textOf(store.book(), page2, "fr"), typed) << n;
         EXPECT_EQ(store.versions().front().message, "Page 2: edited the French text") << n;
-        ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+        ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
         finishBackgroundWork();
     }
 }
@@ -525,7 +525,7 @@ TEST_F(BookStoreAI, AnEditionMadeDuringEditsKeepsThem) {
     store.draftText(page2, "text1", "Typed while Spanish was made.");
     store.commitPendingText();
     claude.release();
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
     for (const Book &book : {store.book(), BookIO::load(example.root())}) {
         EXPECT_EQ(textOf(book, page2, "en"), "Typed while Spanish was made.");
         EXPECT_EQ(textOf(book, page2, "es"), "Dos.");
@@ -547,7 +547,7 @@ TEST_F(BookStoreAI, AnEditionMadeDuringEditsKeepsThem) {
     store.deletePage(store.book().order.at(2));
     Book edited = store.book();
     german.release();
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
     EXPECT_EQ(store.book(), edited);
     EXPECT_EQ(BookIO::load(example.root()), edited);
     EXPECT_EQ(store.versions().front().message, "Deleted page 3");
@@ -594,7 +594,7 @@ TEST_F(BookStoreAI, AReadyEditionNamesThePagesChangedWhileItWasMade) {
         }
         store.setLang("en");
         claude.release();
-        ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s)) << c.lang;
+        ASSERT_TRUE(waitUntil([&] { return jobsDone(); })) << c.lang;
         EXPECT_EQ(store.versions().front().message,
                   LanguageNames::name(c.lang) + " edition by Claude");
         EXPECT_EQ(store.chat().back().text, c.ready);
@@ -617,7 +617,7 @@ TEST_F(BookStoreAI, AnEditionThatCannotBeSavedIsNotReady) {
     testing::writeFile(privateFolder, "in the way");
     Book before = store.book();
     claude.release();
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
     EXPECT_EQ(BookIO::load(example.root()), before);
     EXPECT_EQ(store.versions().front().message, "Start of history");
     ASSERT_TRUE(store.lastError());
@@ -680,7 +680,7 @@ TEST(BookStoreTwoStores, AnAnswerKeepsWhatAnotherStoreSavedMeanwhile) {
 TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
     if (const char *pidFile = std::getenv("PLUMET_TEST_TOOL_PID_FILE")) {
         FakeAIWorld world;
-        world.writeTool("claude", std::string("echo $$ > '") + pidFile + "'\nsleep 600 &\nwait");
+        world.writeTool("claude", std::string("echo $$ > '") + pidFile + "'\nsleep 3600 &\nwait");
         ExampleBook example(1);
         BookStore store(example.open());
         store.ask("Take your time.");
@@ -696,14 +696,15 @@ TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
     auto started = std::chrono::steady_clock::now();
     helper.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_filter=BookStoreQuit.NoAIToolOutlivesTheApplication"});
-    ASSERT_TRUE(helper.waitForFinished(120000));
+    ASSERT_TRUE(helper.waitForFinished(testing::patientMilliseconds));
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAll().toStdString();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, testing::patience)
+        << "it waited for the tool";
     ASSERT_TRUE(fs::exists(pidFile));
     pid_t tool = std::stoi(testing::readFile(pidFile));
     // Ended, it is gone once reaped, however busy the machine.
     bool gone = false;
-    for (auto until = std::chrono::steady_clock::now() + 60s;
+    for (auto until = std::chrono::steady_clock::now() + testing::patience;
          !gone && std::chrono::steady_clock::now() < until;) {
         gone = ::kill(tool, 0) != 0 && errno == ESRCH;
         if (!gone)
