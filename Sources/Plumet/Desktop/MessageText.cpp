@@ -107,4 +107,14 @@ std::vector<Desktop::MessagePart> Desktop::messageParts(const QString &message) 
     return parts;
 }
 
+std::string Desktop::listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 } // namespace plumet

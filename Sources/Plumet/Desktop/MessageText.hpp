@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct MessagePart {
 // pointer under nothing); the parts only keep the two lines apart from the
 // prose, to be shown as they stand.
 std::vector<MessagePart> messageParts(const QString &message);
+
+// Names as a sentence lists them: "French", "French and German", "French,
+// German and Spanish".
+std::string listed(const std::vector<std::string> &names);
 
 inline constexpr int messageLines = 24;
 inline constexpr int lineCharacters = 400;

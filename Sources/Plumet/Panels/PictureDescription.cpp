@@ -17,7 +17,7 @@
 namespace plumet {
 
 PictureDescription::PictureDescription(BookStore &store, Page page, QWidget *parent)
-    : QWidget(parent), store_(store), page_(std::move(page)) {
+    : QWidget(parent), store_(store), page_(std::move(page)), startedFrom_(page_.picture) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     group_ = new Disclosure("What the picture shows", this);
@@ -48,7 +48,13 @@ bool PictureDescription::typed() const {
     return Desktop::toUTF8(editor_->toPlainText()) != page_.picture;
 }
 
-void PictureDescription::showSaveButton() { save_->setVisible(typed()); }
+// Words the author has not typed are the page's own: typing starts over them.
+void PictureDescription::showSaveButton() {
+    bool words = typed();
+    if (!words)
+        startedFrom_ = page_.picture;
+    save_->setVisible(words);
+}
 
 void PictureDescription::follow(Page page) {
     bool kept = typed();
@@ -87,7 +93,7 @@ std::optional<QString> PictureDescription::typedWordsQuestion() const {
 }
 
 bool PictureDescription::saveTypedWords() {
-    return store_.describePicture(page_.id, Desktop::toUTF8(editor_->toPlainText()));
+    return store_.describePicture(page_.id, Desktop::toUTF8(editor_->toPlainText()), startedFrom_);
 }
 
 } // namespace plumet

@@ -50,6 +50,9 @@ class PictureDescription : public QWidget, public TypedWords {
 
     BookStore &store_;
     Page page_;
+    // The description the author began typing over: a save that finds other
+    // words in the book tells the author.
+    std::string startedFrom_;
     Disclosure *group_ = nullptr;
     QPlainTextEdit *editor_ = nullptr;
     QPushButton *save_ = nullptr;

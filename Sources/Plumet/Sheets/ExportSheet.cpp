@@ -220,10 +220,12 @@ void ExportSheet::run() {
             target = *folder / name;
     } else {
         // The panel starts in the book's own exports folder, made for it; a
-        // folder that cannot be made does not stop the panel.
+        // folder that cannot be made does not stop the panel. Only that one
+        // folder is made: a book folder moved away meanwhile is not made
+        // anew at its old path.
         fs::path exports = store_.session().root() / "exports";
         std::error_code ignored;
-        fs::create_directories(exports, ignored);
+        fs::create_directory(exports, ignored);
         target = Desktop::service<Dialogs>().savePDF(QString("Export"), exports,
                                                      Desktop::toQString(name));
     }

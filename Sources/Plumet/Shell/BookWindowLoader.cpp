@@ -142,11 +142,23 @@ void BookWindowLoader::load() {
         return;
     }
     app_.handOverLateNews(url_, *store_);
+    root_ = store_->session().root();
     setCentralWidget(new BookWindow(*store_, this));
     store_->onChange(BookStore::Change::book | BookStore::Change::lang, this,
                      &BookWindowLoader::showTitle);
+    store_->onChange(BookStore::Change::away, this, &BookWindowLoader::followBook);
     showTitle();
     emit loaded();
+}
+
+// The book was found at its new place: the window is that folder's now, and
+// a store kept when it closes is kept for it.
+void BookWindowLoader::followBook() {
+    if (!store_ || store_->away() || store_->session().root() == root_)
+        return;
+    root_ = store_->session().root();
+    url_ = root_;
+    app_.bookMoved(*this, url_);
 }
 
 void BookWindowLoader::showTitle() {

@@ -27,7 +27,8 @@ class BookWindowLoader : public QMainWindow {
     BookWindowLoader(std::filesystem::path url, PlumetApp &app);
     ~BookWindowLoader() override;
 
-    // The book folder this window opens.
+    // The book folder this window opens; the folder its book was found in
+    // once it was moved while open.
     const std::filesystem::path &url() const { return url_; }
     // The open book, once loaded.
     BookStore *store() const { return store_.get(); }
@@ -49,8 +50,10 @@ class BookWindowLoader : public QMainWindow {
   private:
     void load();
     void showTitle();
+    void followBook();
 
     std::filesystem::path url_;
+    std::filesystem::path root_; // the store's book folder, as last seen
     PlumetApp &app_;
     std::unique_ptr<BookStore> store_;
     std::optional<std::string> error_;

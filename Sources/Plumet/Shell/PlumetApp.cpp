@@ -88,9 +88,9 @@ void PlumetApp::openBookWindow(const fs::path &folder) {
     auto *window = new BookWindowLoader(folder, *this);
     fs::path key = identity(folder);
     books_[key] = window;
-    connect(window, &BookWindowLoader::closed, this, [this, key, window] {
-        if (auto found = books_.find(key); found != books_.end() && found->second == window)
-            books_.erase(found);
+    // The window may have followed its book to another folder meanwhile.
+    connect(window, &BookWindowLoader::closed, this, [this, window] {
+        std::erase_if(books_, [window](const auto &entry) { return entry.second == window; });
         closing_.push_back(window);
         windowClosed(true);
     });
@@ -120,6 +120,15 @@ std::vector<BookWindowLoader *> PlumetApp::bookWindows() const {
             windows.push_back(window);
     }
     return windows;
+}
+
+void PlumetApp::bookMoved(BookWindowLoader &window, const fs::path &to) {
+    std::erase_if(books_, [&window](const auto &entry) { return entry.second == &window; });
+    // A window the author opened on the new folder meanwhile keeps it.
+    QPointer<BookWindowLoader> &there = books_[identity(to)];
+    if (!there)
+        there = &window;
+    router_->remember(to);
 }
 
 void PlumetApp::keepStore(const fs::path &folder, std::unique_ptr<BookStore> store) {

@@ -50,6 +50,11 @@ class PlumetApp : public QObject {
     BookWindowLoader *bookWindow(const std::filesystem::path &folder) const;
     std::vector<BookWindowLoader *> bookWindows() const;
 
+    // A book window whose book was found in another folder (it had been
+    // moved or renamed while open) is that folder's window from now on, and
+    // the folder comes first among the recent books.
+    void bookMoved(BookWindowLoader &window, const std::filesystem::path &to);
+
     // The store of a book window that closes is kept while its long jobs
     // run (see StoreKeeper), and a window of that book opened meanwhile
     // takes it back.

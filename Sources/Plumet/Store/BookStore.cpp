@@ -53,6 +53,7 @@ BookStore::BookStore(BookSession session, QObject *parent)
         }
     }
     chatOwner_ = ChatFile::owner(session_.root(), session_.history());
+    mark_ = BookMark::of(session_.history());
     takeKeptChat();
     refresh();
 }
@@ -119,6 +120,12 @@ void BookStore::announce(Change what) {
         break;
     case Change::checkError:
         emit checkErrorChanged();
+        break;
+    case Change::away:
+        emit awayChanged();
+        break;
+    case Change::notice:
+        emit noticeChanged();
         break;
     }
     if (batchDepth_ > 0)
@@ -214,6 +221,10 @@ void BookStore::setLastError(std::optional<std::string> message) {
     }
     lastErrorInChat_ = false;
     publish(lastError_, std::nullopt, Change::lastError);
+}
+
+void BookStore::setNotice(std::optional<std::string> notice) {
+    publish(notice_, std::move(notice), Change::notice);
 }
 
 void BookStore::tell(std::string message) {
@@ -373,6 +384,8 @@ void BookStore::recheck() {
 bool BookStore::followFolder() {
     ChangeBatch batch(*this);
     commitPendingText();
+    if (!inItsFolder())
+        return false;
     try {
         session_.reload();
     } catch (...) {

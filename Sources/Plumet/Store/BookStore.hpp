@@ -18,6 +18,7 @@
 #include "History/Version.hpp"
 #include "Model/Book.hpp"
 #include "Model/NRect.hpp"
+#include "Session/BookMark.hpp"
 #include "Session/BookSession.hpp"
 
 #include <QObject>
@@ -55,7 +56,9 @@ namespace plumet {
 // typed in, by every other operation of the store (a run, a commit, undo,
 // redo, going back, a dropped picture, an AI request, an export), by a change
 // of the shown edition, the selected page, the panel or the sheet, by typing
-// into another block, and when the store goes (`commitPendingText`).
+// into another block, and when the store goes (`commitPendingText`). While
+// the book is away from its folder (`away`) it stays in the draft until the
+// book is found.
 class BookStore : public QObject {
     Q_OBJECT
 
@@ -88,6 +91,8 @@ class BookStore : public QObject {
         picturesReady = 1u << 15,
         checking = 1u << 16,
         checkError = 1u << 17,
+        away = 1u << 18,
+        notice = 1u << 19,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
@@ -152,6 +157,17 @@ class BookStore : public QObject {
     // analysis module missing); none once a check gives its report. While it
     // holds, `report` is empty: the book is not shown as checked.
     const std::optional<std::string> &checkError() const { return checkError_; }
+    // The folder the book was opened from, while the book is no longer there
+    // (moved, renamed or deleted, or another folder made at its path): found
+    // by the first operation that would write to it, or when the author comes
+    // back to the window. Nothing is written then. Text typed meanwhile stays
+    // in the draft and is saved once the book is back there, or found at its
+    // new place (`findBook`); every other change is refused with a message.
+    const std::optional<std::filesystem::path> &away() const { return away_; }
+    // Something the author should know that is no failure: the typed words
+    // saved over words another program (twik, the author's git) wrote
+    // meanwhile. The views clear it once read.
+    const std::optional<std::string> &notice() const { return notice_; }
 
     // ---- Fields the views set ----
 
@@ -160,6 +176,7 @@ class BookStore : public QObject {
     void setLang(std::string lang);
     void setChat(std::vector<ChatItem> chat);
     void setLastError(std::optional<std::string> message);
+    void setNotice(std::optional<std::string> notice);
     // Also stored as the user default "plumet.provider".
     void setProvider(AIProvider provider);
     // Also stored as the user default "twik.viewMode." + the book folder.
@@ -223,6 +240,15 @@ class BookStore : public QObject {
     // changed; a folder that cannot be read now leaves the store as it was
     // (the next change says why).
     bool followFolder();
+    // Follows a book that left its folder (`away`) to `folder`, which must
+    // hold the same book: one whose history began with the same version.
+    // The window goes on there, and the text typed meanwhile is saved there.
+    // False, with the reason told and nothing changed, for a folder that
+    // holds no book or another one.
+    bool findBook(const std::filesystem::path &folder);
+    // Where the text typed while the book is away is, as the author knows it
+    // ("page 4's English text"); empty when there is none.
+    std::vector<std::string> textsHeld() const;
     // Whether text typed into this block of the shown edition waits for its
     // pause.
     bool typingIn(const std::string &pageID, const std::string &blockID) const {
@@ -275,7 +301,10 @@ class BookStore : public QObject {
     bool addBlock(const std::string &pageID);
     bool setFit(const std::string &pageID, const std::string &blockID, Fit fit);
     bool placeOnLightArea(const std::string &pageID, const std::string &blockID);
-    bool describePicture(const std::string &pageID, const std::string &description);
+    // `startedFrom`: the description the author began typing over, when it
+    // is known; a save that finds other words in the book tells the author.
+    bool describePicture(const std::string &pageID, const std::string &description,
+                         const std::optional<std::string> &startedFrom = std::nullopt);
     // The page's two-page switch, the answer to the offer to make a page a
     // two-page picture, and an issue's "Keep Separate".
     bool setSpread(const std::string &pageID, bool on);
@@ -455,6 +484,8 @@ class BookStore : public QObject {
     void picturesReadyChanged();
     void checkingChanged();
     void checkErrorChanged();
+    void awayChanged();
+    void noticeChanged();
     // The last long job's result was taken in: `working` became false.
     void workEnded();
     // A long job's failure was kept in the chat (a request that failed, an
@@ -504,8 +535,20 @@ class BookStore : public QObject {
     // is the job's and is kept in the chat too.
     void tell(std::string message);
     void moveInHistory(std::optional<Version> (BookSession::*move)());
-    void commitTextIn(const std::string &pageID, const std::string &blockID,
-                      const std::string &lang);
+    // Whether the book is in the folder it was opened from; when it is not,
+    // `away` says so and nothing may be written. A book that is back has the
+    // text typed meanwhile saved first.
+    bool inItsFolder();
+    // What a change refused while the book is away tells the author.
+    std::string awayMessage() const;
+    struct PendingText;
+    void commitTextIn(const PendingText &pending);
+    // Saves a typed text, or holds it while the book is away.
+    void saveText(const PendingText &pending, const std::string &text);
+    void holdText(const PendingText &pending);
+    void saveHeldTexts();
+    // The page's number in the committed book; 0 when it is not in the order.
+    std::size_t numberOf(const std::string &pageID) const;
     // Runs an author's edit as one version, in `lang`, else the shown edition.
     bool runEdit(const AuthorEdit &edit, const std::optional<std::string> &lang = std::nullopt);
     void appendChat(ChatItem item);
@@ -577,8 +620,18 @@ class BookStore : public QObject {
         std::string pageID;
         std::string blockID;
         std::string lang;
+        // The block's text when the author began typing (empty for none);
+        // none when not known.
+        std::optional<std::string> startedFrom;
     };
     std::optional<PendingText> pendingText_;
+    // Texts typed while the book is away, in the draft, to be saved once it
+    // is found.
+    std::vector<PendingText> held_;
+    std::optional<std::filesystem::path> away_;
+    std::optional<std::string> notice_;
+    // The book the window opened, to know it again at a new place.
+    std::optional<BookMark> mark_;
     QTimer textTimer_;
     // Tells the pre-analysis, which runs on a worker thread, that the store
     // is gone.

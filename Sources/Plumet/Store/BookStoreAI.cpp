@@ -4,6 +4,7 @@
 // refresh and tell the author through the chat or `lastError`.
 #include "Store/BookStore.hpp"
 
+#include "Desktop/MessageText.hpp"
 #include "Store/Background.hpp"
 
 #include "AI/AIEditor.hpp"
@@ -42,17 +43,6 @@ void BookStore::keepChat() {
 static std::string endedWhile(const std::string &underWay, const std::string &cameTo,
                               const std::string &then) {
     return "Talewick ended while " + underWay + ": " + cameTo + " " + then;
-}
-
-// "French", "French and German", "French, German and Spanish".
-static std::string listed(const std::vector<std::string> &names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
 }
 
 void BookStore::takeKeptChat() {
@@ -208,6 +198,11 @@ std::optional<Book> BookStore::madeInBookNow(const Book &sent, const AIEditor::O
                                              const std::string &lang,
                                              std::optional<std::string> &refusal) {
     commitPendingText();
+    if (!inItsFolder()) {
+        refusal = "The book is no longer in the folder it was opened from; find it at its new "
+                  "place first.";
+        return std::nullopt;
+    }
     session_.reload();
     try {
         return AIEditor::applyOutcome(session_.book(), sent, outcome, lang, session_.root());
@@ -313,7 +308,7 @@ std::string BookStore::unfinishedEditions(const EditionQueue::Edition &making) c
                            LanguageNames::name(making.lang) + " edition";
     if (waiting.empty())
         return endedWhile(underWay, "it was not made.", "Make it again to have it.");
-    return endedWhile(underWay + ", with the " + listed(waiting) +
+    return endedWhile(underWay + ", with the " + Desktop::listed(waiting) +
                           (waiting.size() == 1 ? " edition" : " editions") + " still to come",
                       "none of them was made.", "Make them again to have them.");
 }
@@ -427,6 +422,13 @@ void BookStore::exportBook(Exporter::Kind kind, std::string lang, fs::path to,
                            const QObject *receiver,
                            std::function<void(std::optional<Exporter::Result>)> done) {
     commitPendingText();
+    // Its pictures went with the folder.
+    if (!inItsFolder()) {
+        tell(awayMessage());
+        if (receiver && done)
+            done(std::nullopt);
+        return;
+    }
     QPointer<const QObject> caller(receiver);
     Background::run(
         Background::QoS::userInitiated, this,

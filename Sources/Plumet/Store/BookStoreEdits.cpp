@@ -7,15 +7,43 @@
 #include "Desktop/QtText.hpp"
 #include "Store/Background.hpp"
 
+#include "Base/Unicode.hpp"
 #include "Check/UnusablePicture.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace plumet {
 
 namespace fs = std::filesystem;
+
+// The words another writer (twik, the author's git, an editor) put in a
+// text while the author typed over it: the text in the book now, when it is
+// neither the one the author began from (when that is known) nor what the
+// author typed. None when nothing of another writer's would be saved over.
+static std::optional<std::string> replacedWords(const std::optional<std::string> &startedFrom,
+                                                const std::string &now, const std::string &typed) {
+    if (!startedFrom || now == *startedFrom || now == typed)
+        return std::nullopt;
+    return now;
+}
+
+// Tells the author that their words went over another writer's, which the
+// version before theirs keeps: `what` names the text ("Page 4's English
+// text").
+static std::string overWordsNotice(const std::string &what, const std::string &other) {
+    if (other.empty())
+        return what + " was emptied elsewhere while you typed. Your words were saved in its " +
+               "place; Undo empties it again.";
+    std::string quoted(Unicode::firstGraphemes(other, 80));
+    if (quoted.size() < other.size())
+        quoted += "\u2026";
+    std::replace(quoted.begin(), quoted.end(), '\n', ' ');
+    return what + " was changed elsewhere while you typed. Your words were saved over the " +
+           "other words, \u201c" + quoted + "\u201d; Undo brings them back.";
+}
 
 // An operation refused because another writer (twik in a terminal) changed
 // the book's files, or one that failed after the session read them again,
@@ -38,6 +66,12 @@ template <class Operation>
 bool BookStore::runInSession(const Operation &operation, const std::optional<std::string> &lang) {
     ChangeBatch batch(*this);
     commitPendingText();
+    // A book that left its folder is not written to: the draft, with the
+    // words typed into it, stays for the book to be found.
+    if (!inItsFolder()) {
+        tell(awayMessage());
+        return false;
+    }
     try {
         operation(lang.value_or(lang_));
     } catch (...) {
@@ -129,8 +163,18 @@ bool BookStore::placeOnLightArea(const std::string &pageID, const std::string &b
     return runEdit(AuthorEdits::placeOnLightArea(shown(), pageID, blockID));
 }
 
-bool BookStore::describePicture(const std::string &pageID, const std::string &description) {
-    return runEdit(AuthorEdits::describePicture(shown(), pageID, description));
+bool BookStore::describePicture(const std::string &pageID, const std::string &description,
+                                const std::optional<std::string> &startedFrom) {
+    AuthorEdit edit = AuthorEdits::describePicture(shown(), pageID, description);
+    std::optional<std::string> other;
+    bool saved = run(edit.commands, edit.message, std::nullopt, [&](const Book &book) {
+        const Page *page = book.pages.get(pageID);
+        other = page ? replacedWords(startedFrom, page->picture, description) : std::nullopt;
+    });
+    if (saved && other)
+        setNotice(overWordsNotice(
+            "The description of page " + std::to_string(numberOf(pageID)) + "'s picture", *other));
+    return saved;
 }
 
 bool BookStore::setSpread(const std::string &pageID, bool on) {
@@ -157,6 +201,10 @@ bool BookStore::applyFix(std::string fix, std::optional<std::string> lang) {
     return run(fix, fix, lang);
 }
 
+std::size_t BookStore::numberOf(const std::string &pageID) const {
+    return book_.number(pageID).value_or(0);
+}
+
 std::size_t BookStore::pageNumber() const {
     return selection_ ? shown().number(*selection_).value_or(0) : 0;
 }
@@ -165,6 +213,11 @@ std::size_t BookStore::pageNumber() const {
 
 bool BookStore::commit(const Book &given, const std::string &message) {
     ChangeBatch batch(*this);
+    if (!inItsFolder()) {
+        commitPendingText();
+        tell(awayMessage());
+        return false;
+    }
     // A book made from the store's book before the author's last typing
     // would take that typing back: the typed text goes into it too.
     Book book = given;
@@ -195,6 +248,10 @@ bool BookStore::commit(const Book &given, const std::string &message) {
 void BookStore::moveInHistory(std::optional<Version> (BookSession::*move)()) {
     ChangeBatch batch(*this);
     commitPendingText();
+    if (!inItsFolder()) {
+        tell(awayMessage());
+        return;
+    }
     std::optional<Version> version;
     try {
         version = (session_.*move)();
@@ -216,6 +273,10 @@ void BookStore::redo() { moveInHistory(&BookSession::redo); }
 void BookStore::restore(Version version) {
     ChangeBatch batch(*this);
     commitPendingText();
+    if (!inItsFolder()) {
+        tell(awayMessage());
+        return;
+    }
     try {
         session_.restore(version.id, "Back to: " + version.message);
     } catch (...) {
@@ -252,6 +313,17 @@ void BookStore::commitZone(std::string pageID, std::string blockID) {
         publish(draft_, std::nullopt, Change::draft);
         return;
     }
+    // Away from its folder, the place goes back where the book has it; the
+    // draft stays for the words typed into it.
+    if (!inItsFolder()) {
+        const Page *committedPage = book_.pages.get(pageID);
+        const TextBlock *committed = committedPage ? committedPage->block(blockID) : nullptr;
+        if (committed)
+            draft_->pages.get(pageID)->block(blockID)->zone = committed->zone;
+        announce(Change::draft);
+        tell(awayMessage());
+        return;
+    }
     runEdit(AuthorEdits::moveTextPlace(book_, pageID, blockID, block->zone));
 }
 
@@ -267,8 +339,15 @@ void BookStore::draftText(std::string pageID, std::string blockID, std::string t
     Page *page = draft_->pages.get(pageID);
     TextBlock *block = page ? page->block(blockID) : nullptr;
     if (block) {
+        if (!pendingText_) {
+            // What the author begins typing over: a save that finds other
+            // words in the book than these says so.
+            const Page *committedPage = book_.pages.get(pageID);
+            const TextBlock *committed = committedPage ? committedPage->block(blockID) : nullptr;
+            const std::string *before = committed ? committed->text.get(lang_) : nullptr;
+            pendingText_ = PendingText{pageID, blockID, lang_, before ? *before : std::string()};
+        }
         block->text.insert_or_assign(lang_, std::move(text));
-        pendingText_ = PendingText{pageID, blockID, lang_};
         textTimer_.start();
     }
     announce(Change::draft);
@@ -278,10 +357,10 @@ void BookStore::commitText(std::string pageID, std::string blockID) {
     ChangeBatch batch(*this);
     if (pendingText_ && (pendingText_->pageID != pageID || pendingText_->blockID != blockID))
         commitPendingText();
-    std::string lang = pendingText_ ? pendingText_->lang : lang_;
+    PendingText pending = pendingText_.value_or(PendingText{pageID, blockID, lang_, std::nullopt});
     pendingText_.reset();
     textTimer_.stop();
-    commitTextIn(pageID, blockID, lang);
+    commitTextIn(pending);
 }
 
 void BookStore::commitPendingText() {
@@ -291,26 +370,37 @@ void BookStore::commitPendingText() {
         return;
     PendingText pending = std::move(*pendingText_);
     pendingText_.reset();
-    commitTextIn(pending.pageID, pending.blockID, pending.lang);
+    commitTextIn(pending);
 }
 
 // Told to the author under a text that could not be committed: the editor
 // goes back to the committed text.
 static constexpr std::string_view textNotSaved = "The text you typed was not saved.";
 
-void BookStore::commitTextIn(const std::string &pageID, const std::string &blockID,
-                             const std::string &lang) {
+void BookStore::commitTextIn(const PendingText &pending) {
     if (!draft_)
         return;
-    const Page *page = draft_->pages.get(pageID);
-    const TextBlock *block = page ? page->block(blockID) : nullptr;
-    const std::string *text = block ? block->text.get(lang) : nullptr;
+    const Page *page = draft_->pages.get(pending.pageID);
+    const TextBlock *block = page ? page->block(pending.blockID) : nullptr;
+    const std::string *text = block ? block->text.get(pending.lang) : nullptr;
     if (!text)
         return;
+    saveText(pending, std::string(*text));
+}
+
+void BookStore::saveText(const PendingText &pending, const std::string &text) {
+    const std::string &pageID = pending.pageID;
+    const std::string &blockID = pending.blockID;
+    const std::string &lang = pending.lang;
+    // A book back in its folder takes the texts held meanwhile first.
+    if (!inItsFolder()) {
+        holdText(pending);
+        return;
+    }
     const Page *committedPage = book_.pages.get(pageID);
     const TextBlock *committedBlock = committedPage ? committedPage->block(blockID) : nullptr;
     const std::string *committed = committedBlock ? committedBlock->text.get(lang) : nullptr;
-    if (committed && *committed == *text) {
+    if (committed && *committed == text) {
         publish(draft_, std::nullopt, Change::draft);
         return;
     }
@@ -321,15 +411,28 @@ void BookStore::commitTextIn(const std::string &pageID, const std::string &block
     // edition the book has as the folder holds it when the text is saved,
     // never bringing back one that left meanwhile (with an undo, or taken out
     // by another program). Otherwise the store takes the book as it is, which
-    // shows its main edition.
-    AuthorEdit edit = AuthorEdits::editText(book_, pageID, blockID, lang, *text);
+    // shows its main edition. Words another program wrote into the text since
+    // the author began typing are in the version before, and the author is
+    // told.
+    AuthorEdit edit = AuthorEdits::editText(book_, pageID, blockID, lang, text);
+    std::optional<std::string> other;
     bool saved = run(edit.commands, edit.message, lang, [&](const Book &book) {
         if (!isEdition(book, lang))
             throw CommandError("The " + LanguageNames::name(lang) +
                                " edition is no longer in the book.");
+        const Page *now = book.pages.get(pageID);
+        const TextBlock *block = now ? now->block(blockID) : nullptr;
+        const std::string *words = block ? block->text.get(lang) : nullptr;
+        other = block ? replacedWords(pending.startedFrom, words ? *words : std::string(), text)
+                      : std::nullopt;
     });
-    if (saved)
+    if (saved) {
+        if (other)
+            setNotice(overWordsNotice("Page " + std::to_string(numberOf(pageID)) + "'s " +
+                                          LanguageNames::name(lang) + " text",
+                                      *other));
         return;
+    }
     // An edition the book never had is not shown either.
     if (!isEdition(book_, lang_))
         publish(lang_, book_.mainLanguage(), Change::lang);

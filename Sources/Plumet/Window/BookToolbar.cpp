@@ -102,6 +102,10 @@ BookToolbar::BookToolbar(BookStore &store, QWidget *parent) : QToolBar(parent), 
     store_.onChange(BookStore::Change::book, this, &BookToolbar::followEditions);
     store_.onChange(BookStore::Change::lang, this, &BookToolbar::followLang);
     store_.onChange(BookStore::Change::viewMode, this, &BookToolbar::followViewMode);
+    // A book found at its new place shows that folder's name.
+    store_.onChange(BookStore::Change::away, this, [this] {
+        folder_->setText(Desktop::fromPath(store_.session().root().filename()));
+    });
     followHistory();
     followEditions();
     followViewMode();

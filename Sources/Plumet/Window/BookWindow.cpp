@@ -5,8 +5,10 @@
 #include "Desktop/QtText.hpp"
 #include "Sheets/SheetFactory.hpp"
 #include "Store/BookStore.hpp"
+#include "Window/BookAwayBar.hpp"
 #include "Window/BookToolbar.hpp"
 #include "Window/CanvasView.hpp"
+#include "Window/NoticeBar.hpp"
 #include "Window/PageStrip.hpp"
 #include "Window/RightPanel.hpp"
 #include "Window/StatusBar.hpp"
@@ -16,6 +18,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -37,6 +40,15 @@ BookWindow::BookWindow(BookStore &store, QWidget *parent) : QWidget(parent), sto
     connect(toolbar_, &BookToolbar::panelToggled, this,
             [this] { setShowInspector(!showInspector_); });
     layout->addWidget(toolbar_);
+
+    // What the author must know before going on stands between the toolbar
+    // and the pages, beside the work, taking no key.
+    awayBar_ = new BookAwayBar(store_, this);
+    layout->addWidget(awayBar_);
+    noticeBar_ = new NoticeBar(PanelLook::Sign::info, this);
+    connect(noticeBar_->addButton("OK"), &QPushButton::clicked, this,
+            [this] { store_.setNotice(std::nullopt); });
+    layout->addWidget(noticeBar_);
 
     columns_ = new QSplitter(Qt::Horizontal, this);
     columns_->setChildrenCollapsible(false);
@@ -70,9 +82,11 @@ BookWindow::BookWindow(BookStore &store, QWidget *parent) : QWidget(parent), sto
     store_.onChange(BookStore::Change::sheet, this, &BookWindow::presentSheet);
     store_.onChange(BookStore::Change::lastError, this, &BookWindow::showError);
     store_.onChange(BookStore::Change::panel, this, &BookWindow::followTyping);
+    store_.onChange(BookStore::Change::notice, this, &BookWindow::showNotice);
     connect(qApp, &QApplication::focusChanged, this, &BookWindow::followTyping);
     presentSheet();
     showError();
+    showNotice();
     followTyping();
 }
 
@@ -137,6 +151,13 @@ void BookWindow::followTyping() {
     QWidget *page =
         rightPanel_->shownPanel() == SidePanel::page ? rightPanel_->panelView() : nullptr;
     store_.setTypingOnPage(focus && page && page->isAncestorOf(focus) && takesTyping(focus));
+}
+
+void BookWindow::showNotice() {
+    const std::optional<std::string> &notice = store_.notice();
+    noticeBar_->setVisible(notice.has_value());
+    if (notice)
+        noticeBar_->setMessage(Desktop::toQString(*notice));
 }
 
 // The sheet follows the store's `sheet`: a new sheet for a new value, none

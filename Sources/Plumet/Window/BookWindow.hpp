@@ -15,8 +15,10 @@ class QSplitter;
 
 namespace plumet {
 
+class BookAwayBar;
 class BookStore;
 class BookToolbar;
+class NoticeBar;
 class CanvasView;
 class PageStrip;
 class RightPanel;
@@ -65,6 +67,10 @@ class BookWindow : public QWidget {
     StatusBar *statusBar() const { return statusBar_; }
     RightPanel *rightPanel() const { return rightPanel_; }
     QSplitter *columns() const { return columns_; }
+    // The bar shown while the book is away from its folder, and the one
+    // that shows the store's notice.
+    BookAwayBar *awayBar() const { return awayBar_; }
+    NoticeBar *noticeBar() const { return noticeBar_; }
     // The sheet and the alert while they are open.
     QDialog *openSheet() const { return sheet_; }
     Alert *errorAlert() const { return alert_; }
@@ -82,6 +88,7 @@ class BookWindow : public QWidget {
     bool closeSheet();
     void showError();
     void followTyping();
+    void showNotice();
 
     BookStore &store_;
     bool showInspector_ = true;
@@ -93,6 +100,8 @@ class BookWindow : public QWidget {
     StatusBar *statusBar_ = nullptr;
     RightPanel *rightPanel_ = nullptr;
     QSplitter *columns_ = nullptr;
+    BookAwayBar *awayBar_ = nullptr;
+    NoticeBar *noticeBar_ = nullptr;
 
     QPointer<QDialog> sheet_;
     std::optional<BookSheet> sheetShown_; // what `sheet_` is

@@ -138,10 +138,20 @@ static std::optional<Content> contentOf(const std::filesystem::path &picture) {
     return Content{std::move(key), std::move(*bytes)};
 }
 
+// The cache folder lies in a book folder the author may move or rename
+// while a picture is analysed: only the cache's own folders are made, never
+// the book folder anew at its old path.
+static bool cacheFolderMade(const std::filesystem::path &cacheDir) {
+    std::error_code error;
+    std::filesystem::create_directory(cacheDir, error);
+    std::filesystem::create_directory(cacheDir / "analysis", error);
+    return std::filesystem::is_directory(cacheDir / "analysis", error);
+}
+
 // Stores and remembers the analysis computed of the content `key`.
 static Analysis keep(const std::string &key, ImageAnalysis computed,
                      const std::optional<std::filesystem::path> &cacheDir) {
-    if (cacheDir)
+    if (cacheDir && cacheFolderMade(*cacheDir))
         writeCache(computed, cacheFile(*cacheDir, key));
     auto shared = std::make_shared<const ImageAnalysis>(std::move(computed));
     remember(key, shared);

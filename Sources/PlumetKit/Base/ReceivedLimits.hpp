@@ -103,6 +103,9 @@ inline constexpr std::size_t mostIgnorePatterns = 10000;
 // book brings: an entry of some hundred bytes for each file of a version
 // with as many files as any.
 inline constexpr std::size_t largestIndex = std::size_t(32) << 20;
+// git's own listing of an index Talewick does not read itself, with each
+// entry's state in words: some three times the index's bytes.
+inline constexpr std::size_t largestIndexListing = 4 * largestIndex;
 // The record a git history keeps of the folder: a line for each file of the
 // largest book's version and one for each file of its folder, some hundred
 // bytes each.

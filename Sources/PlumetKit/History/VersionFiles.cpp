@@ -1,6 +1,7 @@
 #include "History/VersionFiles.hpp"
 
 #include "Base/Unicode.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Storage/BookPaths.hpp"
 #include "Storage/FolderSource.hpp"
@@ -34,6 +35,15 @@ std::string VersionFiles::quoted(std::string_view path) {
 
 bool VersionFiles::isBookFile(std::string_view path) {
     return path.ends_with(".yaml") || path == ".gitignore";
+}
+
+bool VersionFiles::isRecordable(std::string_view path, bool regularFile, std::uint64_t size) {
+    return regularFile && size <= largest(path);
+}
+
+bool VersionFiles::shownGone(const std::filesystem::path &root, std::string_view path) {
+    FileSystem::Sighting there = FileSystem::sight(root / path);
+    return there.absent() || (there.entry && there.entry->folder);
 }
 
 std::uint64_t VersionFiles::largest(std::string_view path) {

@@ -4,6 +4,7 @@
 #include "Model/CommandError.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,19 @@ inline constexpr std::uint64_t largestPictures = ReceivedLimits::largestVersionP
 
 // Whether `path` is a book file, by `largest`'s kinds.
 bool isBookFile(std::string_view path);
+
+// Whether an entry at `path` is one a version records and bringing it back
+// writes: a regular file (`regularFile`) of `size` bytes, no larger than any
+// of its kind (`largest`). The one rule of the folder's walk, the versions'
+// files and a restore's judging.
+bool isRecordable(std::string_view path, bool regularFile, std::uint64_t size);
+
+// Whether the book folder `root` shows that it no longer holds a version's
+// file at `path`: nothing is there (no such entry, or an entry on the way
+// that is no folder), or a folder took its place. What cannot be looked at
+// (a folder on the way this user may not open, an error of the file system)
+// is not gone: a version keeps what it held there.
+bool shownGone(const std::filesystem::path &root, std::string_view path);
 
 // The refusals, naming the version by its first characters.
 VersionRefused notABookPath(std::string_view versionID, std::string_view path);

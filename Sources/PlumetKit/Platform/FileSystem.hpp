@@ -135,6 +135,22 @@ std::optional<EntryLook> lookAt(int folder, const std::string &name);
 // The same for a path, its last entry not followed.
 std::optional<EntryLook> look(const std::filesystem::path &path);
 
+// What a look at a path (its last entry not followed) saw: the entry, that
+// nothing is there, or nothing at all. Only "no such entry" and a folder on
+// the way that is none show that nothing is there; a look that failed
+// otherwise (no permission on a folder on the way, an error of the file
+// system) saw nothing, and the entry may well be there.
+struct Sighting {
+    std::optional<EntryLook> entry;
+    int error = 0; // why the look saw nothing; 0 when it saw the entry or its absence
+
+    bool absent() const { return !entry && error == 0; }
+    bool unseen() const { return error != 0; }
+    // Why it saw nothing, as the system says it ("Permission denied").
+    std::string why() const;
+};
+Sighting sight(const std::filesystem::path &path);
+
 // The folder `name` of the open folder `parent`, opened without following
 // a link; -1 when it is none (the caller closes it).
 int openFolderAt(int parent, const std::string &name);

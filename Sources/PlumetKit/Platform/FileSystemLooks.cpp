@@ -31,6 +31,17 @@ std::optional<FileSystem::EntryLook> FileSystem::look(const std::filesystem::pat
     return lookOf(info);
 }
 
+FileSystem::Sighting FileSystem::sight(const std::filesystem::path &path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0)
+        return Sighting{lookOf(info), 0};
+    if (errno == ENOENT || errno == ENOTDIR)
+        return Sighting{};
+    return Sighting{std::nullopt, errno};
+}
+
+std::string FileSystem::Sighting::why() const { return std::generic_category().message(error); }
+
 int FileSystem::openFolderAt(int parent, const std::string &name) {
     return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }

@@ -70,6 +70,7 @@ BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
             throw withWorkUnderWay(root_, error);
         beyondAnyBook = true;
     }
+    noteFolder();
     history_ = HistoryFactory::open(root_, true);
     if (finishInterruptedChange(false) || beyondAnyBook)
         loadBook();
@@ -87,6 +88,31 @@ BookSession::BookSession(const fs::path &root, std::unique_ptr<BookHistory> hist
     : root_(standardized(root)), history_(std::move(history)) {
     FileSystem::FolderLock lock(root_);
     loadBook();
+    noteFolder();
+}
+
+void BookSession::noteFolder() { folder_ = FileSystem::stampOfTarget(root_); }
+
+// Only what is shown not to be there is gone: a path that cannot be looked
+// at (a folder on the way the user may not read) is left for the change to
+// fail on with its own reason.
+static bool shownMissing(const fs::path &path) {
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(path, error);
+    if (error)
+        return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+    return !fs::exists(status);
+}
+
+// The folder is known by its device and inode, which a move or a new name
+// keeps: a path alone would take a folder made there since for the book's.
+bool BookSession::isInItsFolder() const {
+    if (shownMissing(root_) || shownMissing(root_ / BookIO::bookFile))
+        return false;
+    std::optional<FileStamp> now = FileSystem::stampOfTarget(root_);
+    if (!now || !folder_)
+        return true;
+    return now->device == folder_->device && now->inode == folder_->inode;
 }
 
 bool BookSession::finishInterruptedChange(bool mustBeReady) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/FileStamp.hpp"
 #include "Check/CheckReport.hpp"
 #include "Commands/CommandOrigin.hpp"
 #include "Commands/ParsedCommand.hpp"
@@ -77,6 +78,11 @@ class BookSession {
     const std::filesystem::path &root() const noexcept { return root_; }
     // The book as last loaded or saved.
     const Book &book() const noexcept { return book_; }
+    // Whether the book is still where the session opened it: the folder at
+    // `root` is the one opened (a move or a new name takes it elsewhere, and
+    // a folder made at its path since is another) and holds a book. One look
+    // at the folder, writing nothing; never throws.
+    bool isInItsFolder() const;
     // The folder's history, chosen once when the session opened (git preferred).
     BookHistory &history() const noexcept { return *history_; }
 
@@ -221,7 +227,13 @@ class BookSession {
     // was `noted`; a change that noted nothing wrote nothing.
     void putBack(bool noted);
 
+    // Remembers which folder `root_` named when the session opened it.
+    void noteFolder();
+
     std::filesystem::path root_;
+    // The opened folder's device and inode (the other fields unused); none
+    // when it could not be looked at.
+    std::optional<FileStamp> folder_;
     Book book_;
     std::optional<std::string> noteSetAside_;
     // The book files' bytes as this session last read or wrote them: what

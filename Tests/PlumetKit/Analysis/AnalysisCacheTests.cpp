@@ -89,6 +89,19 @@ std::uint64_t inodeOf(const fs::path &file) {
 
 } // namespace
 
+// A book folder moved or renamed while its picture is analysed: the
+// analysis is given, and its cache is not written to a book folder made anew
+// at the old path.
+TEST(AnalysisCache, AGoneBookFolderIsNotMadeAnew) {
+    TempDir dir;
+    writeBytes(dir / "page.jpg", pictureBytes(140));
+    fs::path gone = dir / "moved-away.twik";
+    auto analysis = ImageAnalyzer::analysis(dir / "page.jpg", gone / ".cache");
+    ASSERT_TRUE(analysis);
+    EXPECT_EQ(analysis->pixelWidth, 64);
+    EXPECT_FALSE(fs::exists(gone));
+}
+
 TEST(AnalysisCache, KeyNamesTheCacheFileAndTheFileHoldsTheAnalysis) {
     TempDir dir;
     auto bytes = pictureBytes(1);

@@ -59,6 +59,14 @@ bool isHeldPath(std::string_view path) {
     return Unicode::isValidUTF8(path) && VersionFiles::isBookPath(path);
 }
 
+// Adds the file a look at `path` found, when a version records it.
+void addWhenRecordable(std::map<std::string, ScannedFile> &files, std::string_view path,
+                       const std::optional<FileSystem::EntryLook> &look) {
+    if (look && VersionFiles::isRecordable(path, look->regularFile,
+                                           static_cast<std::uint64_t>(look->stamp.size)))
+        files.emplace(std::string(path), ScannedFile{look->stamp, look->executable});
+}
+
 } // namespace
 
 std::map<std::string, ScannedFile> FolderScan::scan(const fs::path &root,
@@ -91,10 +99,7 @@ std::map<std::string, ScannedFile> FolderScan::scan(const fs::path &root,
             addFolderRules(rules, folder.get(), std::string(entry.path));
             return true;
         }
-        std::optional<FileSystem::EntryLook> look = FileSystem::lookAt(entry.folder, name);
-        if (look && look->regularFile &&
-            static_cast<std::uint64_t>(look->stamp.size) <= VersionFiles::largest(entry.path))
-            files.emplace(std::string(entry.path), ScannedFile{look->stamp, look->executable});
+        addWhenRecordable(files, entry.path, FileSystem::lookAt(entry.folder, name));
         return false;
     };
     visitor.unlisted = [](const std::string &, FolderWalk::Unlisted) {};
@@ -105,10 +110,7 @@ std::map<std::string, ScannedFile> FolderScan::scan(const fs::path &root,
     for (const std::string &path : forced) {
         if (files.count(path) != 0 || !isHeldPath(path) || BookPaths::linkOnTheWay(root, path))
             continue;
-        std::optional<FileSystem::EntryLook> look = FileSystem::look(root / path);
-        if (look && look->regularFile &&
-            static_cast<std::uint64_t>(look->stamp.size) <= VersionFiles::largest(path))
-            files.emplace(path, ScannedFile{look->stamp, look->executable});
+        addWhenRecordable(files, path, FileSystem::look(root / path));
     }
     return files;
 }

@@ -26,9 +26,10 @@ struct ScannedFile {
 // whatever the rules say. A folder that holds a ".git" is a repository of its
 // own, as git takes it: nothing in it is held, and nothing in it is looked
 // at. Links, FIFOs, devices and sockets are never opened and never held; nor
-// is a file larger than any of its kind (VersionFiles::largest), which no
+// is a file larger than any of its kind (VersionFiles::isRecordable), which no
 // version could give back. A folder that cannot be read, or lies deeper than
-// any walk goes, is passed over, as git passes over one it cannot open.
+// any walk goes, is passed over, as git passes over one it cannot open: what
+// it holds is unseen, not gone (VersionFiles::shownGone).
 namespace FolderScan {
 
 // Throws CommandError naming the file for ignore rules larger than any book

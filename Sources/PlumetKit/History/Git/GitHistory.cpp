@@ -97,7 +97,7 @@ GitIndexLock &GitHistory::indexLock() {
 GitRepositoryState GitHistory::readRepository(const GitSettings &settings) const {
     const fs::path dotGit = root_ / ".git";
     GitRepositoryState repository;
-    repository.index = GitIndexFile::read(dotGit, settings.sha256());
+    repository.index = GitRepositoryState::readIndex(program_, settings.sha256());
     if (std::optional<std::string> refusal =
             GitInProgress::refusal(dotGit, repository.index ? &*repository.index : nullptr))
         throw CommandError(*refusal);
@@ -271,7 +271,7 @@ std::map<std::string, std::string> GitHistory::contents(const std::string &versi
     // against.
     judgeBookFiles(versionID, files);
     GitRepositoryState repository;
-    repository.index = GitIndexFile::read(root_ / ".git", GitSettings::read(root_).sha256());
+    repository.index = GitRepositoryState::readIndex(program_, GitSettings::read(root_).sha256());
     for (auto &[path, file] : files)
         if (GitRepositoryState::isRead(path, file) && !repository.leftOut(root_, path))
             objects.emplace_hint(objects.end(), path, std::move(file.object));

@@ -41,10 +41,12 @@ struct GitSettings;
 // any moment. So a version is the newest version's tree with the changes
 // Talewick saw applied, and nothing else: the files it reads
 // (GitRepositoryState::isRead) that the folder holds otherwise, and those the
-// folder no longer holds at all. Every other entry (a link, another
+// folder shows it no longer holds at all. Every other entry (a link, another
 // repository's version, a file larger than Talewick reads, a name that is
-// not UTF-8, a file a sparse checkout leaves out of the folder) passes into
-// the new version unchanged. Each step holds git's own index lock
+// not UTF-8, a file a sparse checkout leaves out of the folder, a file
+// Talewick cannot look at or read) passes into the new version unchanged,
+// unless the folder holds in its place a file Talewick reads, or a folder of
+// them. Each step holds git's own index lock
 // (GitIndexLock) from before it reads the branch until the new index is in
 // place, moves the branch only from the version it read, and leaves every
 // entry of the author's index that the version did not change as it was.
@@ -175,6 +177,14 @@ class GitHistory : public BookHistory {
         // Files that changed each time they were read: the new version keeps
         // what the newest held there.
         std::set<std::string> unsteady;
+        // Files the folder holds that could not be read (no permission, an
+        // error of the file system), and why: the new version keeps what the
+        // newest held there, and no step writes over them or removes them.
+        std::map<std::string, std::string> unread;
+
+        // Why the folder's file at `path` was not read, as a clause ("cannot
+        // be read (...)"); absent when it was read or the walk found none.
+        std::optional<std::string> notRead(const std::string &path) const;
     };
     FolderNow folderNow(const GitSettings &settings, const GitRepositoryState &repository,
                         const std::vector<std::string> &bookFiles, bool keepBytes) const;

@@ -15,7 +15,6 @@
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Process.hpp"
-#include "Storage/BookIO.hpp"
 #include "Storage/BookPaths.hpp"
 
 #include <algorithm>
@@ -35,22 +34,22 @@ namespace fs = std::filesystem;
 static constexpr int readsOfAChangingFile = 3;
 
 // Whether Talewick reads the file at `path` of the folder: neither it nor a
-// folder on its way is an entry of the newest version that Talewick passes
-// over (a link, another repository's version, a file larger than it reads),
-// under which no file is ever added. A file of the book (`bookFile`) is read
-// whatever the newest version holds at its own path: the book wrote or reads
-// that file, and an edit of it passed over would be in no version.
-static bool readsAt(const GitRepositoryState &repository, const std::string &path, bool bookFile) {
-    if (auto found = repository.files.find(path); !bookFile && found != repository.files.end() &&
-                                                  !GitRepositoryState::isRead(path, found->second))
+// folder on its way is another repository's version in the newest version,
+// under which git records nothing either. A file where the newest version
+// holds a link or a file larger than Talewick reads, or below a folder that
+// took such an entry's place, is the author's, as `git add -A` records it:
+// left out, it would be in no version.
+static bool readsAt(const GitRepositoryState &repository, const std::string &path) {
+    auto isRepository = [&](const std::string &at) {
+        auto found = repository.files.find(at);
+        return found != repository.files.end() && found->second.mode == "160000";
+    };
+    if (isRepository(path))
         return false;
     for (std::size_t slash = path.find('/'); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        auto found = repository.files.find(path.substr(0, slash));
-        if (found != repository.files.end() &&
-            !GitRepositoryState::isRead(found->first, found->second))
+         slash = path.find('/', slash + 1))
+        if (isRepository(path.substr(0, slash)))
             return false;
-    }
     return true;
 }
 
@@ -109,7 +108,7 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
     // large-file pointer.
     std::vector<PointerCandidate> mayBePointers;
     for (const auto &[path, file] : scanned) {
-        if (!readsAt(repository, path, ofTheBook.count(path) != 0 || BookIO::isReadFile(path)))
+        if (!readsAt(repository, path))
             continue;
         auto inNewest = newest.find(path);
         std::string mode = file.executable ? "100755" : "100644";
@@ -155,10 +154,22 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
         }
         if (hashed.fault != Fault::none) {
             // Gone since the walk: the folder lacks it.
-            if (!FileSystem::look(root_ / path))
+            FileSystem::Sighting there = FileSystem::sight(root_ / path);
+            if (there.absent())
                 continue;
-            throw CommandError("Cannot read the book's file " + VersionFiles::quoted(path) +
-                               " for its version.");
+            // A text of the book's own, just saved, is what the version is
+            // for: without it the version would claim an edit it lacks.
+            if (ofTheBook.count(path) != 0 && VersionFiles::isBookFile(path))
+                throw CommandError("Cannot read the book's file " + VersionFiles::quoted(path) +
+                                   " for its version.");
+            // One this user may not read, or that the file system fails to
+            // give, holds what Talewick cannot know: the new version keeps
+            // what the newest held there, and no step writes over it.
+            int error = hashed.fault == Fault::unreadable ? hashed.error : there.error;
+            now.unread.emplace(path, error != 0 ? "cannot be read (" +
+                                                      std::generic_category().message(error) + ")"
+                                                : "changed as Talewick read it");
+            continue;
         }
         std::optional<FileStamp> settled;
         if (FileSystem::settledBefore(hashed.stamp, readAt))
@@ -176,6 +187,14 @@ GitHistory::FolderNow GitHistory::folderNow(const GitSettings &settings,
             if (present.count(file.object) == 0 && now.toStore.count(file.object) == 0)
                 now.toStore.emplace(file.object, path);
     return now;
+}
+
+std::optional<std::string> GitHistory::FolderNow::notRead(const std::string &path) const {
+    if (unsteady.count(path) != 0)
+        return "changed each time Talewick read it";
+    if (auto found = unread.find(path); found != unread.end())
+        return found->second;
+    return std::nullopt;
 }
 
 void GitHistory::keepLargeFilePointers(const GitRepositoryState &repository,
@@ -205,17 +224,17 @@ void GitHistory::keepLargeFilePointers(const GitRepositoryState &repository,
 
 // --- The changes ----------------------------------------------------------------
 
-// Whether the folder no longer holds the file at `path` at all: nothing is
-// there, or a folder took its place. (One a sparse checkout leaves out of the
-// folder is not gone: its caller asks that apart.) Anything else there (a link, a FIFO, a
-// file larger than Talewick reads) is something Talewick cannot record, and
-// the newest version keeps what it held; so does a path reached through a
-// link, which no step follows.
+// Whether the folder shows that it no longer holds the file at `path` at
+// all: nothing is there (or a folder on the way is none), or a folder took
+// its place. (One a sparse checkout leaves out of the folder is not gone: its
+// caller asks that apart.) Anything else there (a link, a FIFO, a file larger
+// than Talewick reads) is something Talewick cannot record, and the newest
+// version keeps what it held; so does a path reached through a link, which
+// no step follows, and one Talewick cannot look at (a folder on the way this
+// user may not open, an error of the file system): what is not seen is not
+// gone.
 static bool goneFrom(const fs::path &root, const std::string &path) {
-    if (BookPaths::linkOnTheWay(root, path))
-        return false;
-    std::optional<FileSystem::EntryLook> look = FileSystem::look(root / path);
-    return !look || look->folder;
+    return !BookPaths::linkOnTheWay(root, path) && VersionFiles::shownGone(root, path);
 }
 
 GitHistory::Changes GitHistory::changes(const GitRepositoryState &repository,
@@ -225,8 +244,7 @@ GitHistory::Changes GitHistory::changes(const GitRepositoryState &repository,
     std::set<std::string> removed;
     for (const auto &[path, file] : newest) {
         if (!GitRepositoryState::isRead(path, file) || folder.files.count(path) != 0 ||
-            folder.unsteady.count(path) != 0 || !goneFrom(root_, path) ||
-            repository.isSkipped(path))
+            folder.notRead(path) || !goneFrom(root_, path) || repository.isSkipped(path))
             continue;
         changes.removals.push_back(path);
         removed.insert(path);
@@ -248,6 +266,18 @@ GitHistory::Changes GitHistory::changes(const GitRepositoryState &repository,
             keptInside = keptInside || removed.count(it->first) == 0;
         if (!keptInside)
             changes.writes.emplace(path, file);
+    }
+    // An entry of the newest version at a folder on the way to a file the
+    // version writes (a link, or a file larger than Talewick reads, that the
+    // author replaced by a folder) goes, as `git add -A` takes it out: a
+    // tree holds no file and folder at one path.
+    for (const auto &[path, file] : changes.writes) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            std::string folderPath = path.substr(0, slash);
+            if (newest.count(folderPath) != 0 && removed.insert(folderPath).second)
+                changes.removals.push_back(std::move(folderPath));
+        }
     }
     return changes;
 }
@@ -369,7 +399,7 @@ void GitHistory::moveBranch(GitBranchMove &move, const GitRefs::Head &read,
 // The index after the version: the author's, each entry the version did not
 // change as it was (what the author staged stays staged), the changed files'
 // entries new, and the stamps of files read now where they prove what the
-// files hold. Without an index that reads, the new version's whole tree.
+// files hold. Without an index at all, the new version's whole tree.
 std::vector<GitIndexFile::Entry> GitHistory::indexAfter(const GitRepositoryState &repository,
                                                         const FolderNow &folder,
                                                         const Changes &changes,

@@ -45,12 +45,16 @@ static bool holdsAUsedPath(const std::set<std::string> &used, const std::string 
 }
 
 // Why the folder's entry at `path` is one Talewick cannot record: absent when
-// nothing is there.
+// the folder shows nothing there. `notRead` is why the folder's file was not
+// read for the step, when it was not.
 static std::optional<std::string> unrecorded(const fs::path &root, const std::string &path,
-                                             bool changing) {
-    if (changing)
-        return "changed each time Talewick read it";
-    std::optional<FileSystem::EntryLook> look = FileSystem::look(root / path);
+                                             const std::optional<std::string> &notRead) {
+    if (notRead)
+        return notRead;
+    FileSystem::Sighting there = FileSystem::sight(root / path);
+    if (there.unseen())
+        return "cannot be looked at (" + there.why() + ")";
+    const std::optional<FileSystem::EntryLook> &look = there.entry;
     if (!look)
         return std::nullopt;
     if (look->folder)
@@ -61,7 +65,7 @@ static std::optional<std::string> unrecorded(const fs::path &root, const std::st
                    ? "is a link"
                    : "is neither a file nor a folder";
     }
-    if (static_cast<std::uint64_t>(look->stamp.size) > VersionFiles::largest(path))
+    if (!VersionFiles::isRecordable(path, true, static_cast<std::uint64_t>(look->stamp.size)))
         return "is larger than any " +
                std::string(VersionFiles::isBookFile(path) ? "book file" : "picture") +
                " Talewick records (" + std::to_string(VersionFiles::largest(path) >> 20) + " MB)";
@@ -90,8 +94,7 @@ static void judgeTheBook(const std::string &versionID, const GitVersionCache::Fi
     }
     const std::set<std::string> used = pathsTheBookUses(book);
     for (const auto &[path, file] : files) {
-        if ((file.isFile() && file.size <= VersionFiles::largest(path)) ||
-            !holdsAUsedPath(used, path))
+        if (GitRepositoryState::isRead(path, file) || !holdsAUsedPath(used, path))
             continue;
         if (file.isFile())
             throw VersionFiles::tooLarge(versionID, path, file.size);
@@ -190,7 +193,6 @@ void GitHistory::restoreFiles(const std::string &versionID,
     // A file the folder holds that Talewick cannot record is never written
     // over or removed, unless the step leaves it as it is.
     std::vector<std::string> bookFiles;
-    std::uint64_t pictureBytes = 0;
     std::vector<std::string> writes, removals;
     judgeBookFiles(versionID, *target);
     for (const auto &[path, file] : *target) {
@@ -198,8 +200,6 @@ void GitHistory::restoreFiles(const std::string &versionID,
             bookFiles.push_back(path);
         if (!GitRepositoryState::isRead(path, file))
             continue;
-        if (!VersionFiles::isBookFile(path))
-            pictureBytes += file.size;
         if (repository.leftOut(root_, path))
             continue;
         auto inFolder = folder.files.find(path);
@@ -210,7 +210,7 @@ void GitHistory::restoreFiles(const std::string &versionID,
             if (auto link = BookPaths::linkOnTheWay(root_, path))
                 throw CommandError("The book's folder " + link->generic_string() +
                                    " is a link: no file of a version is written through it.");
-            if (auto why = unrecorded(root_, path, folder.unsteady.count(path) != 0)) {
+            if (auto why = unrecorded(root_, path, folder.notRead(path))) {
                 auto inWas = was.find(path);
                 if (inWas != was.end() && inWas->second == file)
                     continue;
@@ -238,16 +238,21 @@ void GitHistory::restoreFiles(const std::string &versionID,
             continue;
         }
         // Nothing is removed through a link out of the book, and nothing
-        // is left to remove where the file is gone or a folder took its
-        // place.
+        // is left to remove where the folder shows the file gone or a
+        // folder in its place.
         if (BookPaths::linkOnTheWay(root_, path))
             continue;
-        const bool changing = folder.unsteady.count(path) != 0;
-        std::optional<FileSystem::EntryLook> look = FileSystem::look(root_ / path);
-        if (!changing && (!look || look->folder))
+        const std::optional<std::string> why = folder.notRead(path);
+        if (!why && VersionFiles::shownGone(root_, path))
             continue;
-        throw cannotRecord(path, unrecorded(root_, path, changing).value_or(""), true);
+        throw cannotRecord(path, unrecorded(root_, path, why).value_or(""), true);
     }
+    // Only what the step writes fills the disk: the pictures it leaves as
+    // they are, or out of the folder, weigh nothing.
+    std::uint64_t pictureBytes = 0;
+    for (const std::string &path : writes)
+        if (!VersionFiles::isBookFile(path))
+            pictureBytes += target->at(path).size;
     if (pictureBytes > VersionFiles::largestPictures)
         throw VersionFiles::picturesTooLarge(versionID);
 

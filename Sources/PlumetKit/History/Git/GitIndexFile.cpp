@@ -317,15 +317,10 @@ std::optional<Parts> parts(std::string_view bytes, bool sha256) {
     if (bytes.size() < 12 + idSize || bytes.size() > GitIndexFile::largestIndex ||
         !bytes.starts_with("DIRC"))
         return std::nullopt;
+    // The checksum at the end is not looked at, as git itself looks at it
+    // only in "git fsck": an index git reads is one this reader reads, and a
+    // byte changed in it tells no more here than there.
     const std::string_view body = bytes.substr(0, bytes.size() - idSize);
-    const std::string_view checksum = bytes.substr(body.size());
-    // An index git wrote without its checksum ("index.skipHash") ends in
-    // zeros; any other must match.
-    if (checksum.find_first_not_of('\0') != std::string_view::npos) {
-        std::string expected = sha256 ? Hash::sha256Hex(body) : Hash::sha1Hex(body);
-        if (expected != Hash::hex(reinterpret_cast<const std::uint8_t *>(checksum.data()), idSize))
-            return std::nullopt;
-    }
     const unsigned version = number(body, 4, 4);
     const std::uint32_t count = number(body, 8, 4);
     // No count the file cannot hold is believed: every entry takes at least

@@ -25,9 +25,11 @@ namespace plumet {
 //
 // The index comes with the book: it is read no further than
 // `largestIndex`, in versions 2, 3 and 4, and one that is anything but what
-// git writes (a checksum that does not match, an entry out of order or at a
-// path that is no book path, a count of entries the file cannot hold, a part
-// git would not read) reads as none, which proves nothing.
+// git writes (an entry out of order or at a path that is no book path, a
+// count of entries the file cannot hold, a part git would not read) reads as
+// none. Its checksum is not checked, as git reads it outside "fsck". One
+// that reads as none tells nothing of what the author's git keeps in it:
+// GitRepositoryState::readIndex then asks git.
 namespace GitIndexFile {
 
 inline constexpr std::size_t largestIndex = ReceivedLimits::largestIndex;

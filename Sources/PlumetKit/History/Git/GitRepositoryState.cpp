@@ -1,5 +1,7 @@
 #include "History/Git/GitRepositoryState.hpp"
 
+#include "History/Git/GitIndexListing.hpp"
+#include "History/Git/GitProgram.hpp"
 #include "History/VersionFiles.hpp"
 #include "Platform/FileSystem.hpp"
 
@@ -38,8 +40,18 @@ bool GitRepositoryState::isSkipped(std::string_view path) const {
     return false;
 }
 
+std::optional<GitIndexFile::Index> GitRepositoryState::readIndex(const GitProgram &program,
+                                                                 bool sha256) {
+    const std::filesystem::path dotGit = program.root() / ".git";
+    if (std::optional<GitIndexFile::Index> index = GitIndexFile::read(dotGit, sha256))
+        return index;
+    if (FileSystem::sight(dotGit / "index").absent())
+        return std::nullopt;
+    return GitIndexListing::list(program, sha256);
+}
+
 bool GitRepositoryState::isRead(const std::string &path, const FolderRecord::File &file) {
-    return file.isFile() && file.size <= VersionFiles::largest(path);
+    return VersionFiles::isRecordable(path, file.isFile(), file.size);
 }
 
 bool GitRepositoryState::leftOut(const std::filesystem::path &root, const std::string &path) const {

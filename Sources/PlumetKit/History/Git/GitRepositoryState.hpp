@@ -12,6 +12,8 @@
 
 namespace plumet {
 
+class GitProgram;
+
 // The author's repository as one step of a git history finds it, under git's
 // index lock (GitIndexLock): the version HEAD names and its tree, and the
 // author's index, which tells which files lie outside a sparse checkout and
@@ -25,8 +27,16 @@ struct GitRepositoryState {
     // blob): `files` holds it with size 0, and no version made on it is kept
     // in the cache, which would take that size for known.
     bool filesSized = true;
-    // Absent when there is none that reads (GitIndexFile).
+    // Absent when the repository has none (`readIndex`).
     std::optional<GitIndexFile::Index> index;
+
+    // The index of the repository `program` works on, as the author's git
+    // reads it: Talewick's own reading (GitIndexFile), or git's listing of
+    // it where that reads none (GitIndexListing). Absent when the folder
+    // shows no index at all. Throws CommandError, naming it, when git cannot
+    // read it either: an index is never taken for none, for without it
+    // every file a sparse checkout leaves out would look gone.
+    static std::optional<GitIndexFile::Index> readIndex(const GitProgram &program, bool sha256);
 
     // The index's entry for a file at `path`, or null.
     const GitIndexFile::Entry *entry(std::string_view path) const;

@@ -415,6 +415,12 @@ std::optional<Version> SnapshotHistory::commit(const std::string &message) {
         if (digests[i])
             files.emplace((*paths)[i], std::move(*digests[i]));
     }
+    // A file of the newest version is gone only when the folder shows it
+    // gone: one the walk could not reach (in a folder this user may not
+    // open) or could not record is kept as the newest version has it.
+    for (const auto &[path, digest] : newest)
+        if (!files.contains(path) && !VersionFiles::shownGone(root_, path))
+            files.emplace(path, digest);
     if (!entries.empty() && newest == files)
         return std::nullopt;
 
@@ -443,7 +449,6 @@ bool SnapshotHistory::mayHaveChanges() const {
             return true;
         const long long readAt = FileSystem::stampClock();
         std::atomic<bool> changed{false};
-        std::atomic<std::size_t> recorded{0};
         forEachIndex(paths->size(), [&](std::size_t i) {
             if (changed)
                 return;
@@ -451,10 +456,10 @@ bool SnapshotHistory::mayHaveChanges() const {
             const std::uint64_t largest = VersionFiles::largest(path);
             auto found = newest.find(path);
             std::optional<FileStamp> stamp = FileSystem::stamp(root_ / path);
-            // What a commit cannot record it leaves out: a change only when
-            // the newest version holds it.
+            // What a commit cannot record it leaves as the newest version
+            // has it: a change only when the folder shows it gone.
             if (!stamp || static_cast<std::uint64_t>(stamp->size) > largest) {
-                if (found != newest.end())
+                if (found != newest.end() && VersionFiles::shownGone(root_, path))
                     changed = true;
                 return;
             }
@@ -462,12 +467,14 @@ bool SnapshotHistory::mayHaveChanges() const {
                 changed = true;
                 return;
             }
-            ++recorded;
             std::optional<std::string> digest;
             if (!VersionFiles::isBookFile(path))
                 digest = knownDigest(path, *stamp);
             if (!digest) {
                 FileRead read = readSteadily(root_, path, largest, std::nullopt);
+                if (read.outcome == FileRead::Outcome::unrecordable &&
+                    !VersionFiles::shownGone(root_, path))
+                    return;
                 if (read.outcome != FileRead::Outcome::read) {
                     changed = true;
                     return;
@@ -478,7 +485,14 @@ bool SnapshotHistory::mayHaveChanges() const {
             if (*digest != found->second)
                 changed = true;
         });
-        return changed || recorded != newest.size();
+        if (changed)
+            return true;
+        // The newest version's files the walk did not find.
+        for (const auto &[path, digest] : newest)
+            if (!std::binary_search(paths->begin(), paths->end(), path) &&
+                VersionFiles::shownGone(root_, path))
+                return true;
+        return false;
     } catch (const std::exception &) {
         // What cannot be told counts as a change: the commit then reports.
         return true;
@@ -682,10 +696,13 @@ static std::string megabytes(std::uint64_t bytes) {
 // as a clause; absent when nothing is there or a file it records.
 static std::optional<std::string> unrecordable(const fs::path &root, const std::string &path) {
     const fs::path file = root / path;
+    FileSystem::Sighting there = FileSystem::sight(file);
+    if (there.unseen())
+        return "it cannot be looked at: " + there.why();
+    if (there.absent())
+        return std::nullopt;
     std::error_code error;
     fs::file_status status = fs::symlink_status(file, error);
-    if (!fs::exists(status))
-        return std::nullopt;
     if (fs::is_symlink(status))
         return "it is a link";
     if (fs::is_directory(status))

@@ -5,6 +5,7 @@
 // own status, listings and fsck.
 #include "History/Git/GitHistory.hpp"
 
+#include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 
@@ -204,6 +205,124 @@ TEST_F(AuthorsRepository, AVersionChangesOnlyWhatTalewickRead) {
         expectPassed("back to a version made before them");
         expectWhole();
     }
+}
+
+// Which files a sparse checkout leaves out of the folder is what the
+// author's git reads in the index, whatever Talewick's own reader makes of
+// it: git looks at the index's checksum only in "git fsck", and an index git
+// reads and that reader does not (here one holding an entry at a path no
+// version may hold) is listed by git. One git cannot read either refuses
+// the step, naming it, and nothing changes: no file left out is ever taken
+// for gone.
+TEST_F(AuthorsRepository, TheFilesASparseCheckoutLeavesOutAreWhatGitReadsInTheIndex) {
+    struct Case {
+        const char *name;
+        std::function<void(AuthorsRepository &self)> change; // the author's index
+        bool gitReads;
+    };
+    const fs::path index = root() / ".git/index";
+    auto rewritten = [index](const std::function<void(std::string & bytes)> &change) {
+        return [index, change](AuthorsRepository &) {
+            std::string bytes = readFile(index);
+            change(bytes);
+            fs::remove(index);
+            writeFile(index, bytes);
+        };
+    };
+    const Case cases[] = {
+        {"a byte of its checksum changed",
+         rewritten([](std::string &bytes) { bytes.back() = char(bytes.back() ^ 0x5a); }), true},
+        {"an entry staged in a folder of another book's built-in history",
+         [](AuthorsRepository &self) {
+             writeFile(self.root() / "drafts/.plumet-history/log.json", "[]");
+             self.git({"add", "--sparse", "drafts"});
+         },
+         true},
+        {"a part git does not know and must read", rewritten([](std::string &bytes) {
+             bytes.insert(bytes.size() - 20, std::string("abcd\0\0\0\0", 8));
+         }),
+         false},
+        {"cut short", rewritten([](std::string &bytes) { bytes.resize(bytes.size() / 2); }), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fs::remove_all(root());
+        SetUp();
+        for (int n = 1; n <= 15; ++n)
+            writeFile(root() / "art" / ("picture-" + std::to_string(n) + ".png"),
+                      "picture " + std::to_string(n));
+        commitAll("Art");
+        git({"sparse-checkout", "set", "--cone", "pages", "images"});
+        ASSERT_FALSE(fs::exists(root() / "art"));
+        c.change(*this);
+        const std::string art = git({"ls-tree", "-r", "HEAD", "art"});
+        // Asked without letting git write the index it reads.
+        const std::string status =
+            c.gitReads ? git({"--no-optional-locks", "status", "--porcelain"}) : "";
+        const std::string head = this->head();
+        const std::string indexBytes = readFile(index);
+
+        GitHistory history(root(), testing::gitProgram);
+        writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+        if (!c.gitReads) {
+            try {
+                history.commit("Cloud");
+                ADD_FAILURE() << "a version was made without the index";
+            } catch (const CommandError &error) {
+                EXPECT_THAT(error.what(), HasSubstr(".git/index"));
+            }
+            EXPECT_EQ(this->head(), head);
+            EXPECT_TRUE(readFile(index) == indexBytes) << "the index was written";
+            EXPECT_FALSE(fs::exists(root() / ".git/index.lock"));
+            continue;
+        }
+        ASSERT_TRUE(history.commit("Cloud"));
+        for (const char *step : {"a version", "undone", "redone"}) {
+            SCOPED_TRACE(step);
+            if (std::string_view(step) == "undone") {
+                ASSERT_TRUE(history.undo());
+            } else if (std::string_view(step) == "redone") {
+                ASSERT_TRUE(history.redo());
+            }
+            EXPECT_EQ(git({"ls-tree", "-r", "HEAD", "art"}), art);
+            EXPECT_EQ(git({"status", "--porcelain"}), status);
+            EXPECT_FALSE(fs::exists(root() / "art"));
+        }
+        git({"sparse-checkout", "disable"});
+        EXPECT_EQ(readFile(root() / "art/picture-15.png"), "picture 15");
+        expectWhole();
+    }
+}
+
+// The bound on what bringing a version back may write weighs only what it
+// writes: pictures a sparse checkout leaves out of the folder, together far
+// more than the bound, never stop an undo that writes a page.
+TEST_F(AuthorsRepository, PicturesLeftOutOfTheFolderNeverWeighOnAnUndo) {
+    const std::uint64_t size = VersionFiles::largest("art/master.png");
+    const std::uint64_t count = VersionFiles::largestPictures / size + 1;
+    testing::TemporaryFolder outside;
+    writeFile(outside / "zeros.png", "");
+    fs::resize_file(outside / "zeros.png", size);
+    const std::string hashed = git({"hash-object", "-w", "--", (outside / "zeros.png").string()});
+    const std::string blob = hashed.substr(0, hashed.find('\n'));
+    std::string entries;
+    for (std::uint64_t n = 0; n < count; ++n)
+        entries += "100644 " + blob + "\tart/master-" + std::to_string(n) + ".png\n";
+    git({"update-index", "--index-info"}, entries);
+    git({"commit", "-q", "-m", "Masters"});
+    git({"sparse-checkout", "set", "--cone", "pages", "images"});
+    const std::string art = git({"ls-tree", "-r", "HEAD", "art"});
+
+    GitHistory history(root(), testing::gitProgram);
+    writeFile(root() / "book.yaml", "title:\n  en: Fox and Hen\npages:\n- p01\n- p02\n");
+    ASSERT_TRUE(history.commit("Title"));
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(readFile(root() / "book.yaml"), "title:\n  en: Fox\npages:\n- p01\n- p02\n");
+    EXPECT_EQ(git({"ls-tree", "-r", "HEAD", "art"}), art);
+    EXPECT_EQ(git({"status", "--porcelain"}), "");
+    EXPECT_FALSE(fs::exists(root() / "art"));
+    expectWhole();
 }
 
 // A file of the folder that Talewick cannot record (larger than any picture,
@@ -429,6 +548,52 @@ void AuthorsRepository::expectTheEditRecorded() {
         EXPECT_EQ(head(), before);
     }
     expectWhole();
+}
+
+// Where the newest version holds a link, the author may put a folder of
+// files, or a file, as `git add -A` then records them in the link's place.
+// So does every version Talewick makes: nothing the folder holds there is
+// left out of the versions, and undo and redo go on beside it.
+TEST_F(AuthorsRepository, WhatTakesTheLinksPlaceIsRecorded) {
+    struct Case {
+        const char *name;
+        const char *link;               // the newest version's link
+        std::vector<std::string> files; // the author's files in its place
+    };
+    const Case cases[] = {
+        {"files below a folder the newest version holds as a link",
+         "art",
+         {"art/fox.png", "art/sketches/hen.png"}},
+        {"a picture at the link's own path", "images/cover.png", {"images/cover.png"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fs::remove_all(root());
+        SetUp();
+        fs::create_symlink(fs::path(c.link).has_parent_path() ? "p01.png" : "images",
+                           root() / c.link);
+        commitAll("A link");
+        ASSERT_THAT(entry("HEAD", c.link), ::testing::StartsWith("120000 "));
+        fs::remove(root() / c.link);
+        for (const std::string &file : c.files)
+            writeFile(root() / file, "the author's " + file);
+
+        GitHistory history(root(), testing::gitProgram);
+        writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+        ASSERT_TRUE(history.commit("Cloud"));
+        for (const std::string &file : c.files)
+            EXPECT_EQ(git({"cat-file", "-p", "HEAD:" + file}), "the author's " + file) << file;
+        EXPECT_EQ(git({"status", "--porcelain"}), "") << "git itself sees what the version lacks";
+        ASSERT_TRUE(history.undo());
+        EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: bottom\n");
+        ASSERT_TRUE(history.redo());
+        EXPECT_EQ(readFile(root() / "pages/p01.yaml"), "template: cloud\n");
+        for (const std::string &file : c.files)
+            EXPECT_EQ(readFile(root() / file), "the author's " + file) << file;
+        EXPECT_EQ(git({"status", "--porcelain"}), "");
+        expectWhole();
+    }
 }
 
 // A picture copied in place (`cp big.jpg images/01.jpg`) is empty for a

@@ -3,6 +3,8 @@
 // written back by its writer, each compared with what git says of it.
 #include "History/Git/GitIndexFile.hpp"
 
+#include "History/Git/GitIndexListing.hpp"
+#include "History/Git/GitProgram.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 
@@ -187,6 +189,90 @@ TEST(GitIndexFile, ReadsEveryKindOfIndexGitWritesAsGitListsIt) {
     }
 }
 
+// git's own listing of each index, which stands in for Talewick's reading
+// of one it does not read, gives the same entries as that reading.
+TEST(GitIndexFile, GitsListingOfEveryKindOfIndexIsTheIndexAsRead) {
+    testing::GitIsolation isolation;
+    for (const Kind &kind : kindsGitWrites()) {
+        SCOPED_TRACE(kind.name);
+        testing::TemporaryFolder folder;
+        AuthorsGit git{folder / "book"};
+        kind.make(git);
+        std::optional<GitIndexFile::Index> index =
+            GitIndexFile::read(git.root / ".git", kind.sha256);
+        ASSERT_TRUE(index);
+        EXPECT_EQ(GitIndexListing::list(GitProgram(testing::gitProgram, git.root), kind.sha256),
+                  *index);
+    }
+}
+
+// A listing git gives of an index it misread (one cut short, read past its
+// end) lists what comes: anything but entries as git lists them, in git's
+// order and each once, is no index. An entry at a path git never writes
+// into an index is left out, and the rest still read.
+TEST(GitIndexFile, GitsListingOfAnIndexItMisreadIsNoIndex) {
+    testing::GitIsolation isolation;
+    testing::TemporaryFolder folder;
+    AuthorsGit git{folder / "book"};
+    makeRepository(git);
+    const GitProgram program(testing::gitProgram, git.root);
+    const std::string listing =
+        program.output({"ls-files", "--stage", "--debug", "--sparse", "-z"});
+    std::optional<std::vector<GitIndexFile::Entry>> read = GitIndexListing::parse(listing, false);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(*read, GitIndexFile::read(git.root / ".git", false)->entries);
+    // Each entry of the listing, as git wrote it.
+    std::vector<std::string> entries;
+    for (std::size_t at = 0; at < listing.size();) {
+        std::size_t end = listing.find("flags: ", listing.find('\0', at));
+        end = listing.find('\n', end) + 1;
+        entries.push_back(listing.substr(at, end - at));
+        at = end;
+    }
+    ASSERT_GE(entries.size(), 3u);
+    auto joined = [](const std::vector<std::string> &parts) {
+        std::string text;
+        for (const std::string &part : parts)
+            text += part;
+        return text;
+    };
+    auto changed = [&](std::size_t index, const std::string &from, const std::string &to) {
+        std::vector<std::string> parts = entries;
+        parts[index].replace(parts[index].find(from), from.size(), to);
+        return joined(parts);
+    };
+    std::vector<std::string> swapped = entries, twice = entries;
+    std::swap(swapped[0], swapped[1]);
+    twice.insert(twice.begin() + 1, entries[0]);
+    std::string cut = listing.substr(0, listing.size() - 20);
+    struct Case {
+        const char *name;
+        std::string listing;
+    };
+    const Case cases[] = {
+        {"entries out of order", joined(swapped)},
+        {"an entry twice", joined(twice)},
+        {"a mode git never writes", changed(0, "100644 ", "100664 ")},
+        {"an id cut short", changed(0, " " + read->front().object, " abc")},
+        {"a side of a conflict past the last", changed(0, " 0\t", " 7\t")},
+        {"a line of the state missing", changed(1, "  uid: ", "")},
+        {"a number that does not read", changed(1, "size: ", "size: -")},
+        {"cut short", cut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GitIndexListing::parse(c.listing, false), std::nullopt);
+    }
+    for (const char *path : {"../outside", "/etc/passwd", ".git/config", "pages/.GIT/x"}) {
+        SCOPED_TRACE(path);
+        std::string odd = entries[0];
+        odd.replace(odd.find('\t') + 1, read->front().path.size(), path);
+        std::vector<std::string> parts = entries;
+        parts.insert(parts.begin() + 1, odd);
+        EXPECT_EQ(GitIndexListing::parse(joined(parts), false), read);
+    }
+}
+
 // Written back, each index is the same to git, which finds every file as
 // clean (or changed, or in conflict) as before.
 TEST(GitIndexFile, WritesAnIndexGitReadsAsItsOwn) {
@@ -242,7 +328,6 @@ TEST(GitIndexFile, ReadsNoIndexGitWouldNotHaveWritten) {
     const Case cases[] = {
         {"bytes of no index", std::string(200, 'x')},
         {"cut short", good.substr(0, good.size() / 2)},
-        {"a checksum that does not match", body + std::string(20, '\x01')},
         {"SHA-256 names read as SHA-1", GitIndexFile::encode({fileEntry("a.txt")}, true)},
         {"billions of entries claimed", patched(8, std::string("\xff\xff\xff\xff", 4))},
         {"a version git never wrote", patched(4, std::string("\0\0\0\x05", 4))},
@@ -263,10 +348,12 @@ TEST(GitIndexFile, ReadsNoIndexGitWouldNotHaveWritten) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GitIndexFile::decode(c.bytes, false), std::nullopt);
     }
-    // A part git may pass over, and no checksum at all, as git writes it when
-    // told to skip it, still read.
+    // A part git may pass over, no checksum at all, as git writes it when
+    // told to skip it, and a checksum that does not match, which git looks
+    // at only in "git fsck", still read.
     EXPECT_TRUE(GitIndexFile::decode(withChecksum(body + "ABCD" + std::string(4, '\0')), false));
     EXPECT_TRUE(GitIndexFile::decode(body + std::string(20, '\0'), false));
+    EXPECT_TRUE(GitIndexFile::decode(body + std::string(20, '\x01'), false));
 }
 
 TEST(GitIndexFile, ReadsNothingButARegularFileNoLargerThanAnyIndex) {
