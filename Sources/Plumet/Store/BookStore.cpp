@@ -52,8 +52,8 @@ BookStore::BookStore(BookSession session, QObject *parent)
             UserSettings::remove(panelKey);
         }
     }
-    chatOwner_ = ChatFile::owner(session_.root(), session_.history());
     mark_ = BookMark::of(session_.history());
+    chatOwner_ = ChatFile::owner(session_.root(), mark_);
     takeKeptChat();
     refresh();
 }

@@ -224,22 +224,22 @@ bool replacedBy(const QJsonObject &kept, const ChatFile::Owner &owner) {
 
 } // namespace
 
-std::optional<ChatFile::Owner> ChatFile::owner(const fs::path &folder, const BookHistory &history) {
+std::optional<ChatFile::Owner> ChatFile::owner(const fs::path &folder,
+                                               const std::optional<BookMark> &mark) {
     std::error_code error;
     fs::path real = fs::canonical(folder, error);
     if (error)
         return std::nullopt;
     std::optional<FolderIdentity> identity = FolderIdentity::of(real);
-    std::optional<Version> first = history.firstVersion();
-    if (!first)
+    if (!mark)
         return Owner{"folder " + real.string(), real, identity};
     // A git version's id names its contents and dates; an id of the built-in
     // store is drawn at random, eight digits long: its date, to the
     // microsecond, goes with it.
-    std::string book = history.kind() + " " + first->id;
-    if (history.kind() != "git") {
-        auto micro =
-            std::chrono::duration_cast<std::chrono::microseconds>(first->date.time_since_epoch());
+    std::string book = mark->kind + " " + mark->first.id;
+    if (mark->kind != "git") {
+        auto micro = std::chrono::duration_cast<std::chrono::microseconds>(
+            mark->first.date.time_since_epoch());
         // Appended piece by piece: GCC 12 takes a sum appended whole for an
         // overlapping copy (-Wrestrict).
         book += ' ';

@@ -3,6 +3,7 @@
 #include "Store/ChatItem.hpp"
 
 #include "Base/FolderIdentity.hpp"
+#include "Session/BookMark.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -59,9 +60,10 @@ struct Owner {
     bool operator==(const Owner &) const = default;
 };
 
-// The owner of the book in `folder` kept by `history`; none when the folder
-// is gone.
-std::optional<Owner> owner(const std::filesystem::path &folder, const BookHistory &history);
+// The owner of the book in `folder` known by `mark` (none for a history
+// without a first version); none when the folder is gone.
+std::optional<Owner> owner(const std::filesystem::path &folder,
+                           const std::optional<BookMark> &mark);
 
 // What is kept of one conversation.
 struct Conversation {

@@ -70,13 +70,13 @@ unsigned modeOf(const fs::path &path) {
 ChatFile::Owner newBook(const fs::path &folder) {
     BookSession session =
         BookSession::create(folder, folder.filename().string(), "en", TrimSize::all().front());
-    return *ChatFile::owner(folder, session.history());
+    return *ChatFile::owner(folder, BookMark::of(session.history()));
 }
 
 // The owner of the book a folder holds now.
 ChatFile::Owner ownerOf(const fs::path &folder) {
     BookSession session(folder);
-    return *ChatFile::owner(folder, session.history());
+    return *ChatFile::owner(folder, BookMark::of(session.history()));
 }
 
 // The conversation kept for the owner, with its folder's history.
