@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace plumet {
 
 // The ground of a bubble by who speaks: the accent tinted for the author,
@@ -138,10 +140,23 @@ void ChatBubble::resizeEvent(QResizeEvent *event) {
     ground_->setFixedWidth(std::min(longest + padding, width()));
 }
 
-// The offer to undo stands while this answer's version is the newest.
+// The offer to undo stands while this answer's version is the newest. A
+// card acts only on a version of the book's history as the window lists it:
+// one that names another (the branch moved off it by the author's git, or a
+// version the folder never had) offers neither undo nor its commands, which
+// were never this book's or no longer are.
 void ChatBubble::followVersions() {
     const std::vector<Version> &versions = store_.versions();
     undo_->setVisible(item_.version && !versions.empty() && versions.front().id == *item_.version);
+    if (!commandsButton_)
+        return;
+    bool inHistory = !item_.version ||
+                     std::any_of(versions.begin(), versions.end(), [&](const Version &version) {
+                         return version.id == *item_.version;
+                     });
+    if (!inHistory)
+        showCommands(false);
+    commandsButton_->setVisible(inHistory);
 }
 
 void ChatBubble::showCommands(bool shown) {

@@ -15,7 +15,8 @@ class BookStore;
 // right, the AI's answer and the application's notes on the left. Under an
 // answer that changed the book: what was done, the problems that remain, the
 // command lines applied (on request), and an offer to undo the change while
-// it is still the book's newest version.
+// it is still the book's newest version; neither offer for a change whose
+// version the book's history does not hold.
 class ChatBubble : public QWidget {
     Q_OBJECT
 

@@ -5,7 +5,6 @@
 
 #include "Analysis/BookAnalyzer.hpp"
 #include "Check/Checker.hpp"
-#include "History/HistoryFactory.hpp"
 #include "Layout/LayoutEngine.hpp"
 
 #include <algorithm>
@@ -53,8 +52,8 @@ BookStore::BookStore(BookSession session, QObject *parent)
             UserSettings::remove(panelKey);
         }
     }
-    chatOwner_ = ChatFile::owner(session_.root(), session_.history());
     mark_ = BookMark::of(session_.history());
+    chatOwner_ = ChatFile::owner(session_.root(), mark_);
     takeKeptChat();
     refresh();
 }
@@ -336,6 +335,12 @@ BookStore::Opening BookStore::opening(const std::optional<std::string> &pageID) 
 
 // ---- State and refresh ----
 
+// The versions are read anew after every step of the store, so that the
+// list is the branch's whole history also when another program (twik in a
+// terminal, the author's git) added versions under the store's own: the
+// history keeps what it listed and made, so that only a history that
+// another program changed is asked again. A history that cannot be read
+// lists nothing and says why.
 void BookStore::refresh() { takeSession(readVersions()); }
 
 std::vector<Version> BookStore::readVersions() {
@@ -360,7 +365,6 @@ void BookStore::takeHistoryError(std::optional<std::string> message) {
 
 void BookStore::takeSession(std::vector<Version> versions) {
     ChangeBatch batch(*this);
-    ++historyGeneration_;
     publish(book_, session_.book(), Change::book);
     // The shown edition may have left the book (an undo, going back, a
     // change made elsewhere): the window shows the main edition then, never
@@ -371,47 +375,6 @@ void BookStore::takeSession(std::vector<Version> versions) {
     publish(revision_, revision_ + 1, Change::revision);
     recheck();
     startPreAnalysis();
-}
-
-// An operation of this store that made a version made it on top of the
-// history the store last read: the list is that version over the one before,
-// without reading the folder's history while the author waits. Another
-// writer (twik in a terminal) or hand edits kept before an undo may have
-// added versions too: the history is read again in the background, and the
-// list replaced when it differs.
-void BookStore::refreshAfter(const std::optional<Version> &made) {
-    std::vector<Version> versions;
-    if (made) {
-        versions.reserve(std::min(versions_.size() + 1, versionLimit));
-        versions.push_back(*made);
-        for (const Version &older : versions_) {
-            if (versions.size() == versionLimit)
-                break;
-            versions.push_back(older);
-        }
-    } else {
-        versions = versions_;
-    }
-    takeSession(std::move(versions));
-    Background::run(
-        Background::QoS::userInitiated, this,
-        [root = session_.root()] {
-            auto read = [&] { return HistoryFactory::open(root, true)->log(versionLimit); };
-            return Background::attempt(read);
-        },
-        [this, generation = historyGeneration_](Background::Attempt<std::vector<Version>> log) {
-            if (generation != historyGeneration_)
-                return;
-            ChangeBatch batch(*this);
-            if (!log.succeeded()) {
-                publish(versions_, std::vector<Version>(), Change::versions);
-                takeHistoryError(std::move(log.error));
-                return;
-            }
-            takeHistoryError(std::nullopt);
-            if (*log.value != versions_)
-                publish(versions_, std::move(*log.value), Change::versions);
-        });
 }
 
 void BookStore::recheck() {
@@ -466,7 +429,7 @@ bool BookStore::followFolder() {
     }
     if (session_.book() == book_)
         return false;
-    refreshAfter(std::nullopt);
+    refresh();
     fixSelection();
     return true;
 }

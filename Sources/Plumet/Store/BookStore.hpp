@@ -541,8 +541,6 @@ class BookStore : public QObject {
     void startPreAnalysis();
     bool mayLeave();
     std::string bookKey(std::string_view prefix) const;
-    // `refresh` after an operation that made `made` (none: no version).
-    void refreshAfter(const std::optional<Version> &made);
     // Takes the session's book and the versions into the published fields
     // and starts what follows a new book.
     void takeSession(std::vector<Version> versions);
@@ -648,10 +646,6 @@ class BookStore : public QObject {
 
     // Which check may still deliver: each new check takes the next number.
     int checkGeneration_ = 0;
-    // Which reading of the history may still deliver: each refresh takes the
-    // next number.
-    int historyGeneration_ = 0;
-
     // The text typed into the draft and not yet committed, and where.
     struct PendingText {
         std::string pageID;

@@ -48,7 +48,7 @@ static std::string endedWhile(const std::string &underWay, const std::string &ca
 void BookStore::takeKeptChat() {
     if (!chatOwner_)
         return;
-    ChatFile::Conversation kept = ChatFile::read(*chatOwner_);
+    ChatFile::Conversation kept = ChatFile::read(*chatOwner_, session_.history());
     chat_ = std::move(kept.chat);
     // The application keeps one store per book, that of a closed window
     // too until its results come: jobs still unfinished now were started by
@@ -160,7 +160,7 @@ void BookStore::ask(std::string request) {
                         std::optional<Version> version = session_.commit(*made, message);
                         if (version)
                             answer.version = version->id;
-                        refreshAfter(version);
+                        refresh();
                         if (!typing)
                             selectFirstTouched(outcome.touched);
                     }

@@ -61,7 +61,7 @@ void BookStore::fail(std::exception_ptr error) {
         publish(versions_, readVersions(), Change::versions);
         return;
     }
-    refreshAfter(std::nullopt);
+    refresh();
     fixSelection();
 }
 
@@ -77,16 +77,15 @@ bool BookStore::runInSession(const Operation &operation, const std::optional<std
         tell(awayMessage());
         return false;
     }
-    std::optional<Version> made;
     try {
-        made = operation(lang.value_or(lang_));
+        operation(lang.value_or(lang_));
     } catch (...) {
         fail(std::current_exception());
         publish(draft_, std::nullopt, Change::draft);
         return false;
     }
     publish(draft_, std::nullopt, Change::draft);
-    refreshAfter(made);
+    refresh();
     if (selection_ && !book_.pages.get(*selection_))
         publish(selection_, book_.order.empty() ? std::nullopt : std::optional(book_.order.front()),
                 Change::selection);
@@ -97,7 +96,7 @@ bool BookStore::run(std::string_view script, const std::optional<std::string> &m
                     const std::optional<std::string> &lang) {
     return runInSession(
         [&](const std::string &edition) {
-            return session_.run(script, edition, message, CommandOrigin::author).version;
+            session_.run(script, edition, message, CommandOrigin::author);
         },
         lang);
 }
@@ -113,8 +112,7 @@ bool BookStore::run(const std::vector<ParsedCommand> &commands,
     }
     return runInSession(
         [&](const std::string &edition) {
-            return session_.run(numbered, edition, message, CommandOrigin::author, condition)
-                .version;
+            session_.run(numbered, edition, message, CommandOrigin::author, condition);
         },
         lang);
 }
@@ -239,15 +237,14 @@ bool BookStore::commit(const Book &given, const std::string &message) {
             block->text.insert_or_assign(pending.lang, *typed);
     }
     commitPendingText();
-    std::optional<Version> made;
     try {
-        made = session_.commit(book, message);
+        session_.commit(book, message);
     } catch (...) {
         fail(std::current_exception());
         return false;
     }
     publish(draft_, std::nullopt, Change::draft);
-    refreshAfter(made);
+    refresh();
     return true;
 }
 
@@ -270,7 +267,7 @@ void BookStore::moveInHistory(std::optional<Version> (BookSession::*move)()) {
     if (!version)
         Desktop::service<Beeper>().beep();
     publish(draft_, std::nullopt, Change::draft);
-    refreshAfter(version);
+    refresh();
     fixSelection();
 }
 
@@ -285,14 +282,13 @@ void BookStore::restore(Version version) {
         tell(awayMessage());
         return;
     }
-    std::optional<Version> made;
     try {
-        made = session_.restore(version.id, "Back to: " + version.message);
+        session_.restore(version.id, "Back to: " + version.message);
     } catch (...) {
         fail(std::current_exception());
         return;
     }
-    refreshAfter(made);
+    refresh();
     fixSelection();
 }
 

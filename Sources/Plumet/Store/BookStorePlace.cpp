@@ -123,7 +123,7 @@ bool BookStore::findBook(const fs::path &folder) {
     // The book goes on at its new place: its conversation and view mode are
     // kept for that folder, and the views show the book as it holds it.
     publish(away_, std::nullopt, Change::away);
-    chatOwner_ = ChatFile::owner(session_.root(), session_.history());
+    chatOwner_ = ChatFile::owner(session_.root(), mark_);
     keepChat();
     setViewMode(viewMode_);
     refresh();

@@ -5,9 +5,6 @@
 #include "Base/HomeFolder.hpp"
 #include "Base/UserFiles.hpp"
 #include "History/BookHistory.hpp"
-#include "History/HistoryFactory.hpp"
-#include "History/Snapshot/SnapshotHistory.hpp"
-#include "Storage/BookIO.hpp"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -16,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <system_error>
 
@@ -80,16 +78,56 @@ std::optional<ChatItem> item(const QJsonObject &object) {
     return item;
 }
 
-QJsonObject conversationJSON(const fs::path &folder, const ChatFile::Conversation &conversation) {
+// Numbers of 64 bits are kept as decimal text: JSON's numbers hold 53.
+QJsonObject identityJSON(const FolderIdentity &identity) {
+    QJsonObject object{{"device", QString::number(identity.device)},
+                       {"inode", QString::number(identity.inode)}};
+    if (identity.born)
+        object["born"] = QString::number(*identity.born);
+    return object;
+}
+
+template <class Number> std::optional<Number> numberIn(const QJsonValue &value) {
+    if (!value.isString())
+        return std::nullopt;
+    std::string text = value.toString().toStdString();
+    Number number{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+// The identity of a folder kept with its conversation.
+std::optional<FolderIdentity> identityIn(const QJsonValue &value) {
+    QJsonObject object = value.toObject();
+    std::optional<unsigned long long> device = numberIn<unsigned long long>(object["device"]);
+    std::optional<unsigned long long> inode = numberIn<unsigned long long>(object["inode"]);
+    if (!device || !inode)
+        return std::nullopt;
+    FolderIdentity identity{*device, *inode, std::nullopt};
+    if (object.contains("born")) {
+        identity.born = numberIn<long long>(object["born"]);
+        if (!identity.born)
+            return std::nullopt;
+    }
+    return identity;
+}
+
+QJsonObject conversationJSON(const ChatFile::Owner &owner,
+                             const ChatFile::Conversation &conversation) {
     QJsonArray chat;
     std::size_t first = conversation.chat.size() > ChatFile::keptItems
                             ? conversation.chat.size() - ChatFile::keptItems
                             : 0;
     for (std::size_t i = first; i < conversation.chat.size(); ++i)
         chat.append(itemJSON(conversation.chat[i]));
-    return {{"folder", Desktop::fromPath(folder)},
-            {"chat", chat},
-            {"unfinished", textsJSON(conversation.unfinished)}};
+    QJsonObject kept{{"folder", Desktop::fromPath(owner.folder)},
+                     {"chat", chat},
+                     {"unfinished", textsJSON(conversation.unfinished)}};
+    if (owner.identity)
+        kept["identity"] = identityJSON(*owner.identity);
+    return kept;
 }
 
 ChatFile::Conversation conversation(const QJsonObject &object) {
@@ -125,48 +163,89 @@ fs::path folderOf(const QJsonValue &conversation) {
     return Desktop::toPath(conversation.toObject()["folder"].toString());
 }
 
-// Whether `folder` still holds the owner's book. A folder with no history
-// holds none: opening one there would make one.
-bool holdsBook(const fs::path &folder, const ChatFile::Owner &owner) {
-    std::error_code error;
-    if (!BookIO::isBook(folder))
-        return false;
-    if (!fs::exists(fs::symlink_status(folder / ".git", error)) &&
-        !fs::exists(fs::symlink_status(folder / SnapshotHistory::folderName, error)))
-        return false;
-    try {
-        std::unique_ptr<BookHistory> history = HistoryFactory::open(folder, true);
-        std::optional<ChatFile::Owner> there = ChatFile::owner(folder, *history);
-        return there && there->book == owner.book;
-    } catch (...) {
-        // A history that cannot be opened there holds no book of ours.
-        return false;
+// The newest version that an answer of the conversation made, if any.
+std::optional<std::string> newestVersionMade(const QJsonObject &kept) {
+    QJsonArray chat = kept["chat"].toArray();
+    for (qsizetype i = chat.size() - 1; i >= 0; --i) {
+        QJsonValue version = chat[i].toObject()["version"];
+        if (version.isString())
+            return Desktop::toUTF8(version.toString());
     }
+    return std::nullopt;
+}
+
+// Whether the folder's history holds what a conversation made: a folder
+// copied before the answers came lacks their versions. A conversation that
+// made none has nothing to tell.
+bool witnessed(const QJsonObject &kept, const BookHistory &history) {
+    std::optional<std::string> made = newestVersionMade(kept);
+    if (!made)
+        return true;
+    for (const Version &version : history.log(BookHistory::undoWindow)) {
+        if (version.id == *made)
+            return true;
+    }
+    return false;
+}
+
+// Whether a conversation kept was made in the owner's folder. One kept by an
+// earlier version of the application, which kept no identity, and any where
+// the file system does not tell, is the folder's at its path only. Else it
+// must name the folder itself: its number (and device, for one kept at
+// another path; a device mounted again may be given another number, but a
+// folder does not move off its device) and its birth time; where either
+// birth time is unknown, the folder's history must hold what it made, as a
+// folder made where another was removed may be given that one's number.
+bool madeIn(const QJsonObject &kept, const ChatFile::Owner &owner, const BookHistory &history) {
+    bool samePath = folderOf(kept) == owner.folder;
+    if (!kept.contains("identity") || !owner.identity)
+        return samePath;
+    std::optional<FolderIdentity> identity = identityIn(kept["identity"]);
+    if (!identity || identity->inode != owner.identity->inode ||
+        (!samePath && identity->device != owner.identity->device))
+        return false;
+    if (identity->born && owner.identity->born)
+        return *identity->born == *owner.identity->born;
+    return witnessed(kept, history);
+}
+
+// Whether a conversation kept is the one `write` replaces: kept at the
+// owner's path for this folder, or for one that was removed and whose
+// number the folder was given. One kept there for another folder, which
+// may have been moved away, stays.
+bool replacedBy(const QJsonObject &kept, const ChatFile::Owner &owner) {
+    if (folderOf(kept) != owner.folder)
+        return false;
+    if (!kept.contains("identity") || !owner.identity)
+        return true;
+    std::optional<FolderIdentity> identity = identityIn(kept["identity"]);
+    return !identity || identity->inode == owner.identity->inode;
 }
 
 } // namespace
 
-std::optional<ChatFile::Owner> ChatFile::owner(const fs::path &folder, const BookHistory &history) {
+std::optional<ChatFile::Owner> ChatFile::owner(const fs::path &folder,
+                                               const std::optional<BookMark> &mark) {
     std::error_code error;
     fs::path real = fs::canonical(folder, error);
     if (error)
         return std::nullopt;
-    std::optional<Version> first = history.firstVersion();
-    if (!first)
-        return Owner{"folder " + real.string(), real};
+    std::optional<FolderIdentity> identity = FolderIdentity::of(real);
+    if (!mark)
+        return Owner{"folder " + real.string(), real, identity};
     // A git version's id names its contents and dates; an id of the built-in
     // store is drawn at random, eight digits long: its date, to the
     // microsecond, goes with it.
-    std::string book = history.kind() + " " + first->id;
-    if (history.kind() != "git") {
-        auto micro =
-            std::chrono::duration_cast<std::chrono::microseconds>(first->date.time_since_epoch());
+    std::string book = mark->kind + " " + mark->first.id;
+    if (mark->kind != "git") {
+        auto micro = std::chrono::duration_cast<std::chrono::microseconds>(
+            mark->first.date.time_since_epoch());
         // Appended piece by piece: GCC 12 takes a sum appended whole for an
         // overlapping copy (-Wrestrict).
         book += ' ';
         book += std::to_string(micro.count());
     }
-    return Owner{std::move(book), std::move(real)};
+    return Owner{std::move(book), std::move(real), identity};
 }
 
 fs::path ChatFile::file(const Owner &owner) {
@@ -176,18 +255,18 @@ fs::path ChatFile::file(const Owner &owner) {
            (digest.toHex().toStdString() + ".json");
 }
 
-ChatFile::Conversation ChatFile::read(const Owner &owner) {
+ChatFile::Conversation ChatFile::read(const Owner &owner, const BookHistory &history) {
     QJsonArray folders = keptConversations(owner);
     for (const QJsonValue &kept : folders) {
-        if (folderOf(kept) == owner.folder)
+        if (folderOf(kept) == owner.folder && madeIn(kept.toObject(), owner, history))
             return conversation(kept.toObject());
     }
-    // The book moved here: the conversation of the folder it left, the one
-    // written last, comes with it.
+    // The folder moved here: its conversation, kept where it stood, comes
+    // with it.
     for (qsizetype i = folders.size() - 1; i >= 0; --i) {
-        if (holdsBook(folderOf(folders[i]), owner))
-            continue;
         QJsonObject moved = folders[i].toObject();
+        if (folderOf(moved) == owner.folder || !madeIn(moved, owner, history))
+            continue;
         moved["folder"] = Desktop::fromPath(owner.folder);
         folders.removeAt(i);
         folders.append(moved);
@@ -200,14 +279,14 @@ ChatFile::Conversation ChatFile::read(const Owner &owner) {
 bool ChatFile::write(const Owner &owner, const Conversation &conversation) {
     QJsonArray folders = keptConversations(owner);
     for (qsizetype i = folders.size() - 1; i >= 0; --i) {
-        if (folderOf(folders[i]) == owner.folder)
+        if (replacedBy(folders[i].toObject(), owner))
             folders.removeAt(i);
     }
     // A folder where nothing is said keeps no conversation, which a book
     // moved elsewhere could take for its own (a copy tried out and
     // emptied, then thrown away).
     if (!conversation.chat.empty() || !conversation.unfinished.empty())
-        folders.append(conversationJSON(owner.folder, conversation));
+        folders.append(conversationJSON(owner, conversation));
     return writeConversations(owner, folders);
 }
 

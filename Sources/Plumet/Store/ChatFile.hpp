@@ -2,6 +2,9 @@
 
 #include "Store/ChatItem.hpp"
 
+#include "Base/FolderIdentity.hpp"
+#include "Session/BookMark.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -22,16 +25,24 @@ class BookHistory;
 // anyway, or was ended) is kept with it, so that the conversation read again
 // says so.
 //
-// A conversation belongs to a book, not to a place: the book is known by the
+// A conversation belongs to a book in its folder. The book is known by the
 // first version of its history, which a move or a new name keeps and a book
-// made anew never shares. One file per book holds a conversation for each
-// folder the book was opened in. A folder opened for the first time takes
-// over the conversation of a folder that no longer holds the book (it was
-// moved or renamed there); while each such folder still holds it, the new
-// folder holds a copy of the book (received, or duplicated) whose
-// conversation starts empty and goes on apart from the other's. The copies
-// of one book on this computer never show each other's conversation, and a
-// received book shows none but what the author said to its copy here.
+// made anew never shares; the folder by what its file system knows it by
+// (FolderIdentity), which a move or a new name within the file system keeps
+// and no copy has, however it was made (copied whole, unpacked from an
+// archive, made from another as a template), nor a folder put where another
+// stood. One file per book holds a conversation for each folder the book
+// was opened in. A folder opened at a new place takes the conversation kept
+// for it where it stood; any other folder starts empty and goes on apart,
+// also when the folder it was copied from is gone: the copies of one book on
+// this computer never show each other's conversation, and a received book
+// shows none but what the author said to its copy here. A book moved to
+// another file system is copied there and the original removed: it starts
+// anew, as every copy does. Where the file system keeps no birth time, a
+// folder made after another was removed may be given its number: its
+// history is the witness then, and a conversation comes along only when the
+// newest version its answers made is in it (a copy made before them lacks
+// it).
 namespace ChatFile {
 
 // Whose conversation: a book, as one open in a folder.
@@ -42,13 +53,17 @@ struct Owner {
     // The book folder as the file system resolves it: links and "." or ".."
     // steps followed, so that every spelling of one folder is one.
     std::filesystem::path folder;
+    // The folder itself, wherever it stands; none when its file system
+    // does not tell: its path alone is then the folder.
+    std::optional<FolderIdentity> identity;
 
     bool operator==(const Owner &) const = default;
 };
 
-// The owner of the book in `folder` kept by `history`; none when the folder
-// is gone.
-std::optional<Owner> owner(const std::filesystem::path &folder, const BookHistory &history);
+// The owner of the book in `folder` known by `mark` (none for a history
+// without a first version); none when the folder is gone.
+std::optional<Owner> owner(const std::filesystem::path &folder,
+                           const std::optional<BookMark> &mark);
 
 // What is kept of one conversation.
 struct Conversation {
@@ -67,16 +82,19 @@ inline constexpr std::size_t keptItems = 200;
 // "talewick/chats" of the state folder, named after the book.
 std::filesystem::path file(const Owner &owner);
 
-// The conversation kept for the owner: the one of its folder, else the one
-// of a folder the book has left, which is its from now on; empty when there
-// is none, or the file cannot be read or is no conversation of this book
-// (damaged, not a regular file, too large, written for another book).
-Conversation read(const Owner &owner);
+// The conversation kept for the owner: the one of its folder, kept where it
+// stands or, for a folder moved or renamed, where it stood, which is kept
+// where it stands from now on; empty when there is none, or the file cannot
+// be read or is no conversation of this book (damaged, not a regular file,
+// too large, written for another book). `history` is the folder's, the
+// witness where the file system keeps no birth times.
+Conversation read(const Owner &owner, const BookHistory &history);
 
 // Keeps the owner's conversation, replacing what was kept for its folder
-// (an empty one keeps nothing) and leaving those of other folders, the whole
-// file written in one step, readable by the user only. False when it cannot
-// be written: it is then in memory only.
+// (an empty one keeps nothing) and leaving those of other folders (one that
+// stood at its path and was moved away among them), the whole file written
+// in one step, readable by the user only. False when it cannot be written:
+// it is then in memory only.
 bool write(const Owner &owner, const Conversation &conversation);
 
 } // namespace ChatFile

@@ -3,6 +3,8 @@
 // more than the wake-up pipe holds, ask to quit once.
 #include "Desktop/QuitSignals.hpp"
 
+#include "Plumet/Support/StoreTesting.hpp"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QTest>
@@ -36,7 +38,7 @@ TEST(QuitSignals, TheHandlerLeavesErrnoAsItFoundIt) {
     }
 
     // However many came, the application is asked once to quit.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 5000));
+    ASSERT_TRUE(testing::waitUntil([&] { return asked > 0; }));
     QTest::qWait(100);
     EXPECT_EQ(asked, 1);
 }

@@ -248,7 +248,7 @@ TEST_F(AssistantPanelTest, TheConversationFollowsItsNewestItem) {
                         .text = "Item " + std::to_string(i) + " of a long conversation."});
     store().setChat(chat);
     QScrollBar *bar = panel->conversation()->verticalScrollBar();
-    ASSERT_TRUE(testing::waitUntil([&] { return bar->maximum() > 0; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testing::waitUntil([&] { return bar->maximum() > 0; }));
     OpenPanel::settle();
     EXPECT_EQ(bar->value(), bar->maximum());
     QWidget *newest = panel->bubbles().back();
@@ -269,8 +269,7 @@ TEST_F(AssistantPanelTest, TheConversationFollowsItsNewestItem) {
     EXPECT_EQ(bar->value(), 0);
     chat.push_back({.who = ChatItem::Who::app, .text = "One more."});
     store().setChat(chat);
-    ASSERT_TRUE(testing::waitUntil([&] { return bar->value() == bar->maximum(); },
-                                   std::chrono::seconds(5)));
+    ASSERT_TRUE(testing::waitUntil([&] { return bar->value() == bar->maximum(); }));
 }
 
 } // namespace

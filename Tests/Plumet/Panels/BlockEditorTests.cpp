@@ -110,7 +110,8 @@ TEST_F(BlockEditorTest, TypingAndTakingBackMakesNoVersionAndANewRevisionReloads)
     std::size_t versions = store().versions().size();
     typeAtEnd(editor()->editor(), "x");
     QTest::keyClick(editor()->editor(), Qt::Key_Backspace);
-    QTest::qWait(1500);
+    // Its pause over, the text typed back is let go.
+    ASSERT_TRUE(waitUntil([&] { return !store().typingIn(page2(), "text1"); }));
     EXPECT_EQ(store().versions().size(), versions);
     EXPECT_FALSE(store().draft());
 
@@ -124,8 +125,7 @@ TEST_F(BlockEditorTest, TypingAndTakingBackMakesNoVersionAndANewRevisionReloads)
     EXPECT_EQ(store().versions().front().message, "Undo: Page 2: edited the English text");
     EXPECT_EQ(editor()->editor()->toPlainText().toStdString(), before);
     EXPECT_FALSE(store().draft());
-    QTest::qWait(1300);
-    EXPECT_EQ(store().versions().front().message, "Undo: Page 2: edited the English text");
+    EXPECT_FALSE(store().typingIn(page2(), "text1")) << "nothing waits to be committed";
 }
 
 // Typing whose commit fails (another page's file was damaged by hand
@@ -344,7 +344,8 @@ TEST(BlockEditorTyping, AnAnswerLandingTakesNoKeyAway) {
         sent += key;
     });
     typist.start();
-    QTest::qWait(60);
+    // Keys typed while the answer is out, then it comes.
+    ASSERT_TRUE(waitUntil([&] { return sent.size() >= 3; }));
     testing::writeFile(go, "go");
     ASSERT_TRUE(waitUntil([&] { return !typist.isActive(); }));
 
@@ -466,7 +467,8 @@ TEST(BlockEditorTyping, AFailureAlertTakesNoKeyAndStaysUntilAnswered) {
         sent += key;
     });
     typist.start();
-    QTest::qWait(100);
+    // Keys typed while the picture is being made, then it fails.
+    ASSERT_TRUE(waitUntil([&] { return sent.size() >= 3; }));
     testing::writeFile(go, "go");
     ASSERT_TRUE(waitUntil([&] { return !typist.isActive(); }));
 

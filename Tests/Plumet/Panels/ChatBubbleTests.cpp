@@ -1,16 +1,20 @@
 // Chat bubbles: the side and details by who speaks, the commands on request,
-// the offer to undo while the item's version is the newest.
+// the offer to undo while the item's version is the newest, and neither for
+// a version the book's history does not hold.
 #include "Panels/ChatBubble.hpp"
 
 #include "Desktop/PanelLook.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace plumet {
 namespace {
@@ -124,6 +128,60 @@ TEST_F(ChatBubbleTest, CommandsOnRequestAndUndoWhileNewest) {
     EXPECT_EQ(store.book().pages.get(store.book().order.front())->blocks.front().fit,
               Fit::automatic);
     EXPECT_FALSE(bubble->undoButton()->isVisible());
+}
+
+// A card acts only on a version of the book's history as the window lists
+// it: one naming a version the book never had (a conversation of another
+// copy's), or one the author's git took off the branch, offers neither undo
+// nor its commands; one naming an older version still shows its commands.
+TEST_F(ChatBubbleTest, ACardActsOnlyOnAVersionOfTheBooksHistory) {
+    ASSERT_TRUE(store.run("fit 1 text1 bubble", "Claude: Bubbles"));
+    ASSERT_EQ(store.versions().size(), 2u);
+    struct Case {
+        const char *name;
+        std::optional<std::string> version;
+        bool undo;
+        bool commands;
+    };
+    const Case cases[] = {
+        {"the newest version", store.versions().front().id, true, true},
+        {"an older version", store.versions().back().id, false, true},
+        {"a version the book never had", std::string(40, 'a'), false, false},
+        {"no version", std::nullopt, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatBubble *bubble = show({.who = ChatItem::Who::ai,
+                                   .text = "Done.",
+                                   .log = {"Page 1: fit bubble"},
+                                   .commands = {"fit 1 text1 bubble"},
+                                   .version = c.version});
+        EXPECT_EQ(bubble->undoButton()->isVisible(), c.undo);
+        ASSERT_TRUE(bubble->commandsButton());
+        EXPECT_EQ(bubble->commandsButton()->isVisible(), c.commands);
+        EXPECT_FALSE(bubble->commands()->isVisible());
+    }
+
+    // The author's git takes the answer's version off the branch while its
+    // commands are shown: the window, back on the book, lists the branch
+    // without it, and the card no longer offers them.
+    ChatBubble *shown = show({.who = ChatItem::Who::ai,
+                              .text = "Done.",
+                              .log = {"Page 1: fit bubble"},
+                              .commands = {"fit 1 text1 bubble"},
+                              .version = store.versions().front().id});
+    shown->commandsButton()->click();
+    ASSERT_TRUE(shown->commands()->isVisible());
+    QProcess git;
+    git.setWorkingDirectory(QString::fromStdString(example.root().string()));
+    git.start("/usr/bin/git", {"reset", "--quiet", "--hard", "HEAD~1"});
+    ASSERT_TRUE(git.waitForFinished(60000));
+    ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+    ASSERT_TRUE(store.followFolder());
+    ASSERT_EQ(store.versions().size(), 1u);
+    EXPECT_FALSE(shown->undoButton()->isVisible());
+    EXPECT_FALSE(shown->commandsButton()->isVisible());
+    EXPECT_FALSE(shown->commands()->isVisible());
 }
 
 } // namespace

@@ -158,12 +158,18 @@ TEST_F(PictureViewsTest, AnUntypedDescriptionFollowsThePage) {
         description->group()->toggle()->click();
         EXPECT_FALSE(description->saveButton()->isVisible());
 
-        std::size_t versions = store().versions().size();
+        // Leaving the page makes no version: the folder's history stays as
+        // it was, and the window lists all of it (another program's version
+        // too) from the change on.
+        const std::vector<Version> history =
+            store().session().history().log(BookStore::versionLimit);
+        EXPECT_EQ(store().versions(), history);
         desktop.dialogs.saveQuestions.clear();
         select(2);
         EXPECT_TRUE(desktop.dialogs.saveQuestions.empty());
         EXPECT_EQ(store().selection(), pageID(2));
-        EXPECT_EQ(store().versions().size(), versions);
+        EXPECT_EQ(store().session().history().log(BookStore::versionLimit), history);
+        EXPECT_EQ(store().versions(), history);
         EXPECT_EQ(page(3).picture, c.shows);
     }
 }

@@ -163,7 +163,7 @@ TEST_F(EditionsSheetTest, MakesTheTickedEditionsInTheListsOrderWithTheirSizesFit
     click(sheet.makeButton());
     EXPECT_FALSE(sheet.isVisible()) << "the sheet closes as the work starts";
     EXPECT_EQ(store.busy(), "Making 2 edition(s)…");
-    ASSERT_TRUE(waitUntil([&] { return !store.busy(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
 
     EXPECT_THAT(languagesAsked(), ElementsAre("es", "el"));
     EXPECT_THAT(messages(), ElementsAre("Greek edition by Claude", "Spanish edition by Claude",
@@ -195,7 +195,7 @@ TEST_F(EditionsSheetTest, AnEditionBeingMadeIsNotMadeAgain) {
     EXPECT_EQ(store.editionsUnderWay(), (std::set<std::string>{"es", "el"}));
 
     testing::writeFile(gate, "");
-    ASSERT_TRUE(waitUntil([&] { return store.editionsUnderWay().empty(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return store.editionsUnderWay().empty(); }));
     ASSERT_TRUE(waitUntil([&] { return !store.busy(); }));
     EXPECT_THAT(languagesAsked(), ElementsAre("es", "el"));
     EXPECT_THAT(messages(), ElementsAre("Greek edition by Claude", "Spanish edition by Claude",

@@ -55,7 +55,7 @@ class ExportSheetTest : public testing::SheetTest {
 
     void exportAndWait(ExportSheet &sheet) {
         click(sheet.exportButton());
-        ASSERT_TRUE(waitUntil([&] { return !sheet.working(); }, 120s));
+        ASSERT_TRUE(waitUntil([&] { return !sheet.working(); }));
     }
 };
 
@@ -161,7 +161,7 @@ TEST_F(ExportSheetTest, ExportsEachKindToTheChosenPlace) {
         EXPECT_TRUE(sheet.working());
         EXPECT_FALSE(sheet.exportButton()->isEnabled()) << "one export at a time";
         EXPECT_TRUE(sheet.findChild<QProgressBar *>()->isVisible());
-        ASSERT_TRUE(waitUntil([&] { return !sheet.working(); }, 120s));
+        ASSERT_TRUE(waitUntil([&] { return !sheet.working(); }));
         EXPECT_TRUE(sheet.exportButton()->isEnabled());
         EXPECT_FALSE(sheet.findChild<QProgressBar *>()->isVisible());
 

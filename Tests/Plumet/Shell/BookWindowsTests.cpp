@@ -55,7 +55,7 @@ TEST(BookWindows, BooksAskedForAtLaunchOpenOnceTheWelcomeWindowIsOnScreen) {
     ASSERT_TRUE(app.welcomeWindow());
     EXPECT_TRUE(app.bookWindows().empty());
     // Once the welcome window is on screen, so that they come in front of it.
-    ASSERT_TRUE(waitUntil([&] { return app.bookWindows().size() == 2; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return app.bookWindows().size() == 2; }));
     BookWindowLoader *one = app.bookWindow(first);
     BookWindowLoader *two = app.bookWindow(second);
     ASSERT_TRUE(one && two);
@@ -90,7 +90,7 @@ TEST(BookWindows, TheWelcomeWindowGivesWayToABookOpenedLater) {
     ASSERT_TRUE(app.bookWindow(moon));
     ASSERT_TRUE(welcome);
     EXPECT_TRUE(welcome->isVisible()) << "closed 0.3 s later, not at once";
-    EXPECT_TRUE(waitUntil([&] { return !welcome || !welcome->isVisible(); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return !welcome || !welcome->isVisible(); }));
     QTest::qWait(200);
     ASSERT_TRUE(named);
     EXPECT_TRUE(named->isVisible());
@@ -116,7 +116,7 @@ TEST(BookWindows, OneWindowPerBookFolder) {
                            shelf / "Moon.twik" / ".." / "Moon.twik"}) {
         app.router().open(other);
         EXPECT_EQ(app.bookWindows(), std::vector<BookWindowLoader *>{window}) << other;
-        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, 5s)) << other;
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; })) << other;
         app.showSettings();
     }
 }
@@ -264,7 +264,7 @@ TEST(BookWindows, TheApplicationStaysReachableUntilItsLastWindowCloses) {
     app.showWelcome();
     app.router().open(moon);
     app.router().open(sun);
-    ASSERT_TRUE(waitUntil([&] { return !app.welcomeWindow(); }, 5s))
+    ASSERT_TRUE(waitUntil([&] { return !app.welcomeWindow(); }))
         << "the welcome window gives way to the books";
 
     app.bookWindow(moon)->close();
@@ -272,7 +272,7 @@ TEST(BookWindows, TheApplicationStaysReachableUntilItsLastWindowCloses) {
     EXPECT_FALSE(app.welcomeWindow()) << "a book window is still open";
     EXPECT_EQ(app.bookWindows().size(), 1u);
     app.bookWindow(sun)->close();
-    ASSERT_TRUE(waitUntil([&] { return app.welcomeWindow() != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return app.welcomeWindow() != nullptr; }));
     EXPECT_TRUE(app.welcomeWindow()->isVisible());
     EXPECT_EQ(app.welcomeWindow()->windowTitle(), "Welcome to Talewick");
     EXPECT_EQ(quits.count(), 0);
@@ -283,7 +283,7 @@ TEST(BookWindows, TheApplicationStaysReachableUntilItsLastWindowCloses) {
     QTest::qWait(50);
     EXPECT_EQ(quits.count(), 0);
     app.settingsWindow()->close();
-    EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }));
 }
 
 // The welcome window as the only window, at start or back after the last
@@ -298,13 +298,13 @@ TEST(BookWindows, ClosingTheWelcomeWindowAloneEndsTheApplication) {
         app.showWelcome();
         if (afterABook) {
             app.router().open(moon);
-            ASSERT_TRUE(waitUntil([&] { return !app.welcomeWindow(); }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return !app.welcomeWindow(); }));
             app.bookWindow(moon)->close();
-            ASSERT_TRUE(waitUntil([&] { return app.welcomeWindow() != nullptr; }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return app.welcomeWindow() != nullptr; }));
         }
         ASSERT_TRUE(app.welcomeWindow()->isVisible()) << afterABook;
         app.welcomeWindow()->close();
-        EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }, 5s)) << afterABook;
+        EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; })) << afterABook;
         EXPECT_TRUE(app.bookWindows().empty()) << afterABook;
     }
 }
@@ -317,9 +317,9 @@ TEST(BookWindows, ABookOpenedAtLaunchComesInFrontOfTheWelcomeWindow) {
     fs::path moon = makeBook(shelf / "Moon.twik", "Moon");
     PlumetApp app;
     app.openAtLaunch({moon});
-    ASSERT_TRUE(waitUntil([&] { return app.bookWindow(moon) != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return app.bookWindow(moon) != nullptr; }));
     BookWindowLoader *window = app.bookWindow(moon);
-    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
     QTest::qWait(100);
     EXPECT_EQ(QApplication::activeWindow(), window);
     ASSERT_TRUE(app.welcomeWindow());
@@ -336,7 +336,7 @@ TEST(BookWindows, AnAnswerThatComesAfterItsWindowClosedIsCommitted) {
     ASSERT_TRUE(window);
     window->store()->ask("Shorten page 2.");
     window->close();
-    ASSERT_TRUE(waitUntil([&] { return slow.app.welcomeWindow() != nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return slow.app.welcomeWindow() != nullptr; }));
     slow.app.welcomeWindow()->close();
     QTest::qWait(200);
     EXPECT_EQ(quits.count(), 0) << "the answer is still to come";
@@ -355,13 +355,13 @@ TEST(BookWindows, AWindowOpenedMeanwhileTakesTheWorkOver) {
     ASSERT_TRUE(first);
     first->store()->ask("Shorten page 2.");
     first->close();
-    ASSERT_TRUE(waitUntil([&] { return slow.app.bookWindow(slow.example.root()) == nullptr; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return slow.app.bookWindow(slow.example.root()) == nullptr; }));
 
     BookWindowLoader *second = slow.openWindow();
     ASSERT_TRUE(second);
     BookStore *store = second->store();
     EXPECT_EQ(store->busy(), "Claude is working…");
-    ASSERT_TRUE(waitUntil([&] { return !store->busy(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return !store->busy(); }));
     EXPECT_EQ(englishText(store->book(), 2), slow.late);
     ASSERT_FALSE(store->chat().empty());
     EXPECT_EQ(store->chat().back().who, ChatItem::Who::ai);
@@ -517,7 +517,7 @@ TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
 
         EXPECT_THAT(desktop.dialogs.saveQuestions, ElementsAre(question));
         if (c.closes) {
-            EXPECT_TRUE(waitUntil([&] { return window.isNull(); }, 5s));
+            EXPECT_TRUE(waitUntil([&] { return window.isNull(); }));
         } else {
             ASSERT_TRUE(window);
             EXPECT_TRUE(window->isVisible());

@@ -107,13 +107,13 @@ TEST(LateFailures, AJobThatFailsAfterItsWindowClosedIsTold) {
         c.job(*window->store());
         QPointer<BookWindowLoader> closing(window);
         window->close();
-        ASSERT_TRUE(waitUntil([&] { return !closing; }, 5s)) << "its store handed over";
+        ASSERT_TRUE(waitUntil([&] { return !closing; })) << "its store handed over";
         if (!c.anotherBookOpen) {
-            ASSERT_TRUE(waitUntil([&] { return later.app.welcomeWindow() != nullptr; }, 5s));
-            ASSERT_TRUE(waitUntil([&] { return later.app.welcomeWindow()->isVisible(); }, 5s));
+            ASSERT_TRUE(waitUntil([&] { return later.app.welcomeWindow() != nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return later.app.welcomeWindow()->isVisible(); }));
         }
         later.release();
-        ASSERT_TRUE(waitUntil([&] { return later.app.storeKeeper().empty(); }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return later.app.storeKeeper().empty(); }));
         QTest::qWait(50);
 
         std::vector<Alert *> told = shownAlerts();
@@ -155,18 +155,18 @@ TEST(LateFailures, AJobThatFailsWhileTheApplicationWaitsToQuitIsToldFirst) {
     window->store()->ask("Shorten page 2.");
     later.app.quit();
     ASSERT_EQ(later.desktop.dialogs.questions.size(), 1u) << "the author waits";
-    ASSERT_TRUE(waitUntil([&] { return testing::shownWindowTitles().empty(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return testing::shownWindowTitles().empty(); }));
 
     later.release();
-    ASSERT_TRUE(waitUntil([&] { return shownAlerts().size() == 1; }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts().size() == 1; }));
     Alert *alert = shownAlerts().front();
     EXPECT_EQ(alert->message().toStdString(),
               "\u201cA Tiny Seed\u201d: Claude: Credit balance is too low");
-    ASSERT_TRUE(waitUntil([&] { return later.app.storeKeeper().empty(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return later.app.storeKeeper().empty(); }));
     QTest::qWait(100);
     EXPECT_EQ(quits.count(), 0) << "not before the author has read it";
     alert->accept();
-    EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return quits.count() == 1; }));
 }
 
 } // namespace

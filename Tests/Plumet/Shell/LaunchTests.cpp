@@ -74,7 +74,7 @@ TEST(Launch, OpensHandedOverPathsInOrder) {
     app.showWelcome();
     delegate.open({a, shelf / "B.pdf", c});
     EXPECT_TRUE(app.bookWindows().empty()) << "once the event loop is free";
-    ASSERT_TRUE(waitUntil([&] { return app.bookWindows().size() == 2; }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return app.bookWindows().size() == 2; }));
     EXPECT_THAT(desktop.dialogs.panels, ElementsAre("Save the Imported Book"));
     EXPECT_THAT(app.router().recent(), ElementsAre(c, a));
 }
@@ -89,7 +89,7 @@ TEST(Launch, ANormalLaunchOpensItsBooksAndKeepsTheWelcomeWindow) {
     delegate.didFinishLaunching({"Plumet", Desktop::fromPath(moon)});
     ASSERT_TRUE(app.welcomeWindow());
     EXPECT_FALSE(app.bookWindow(moon)) << "once the welcome window is on screen";
-    EXPECT_TRUE(waitUntil([&] { return app.bookWindow(moon) != nullptr; }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return app.bookWindow(moon) != nullptr; }));
     QTest::qWait(500);
     ASSERT_TRUE(app.welcomeWindow());
     EXPECT_TRUE(app.welcomeWindow()->isVisible()) << "books from the launch leave it open";
@@ -103,7 +103,7 @@ TEST(Launch, TheSnapshotModeStartsNothingElse) {
     TemporaryFolder out;
     QProcess plumet;
     plumet.start(PLUMET_PROGRAM, {"--snapshot-windows", Desktop::fromPath(out.path())});
-    ASSERT_TRUE(plumet.waitForFinished(60000)) << "quits by itself";
+    ASSERT_TRUE(plumet.waitForFinished(testing::patientMilliseconds)) << "quits by itself";
     EXPECT_EQ(plumet.exitCode(), 0);
     EXPECT_EQ(testing::readFile(out / "report.txt"), "no --book given\npassed 0, failed 0");
     EXPECT_EQ(UserSettings::string("plumet.lastSeenVersion"), std::nullopt) << "no release notes";
@@ -125,14 +125,14 @@ TEST(Launch, ASecondLaunchHandsItsPathsToTheFirst) {
     QSignalSpy received(&first, &SingleInstance::pathsReceived);
     SingleInstance second(socket);
     EXPECT_TRUE(second.handOverOrListen({"Moon.twik", "/books/Sun.twik", "zoë's book.twik"}));
-    ASSERT_TRUE(received.wait(10000));
+    ASSERT_TRUE(received.wait(testing::patientMilliseconds));
     QString here = QDir::currentPath();
     EXPECT_EQ(received.front().front().toStringList(),
               (QStringList{here + "/Moon.twik", "/books/Sun.twik", here + "/zoë's book.twik"}));
 
     SingleInstance third(socket);
     EXPECT_TRUE(third.handOverOrListen({}));
-    ASSERT_TRUE(received.wait(10000));
+    ASSERT_TRUE(received.wait(testing::patientMilliseconds));
     EXPECT_EQ(received.back().front().toStringList(), QStringList{});
 }
 
@@ -145,7 +145,7 @@ TEST(Launch, ASocketLeftByACrashedInstanceIsReplaced) {
     QSignalSpy received(&instance, &SingleInstance::pathsReceived);
     SingleInstance later(socket);
     EXPECT_TRUE(later.handOverOrListen({"/a.twik"}));
-    EXPECT_TRUE(received.wait(10000));
+    EXPECT_TRUE(received.wait(testing::patientMilliseconds));
 }
 
 // The program itself: a second start hands its book to the first and ends;
@@ -155,24 +155,22 @@ TEST(Launch, TheProgramRunsOnceAndOpensWhatALaterStartGivesIt) {
     fs::path book = makeBook(shelf / "Moon.twik");
     QProcess first;
     first.start(PLUMET_PROGRAM, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(testing::patientMilliseconds));
     QString socket = SingleInstance::defaultSocketPath();
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }));
 
     QProcess second;
     second.setWorkingDirectory(Desktop::fromPath(shelf.path()));
     second.start(PLUMET_PROGRAM, {"Moon.twik"});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(testing::patientMilliseconds));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto recent = UserSettings::strings("plumet.recent");
-            return !recent.empty() && recent.front() == book.string();
-        },
-        30s));
+    EXPECT_TRUE(waitUntil([&] {
+        auto recent = UserSettings::strings("plumet.recent");
+        return !recent.empty() && recent.front() == book.string();
+    }));
 
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(30000));
+    ASSERT_TRUE(first.waitForFinished(testing::patientMilliseconds));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(first.readAllStandardError().toStdString(), "");
 }

@@ -104,7 +104,7 @@ struct BookInFront {
     BookStore &store() { return *window->store(); }
     void activate(QWidget *target) {
         Desktop::bringToFront(target);
-        if (!waitUntil([&] { return QApplication::activeWindow() == target; }, 5s))
+        if (!waitUntil([&] { return QApplication::activeWindow() == target; }))
             throw std::runtime_error("the window did not come to the front");
     }
     void trigger(MenuCommand command) { app.menus().action(command)->trigger(); }
@@ -153,7 +153,7 @@ TEST(Menus, UndoAndRedoNeedABookWindowInFront) {
     EXPECT_TRUE(enabled(MenuCommand::redo));
 
     front.app.showSettings();
-    ASSERT_TRUE(waitUntil([&] { return !enabled(MenuCommand::undo); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return !enabled(MenuCommand::undo); }));
     EXPECT_FALSE(enabled(MenuCommand::redo));
     EXPECT_EQ(front.app.focusedStore(), nullptr);
     for (MenuCommand command :
@@ -177,7 +177,7 @@ TEST(Menus, UndoAndRedoNeedABookWindowInFront) {
     EXPECT_TRUE(front.desktop.dialogs.alerts.empty());
 
     front.activate(front.window);
-    EXPECT_TRUE(waitUntil([&] { return enabled(MenuCommand::undo); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return enabled(MenuCommand::undo); }));
 }
 
 // The page commands name their version by the page's place in the reading
@@ -273,7 +273,7 @@ TEST(Menus, ControlZUndoesTheFieldsTypingBeforeTheBook) {
     auto *field = new QLineEdit(front.window->centralWidget());
     field->show();
     field->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
     QTest::keyClicks(field, "abc");
     ASSERT_EQ(field->text(), "abc");
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);

@@ -54,7 +54,7 @@ void send(int signal) { ::kill(::getpid(), signal); }
 // ends it) until it ends, or `limit` passes; `during` runs from the loop.
 // True when it ended before the limit.
 bool runEventLoop(PlumetApp &app, const std::function<void()> &during,
-                  std::chrono::milliseconds limit = 60s) {
+                  std::chrono::milliseconds limit = testing::patience) {
     QObject scope;
     QObject::connect(&app, &PlumetApp::quitRequested, &scope, &QApplication::quit,
                      Qt::QueuedConnection);
@@ -474,38 +474,35 @@ TEST_F(Quitting, FurtherSignalsLeaveTheQuestionAboutTypedWordsStanding) {
             ++taken;
             app.quit();
         });
-        bool ended = runEventLoop(
-            app,
-            [&] {
-                send(SIGTERM);
-                inTurn(&app, {{[&] { return question() != nullptr; },
-                               [&] {
-                                   asked = question();
-                                   look();
-                                   send(SIGTERM);
-                               }},
-                              {[&] { return taken == 2; },
-                               [&] {
-                                   look();
-                                   send(SIGTERM);
-                               }},
-                              {[&] { return taken == 3; },
-                               [&] {
-                                   look();
-                                   if (!asked)
-                                       return;
-                                   for (QAbstractButton *button : asked->buttons()) {
-                                       if (button->text() == c.answer)
-                                           button->click();
-                                   }
-                               }},
-                              // Kept: the application goes on once the question is
-                              // answered and gone, as the loop does until it is
-                              // ended here.
-                              {[&] { return !c.quits && !TypedWords::beingAsked() && !question(); },
-                               [] { QApplication::exit(0); }}});
-            },
-            30s);
+        bool ended = runEventLoop(app, [&] {
+            send(SIGTERM);
+            inTurn(&app, {{[&] { return question() != nullptr; },
+                           [&] {
+                               asked = question();
+                               look();
+                               send(SIGTERM);
+                           }},
+                          {[&] { return taken == 2; },
+                           [&] {
+                               look();
+                               send(SIGTERM);
+                           }},
+                          {[&] { return taken == 3; },
+                           [&] {
+                               look();
+                               if (!asked)
+                                   return;
+                               for (QAbstractButton *button : asked->buttons()) {
+                                   if (button->text() == c.answer)
+                                       button->click();
+                               }
+                           }},
+                          // Kept: the application goes on once the question is
+                          // answered and gone, as the loop does until it is
+                          // ended here.
+                          {[&] { return !c.quits && !TypedWords::beingAsked() && !question(); },
+                           [] { QApplication::exit(0); }}});
+        });
 
         const std::string words =
             c.where == Where::description

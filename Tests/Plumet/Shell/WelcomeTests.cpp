@@ -166,8 +166,7 @@ TEST(Welcome, TheRecentListScrollsWithinTheFixedHeight) {
 
     auto *list = window->findChild<QScrollArea *>("recentBooks");
     ASSERT_TRUE(list);
-    EXPECT_TRUE(testing::waitUntil([&] { return list->verticalScrollBar()->maximum() > 0; },
-                                   std::chrono::seconds(5)));
+    EXPECT_TRUE(testing::waitUntil([&] { return list->verticalScrollBar()->maximum() > 0; }));
     QPushButton *oldest = nullptr;
     for (QPushButton *entry : list->findChildren<QPushButton *>()) {
         if (entry->isVisibleTo(list) && entry->toolTip().toStdString() == books.front().string())

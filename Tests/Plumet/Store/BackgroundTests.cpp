@@ -114,7 +114,7 @@ TEST(Background, JobsStartedTogetherRunTogether) {
     };
     for (int i = 0; i < 2; ++i)
         Background::run(QoS::userInitiated, &context, job, [&](bool together) { met += together; });
-    ASSERT_TRUE(waitUntil([&] { return met == 2; }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return met == 2; }));
 }
 
 // Thumbnails give way to the work the author waits for.

@@ -14,6 +14,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,7 +266,7 @@ TEST_F(BookStoreAI, EditionsOneAfterAnotherAFailureDoesNotStopTheRest) {
                                   "'");
     store.makeEditions({"de", "es"});
     EXPECT_EQ(store.busy(), "Making 2 edition(s)…");
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
 
     ASSERT_EQ(store.chat().size(), 2u);
     EXPECT_EQ(store.chat()[0].text, "German: Claude: Credit balance is too low");
@@ -344,7 +346,7 @@ TEST_F(BookStoreAI, TypedTextIsCommittedBeforeALongJobStarts) {
         job();
         EXPECT_EQ(textOf(store.book(), page2, "fr"), typed) << n;
         EXPECT_EQ(store.versions().front().message, "Page 2: edited the French text") << n;
-        ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+        ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
         finishBackgroundWork();
     }
 }
@@ -366,6 +368,28 @@ class HeldAnswer {
 
 const std::string shortened = "Shortened.\n```plumet\ntext 2 text1 en <<<\nA seed.\n>>>\n```";
 
+// The author goes on typing a page's text while the AI works, however long
+// it takes: the words typed still wait for their pause when the answer
+// lands.
+class KeepsTyping {
+  public:
+    KeepsTyping(BookStore &store, const std::string &page, const std::string &text) {
+        store.draftText(page, "text1", text);
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &store, page, text] {
+            if (!store.busy()) {
+                timer_.stop();
+                return;
+            }
+            store.draftText(page, "text1", text);
+        });
+        timer_.start();
+    }
+
+  private:
+    QTimer timer_;
+};
+
 // Text typed while the AI works, committed after its pause or still waiting
 // for it when the answer comes, stays in the book with the answer's change.
 TEST_F(BookStoreAI, TextTypedDuringARequestIsKeptWithTheAnswer) {
@@ -374,9 +398,13 @@ TEST_F(BookStoreAI, TextTypedDuringARequestIsKeptWithTheAnswer) {
         std::string page3 = store.book().order.at(2);
         std::string typed = textOf(store.book(), page3, "en") + (paused ? " EPSILON" : " ZETA");
         store.ask("Make page 2 shorter.");
-        store.draftText(page3, "text1", typed);
-        if (paused)
+        std::optional<KeepsTyping> typing;
+        if (paused) {
+            store.draftText(page3, "text1", typed);
             store.commitPendingText();
+        } else {
+            typing.emplace(store, page3, typed);
+        }
         claude.release();
         ASSERT_TRUE(
             waitUntil([&] { return jobsDone() && store.chat().back().who == ChatItem::Who::ai; }));
@@ -408,10 +436,11 @@ TEST_F(BookStoreAI, AnAnswerLeavesThePageTheAuthorTypesOn) {
         std::function<void()> meanwhile;
         std::string selected;
     };
+    std::optional<KeepsTyping> typing;
     const Case cases[] = {
         {"the keyboard in the page's text", [&] { store.setTypingOnPage(true); }, page3},
         {"typed words waiting for their pause",
-         [&] { store.draftText(page3, "text1", "Typed while the answer came."); }, page3},
+         [&] { typing.emplace(store, page3, "Typed while the answer came."); }, page3},
         {"nothing typed", [] {}, page2},
     };
     for (const Case &c : cases) {
@@ -425,6 +454,7 @@ TEST_F(BookStoreAI, AnAnswerLeavesThePageTheAuthorTypesOn) {
         })) << c.name;
         EXPECT_EQ(textOf(store.book(), page2, "en"), "A seed.") << c.name;
         EXPECT_EQ(store.selection(), c.selected) << c.name;
+        typing.reset();
         store.setTypingOnPage(false);
         fs::remove(world.records() / "go");
         finishBackgroundWork();
@@ -495,7 +525,7 @@ TEST_F(BookStoreAI, AnEditionMadeDuringEditsKeepsThem) {
     store.draftText(page2, "text1", "Typed while Spanish was made.");
     store.commitPendingText();
     claude.release();
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
     for (const Book &book : {store.book(), BookIO::load(example.root())}) {
         EXPECT_EQ(textOf(book, page2, "en"), "Typed while Spanish was made.");
         EXPECT_EQ(textOf(book, page2, "es"), "Dos.");
@@ -517,7 +547,7 @@ TEST_F(BookStoreAI, AnEditionMadeDuringEditsKeepsThem) {
     store.deletePage(store.book().order.at(2));
     Book edited = store.book();
     german.release();
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
     EXPECT_EQ(store.book(), edited);
     EXPECT_EQ(BookIO::load(example.root()), edited);
     EXPECT_EQ(store.versions().front().message, "Deleted page 3");
@@ -564,7 +594,7 @@ TEST_F(BookStoreAI, AReadyEditionNamesThePagesChangedWhileItWasMade) {
         }
         store.setLang("en");
         claude.release();
-        ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s)) << c.lang;
+        ASSERT_TRUE(waitUntil([&] { return jobsDone(); })) << c.lang;
         EXPECT_EQ(store.versions().front().message,
                   LanguageNames::name(c.lang) + " edition by Claude");
         EXPECT_EQ(store.chat().back().text, c.ready);
@@ -587,7 +617,7 @@ TEST_F(BookStoreAI, AnEditionThatCannotBeSavedIsNotReady) {
     testing::writeFile(privateFolder, "in the way");
     Book before = store.book();
     claude.release();
-    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return jobsDone(); }));
     EXPECT_EQ(BookIO::load(example.root()), before);
     EXPECT_EQ(store.versions().front().message, "Start of history");
     ASSERT_TRUE(store.lastError());
@@ -650,7 +680,7 @@ TEST(BookStoreTwoStores, AnAnswerKeepsWhatAnotherStoreSavedMeanwhile) {
 TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
     if (const char *pidFile = std::getenv("PLUMET_TEST_TOOL_PID_FILE")) {
         FakeAIWorld world;
-        world.writeTool("claude", std::string("echo $$ > '") + pidFile + "'\nsleep 600 &\nwait");
+        world.writeTool("claude", std::string("echo $$ > '") + pidFile + "'\nsleep 3600 &\nwait");
         ExampleBook example(1);
         BookStore store(example.open());
         store.ask("Take your time.");
@@ -666,15 +696,19 @@ TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
     auto started = std::chrono::steady_clock::now();
     helper.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_filter=BookStoreQuit.NoAIToolOutlivesTheApplication"});
-    ASSERT_TRUE(helper.waitForFinished(120000));
+    ASSERT_TRUE(helper.waitForFinished(testing::patientMilliseconds));
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAll().toStdString();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, testing::patience)
+        << "it waited for the tool";
     ASSERT_TRUE(fs::exists(pidFile));
     pid_t tool = std::stoi(testing::readFile(pidFile));
+    // Ended, it is gone once reaped, however busy the machine.
     bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + testing::patience;
+         !gone && std::chrono::steady_clock::now() < until;) {
         gone = ::kill(tool, 0) != 0 && errno == ESRCH;
-        std::this_thread::sleep_for(20ms);
+        if (!gone)
+            std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(gone) << "the AI tool outlived the application";
     if (!gone)

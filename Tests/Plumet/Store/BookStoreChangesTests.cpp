@@ -6,10 +6,14 @@
 
 #include "Plumet/Support/StoreTesting.hpp"
 
+#include "History/HistoryFactory.hpp"
+
 #include <QSignalSpy>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +21,8 @@
 namespace plumet {
 namespace {
 
+namespace fs = std::filesystem;
+using ::testing::Contains;
 using testing::ExampleBook;
 using testing::finishBackgroundWork;
 using testing::waitUntil;
@@ -120,26 +126,69 @@ TEST_F(BookStoreChanges, AViewFollowingSeveralFieldsIsCalledOncePerCommit) {
     EXPECT_EQ(panels, 0);
 }
 
-// The versions listed after a change are the folder's history as it reads
-// then, also when another writer (twik in a terminal) added versions since
-// the store last read it: at once its own version on top, and once the
-// history is read again, the other writer's too.
-TEST_F(BookStoreChanges, VersionsListTheFoldersHistoryAfterAChange) {
-    ASSERT_TRUE(store.setTemplate(page, Template::left));
-    finishBackgroundWork();
-    EXPECT_EQ(store.versions(), store.session().history().log(BookStore::versionLimit));
+// A list of versions as it reads: each one's id and message.
+std::vector<std::string> described(const std::vector<Version> &versions) {
+    std::vector<std::string> lines;
+    for (const Version &version : versions)
+        lines.push_back(version.id + " " + version.message);
+    return lines;
+}
 
-    {
-        BookSession other(example.root());
-        other.run("template " + store.book().order.back() + " top", std::nullopt,
-                  std::string("Elsewhere"));
+// The versions listed after each step of the store are the branch's whole
+// history at once, as the folder's history reads then, also when another
+// program (twik in a terminal) added versions under the store's own since
+// it last read them: nothing is left for later, in either history.
+TEST(BookStoreVersions, AfterEveryStepTheListIsTheWholeHistory) {
+    struct Step {
+        const char *name;
+        std::function<void(BookStore &)> take;
+    };
+    const Step steps[] = {
+        {"a script",
+         [](BookStore &store) { store.setTemplate(store.book().order.at(1), Template::left); }},
+        {"a whole book",
+         [](BookStore &store) {
+             Book book = store.book();
+             book.title.insert_or_assign("en", "A Seed");
+             store.commit(book, "Title");
+         }},
+        {"typed text",
+         [](BookStore &store) {
+             std::string page = store.book().order.at(1);
+             store.draftText(page, "text1", "Once");
+             store.commitText(page, "text1");
+         }},
+        {"an undo", [](BookStore &store) { store.undo(); }},
+        {"going back", [](BookStore &store) { store.restore(store.versions().back()); }},
+        {"coming back to the window", [](BookStore &store) { store.followFolder(); }},
+    };
+    for (bool builtIn : {false, true}) {
+        for (const Step &step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (builtIn ? ", built-in" : ", git"));
+            ExampleBook example{3};
+            if (builtIn)
+                fs::create_directory(example.root() / ".plumet-history");
+            BookStore store(example.open());
+            ASSERT_TRUE(store.setTemplate(store.book().order.at(0), Template::top));
+            finishBackgroundWork();
+            {
+                BookSession other(example.root());
+                other.run("template " + store.book().order.back() + " cloud", std::nullopt,
+                          std::string("Elsewhere"));
+            }
+            step.take(store);
+            // Read before the event loop turns: no job of the store's has
+            // come back yet.
+            std::vector<Version> history =
+                HistoryFactory::open(example.root(), true)->log(BookStore::versionLimit);
+            EXPECT_EQ(described(store.versions()), described(history));
+            EXPECT_EQ(store.versions(), history);
+            EXPECT_THAT(testing::messages(store.versions()), Contains("Elsewhere"));
+            EXPECT_EQ(store.session().history().kind(), builtIn ? "built-in" : "git");
+            finishBackgroundWork();
+            EXPECT_EQ(described(store.versions()), described(history));
+        }
     }
-    store.addBlock(store.book().order.front());
-    ASSERT_FALSE(store.versions().empty());
-    EXPECT_EQ(store.versions().front().message, "Page 1: new text block");
-    finishBackgroundWork();
-    EXPECT_EQ(store.versions(), store.session().history().log(BookStore::versionLimit));
-    EXPECT_EQ(store.versions().at(1).message, "Elsewhere");
 }
 
 } // namespace

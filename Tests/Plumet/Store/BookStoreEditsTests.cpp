@@ -87,7 +87,6 @@ TEST_F(BookStoreEdits, TypingThreeTimesWithinThePauseMakesOneVersion) {
     }
     ASSERT_TRUE(waitUntil([&] { return store.versions().size() == 2; }));
     EXPECT_GE(clock.elapsed() - keys[2], 1100);
-    QTest::qWait(300);
     EXPECT_THAT(messages(store.versions()),
                 ElementsAre("Page 2: edited the English text", "Start of history"));
     EXPECT_EQ(textOf(store.book(), page2, "en"), "Once");

@@ -8,6 +8,7 @@
 #include "Store/ChatFile.hpp"
 
 #include "Base/HomeFolder.hpp"
+#include "History/HistoryFactory.hpp"
 #include "Session/BookSession.hpp"
 
 #include "Support/FakeAITools.hpp"
@@ -69,13 +70,35 @@ unsigned modeOf(const fs::path &path) {
 ChatFile::Owner newBook(const fs::path &folder) {
     BookSession session =
         BookSession::create(folder, folder.filename().string(), "en", TrimSize::all().front());
-    return *ChatFile::owner(folder, session.history());
+    return *ChatFile::owner(folder, BookMark::of(session.history()));
 }
 
 // The owner of the book a folder holds now.
 ChatFile::Owner ownerOf(const fs::path &folder) {
     BookSession session(folder);
-    return *ChatFile::owner(folder, session.history());
+    return *ChatFile::owner(folder, BookMark::of(session.history()));
+}
+
+// The conversation kept for the owner, with its folder's history.
+ChatFile::Conversation keptFor(const ChatFile::Owner &owner) {
+    return ChatFile::read(owner, *HistoryFactory::open(owner.folder, true));
+}
+
+// A version made in the book at `folder`, as an answer makes one, and a
+// conversation whose answer names it.
+ChatFile::Conversation answeredWithAVersion(const fs::path &folder, const std::string &said) {
+    BookSession session(folder);
+    Book book = session.book();
+    book.title.insert_or_assign("en", said);
+    std::optional<Version> made = session.commit(book, "Claude: " + said);
+    EXPECT_TRUE(made);
+    return {{ChatItem{.who = ChatItem::Who::author, .text = said},
+             ChatItem{.who = ChatItem::Who::ai,
+                      .text = "Done.",
+                      .log = {"Page 2: new English text"},
+                      .commands = {"title en <<<", said, ">>>"},
+                      .version = made ? std::optional(made->id) : std::nullopt}},
+            {}};
 }
 
 // Each case in a state folder of its own, so that the folders the first
@@ -92,11 +115,11 @@ TEST_F(ChatFileTest, ReadsBackWhatWasWrittenOwnerOnlyInTheStateFolder) {
     TemporaryFolder shelf;
     ChatFile::Owner owner = newBook(shelf / "Moon.twik");
     const auto before = testing::everyEntry(owner.folder);
-    EXPECT_EQ(ChatFile::read(owner), ChatFile::Conversation{}) << "none kept yet";
+    EXPECT_EQ(keptFor(owner), ChatFile::Conversation{}) << "none kept yet";
 
     ChatFile::Conversation conversation = aConversation();
     ASSERT_TRUE(ChatFile::write(owner, conversation));
-    EXPECT_EQ(ChatFile::read(owner), conversation);
+    EXPECT_EQ(keptFor(owner), conversation);
     fs::path file = ChatFile::file(owner);
     EXPECT_EQ(file.parent_path(), HomeFolder::stateFolder() / "talewick/chats");
     EXPECT_TRUE(fs::is_regular_file(file));
@@ -109,7 +132,7 @@ TEST_F(ChatFileTest, ReadsBackWhatWasWrittenOwnerOnlyInTheStateFolder) {
     conversation.unfinished.clear();
     conversation.chat.pop_back();
     ASSERT_TRUE(ChatFile::write(owner, conversation));
-    EXPECT_EQ(ChatFile::read(owner), conversation);
+    EXPECT_EQ(keptFor(owner), conversation);
     EXPECT_EQ(testing::everyEntry(file.parent_path()).size(), 1u);
     EXPECT_EQ(testing::everyEntry(owner.folder), before);
 }
@@ -129,7 +152,7 @@ TEST_F(ChatFileTest, AConversationBelongsToItsBookNotToItsFolder) {
     for (const fs::path &spelling :
          {shelf / "Moon link", shelf / "Sun.twik/../Moon.twik", shelf / "Moon.twik/"}) {
         EXPECT_EQ(ownerOf(spelling), moon) << spelling;
-        EXPECT_EQ(said(ChatFile::read(ownerOf(spelling))), Said{"Moon's words."}) << spelling;
+        EXPECT_EQ(said(keptFor(ownerOf(spelling))), Said{"Moon's words."}) << spelling;
     }
     fs::remove(shelf / "Moon link");
 
@@ -137,11 +160,11 @@ TEST_F(ChatFileTest, AConversationBelongsToItsBookNotToItsFolder) {
     fs::rename(shelf / "Moon.twik", shelf / "Full Moon.twik");
     ChatFile::Owner renamed = ownerOf(shelf / "Full Moon.twik");
     EXPECT_EQ(renamed.book, moon.book);
-    EXPECT_EQ(said(ChatFile::read(renamed)), Said{"Moon's words."});
+    EXPECT_EQ(said(keptFor(renamed)), Said{"Moon's words."});
     fs::create_directories(shelf / "Shelf");
     fs::rename(shelf / "Full Moon.twik", shelf / "Shelf/Full Moon.twik");
     ChatFile::Owner moved = ownerOf(shelf / "Shelf/Full Moon.twik");
-    EXPECT_EQ(said(ChatFile::read(moved)), Said{"Moon's words."});
+    EXPECT_EQ(said(keptFor(moved)), Said{"Moon's words."});
     ASSERT_TRUE(ChatFile::write(moved, saying("Moved Moon's words.")));
 
     // A new book where the first one was, made later and named alike: a
@@ -149,7 +172,7 @@ TEST_F(ChatFileTest, AConversationBelongsToItsBookNotToItsFolder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ChatFile::Owner newMoon = newBook(shelf / "Moon.twik");
     EXPECT_NE(newMoon.book, moon.book);
-    EXPECT_EQ(said(ChatFile::read(newMoon)), Said{});
+    EXPECT_EQ(said(keptFor(newMoon)), Said{});
     ASSERT_TRUE(ChatFile::write(newMoon, saying("New Moon's words.")));
 
     // Copies of the moved book, each with its history: each apart.
@@ -160,23 +183,23 @@ TEST_F(ChatFileTest, AConversationBelongsToItsBookNotToItsFolder) {
     ChatFile::Owner copy = ownerOf(shelf / "Copy of Moon.twik");
     ChatFile::Owner received = ownerOf(shelf / "Received Moon.twik");
     EXPECT_EQ(copy.book, moon.book);
-    EXPECT_EQ(said(ChatFile::read(copy)), Said{});
+    EXPECT_EQ(said(keptFor(copy)), Said{});
     ASSERT_TRUE(ChatFile::write(copy, saying("The copy's words.")));
-    EXPECT_EQ(said(ChatFile::read(received)), Said{});
+    EXPECT_EQ(said(keptFor(received)), Said{});
     ASSERT_TRUE(ChatFile::write(received, saying("The received copy's words.")));
 
-    EXPECT_EQ(said(ChatFile::read(moved)), Said{"Moved Moon's words."});
-    EXPECT_EQ(said(ChatFile::read(copy)), Said{"The copy's words."});
-    EXPECT_EQ(said(ChatFile::read(received)), Said{"The received copy's words."});
-    EXPECT_EQ(said(ChatFile::read(newMoon)), Said{"New Moon's words."});
+    EXPECT_EQ(said(keptFor(moved)), Said{"Moved Moon's words."});
+    EXPECT_EQ(said(keptFor(copy)), Said{"The copy's words."});
+    EXPECT_EQ(said(keptFor(received)), Said{"The received copy's words."});
+    EXPECT_EQ(said(keptFor(newMoon)), Said{"New Moon's words."});
 
     // The original goes, and a copy is moved: it finds its own words, not
     // the original's.
     fs::remove_all(shelf / "Shelf/Full Moon.twik");
     fs::rename(shelf / "Copy of Moon.twik", shelf / "Shelf/Copy.twik");
     ChatFile::Owner copyMoved = ownerOf(shelf / "Shelf/Copy.twik");
-    EXPECT_EQ(said(ChatFile::read(copyMoved)), Said{"The copy's words."});
-    EXPECT_EQ(said(ChatFile::read(received)), Said{"The received copy's words."});
+    EXPECT_EQ(said(keptFor(copyMoved)), Said{"The copy's words."});
+    EXPECT_EQ(said(keptFor(received)), Said{"The received copy's words."});
 }
 
 // A copy tried out (the window snapshot mode works on one) and emptied,
@@ -193,7 +216,138 @@ TEST_F(ChatFileTest, AnEmptiedConversationIsNoneToTakeOver) {
     fs::remove_all(shelf / "Trial.twik");
 
     fs::rename(shelf / "Moon.twik", shelf / "Full Moon.twik");
-    EXPECT_EQ(said(ChatFile::read(ownerOf(shelf / "Full Moon.twik"))), Said{"Moon's words."});
+    EXPECT_EQ(said(keptFor(ownerOf(shelf / "Full Moon.twik"))), Said{"Moon's words."});
+}
+
+// A copy of a book whose other copy has a conversation starts its own,
+// whether that copy is there or gone, however and wherever the copy was
+// made: before the conversation or after it, beside it or at its place.
+TEST_F(ChatFileTest, ACopyNeverShowsAnotherCopysConversation) {
+    struct Case {
+        const char *name;
+        // Makes the copy from the shelf's source book and the chatted copy,
+        // and gives its folder.
+        std::function<fs::path(const fs::path &shelf)> copy;
+    };
+    auto copyOf = [](const fs::path &from, const fs::path &to) {
+        fs::copy(from, to, fs::copy_options::recursive);
+        // As an archive unpacked or a copy keeping times makes it.
+        fs::last_write_time(to, fs::last_write_time(from));
+        return to;
+    };
+    const Case cases[] = {
+        {"of the source, the chatted copy removed",
+         [&](const fs::path &shelf) {
+             fs::remove_all(shelf / "A.twik");
+             return copyOf(shelf / "Source.twik", shelf / "Elsewhere/B.twik");
+         }},
+        {"of the source, at the chatted copy's place",
+         [&](const fs::path &shelf) {
+             fs::remove_all(shelf / "A.twik");
+             return copyOf(shelf / "Source.twik", shelf / "A.twik");
+         }},
+        {"of the chatted copy, which is then removed",
+         [&](const fs::path &shelf) {
+             copyOf(shelf / "A.twik", shelf / "Elsewhere/B.twik");
+             fs::remove_all(shelf / "A.twik");
+             return shelf / "Elsewhere/B.twik";
+         }},
+        {"of the chatted copy, put at its place",
+         [&](const fs::path &shelf) {
+             copyOf(shelf / "A.twik", shelf / "Elsewhere/B.twik");
+             fs::remove_all(shelf / "A.twik");
+             fs::rename(shelf / "Elsewhere/B.twik", shelf / "A.twik");
+             return shelf / "A.twik";
+         }},
+        {"of the chatted copy, beside it",
+         [&](const fs::path &shelf) {
+             return copyOf(shelf / "A.twik", shelf / "Elsewhere/B.twik");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder shelf;
+        fs::create_directories(shelf / "Elsewhere");
+        newBook(shelf / "Source.twik");
+        fs::copy(shelf / "Source.twik", shelf / "A.twik", fs::copy_options::recursive);
+        ChatFile::Owner a = ownerOf(shelf / "A.twik");
+        ASSERT_TRUE(ChatFile::write(a, answeredWithAVersion(a.folder, "A's words.")));
+        ASSERT_EQ(said(keptFor(a)), (Said{"A's words.", "Done."}));
+
+        ChatFile::Owner b = ownerOf(c.copy(shelf.path()));
+        EXPECT_EQ(b.book, a.book) << "one book";
+        EXPECT_EQ(said(keptFor(b)), Said{});
+        ASSERT_TRUE(ChatFile::write(b, saying("B's words.")));
+        EXPECT_EQ(said(keptFor(b)), Said{"B's words."});
+        if (fs::exists(shelf / "A.twik") && b.folder != a.folder) {
+            EXPECT_EQ(said(keptFor(ownerOf(shelf / "A.twik"))), (Said{"A's words.", "Done."}));
+        }
+    }
+}
+
+// A book moved away keeps its conversation, also when a copy of it was put
+// where it stood and opened first: the copy starts its own, and neither
+// takes the other's.
+TEST_F(ChatFileTest, AMovedBookKeepsItsOwnWhenACopyTakesItsPlace) {
+    TemporaryFolder shelf;
+    ChatFile::Owner moon = newBook(shelf / "Moon.twik");
+    ASSERT_TRUE(ChatFile::write(moon, answeredWithAVersion(moon.folder, "Moon's words.")));
+    fs::create_directories(shelf / "Shelf");
+    fs::rename(shelf / "Moon.twik", shelf / "Shelf/Moon.twik");
+    fs::copy(shelf / "Shelf/Moon.twik", shelf / "Moon.twik", fs::copy_options::recursive);
+
+    ChatFile::Owner copy = ownerOf(shelf / "Moon.twik");
+    EXPECT_EQ(said(keptFor(copy)), Said{});
+    ASSERT_TRUE(ChatFile::write(copy, saying("The copy's words.")));
+    ChatFile::Owner moved = ownerOf(shelf / "Shelf/Moon.twik");
+    EXPECT_EQ(said(keptFor(moved)), (Said{"Moon's words.", "Done."}));
+    EXPECT_EQ(said(keptFor(copy)), Said{"The copy's words."});
+}
+
+// Where the file system keeps no birth times, a folder made after another
+// was removed may be given its number: the history tells then. A book moved
+// there keeps its conversation; a copy made before the conversation, given
+// the number of the chatted one, lacks its versions and starts its own.
+TEST_F(ChatFileTest, WithoutBirthTimesTheHistoryIsTheWitness) {
+    auto unborn = [](ChatFile::Owner owner) {
+        if (owner.identity)
+            owner.identity->born.reset();
+        return owner;
+    };
+    TemporaryFolder shelf;
+    fs::create_directories(shelf / "Elsewhere");
+    newBook(shelf / "Source.twik");
+    fs::copy(shelf / "Source.twik", shelf / "A.twik", fs::copy_options::recursive);
+    ChatFile::Owner a = unborn(ownerOf(shelf / "A.twik"));
+    ASSERT_TRUE(a.identity);
+    ASSERT_TRUE(ChatFile::write(a, answeredWithAVersion(a.folder, "A's words.")));
+
+    fs::rename(shelf / "A.twik", shelf / "Renamed.twik");
+    ChatFile::Owner renamed = unborn(ownerOf(shelf / "Renamed.twik"));
+    EXPECT_EQ(renamed.identity, a.identity);
+    EXPECT_EQ(said(keptFor(renamed)), (Said{"A's words.", "Done."}));
+
+    fs::remove_all(shelf / "Renamed.twik");
+    fs::copy(shelf / "Source.twik", shelf / "Elsewhere/B.twik", fs::copy_options::recursive);
+    ChatFile::Owner b = unborn(ownerOf(shelf / "Elsewhere/B.twik"));
+    b.identity = renamed.identity; // the removed folder's number, given again
+    EXPECT_EQ(said(keptFor(b)), Said{});
+}
+
+// A conversation kept by an earlier version of the application names its
+// folder by its path alone: the folder there keeps it; no other folder can
+// be told from a copy, and takes it.
+TEST_F(ChatFileTest, AConversationKeptWithoutItsFoldersIdentityStaysAtItsPath) {
+    TemporaryFolder shelf;
+    ChatFile::Owner moon = newBook(shelf / "Moon.twik");
+    ChatFile::Owner byPath = moon;
+    byPath.identity.reset();
+    ASSERT_TRUE(ChatFile::write(byPath, saying("Moon's words.")));
+    EXPECT_EQ(said(keptFor(moon)), Said{"Moon's words."});
+
+    fs::copy(shelf / "Moon.twik", shelf / "Copy.twik", fs::copy_options::recursive);
+    fs::remove_all(shelf / "Moon.twik");
+    EXPECT_EQ(said(keptFor(ownerOf(shelf / "Copy.twik"))), Said{});
 }
 
 TEST_F(ChatFileTest, KeepsTheNewestItemsOfALongConversation) {
@@ -203,7 +357,7 @@ TEST_F(ChatFileTest, KeepsTheNewestItemsOfALongConversation) {
     for (std::size_t i = 0; i < ChatFile::keptItems + 30; ++i)
         conversation.chat.push_back({.who = ChatItem::Who::author, .text = std::to_string(i)});
     ASSERT_TRUE(ChatFile::write(owner, conversation));
-    std::vector<ChatItem> kept = ChatFile::read(owner).chat;
+    std::vector<ChatItem> kept = keptFor(owner).chat;
     ASSERT_EQ(kept.size(), ChatFile::keptItems);
     EXPECT_EQ(kept.front().text, "30");
     EXPECT_EQ(kept.back().text, std::to_string(ChatFile::keptItems + 29));
@@ -222,9 +376,9 @@ TEST_F(ChatFileTest, AConversationInsideTheBookIsNeverRead) {
     testing::writeFile(owner.folder / ".cache/chats/chat.json", planted);
     const auto before = testing::everyEntry(owner.folder);
 
-    EXPECT_EQ(said(ChatFile::read(owner)), Said{});
+    EXPECT_EQ(said(keptFor(owner)), Said{});
     ASSERT_TRUE(ChatFile::write(owner, saying("Mine.")));
-    EXPECT_EQ(said(ChatFile::read(owner)), Said{"Mine."});
+    EXPECT_EQ(said(keptFor(owner)), Said{"Mine."});
     EXPECT_EQ(testing::everyEntry(owner.folder), before);
 }
 
@@ -291,11 +445,11 @@ TEST_F(ChatFileTest, ReadsNothingButThisBooksConversation) {
         ASSERT_TRUE(ChatFile::write(owner, aConversation()));
         fs::path file = ChatFile::file(owner);
         c.make(file, elsewhere.path());
-        EXPECT_EQ(said(ChatFile::read(owner)), Said{});
+        EXPECT_EQ(said(keptFor(owner)), Said{});
 
         const auto before = testing::everyEntry(elsewhere.path());
         EXPECT_EQ(ChatFile::write(owner, saying("Mine.")), c.writes);
-        EXPECT_EQ(said(ChatFile::read(owner)), c.writes ? Said{"Mine."} : Said{});
+        EXPECT_EQ(said(keptFor(owner)), c.writes ? Said{"Mine."} : Said{});
         EXPECT_EQ(testing::everyEntry(elsewhere.path()), before);
         std::error_code ignored;
         fs::remove_all(file, ignored);

@@ -89,7 +89,7 @@ struct SlowAnswer {
     // store is left waiting.
     void expectQuitOnceTheAnswerIsSaved(const QSignalSpy &quits) {
         using namespace std::chrono_literals;
-        ASSERT_TRUE(waitUntil([&] { return quits.count() == 1; }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return quits.count() == 1; }));
         EXPECT_EQ(englishText(BookIO::load(example.root()), 2), late);
         EXPECT_THAT(messages(example.open().history().log(10)),
                     ::testing::ElementsAre("Claude: Shorten page 2.", "Start of history"));

@@ -56,8 +56,7 @@ TEST(BookWindow, TheKeyboardStartsInThePageStrip) {
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == loader; }));
     auto *content = qobject_cast<BookWindow *>(loader->centralWidget());
     ASSERT_TRUE(content);
-    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == content->pageStrip(); },
-                          std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == content->pageStrip(); }));
 
     BookStore &store = *loader->store();
     const std::vector<std::string> &order = store.book().order;

@@ -649,7 +649,7 @@ TEST(CanvasView, ANewPictureIsShownWithItsTextOnceAnalysed) {
                             false);
         }
         ASSERT_EQ(store.versions().size(), versions + 1);
-        EXPECT_TRUE(waitUntil([&] { return showsThePageWhole(canvas.view, store); }, 90s));
+        EXPECT_TRUE(waitUntil([&] { return showsThePageWhole(canvas.view, store); }));
     }
 }
 

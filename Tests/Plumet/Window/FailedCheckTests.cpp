@@ -42,8 +42,7 @@ class WithoutPictureAnalysis : public ::testing::Test {
         StatusBar *bar = window.content->statusBar();
 
         // The check ends, and the author is told why it failed.
-        ASSERT_TRUE(waitUntil([&] { return !store.checking(); }, std::chrono::seconds(30)))
-            << "the check still runs";
+        ASSERT_TRUE(waitUntil([&] { return !store.checking(); })) << "the check still runs";
         ASSERT_TRUE(store.lastError());
         EXPECT_THAT(*store.lastError(), HasSubstr("picture analysis module"));
         EXPECT_EQ(store.busy(), std::nullopt);
@@ -65,7 +64,7 @@ class WithoutPictureAnalysis : public ::testing::Test {
         // alike, which the window shows without alerting again.
         store.setLastError(std::nullopt);
         ASSERT_TRUE(store.run("size 20"));
-        ASSERT_TRUE(waitUntil([&] { return !store.checking(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(waitUntil([&] { return !store.checking(); }));
         EXPECT_EQ(store.lastError(), std::nullopt);
         saysFailed("after a change");
     }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace plumet {
+
+// Which folder a path names, as its file system knows it: a move or a new
+// name within the file system keeps it, a copy (however made: copied whole,
+// unpacked from an archive, moved to another file system) never has it. A
+// number the file system gives a folder is given again to one made after it
+// is removed: the time the folder was made tells the two apart, where the
+// file system keeps one.
+struct FolderIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    std::optional<long long> born; // nanoseconds since 1970
+
+    bool operator==(const FolderIdentity &) const = default;
+
+    // The identity of the folder at `folder`, a link followed to its end;
+    // none when there is no folder there or it cannot be looked at.
+    // Implemented over the system's file calls in Platform/FolderIdentity.cpp.
+    static std::optional<FolderIdentity> of(const std::filesystem::path &folder);
+};
+
+} // namespace plumet
