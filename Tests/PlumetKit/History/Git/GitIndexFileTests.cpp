@@ -186,21 +186,8 @@ TEST(GitIndexFile, ReadsEveryKindOfIndexGitWritesAsGitListsIt) {
         ASSERT_TRUE(index);
         EXPECT_EQ(index->entries, listedByGit(git));
         EXPECT_EQ(index->modified, FileSystem::stamp(git.root / ".git/index")->modified);
-    }
-}
-
-// git's own listing of each index, which stands in for Talewick's reading
-// of one it does not read, gives the same entries as that reading.
-TEST(GitIndexFile, GitsListingOfEveryKindOfIndexIsTheIndexAsRead) {
-    testing::GitIsolation isolation;
-    for (const Kind &kind : kindsGitWrites()) {
-        SCOPED_TRACE(kind.name);
-        testing::TemporaryFolder folder;
-        AuthorsGit git{folder / "book"};
-        kind.make(git);
-        std::optional<GitIndexFile::Index> index =
-            GitIndexFile::read(git.root / ".git", kind.sha256);
-        ASSERT_TRUE(index);
+        // git's own listing, which stands in for this reading of an index
+        // it does not read, gives the same entries.
         EXPECT_EQ(GitIndexListing::list(GitProgram(testing::gitProgram, git.root), kind.sha256),
                   *index);
     }
