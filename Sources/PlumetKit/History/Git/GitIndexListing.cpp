@@ -135,8 +135,11 @@ std::string gitsWords(const std::string &errorOutput) {
     while (start < errorOutput.size()) {
         std::size_t end = std::min(errorOutput.find('\n', start), errorOutput.size());
         std::string_view line = std::string_view(errorOutput).substr(start, end - start);
-        if (!line.empty())
-            words += (words.empty() ? "" : " ") + std::string(line);
+        if (!line.empty()) {
+            if (!words.empty())
+                words += ' ';
+            words += line;
+        }
         start = end + 1;
     }
     return std::string(Unicode::firstGraphemes(words, 300));
