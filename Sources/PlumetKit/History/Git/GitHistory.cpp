@@ -68,39 +68,42 @@ std::optional<std::string> GitHistory::workUnderWay(const fs::path &root) {
     return GitInProgress::refusal(dotGit, index ? &*index : nullptr);
 }
 
-// One hold of the index lock; the lock goes with the last.
+// One hold of the step's index lock; the lock goes with the last.
 class GitHistory::IndexHold : public StoreHold {
   public:
-    explicit IndexHold(GitHistory &history) : history_(history) {
-        if (history_.holds_ == 0)
-            history_.indexLock_ =
-                std::make_unique<GitIndexLock>(history_.root_ / ".git", history_.privateFolder());
-        ++history_.holds_;
-    }
-    ~IndexHold() override {
-        if (--history_.holds_ == 0)
-            history_.indexLock_.reset();
-    }
-    IndexHold(const IndexHold &) = delete;
-    IndexHold &operator=(const IndexHold &) = delete;
+    explicit IndexHold(std::shared_ptr<StepLock> step) : step_(std::move(step)) {}
 
   private:
-    GitHistory &history_;
+    std::shared_ptr<StepLock> step_;
 };
 
 std::unique_ptr<BookHistory::StoreHold> GitHistory::holdStore() {
     ensureRepo();
-    return std::make_unique<IndexHold>(*this);
+    std::shared_ptr<StepLock> step = step_.lock();
+    if (!step) {
+        step = std::make_shared<StepLock>();
+        step->lock = std::make_unique<GitIndexLock>(root_ / ".git", privateFolder());
+        step_ = step;
+    }
+    return std::make_unique<IndexHold>(std::move(step));
 }
 
-GitIndexLock &GitHistory::indexLock() {
-    if (!indexLock_)
+GitIndexLock &GitHistory::indexLock() const {
+    std::shared_ptr<StepLock> step = step_.lock();
+    if (!step || !step->lock)
         throw CommandError("The book's version history was not held while a version was made.");
-    return *indexLock_;
+    return *step->lock;
 }
 
 GitRepositoryState GitHistory::readRepository(const GitSettings &settings) const {
     const fs::path dotGit = root_ / ".git";
+    // A part of a step after one that put its index in place reads the
+    // branch under git's lock again, as the step's first part did.
+    if (std::shared_ptr<StepLock> step = step_.lock();
+        step && !(step->lock && step->lock->held())) {
+        step->lock.reset();
+        step->lock = std::make_unique<GitIndexLock>(dotGit, privateFolder());
+    }
     GitRepositoryState repository;
     repository.index = GitRepositoryState::readIndex(program_, settings.sha256());
     if (std::optional<std::string> refusal =

@@ -289,7 +289,18 @@ class GitHistory : public BookHistory {
     // than any of its kind, or all of them larger together than any book's.
     static void judgeBookFiles(const std::string &versionID, const Files &files);
 
-    GitIndexLock &indexLock();
+    // git's index lock of the step under way: taken when the step's first
+    // part holds the store, shared by the holds of its other parts (undo
+    // holds it, and within it the version of the edits made by hand, the
+    // restore and the version that records it hold it too), and let go with
+    // the last. A part that put its index in place has let the lock go; the
+    // next part takes it anew before it reads the branch
+    // (`readRepository`).
+    struct StepLock {
+        std::unique_ptr<GitIndexLock> lock;
+    };
+    // The lock of the step under way; throws when no step holds the store.
+    GitIndexLock &indexLock() const;
 
     // Whether git's log lists a version with this subject as it stands.
     static bool listsAsItStands(const std::string &subject);
@@ -297,9 +308,7 @@ class GitHistory : public BookHistory {
     std::filesystem::path root_;
     GitProgram program_;
     mutable GitVersionCache cache_;
-    // git's index lock while a step holds it, and how many holds share it.
-    std::unique_ptr<GitIndexLock> indexLock_;
-    int holds_ = 0;
+    std::weak_ptr<StepLock> step_;
 };
 
 } // namespace plumet

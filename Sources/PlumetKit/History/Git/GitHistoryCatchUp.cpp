@@ -58,9 +58,9 @@ unindexedChain(const GitProgram &program, const std::string &head,
 }
 
 bool GitHistory::catchUpIndex(GitRepositoryState &repository) const {
-    if (!indexLock_ || indexLock_->unindexed().empty() || !repository.index || !repository.head.id)
+    const std::vector<std::string> &unindexed = indexLock().unindexed();
+    if (unindexed.empty() || !repository.index || !repository.head.id)
         return false;
-    const std::vector<std::string> &unindexed = indexLock_->unindexed();
     bool changed = false;
     for (const auto &[id, parent] : unindexedChain(program_, *repository.head.id, unindexed)) {
         Files before = parent ? versionFiles(*parent, false).files : Files{};

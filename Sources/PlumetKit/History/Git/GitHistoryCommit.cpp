@@ -528,8 +528,6 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
                 lock.prepare(GitIndexFile::encode(std::move(index), sha256), *repository.head.id,
                              GitIndexLock::Branch::stays);
                 lock.commit();
-                if (holds_ > 1)
-                    lock.retake();
             }
         }
         return std::nullopt;
@@ -583,8 +581,6 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
                  GitIndexLock::Branch::moves);
     moveBranch(branch, repository.head, *id);
     lock.commit();
-    if (holds_ > 1)
-        lock.retake();
 
     Files files = repository.files;
     for (const std::string &path : made.removals)

@@ -241,11 +241,6 @@ void GitIndexLock::commit() {
     removeHeldName(noteFolder_);
 }
 
-void GitIndexLock::retake() {
-    if (!lock_)
-        take();
-}
-
 void GitIndexLock::waitUntilFree(const fs::path &dotGit, const fs::path &noteFolder) {
     const fs::path lock = dotGit / "index.lock";
     const auto deadline = std::chrono::steady_clock::now() + patience;

@@ -69,8 +69,8 @@ class GitIndexLock {
     // lets go. Throws CommandError when it cannot be: the lock is then gone
     // and the index as it was.
     void commit();
-    // Takes the lock again after a commit, for a step that goes on.
-    void retake();
+    // False once the index is put in place, or the lock let go.
+    bool held() const { return lock_ != nullptr; }
 
     // Waits, as a step does, until no other program holds the lock of
     // `dotGit`, finishing what a killed process of Talewick's left; throws
