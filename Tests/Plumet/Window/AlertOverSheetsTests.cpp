@@ -3,11 +3,14 @@
 // buttons; what the sheet itself answers to the author's click does.
 #include "Desktop/Alert.hpp"
 #include "Sheets/CharactersSheet.hpp"
+#include "Sheets/ExportSheet.hpp"
 #include "Sheets/SheetFrame.hpp"
 #include "Store/BookStore.hpp"
 
+#include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
 #include "Support/FakeAITools.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <QApplication>
 #include <QPointer>
@@ -126,6 +129,40 @@ TEST(AlertOverSheets, ASheetsOwnAnswerStandsOverIt) {
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_TRUE(sheet);
     EXPECT_EQ(characters->characterBoxes().size(), 2u);
+}
+
+// An export the author started from the sheet answers its Export button
+// when it ends, however long it took: a failure stands over the sheet at
+// once, where the author waits for it, not only once the sheet is done.
+TEST(AlertOverSheets, AnExportsFailureIsTheSheetsOwnAnswer) {
+    testing::StandInDesktop desktop;
+    testing::TemporaryFolder folder;
+    const std::filesystem::path blocker = folder / "a file";
+    testing::writeFile(blocker, "not a folder");
+    desktop.dialogs.savedPDFs.push_back(blocker / "book.pdf");
+    ExampleBook example(3);
+    OpenWindow window(example);
+    BookStore &store = *window.store;
+    store.setSheet(BookSheet::exportBook);
+    QPointer<QDialog> sheet = window.content->openSheet();
+    auto *exporting = qobject_cast<ExportSheet *>(sheet.data());
+    ASSERT_TRUE(exporting);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+
+    exporting->exportButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !exporting->working(); }));
+    ASSERT_TRUE(store.lastError());
+    QCoreApplication::processEvents();
+    Alert *alert = window.content->errorAlert();
+    ASSERT_TRUE(alert) << "the failure waits for the sheet";
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->message().toStdString(), *store.lastError());
+    QPoint off = alert->frameGeometry().center() - sheet->frameGeometry().center();
+    EXPECT_LE(std::abs(off.x()), 32) << describe(alert->frameGeometry());
+    EXPECT_LE(std::abs(off.y()), 32) << describe(alert->frameGeometry());
+    alert->okButton()->click();
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_TRUE(sheet);
 }
 
 } // namespace
