@@ -20,6 +20,7 @@
 #include "Window/BookToolbar.hpp"
 #include "Window/RightPanel.hpp"
 
+#include "History/HistoryFactory.hpp"
 #include "Storage/BookIO.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -551,8 +552,16 @@ TEST(SheetFrame, TheBookSettingsSheetAsksBeforeATypedTitleGoes) {
         }
         if (c.typed == Typed::titleUnsavable) {
             EXPECT_TRUE(store.lastError()) << "the failed save is told";
+            // The page damaged by hand is kept in a version before anything
+            // is written over it, and the list shows the history as it is.
+            std::vector<Version> history =
+                HistoryFactory::open(example.root(), true)->log(BookStore::versionLimit);
+            EXPECT_EQ(testing::messages(store.versions()), testing::messages(history));
+            EXPECT_EQ(store.versions(), history);
+            EXPECT_NE(history.front().message, "Book style: Andika 18 pt") << "nothing saved";
+        } else {
+            EXPECT_EQ(store.versions().size(), versions + (c.saves ? 1 : 0));
         }
-        EXPECT_EQ(store.versions().size(), versions + (c.saves ? 1 : 0));
         if (c.saves) {
             Book saved = BookIO::load(example.root());
             EXPECT_EQ(store.versions().front().message, c.typed == Typed::titleAndFont
