@@ -113,16 +113,24 @@ TEST_F(UnreadableBookFile, WhatThisUserCannotReadIsKeptAndNeverWrittenOver) {
     };
     const std::vector<std::string> pictures = {"images/01.jpg", "images/02.jpg", "images/03.jpg"};
     for (const Store &store : stores) {
+        // The book with its pictures analysed, made once and copied for
+        // each case.
+        launcher_.clear();
+        const fs::path made = work() / (std::string("made ") + store.name);
+        fs::remove_all(work() / "book");
+        if (store.builtIn)
+            fs::create_directories(work() / "book/.plumet-history");
+        makeBook(picturesScript());
+        Outcome changed =
+            twik({"run", "book", "-"}, "image p01 " + samplePicture("03.jpg").string() + "\n");
+        ASSERT_EQ(changed.status, 0) << changed;
+        fs::rename(work() / "book", made);
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(store.name) + ", " + c.name);
             launcher_.clear();
-            fs::remove_all(work() / "book");
-            if (store.builtIn)
-                fs::create_directories(work() / "book/.plumet-history");
-            const fs::path book = makeBook(picturesScript());
-            Outcome changed =
-                twik({"run", "book", "-"}, "image p01 " + samplePicture("03.jpg").string() + "\n");
-            ASSERT_EQ(changed.status, 0) << changed;
+            const fs::path book = work() / "book";
+            fs::remove_all(book);
+            fs::copy(made, book, fs::copy_options::recursive);
             if (c.undoneFirst) {
                 ASSERT_EQ(twik({"undo", "book"}).status, 0);
             }
