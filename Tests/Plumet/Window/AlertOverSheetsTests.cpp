@@ -42,6 +42,15 @@ std::vector<std::string> alertsOver(const QRect &frame) {
     return covering;
 }
 
+// The window's sheet, opened and on the screen; null when none opened.
+QPointer<QDialog> shownSheet(OpenWindow &window, BookSheet shown) {
+    window.store->setSheet(shown);
+    QPointer<QDialog> sheet = window.content->openSheet();
+    if (!sheet || !QTest::qWaitForWindowExposed(sheet.data()))
+        return nullptr;
+    return sheet;
+}
+
 // A picture ChatGPT cannot make fails while each sheet is open: nothing
 // comes over the sheet, which keeps the keyboard; once the author is done
 // with the sheet the failure stands over the window, as it would have
@@ -108,11 +117,9 @@ TEST(AlertOverSheets, ASheetsOwnAnswerStandsOverIt) {
     BookIO::save(book, example.root());
     OpenWindow window(example);
     BookStore &store = *window.store;
-    store.setSheet(BookSheet::characters);
-    QPointer<QDialog> sheet = window.content->openSheet();
+    QPointer<QDialog> sheet = shownSheet(window, BookSheet::characters);
     auto *characters = qobject_cast<CharactersSheet *>(sheet.data());
     ASSERT_TRUE(characters);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
     ASSERT_EQ(characters->characterBoxes().size(), 2u);
 
     characters->saveButton()->click();
@@ -143,11 +150,9 @@ TEST(AlertOverSheets, AnExportsFailureIsTheSheetsOwnAnswer) {
     ExampleBook example(3);
     OpenWindow window(example);
     BookStore &store = *window.store;
-    store.setSheet(BookSheet::exportBook);
-    QPointer<QDialog> sheet = window.content->openSheet();
+    QPointer<QDialog> sheet = shownSheet(window, BookSheet::exportBook);
     auto *exporting = qobject_cast<ExportSheet *>(sheet.data());
     ASSERT_TRUE(exporting);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
 
     exporting->exportButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !exporting->working(); }));
