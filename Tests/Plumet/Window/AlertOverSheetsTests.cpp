@@ -42,6 +42,14 @@ std::vector<std::string> alertsOver(const QRect &frame) {
     return covering;
 }
 
+// The alert stands over `under`, centred on it as an alert over a window
+// is.
+void expectCentredOver(const QWidget *alert, const QWidget *under) {
+    QPoint off = alert->frameGeometry().center() - under->frameGeometry().center();
+    EXPECT_LE(std::abs(off.x()), 32) << describe(alert->frameGeometry());
+    EXPECT_LE(std::abs(off.y()), 32) << describe(alert->frameGeometry());
+}
+
 // The window's sheet, opened and on the screen; null when none opened.
 QPointer<QDialog> shownSheet(OpenWindow &window, BookSheet shown) {
     window.store->setSheet(shown);
@@ -97,9 +105,7 @@ TEST(AlertOverSheets, AJobsFailureWaitsForTheOpenSheet) {
         }));
         Alert *alert = window.content->errorAlert();
         EXPECT_EQ(alert->message().toStdString(), failure);
-        QPoint off = alert->frameGeometry().center() - window.main->frameGeometry().center();
-        EXPECT_LE(std::abs(off.x()), 32) << describe(alert->frameGeometry());
-        EXPECT_LE(std::abs(off.y()), 32) << describe(alert->frameGeometry());
+        expectCentredOver(alert, window.main.get());
         alert->okButton()->click();
         EXPECT_EQ(store.lastError(), std::nullopt);
     }
@@ -129,9 +135,7 @@ TEST(AlertOverSheets, ASheetsOwnAnswerStandsOverIt) {
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->message().toStdString(), *store.lastError());
     QCoreApplication::processEvents();
-    QPoint off = alert->frameGeometry().center() - sheet->frameGeometry().center();
-    EXPECT_LE(std::abs(off.x()), 32) << describe(alert->frameGeometry());
-    EXPECT_LE(std::abs(off.y()), 32) << describe(alert->frameGeometry());
+    expectCentredOver(alert, sheet.data());
     alert->okButton()->click();
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_TRUE(sheet);
@@ -162,9 +166,7 @@ TEST(AlertOverSheets, AnExportsFailureIsTheSheetsOwnAnswer) {
     ASSERT_TRUE(alert) << "the failure waits for the sheet";
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->message().toStdString(), *store.lastError());
-    QPoint off = alert->frameGeometry().center() - sheet->frameGeometry().center();
-    EXPECT_LE(std::abs(off.x()), 32) << describe(alert->frameGeometry());
-    EXPECT_LE(std::abs(off.y()), 32) << describe(alert->frameGeometry());
+    expectCentredOver(alert, sheet.data());
     alert->okButton()->click();
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_TRUE(sheet);
