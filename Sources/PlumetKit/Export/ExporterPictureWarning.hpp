@@ -20,6 +20,10 @@ namespace plumet::Exporter {
 // rest of its picture should be:
 // page 3: the picture file images/p03.jpg ends early; the page is printed with part of its picture
 // missing.
+// Or for one whose data is damaged, so that part of the picture prints
+// garbled:
+// page 3: the picture file images/p03.jpg is damaged; the page is printed with part of its picture
+// garbled.
 // Absent when the layout has its whole picture, or names no file that is there.
 std::optional<std::string> pictureWarning(int pageNumber, const Page &page, std::string_view lang,
                                           const PageLayout &layout);
@@ -29,7 +33,8 @@ std::optional<std::string> pictureWarning(int pageNumber, const Page &page, std:
 std::string coverPictureWarning(std::string_view panel, std::string_view shown,
                                 const std::filesystem::path &file);
 
-// The same for a cover panel's picture whose file ends early.
-std::string coverPartMissingWarning(std::string_view panel, std::string_view shown);
+// The same for a cover panel's picture that ends early or is damaged
+// (`flaw` is not none).
+std::string coverFlawWarning(std::string_view panel, std::string_view shown, PictureFlaw flaw);
 
 } // namespace plumet::Exporter

@@ -38,12 +38,6 @@ std::vector<std::uint8_t> withSegment(std::vector<std::uint8_t> jpeg, std::uint8
     return jpeg;
 }
 
-// The stream with an end marker put after its last byte.
-std::vector<std::uint8_t> closed(std::vector<std::uint8_t> jpeg) {
-    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
-    return jpeg;
-}
-
 // Where the frame header's marker stands.
 std::size_t frameMarker(const std::vector<std::uint8_t> &jpeg) {
     for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
@@ -122,17 +116,22 @@ TEST(JPEGWalk, TellsAStreamCutShortFromOneThatLacksOnlyItsEndMarker) {
         {"text", {'J', 'P', 'E', 'G'}, Ending::cut, false},
         {"nothing", {}, Ending::cut, false},
     };
-    // Every scan of a progressive picture sends bits the picture needs.
-    for (std::size_t i = 1; i < scans.size(); ++i)
-        cases.push_back({"progressive cut before scan " + std::to_string(i + 1),
-                         firstBytes(progressive, scans[i]), Ending::cut, true});
+    // Every scan of a progressive picture sends bits the picture needs, and
+    // an end marker put after the scans that arrived does not send them.
+    for (std::size_t i = 1; i < scans.size(); ++i) {
+        const std::string before = "progressive cut before scan " + std::to_string(i + 1);
+        cases.push_back({before, firstBytes(progressive, scans[i]), Ending::cut, true});
+        cases.push_back({before + ", closed with an end marker",
+                         closed(firstBytes(progressive, scans[i])), Ending::cut, true});
+    }
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
+        const PictureFlaw flaw = c.partMissing ? PictureFlaw::endsEarly : PictureFlaw::none;
         EXPECT_STREQ(nameOf(JPEGWalk::ending(c.bytes)), nameOf(c.ending));
-        EXPECT_EQ(ImageCodec::partMissing(c.bytes), c.partMissing);
+        EXPECT_EQ(ImageCodec::flaw(c.bytes), flaw);
         if (auto decoded = ImageCodec::decodeChecked(c.bytes, 64)) {
-            EXPECT_EQ(decoded->partMissing, c.partMissing) << "as decoding tells it";
+            EXPECT_EQ(decoded->flaw, flaw) << "as decoding tells it";
         }
     }
 }
