@@ -120,12 +120,13 @@ inline std::vector<std::uint8_t> withoutEndMarker(std::vector<std::uint8_t> jpeg
     return jpeg;
 }
 
-// A sound JPEG (`jpeg`, some kilobytes long) damaged in the middle of its
-// data by a marker that has no place there, as a copy that went wrong may
-// leave: its decoder meets the marker where the scan's data should go on,
-// and makes up the rest.
-inline std::vector<std::uint8_t> withStrayMarker(std::vector<std::uint8_t> jpeg) {
-    const auto [begin, end] = firstScanData(jpeg);
+// A sound JPEG (`jpeg`, some kilobytes long) damaged in the middle of the
+// data of its scan `scan` by a marker that has no place there, as a copy
+// that went wrong may leave: its decoder meets the marker where the scan's
+// data should go on, and makes up the rest.
+inline std::vector<std::uint8_t> withStrayMarker(std::vector<std::uint8_t> jpeg,
+                                                 std::size_t scan = 0) {
+    const auto [begin, end] = scanData(jpeg).at(scan);
     std::size_t middle = begin + (end - begin) / 2;
     // Not the second half of an escaped 0xFF, which would make it a marker
     // of another kind.

@@ -54,11 +54,6 @@ scanData(const std::vector<std::uint8_t> &jpeg) {
     return ranges;
 }
 
-// Where the coded data of a stream's first scan lies.
-inline std::pair<std::size_t, std::size_t> firstScanData(const std::vector<std::uint8_t> &jpeg) {
-    return scanData(jpeg).at(0);
-}
-
 // The first place at or after `at` that lies in a scan's coded data, where
 // a download that stops leaves a scan short; the stream's size when there
 // is none.

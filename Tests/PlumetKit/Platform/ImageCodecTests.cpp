@@ -471,9 +471,9 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
 // data is all read, or the scans stop before they send the whole picture,
 // so part of the picture is missing, however it is asked. The same picture
 // without its end marker, or with bytes after it, is whole. Every real
-// picture of the sample books as stored (one scan), rewritten progressive
-// (ten scans, the last ones refining the first ones' bits) and
-// arithmetic-coded: cut to a third and to 90 %, and between two scans. One
+// picture of the sample books as stored (one scan), rewritten with restart
+// markers, progressive (ten scans, the last ones refining the first ones'
+// bits) and arithmetic-coded: cut to a third and to 90 %, and between two scans. One
 // cut before its scan's data (a third of a file of large headers) gives no
 // picture at all. (An arithmetic decoder reads on past the end of a scan's
 // data without a word, since its coder may leave out the last bytes of a
@@ -493,6 +493,7 @@ TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
         bool stored;
     } codings[] = {
         {"as stored", {}, true},
+        {"with restart markers", {.restartRows = 2}, false},
         {"progressive", {.progressive = true}, false},
         {"arithmetic", {.arithmetic = true}, false},
         {"progressive, arithmetic", {.progressive = true, .arithmetic = true}, false},
@@ -505,7 +506,7 @@ TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
                 coding.stored ? stored : transcoded(stored, coding.coding);
             ASSERT_FALSE(sound.empty());
             const std::vector<std::size_t> scans = scanStarts(sound);
-            const std::size_t scanDataBegins = firstScanData(sound).first;
+            const std::size_t scanDataBegins = scanData(sound).at(0).first;
             std::vector<std::uint8_t> trailing = sound;
             trailing.insert(trailing.end(), {'m', 'o', 'r', 'e', 0xFF, 0xD8});
             struct Case {
@@ -561,4 +562,69 @@ TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
             }
         }
     }
+}
+
+// A JPEG damaged within its data, its end where it was: its decoder reads
+// blocks from the wrong bits from the damage on, and runs into the next
+// marker early or late. Such a picture is told as damaged wherever the
+// decoder notices, never as one that ends early: a stray marker in a
+// scan's data always, a run of lost bytes (zeros) where the decoder
+// notices it. Every real picture of the sample books, as stored, with
+// restart markers and progressive, a stray marker in the middle of its one
+// scan's data or of a progressive picture's largest scan before its last,
+// and bytes lost in its first scan. (Bytes lost in a progressive scan that
+// a later scan refines may show only in that later scan, which reads its
+// bits by the coefficients the damaged scan gave: when that is the last
+// scan and it runs short at the end marker, it reads as a picture cut
+// inside its last scan, and is told so.)
+TEST(ImageCodec, ARealPictureDamagedWithinIsToldAsDamagedNeverAsEndingEarly) {
+    std::vector<fs::path> pictures;
+    for (const auto &entry : fs::recursive_directory_iterator(PLUMET_EXAMPLES_DIR)) {
+        if (entry.path().extension() == ".jpg")
+            pictures.push_back(entry.path());
+    }
+    std::sort(pictures.begin(), pictures.end());
+    ASSERT_GE(pictures.size(), 20u);
+    const struct {
+        const char *name;
+        std::optional<JPEGCoding> coding;
+    } codings[] = {
+        {"as stored", std::nullopt},
+        {"with restart markers", JPEGCoding{.restartRows = 2}},
+        {"progressive", JPEGCoding{.progressive = true}},
+    };
+    int zeroedToldDamaged = 0;
+    for (const fs::path &picture : pictures) {
+        for (const auto &coding : codings) {
+            SCOPED_TRACE(picture.string() + ", " + coding.name);
+            const std::vector<std::uint8_t> stored = *ImageCodec::readFile(picture);
+            const std::vector<std::uint8_t> sound =
+                coding.coding ? transcoded(stored, *coding.coding) : stored;
+            ASSERT_FALSE(sound.empty());
+            // The scan a marker strays into: the only one, or the largest
+            // before the last.
+            const auto data = scanData(sound);
+            std::size_t scan = 0;
+            for (std::size_t i = 1; i + 1 < data.size(); ++i) {
+                if (data[i].second - data[i].first > data[scan].second - data[scan].first)
+                    scan = i;
+            }
+            std::vector<std::uint8_t> zeroed = sound;
+            const std::size_t middle = (data[0].first + data[0].second) / 2;
+            std::fill_n(zeroed.begin() + std::ptrdiff_t(middle), 64, 0);
+            for (std::optional<int> size : {std::optional<int>(), std::optional<int>(64)}) {
+                SCOPED_TRACE("decoded at " + std::to_string(size.value_or(0)));
+                auto strayMarker = ImageCodec::decodeChecked(withStrayMarker(sound, scan), size);
+                ASSERT_TRUE(strayMarker);
+                EXPECT_EQ(strayMarker->flaw, PictureFlaw::damaged);
+                if (auto lost = ImageCodec::decodeChecked(zeroed, size)) {
+                    EXPECT_NE(lost->flaw, PictureFlaw::endsEarly);
+                    EXPECT_EQ(lost->flaw, ImageCodec::flaw(zeroed));
+                    zeroedToldDamaged += lost->flaw == PictureFlaw::damaged && size;
+                }
+            }
+        }
+    }
+    // Most such damage is noticed; the rest decodes without a word.
+    EXPECT_GT(zeroedToldDamaged, int(pictures.size()));
 }

@@ -2,7 +2,7 @@
 
 // A JPEG stream written again in another coding without decoding its
 // pixels, as an author's tools rewrite one: progressive, arithmetic-coded,
-// or in scans of the test's own choosing. The coefficients stay as they
+// with restart markers, or in scans of the test's own choosing. The coefficients stay as they
 // are, so the picture is the same.
 
 #include <csetjmp>
@@ -20,6 +20,8 @@ namespace plumet::testing {
 struct JPEGCoding {
     bool progressive = false;
     bool arithmetic = false;
+    // A restart marker after every so many rows of blocks; 0: none.
+    int restartRows = 0;
     // Scans of the test's own choosing, in order: components by their index
     // in the frame, the band Ss to Se and the bits Ah to Al. Empty: the
     // library's own scans for the coding (for a progressive picture of
@@ -66,6 +68,7 @@ inline std::vector<std::uint8_t> transcoded(const std::vector<std::uint8_t> &jpe
         jvirt_barray_ptr *coefficients = jpeg_read_coefficients(in.get());
         jpeg_copy_critical_parameters(in.get(), out.get());
         out->arith_code = coding.arithmetic ? TRUE : FALSE;
+        out->restart_in_rows = coding.restartRows;
         if (!coding.scans.empty()) {
             out->scan_info = coding.scans.data();
             out->num_scans = int(coding.scans.size());
