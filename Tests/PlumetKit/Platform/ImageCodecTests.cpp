@@ -466,6 +466,32 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
     EXPECT_NE(whole->at(0, whole->height - 1), bottom);
 }
 
+namespace {
+
+// Every real picture of the sample books, in order.
+std::vector<fs::path> samplePictures() {
+    std::vector<fs::path> pictures;
+    for (const auto &entry : fs::recursive_directory_iterator(PLUMET_EXAMPLES_DIR)) {
+        if (entry.path().extension() == ".jpg")
+            pictures.push_back(entry.path());
+    }
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+// A sample picture as stored (no coding), or rewritten in `coding`.
+struct SampleCoding {
+    const char *name;
+    std::optional<JPEGCoding> coding;
+
+    std::vector<std::uint8_t> of(const fs::path &picture) const {
+        const std::vector<std::uint8_t> stored = *ImageCodec::readFile(picture);
+        return coding ? transcoded(stored, *coding) : stored;
+    }
+};
+
+} // namespace
+
 // A download cut short and then "repaired" with an end marker after the
 // bytes that arrived: the decoder meets the marker before the last scan's
 // data is all read, or the scans stop before they send the whole picture,
@@ -480,31 +506,21 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
 // scan that ends calmly: a picture cut inside its last scan is told only
 // when its end marker is missing too.)
 TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
-    std::vector<fs::path> pictures;
-    for (const auto &entry : fs::recursive_directory_iterator(PLUMET_EXAMPLES_DIR)) {
-        if (entry.path().extension() == ".jpg")
-            pictures.push_back(entry.path());
-    }
-    std::sort(pictures.begin(), pictures.end());
+    const std::vector<fs::path> pictures = samplePictures();
     ASSERT_GE(pictures.size(), 20u);
-    const struct {
-        const char *name;
-        JPEGCoding coding;
-        bool stored;
-    } codings[] = {
-        {"as stored", {}, true},
-        {"with restart markers", {.restartRows = 2}, false},
-        {"progressive", {.progressive = true}, false},
-        {"arithmetic", {.arithmetic = true}, false},
-        {"progressive, arithmetic", {.progressive = true, .arithmetic = true}, false},
+    const SampleCoding codings[] = {
+        {"as stored", std::nullopt},
+        {"with restart markers", JPEGCoding{.restartRows = 2}},
+        {"progressive", JPEGCoding{.progressive = true}},
+        {"arithmetic", JPEGCoding{.arithmetic = true}},
+        {"progressive, arithmetic", JPEGCoding{.progressive = true, .arithmetic = true}},
     };
     for (const fs::path &picture : pictures) {
-        for (const auto &coding : codings) {
+        for (const SampleCoding &coding : codings) {
             SCOPED_TRACE(picture.string() + ", " + coding.name);
-            const std::vector<std::uint8_t> stored = *ImageCodec::readFile(picture);
-            const std::vector<std::uint8_t> sound =
-                coding.stored ? stored : transcoded(stored, coding.coding);
+            const std::vector<std::uint8_t> sound = coding.of(picture);
             ASSERT_FALSE(sound.empty());
+            const bool arithmetic = coding.coding && coding.coding->arithmetic;
             const std::vector<std::size_t> scans = scanStarts(sound);
             const std::size_t scanDataBegins = scanData(sound).at(0).first;
             std::vector<std::uint8_t> trailing = sound;
@@ -519,7 +535,7 @@ TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
                 {"whole", sound, PictureFlaw::none, true},
                 {"with bytes after its end", trailing, PictureFlaw::none, true},
             };
-            if (!coding.coding.arithmetic) {
+            if (!arithmetic) {
                 // A third of a file of large headers is before its first
                 // scan's data; else where a scan's data is cut short.
                 std::size_t third = sound.size() / 3;
@@ -546,7 +562,7 @@ TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
                 // Every size reads every bit of every scan: the picture as
                 // stored is decoded whole too, the others at the smallest size.
                 std::vector<std::optional<int>> sizes{64};
-                if (coding.stored)
+                if (!coding.coding)
                     sizes.push_back(std::nullopt);
                 for (std::optional<int> size : sizes) {
                     std::optional<ImageCodec::Decoded> decoded =
@@ -578,28 +594,18 @@ TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
 // scan and it runs short at the end marker, it reads as a picture cut
 // inside its last scan, and is told so.)
 TEST(ImageCodec, ARealPictureDamagedWithinIsToldAsDamagedNeverAsEndingEarly) {
-    std::vector<fs::path> pictures;
-    for (const auto &entry : fs::recursive_directory_iterator(PLUMET_EXAMPLES_DIR)) {
-        if (entry.path().extension() == ".jpg")
-            pictures.push_back(entry.path());
-    }
-    std::sort(pictures.begin(), pictures.end());
+    const std::vector<fs::path> pictures = samplePictures();
     ASSERT_GE(pictures.size(), 20u);
-    const struct {
-        const char *name;
-        std::optional<JPEGCoding> coding;
-    } codings[] = {
+    const SampleCoding codings[] = {
         {"as stored", std::nullopt},
         {"with restart markers", JPEGCoding{.restartRows = 2}},
         {"progressive", JPEGCoding{.progressive = true}},
     };
     int zeroedToldDamaged = 0;
     for (const fs::path &picture : pictures) {
-        for (const auto &coding : codings) {
+        for (const SampleCoding &coding : codings) {
             SCOPED_TRACE(picture.string() + ", " + coding.name);
-            const std::vector<std::uint8_t> stored = *ImageCodec::readFile(picture);
-            const std::vector<std::uint8_t> sound =
-                coding.coding ? transcoded(stored, *coding.coding) : stored;
+            const std::vector<std::uint8_t> sound = coding.of(picture);
             ASSERT_FALSE(sound.empty());
             // The scan a marker strays into: the only one, or the largest
             // before the last.
