@@ -40,9 +40,9 @@ static std::optional<std::string> frontPicture(const Book &book, std::string_vie
 // The picture scaled to cover the panel, centred, cut off where it overhangs.
 // A file that is there but gives no picture leaves the panel to the back
 // colour, one that ends early is drawn with what is missing in grey and a
-// damaged one garbled; the warning for each goes to `warnings`. Decoded here, once, rather than
-// through the pages' shared pictures: the cover is drawn on its own and
-// needs to know whether its picture is whole.
+// damaged one garbled; the warning for each goes to `warnings`. Decoded
+// here, once, rather than through the pages' shared pictures: the cover is
+// drawn on its own and needs to know whether its picture is whole.
 static void fillPanel(Canvas &canvas, const std::filesystem::path &root,
                       const std::optional<std::string> &path, Rect panel, std::string_view side,
                       std::vector<std::string> &warnings) {

@@ -79,7 +79,8 @@ void noteMessage(j_common_ptr info, int level) {
         noteShortScan(decompress, decompress->unread_marker);
         break;
     case JWRN_MUST_RESYNC:
-        // The decoder looked for a restart marker and found `marker`.
+        // The decoder looked for a restart marker and found the marker
+        // that the first parameter names.
         if (parameters[0] == JPEG_EOI)
             errors.endMet = true;
         else
