@@ -14,6 +14,7 @@
 
 #include "Base/Unicode.hpp"
 #include "Storage/BookIO.hpp"
+#include "Support/BookText.hpp"
 #include "Support/FakeAITools.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -45,12 +46,8 @@ namespace fs = std::filesystem;
 using testing::ExampleBook;
 using testing::OpenPanel;
 using testing::OpenWindow;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang) {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 // Types at the end of the editor, key by key.
 void typeAtEnd(QPlainTextEdit *editor, const QString &keys) {

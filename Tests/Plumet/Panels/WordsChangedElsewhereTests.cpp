@@ -10,6 +10,7 @@
 #include "Window/NoticeBar.hpp"
 #include "Window/RightPanel.hpp"
 
+#include "Support/BookText.hpp"
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
 
@@ -32,11 +33,7 @@ namespace fs = std::filesystem;
 using testing::ExampleBook;
 using testing::OpenPanel;
 using testing::OpenWindow;
-
-std::string textOf(const Book &book, const std::string &page) {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get("en");
-    return text ? *text : "<none>";
-}
+using testing::textOf;
 
 // Runs the author's own git in the book folder.
 void git(const fs::path &root, const QStringList &args) {

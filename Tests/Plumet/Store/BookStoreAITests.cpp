@@ -5,6 +5,7 @@
 #include "Store/BookStore.hpp"
 
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Support/BookText.hpp"
 
 #include "History/HistoryFactory.hpp"
 #include "Model/LanguageNames.hpp"
@@ -42,12 +43,8 @@ using testing::finishBackgroundWork;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using testing::ScriptedAITool;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang) {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 std::string claudeJSON(const std::string &result, bool isError = false) {
     return nlohmann::json{{"type", "result"}, {"is_error", isError}, {"result", result}}.dump();

@@ -15,6 +15,7 @@
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
+#include "Support/BookText.hpp"
 
 #include "History/Snapshot/SnapshotHistory.hpp"
 #include "Storage/BookIO.hpp"
@@ -46,12 +47,8 @@ using testing::OpenWindow;
 using testing::StandInDesktop;
 using ::testing::StartsWith;
 using testing::TemporaryFolder;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang = "en") {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 // A book of four pages on the history under test, its window open on the
 // page panel with page 2 selected and its first text ready to type in at
