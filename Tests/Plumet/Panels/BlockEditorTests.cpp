@@ -247,7 +247,7 @@ QPlainTextEdit *firstEditorOf(OpenWindow &window, const std::string &page) {
     if (!panel)
         return nullptr;
     window.main->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.main.get()))
+    if (!QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()))
         return nullptr;
     return panel->blockEditors().front()->editor();
 }
@@ -407,9 +407,10 @@ TEST(BlockEditorTyping, AWordTypedAfterTheTextIsSavedKeepsItsBlank) {
             QWidget terminal;
             terminal.show();
             terminal.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal, testing::patientMilliseconds()));
             window.main->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+            ASSERT_TRUE(
+                QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()));
         }
         OpenPanel::settle();
         ASSERT_EQ(store.versions().size(), versions + 1) << "saved while typing";
@@ -530,7 +531,7 @@ TEST(BlockEditorTyping, ATextFollowsWordsChangedElsewhere) {
         if (c.then == Then::activateTheWindow) {
             terminal.show();
             terminal.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal, testing::patientMilliseconds()));
         }
         const std::string later = "Later words, written elsewhere.";
         BookSession elsewhere(example.root());
@@ -540,7 +541,8 @@ TEST(BlockEditorTyping, ATextFollowsWordsChangedElsewhere) {
         switch (c.then) {
         case Then::activateTheWindow:
             window.main->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+            ASSERT_TRUE(
+                QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()));
             OpenPanel::settle();
             EXPECT_EQ(editor->toPlainText().toStdString(), later);
             editor->setFocus();

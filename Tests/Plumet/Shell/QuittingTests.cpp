@@ -54,7 +54,7 @@ void send(int signal) { ::kill(::getpid(), signal); }
 // ends it) until it ends, or `limit` passes; `during` runs from the loop.
 // True when it ended before the limit.
 bool runEventLoop(PlumetApp &app, const std::function<void()> &during,
-                  std::chrono::milliseconds limit = testing::patience) {
+                  std::chrono::milliseconds limit = testing::patience()) {
     QObject scope;
     QObject::connect(&app, &PlumetApp::quitRequested, &scope, &QApplication::quit,
                      Qt::QueuedConnection);

@@ -690,19 +690,17 @@ TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PLUMET_TEST_TOOL_PID_FILE", QString::fromStdString(pidFile.string()));
     helper.setProcessEnvironment(environment);
-    auto started = std::chrono::steady_clock::now();
     helper.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_filter=BookStoreQuit.NoAIToolOutlivesTheApplication"});
-    ASSERT_TRUE(helper.waitForFinished(testing::patientMilliseconds));
+    // The tool sleeps for an hour: the application that waited for it would
+    // outlast the test.
+    ASSERT_TRUE(helper.waitForFinished(testing::patientMilliseconds())) << "it waited for the tool";
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAll().toStdString();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, testing::patience)
-        << "it waited for the tool";
     ASSERT_TRUE(fs::exists(pidFile));
     pid_t tool = std::stoi(testing::readFile(pidFile));
     // Ended, it is gone once reaped, however busy the machine.
     bool gone = false;
-    for (auto until = std::chrono::steady_clock::now() + testing::patience;
-         !gone && std::chrono::steady_clock::now() < until;) {
+    for (auto until = testing::testDeadline(); !gone && testing::TestClock::now() < until;) {
         gone = ::kill(tool, 0) != 0 && errno == ESRCH;
         if (!gone)
             std::this_thread::sleep_for(20ms);

@@ -61,7 +61,7 @@ struct BookAtWork {
         store().setSelection(page2());
         OpenPanel::settle();
         window->main->activateWindow();
-        if (!QTest::qWaitForWindowActive(window->main.get()))
+        if (!QTest::qWaitForWindowActive(window->main.get(), testing::patientMilliseconds()))
             ADD_FAILURE() << "the window did not become active";
         editor()->setFocus();
         editor()->moveCursor(QTextCursor::End);
@@ -91,9 +91,10 @@ struct BookAtWork {
         QWidget elsewhere;
         elsewhere.show();
         elsewhere.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere, testing::patientMilliseconds()));
         window->main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window->main.get()));
+        EXPECT_TRUE(
+            QTest::qWaitForWindowActive(window->main.get(), testing::patientMilliseconds()));
         OpenPanel::settle();
     }
 
