@@ -36,9 +36,22 @@ void BookAwayBar::follow() {
         "window; find the book at its new place to save it there, or close the window."));
 }
 
+// Where the book was: the folder that held it, or, when that went too, the
+// nearest folder above it that is still there. The book is most often found
+// near where it was, and the panel opens there.
+static std::filesystem::path whereItWas(const std::filesystem::path &book) {
+    std::filesystem::path folder = book.parent_path();
+    std::error_code error;
+    while (!std::filesystem::is_directory(folder, error) && folder.has_relative_path())
+        folder = folder.parent_path();
+    return folder;
+}
+
 bool BookAwayBar::findBook() {
-    std::optional<std::filesystem::path> folder =
-        Desktop::service<Dialogs>().chooseFolder(QString("Find the Book"), QString("Choose"));
+    const std::optional<std::filesystem::path> &away = store_.away();
+    std::optional<std::filesystem::path> folder = Desktop::service<Dialogs>().chooseFolder(
+        QString("Find the Book"), QString("Choose"),
+        away ? std::optional(whereItWas(*away)) : std::nullopt);
     if (!folder)
         return false;
     return store_.findBook(*folder);

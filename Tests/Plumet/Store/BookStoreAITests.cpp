@@ -5,6 +5,7 @@
 #include "Store/BookStore.hpp"
 
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Support/BookText.hpp"
 
 #include "History/HistoryFactory.hpp"
 #include "Model/LanguageNames.hpp"
@@ -42,12 +43,8 @@ using testing::finishBackgroundWork;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using testing::ScriptedAITool;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang) {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 std::string claudeJSON(const std::string &result, bool isError = false) {
     return nlohmann::json{{"type", "result"}, {"is_error", isError}, {"result", result}}.dump();
@@ -693,19 +690,17 @@ TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PLUMET_TEST_TOOL_PID_FILE", QString::fromStdString(pidFile.string()));
     helper.setProcessEnvironment(environment);
-    auto started = std::chrono::steady_clock::now();
     helper.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_filter=BookStoreQuit.NoAIToolOutlivesTheApplication"});
-    ASSERT_TRUE(helper.waitForFinished(testing::patientMilliseconds));
+    // The tool sleeps for an hour: the application that waited for it would
+    // outlast the test.
+    ASSERT_TRUE(helper.waitForFinished(testing::patientMilliseconds())) << "it waited for the tool";
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAll().toStdString();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, testing::patience)
-        << "it waited for the tool";
     ASSERT_TRUE(fs::exists(pidFile));
     pid_t tool = std::stoi(testing::readFile(pidFile));
     // Ended, it is gone once reaped, however busy the machine.
     bool gone = false;
-    for (auto until = std::chrono::steady_clock::now() + testing::patience;
-         !gone && std::chrono::steady_clock::now() < until;) {
+    for (auto until = testing::testDeadline(); !gone && testing::TestClock::now() < until;) {
         gone = ::kill(tool, 0) != 0 && errno == ESRCH;
         if (!gone)
             std::this_thread::sleep_for(20ms);

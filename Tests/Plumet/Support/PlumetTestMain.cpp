@@ -8,6 +8,8 @@
 // same on every machine.
 // The QApplication exists before the first test and is gone, with the
 // background work it waited for, before the folder is removed.
+#include "Support/TestDeadline.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,12 @@ class OwnStateFolder : public ::testing::EmptyTestEventListener {
     int count_ = 0;
 };
 
+// Every wait of a test ends by that test's deadline, counted from its start.
+class TestClockStart : public ::testing::EmptyTestEventListener {
+  public:
+    void OnTestStart(const ::testing::TestInfo &) override { plumet::testing::startTestClock(); }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -96,6 +104,8 @@ int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(
         std::make_unique<OwnStateFolder>().release());
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        std::make_unique<TestClockStart>().release());
     int status = 0;
     {
         QApplication application(argc, argv);

@@ -15,6 +15,7 @@
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
+#include "Support/BookText.hpp"
 
 #include "History/Snapshot/SnapshotHistory.hpp"
 #include "Storage/BookIO.hpp"
@@ -46,12 +47,8 @@ using testing::OpenWindow;
 using testing::StandInDesktop;
 using ::testing::StartsWith;
 using testing::TemporaryFolder;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang = "en") {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 // A book of four pages on the history under test, its window open on the
 // page panel with page 2 selected and its first text ready to type in at
@@ -64,7 +61,7 @@ struct BookAtWork {
         store().setSelection(page2());
         OpenPanel::settle();
         window->main->activateWindow();
-        if (!QTest::qWaitForWindowActive(window->main.get()))
+        if (!QTest::qWaitForWindowActive(window->main.get(), testing::patientMilliseconds()))
             ADD_FAILURE() << "the window did not become active";
         editor()->setFocus();
         editor()->moveCursor(QTextCursor::End);
@@ -94,9 +91,10 @@ struct BookAtWork {
         QWidget elsewhere;
         elsewhere.show();
         elsewhere.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere, testing::patientMilliseconds()));
         window->main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window->main.get()));
+        EXPECT_TRUE(
+            QTest::qWaitForWindowActive(window->main.get(), testing::patientMilliseconds()));
         OpenPanel::settle();
     }
 

@@ -172,7 +172,7 @@ TEST(BookWindow, TheStoresErrorIsShownUntilOK) {
     EXPECT_EQ(window.content->errorAlert(), nullptr);
 
     window.main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()));
     store.setLastError("Unknown command \"bogus\" (line 4). <b>not bold</b>");
     Alert *alert = window.content->errorAlert();
     ASSERT_TRUE(alert);
@@ -275,7 +275,7 @@ TEST(BookWindow, TheAlertStandsOverItsWindowAndInsideTheScreen) {
     store.setLastError("ChatGPT gave no answer: " + repeated("nothing ", 200));
     EXPECT_EQ(window.content->errorAlert(), nullptr);
     window.main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.main.get(), testing::patientMilliseconds()));
     QDialog *alert = window.content->errorAlert();
     ASSERT_TRUE(alert);
     QCoreApplication::processEvents();

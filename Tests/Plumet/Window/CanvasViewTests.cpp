@@ -41,7 +41,7 @@ class Canvas {
         store.setViewMode(mode);
         view.resize(size);
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
+        if (!QTest::qWaitForWindowExposed(&view, testing::patientMilliseconds()))
             ADD_FAILURE() << "the canvas was not shown";
     }
     ~Canvas() {
