@@ -48,7 +48,14 @@ static std::string endedWhile(const std::string &underWay, const std::string &ca
 void BookStore::takeKeptChat() {
     if (!chatOwner_)
         return;
-    ChatFile::Conversation kept = ChatFile::read(*chatOwner_, session_.history());
+    std::optional<ChatFile::Conversation> read = ChatFile::read(*chatOwner_, session_.history());
+    // One that cannot be told to be the folder's is left as it is kept: the
+    // window's own conversation lives in the window only.
+    if (!read) {
+        chatOwner_.reset();
+        return;
+    }
+    ChatFile::Conversation &kept = *read;
     chat_ = std::move(kept.chat);
     // The application keeps one store per book, that of a closed window
     // too until its results come: jobs still unfinished now were started by

@@ -20,20 +20,14 @@ BookAwayBar::BookAwayBar(BookStore &store, QWidget *parent)
     follow();
 }
 
-// "“book.twik”, in /home/ann/Books": the folder as the author named it.
-static std::string named(const std::filesystem::path &folder) {
-    return "\u201c" + folder.filename().string() + "\u201d, in " + folder.parent_path().string();
-}
-
 void BookAwayBar::follow() {
     const std::optional<std::filesystem::path> &away = store_.away();
     setVisible(away.has_value());
     if (!away)
         return;
-    setMessage(Desktop::toQString(
-        "This book is no longer in " + named(*away) +
-        ", where it was opened: it was moved, renamed or deleted. What you type stays in this "
-        "window; find the book at its new place to save it there, or close the window."));
+    setMessage(Desktop::toQString(BookStore::awayFrom(*away) +
+                                  " What you type stays in this window; find the book at its new "
+                                  "place to save it there, or close the window."));
 }
 
 // Where the book was: the folder that held it, or, when that went too, the

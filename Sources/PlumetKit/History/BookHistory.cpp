@@ -34,6 +34,14 @@ BookHistory::UndoState BookHistory::undoState(const std::vector<Version> &log) {
     return state;
 }
 
+std::optional<Version> BookHistory::firstVersion() const {
+    try {
+        return readFirstVersion();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 BookHistory::UndoState BookHistory::undoState() const { return undoState(log(undoWindow)); }
 
 // Undo and redo need the run of "Undo: " and "Redo: " versions on top of

@@ -95,9 +95,12 @@ class BookHistory {
     // and a book made anew never shares. The oldest version its newest one
     // descends from through first parents (git: the root commit, whatever
     // other histories were merged in since), or the first entry of the log
-    // (built-in). Absent when there is none or it cannot be read; never
-    // throws.
-    virtual std::optional<Version> firstVersion() const = 0;
+    // (built-in). Absent when there is none; a history that cannot be read
+    // throws CommandError saying so, as `log` does: "no first version" would
+    // pass for another book's history.
+    virtual std::optional<Version> readFirstVersion() const = 0;
+    // The same, absent also when the history cannot be read; never throws.
+    std::optional<Version> firstVersion() const;
 
     // The files of a version, read without touching the folder. The
     // history came with the book: a version that holds a path that is no

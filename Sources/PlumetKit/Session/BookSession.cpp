@@ -53,6 +53,23 @@ static BookIOError withWorkUnderWay(const fs::path &root, const BookIOError &err
 // newest version or that writer's whole change), then makes its book the
 // folder's current one, so that no change is saved over one it has not seen.
 
+// A history that cannot be read gets no first version over what it lost:
+// the book opens, and every step that needs the history says why.
+static void startHistory(BookHistory &history, const Book &book, const fs::path &root) {
+    try {
+        if (!history.log(1).empty())
+            return;
+    } catch (const std::exception &) {
+        return;
+    }
+    try {
+        history.commitBook(BookSession::startOfHistory, BookIO::ownFiles(book, root));
+    } catch (const std::exception &) {
+        // A history that cannot record its first version still lets the
+        // author open and edit the book; the next commit reports the problem.
+    }
+}
+
 BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
     // Without a book there is nothing to lock (the folder may be missing):
     // the load says what is wrong.
@@ -70,24 +87,13 @@ BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
             throw withWorkUnderWay(root_, error);
         beyondAnyBook = true;
     }
-    noteFolder();
     history_ = HistoryFactory::open(root_, true);
     if (finishInterruptedChange(false) || beyondAnyBook)
         loadBook();
-    // A history that cannot be read gets no first version over what it
-    // lost: the book opens, and every step that needs the history says why.
-    try {
-        if (!history_->log(1).empty())
-            return;
-    } catch (const std::exception &) {
-        return;
-    }
-    try {
-        history_->commitBook(startOfHistory, BookIO::ownFiles(book_, root_));
-    } catch (const std::exception &) {
-        // A history that cannot record its first version still lets the
-        // author open and edit the book; the next commit reports the problem.
-    }
+    startHistory(*history_, book_, root_);
+    // The book is known again by the version its history begins with, now
+    // that it has one.
+    noteFolder();
 }
 
 BookSession::BookSession(const fs::path &root, std::unique_ptr<BookHistory> history)
@@ -97,28 +103,30 @@ BookSession::BookSession(const fs::path &root, std::unique_ptr<BookHistory> hist
     noteFolder();
 }
 
-void BookSession::noteFolder() { folder_ = FileSystem::stampOfTarget(root_); }
-
-// Only what is shown not to be there is gone: a path that cannot be looked
-// at (a folder on the way the user may not read) is left for the change to
-// fail on with its own reason.
-static bool shownMissing(const fs::path &path) {
-    std::error_code error;
-    fs::file_status status = fs::symlink_status(path, error);
-    if (error)
-        return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-    return !fs::exists(status);
+void BookSession::noteFolder() {
+    folder_ = FolderIdentity::of(root_);
+    if (!folder_ || !folder_->born)
+        mark_ = BookMark::of(*history_);
 }
 
-// The folder is known by its device and inode, which a move or a new name
-// keeps: a path alone would take a folder made there since for the book's.
+// The mark of the book the folder holds now; none when it cannot be told.
+static std::optional<BookMark> markIn(const fs::path &folder) {
+    try {
+        return BookMark::in(folder);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 bool BookSession::isInItsFolder() const {
-    if (shownMissing(root_) || shownMissing(root_ / BookIO::bookFile))
+    if (FileSystem::sight(root_ / BookIO::bookFile).absent())
         return false;
-    std::optional<FileStamp> now = FileSystem::stampOfTarget(root_);
-    if (!now || !folder_)
-        return true;
-    return now->device == folder_->device && now->inode == folder_->inode;
+    std::optional<FolderIdentity> now = FolderIdentity::of(root_);
+    if (now && folder_) {
+        if (std::optional<bool> same = folder_->sameFolderAs(*now))
+            return *same;
+    }
+    return mark_ && markIn(root_) == mark_;
 }
 
 bool BookSession::finishInterruptedChange(bool mustBeReady) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/FileStamp.hpp"
+#include "Base/FolderIdentity.hpp"
 #include "Check/CheckReport.hpp"
 #include "Commands/CommandOrigin.hpp"
 #include "Commands/ParsedCommand.hpp"
@@ -9,6 +9,7 @@
 #include "Layout/LayoutEngine.hpp"
 #include "Model/Book.hpp"
 #include "Model/TrimSize.hpp"
+#include "Session/BookMark.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <filesystem>
@@ -81,8 +82,12 @@ class BookSession {
     const Book &book() const noexcept { return book_; }
     // Whether the book is still where the session opened it: the folder at
     // `root` is the one opened (a move or a new name takes it elsewhere, and
-    // a folder made at its path since is another) and holds a book. One look
-    // at the folder, writing nothing; never throws.
+    // a folder made at its path since is another, whatever number the file
+    // system gave it) and holds a book. The folder is known by its identity
+    // (FolderIdentity); where that cannot tell (the file system keeps no
+    // birth times, or the folder cannot be looked at), by the book it holds
+    // (BookMark), and a folder whose book cannot be told either is not
+    // taken for the book's. Writes nothing; never throws.
     bool isInItsFolder() const;
     // The folder's history, chosen once when the session opened (git preferred).
     BookHistory &history() const noexcept { return *history_; }
@@ -228,13 +233,17 @@ class BookSession {
     // was `noted`; a change that noted nothing wrote nothing.
     void putBack(bool noted);
 
-    // Remembers which folder `root_` named when the session opened it.
+    // Remembers which folder `root_` named when the session opened it, and
+    // the book's mark where that is needed to know it again.
     void noteFolder();
 
     std::filesystem::path root_;
-    // The opened folder's device and inode (the other fields unused); none
-    // when it could not be looked at.
-    std::optional<FileStamp> folder_;
+    // The opened folder's identity; none when it could not be looked at.
+    std::optional<FolderIdentity> folder_;
+    // The mark of the book opened, where the folder's identity alone cannot
+    // tell it again; none then when the history has no first version or
+    // cannot be read.
+    std::optional<BookMark> mark_;
     Book book_;
     std::optional<std::string> noteSetAside_;
     // The book files' bytes as this session last read or wrote them: what

@@ -116,7 +116,7 @@ class GitHistory : public BookHistory {
                                       const StoredAhead &stored) override;
     using BookHistory::commitBook;
     std::vector<Version> log(std::size_t limit) const override;
-    std::optional<Version> firstVersion() const override;
+    std::optional<Version> readFirstVersion() const override;
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;
     std::map<std::string, std::string> contents(const std::string &versionID) const override;
     // ".git/plumet-writing": no version ever holds anything inside ".git".

@@ -517,15 +517,10 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
     return versions;
 }
 
-std::optional<Version> SnapshotHistory::firstVersion() const {
+std::optional<Version> SnapshotHistory::readFirstVersion() const {
     if (storeLeadsOut())
         return std::nullopt;
-    std::shared_ptr<const SnapshotLog::Entries> entries;
-    try {
-        entries = readShared(dir());
-    } catch (const CommandError &) {
-        return std::nullopt;
-    }
+    std::shared_ptr<const SnapshotLog::Entries> entries = readShared(dir());
     if (entries->size() == 0)
         return std::nullopt;
     return Version{std::string(entries->id(0)), entries->date(0), std::string(entries->message(0))};

@@ -50,7 +50,7 @@ class SnapshotHistory : public BookHistory {
     std::string kind() const override { return "built-in"; }
     std::optional<Version> commit(const std::string &message) override;
     std::vector<Version> log(std::size_t limit) const override;
-    std::optional<Version> firstVersion() const override;
+    std::optional<Version> readFirstVersion() const override;
     std::optional<std::filesystem::path> damagedLogKept() const override { return damagedLog_; }
     // The store's places as links out of the book (`refuseStoreLinkOut`).
     void checkRepository() const override { refuseStoreLinkOut(root_); }
