@@ -159,8 +159,8 @@ class GitHistory : public BookHistory {
     // ignore rules say, the large-file pointers the restore left unwritten
     // (the folder already held the pictures they name) as the restored
     // version did, and names the blobs just read unread.
-    RecordRestore restoreFiles(const std::string &versionID,
-                               const std::optional<std::string> &base) override;
+    RecordRestore restoreFiles(const std::string &versionID, const std::optional<std::string> &base,
+                               const std::function<void()> &beforeWriting) override;
     bool mayHaveChanges() const override;
     // git's index lock, for the whole step.
     std::unique_ptr<StoreHold> holdStore() override;
