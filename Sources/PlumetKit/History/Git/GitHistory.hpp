@@ -282,6 +282,8 @@ class GitHistory : public BookHistory {
     // another version meanwhile or HEAD names another branch. (git itself
     // follows HEAD to the branch checked out as it moves it: a branch that is
     // no longer checked out never moves.) `move` is the git started for it.
+    // A git that fails once the branch holds `made` moved it: that is no
+    // failure.
     void moveBranch(GitBranchMove &move, const GitRefs::Head &read, const std::string &made) const;
 
     // Refuses a version whose book files are no files of a book: one the
