@@ -46,19 +46,6 @@ std::map<std::string, std::string> listing(const fs::path &root) {
     return entries;
 }
 
-// The entries that differ between two listings: added, removed or changed.
-std::set<std::string> changed(const std::map<std::string, std::string> &before,
-                              const std::map<std::string, std::string> &after) {
-    std::set<std::string> paths;
-    for (const auto &[path, what] : after)
-        if (!before.contains(path) || before.at(path) != what)
-            paths.insert(path);
-    for (const auto &[path, what] : before)
-        if (!after.contains(path))
-            paths.insert(path);
-    return paths;
-}
-
 // How many lines a text holds.
 long linesOf(const std::string &text) { return std::count(text.begin(), text.end(), '\n'); }
 
@@ -141,7 +128,7 @@ TEST_P(RefusedStep, LeavesTheBookAndItsHistoryAsTheyWere) {
         EXPECT_THAT(undone.err, HasSubstr("Permission denied"));
         EXPECT_THAT(undone.err, HasSubstr("Nothing was changed"));
         giveBack();
-        EXPECT_EQ(changed(before, listing(book)), std::set<std::string>{})
+        EXPECT_EQ(plumet::testing::changedPaths(before, listing(book)), std::set<std::string>{})
             << "the refused undo left something behind";
         EXPECT_EQ(status(book), statusBefore);
 
@@ -233,7 +220,7 @@ TEST_P(RefusedStep, AChangeThatCannotBeFinishedStopsOnlyWhatChangesTheBook) {
         }
     }
     giveBack();
-    EXPECT_EQ(changed(before, listing(book)), std::set<std::string>{})
+    EXPECT_EQ(plumet::testing::changedPaths(before, listing(book)), std::set<std::string>{})
         << "a command changed the book";
 
     // Seen again, the undo is put back before the run's own change.
