@@ -47,7 +47,7 @@ static int runScript(Arguments &args) {
     auto lang = args.opt("--lang");
     auto message = args.opt("-m");
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    auto session = openBookToChange(args[0]);
     std::string script = readScript(args[1]);
     auto result = session.run(script, lang, message, plumet::CommandOrigin::author);
     for (const auto &line : result.log)
@@ -77,7 +77,7 @@ static int checkBook(Arguments &args) {
 
 static int fitSizes(Arguments &args) {
     requirePositionals(args, 1);
-    auto session = openBook(args[0]);
+    auto session = openBookToChange(args[0]);
     auto langs = args.from(1);
     if (langs.empty())
         langs = session.book().languages;

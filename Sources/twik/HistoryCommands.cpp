@@ -37,7 +37,7 @@ static int listHistory(Arguments &args) {
 
 static int undoOrRedo(Arguments &args, bool undo) {
     requirePositionals(args, 1);
-    auto session = openBook(args[0]);
+    auto session = openBookToChange(args[0]);
     auto version = undo ? session.undo() : session.redo();
     print(version ? version->message : std::string("Nothing to ") + (undo ? "undo." : "redo."));
     return 0;

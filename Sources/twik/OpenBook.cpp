@@ -17,7 +17,7 @@ static void tellOfDamagedLog(const plumet::BookSession &session) {
                    kept->string() + " and the history starts again from here.");
 }
 
-plumet::BookSession openBook(std::string_view typed) {
+static plumet::BookSession open(std::string_view typed, bool toChange) {
     try {
         plumet::BookSession session(fileAddress(typed));
         tellOfDamagedLog(session);
@@ -25,11 +25,19 @@ plumet::BookSession openBook(std::string_view typed) {
         // left: it was set aside unused, and the author hears where.
         if (auto setAside = session.noteSetAside())
             printError("warning: " + *setAside);
+        // A change stopped half way that cannot be finished yet: the book is
+        // read as the folder holds it, and the author hears what stops it.
+        if (auto unfinished = session.changeUnfinished(); unfinished && !toChange)
+            printError("warning: " + *unfinished);
         return session;
     } catch (const std::exception &error) {
         fail(std::string(typed) + ": " + describe(error));
     }
 }
+
+plumet::BookSession openBook(std::string_view typed) { return open(typed, false); }
+
+plumet::BookSession openBookToChange(std::string_view typed) { return open(typed, true); }
 
 std::string langOrMain(const std::optional<std::string> &lang, const plumet::Book &book) {
     return lang ? *lang : book.mainLanguage();

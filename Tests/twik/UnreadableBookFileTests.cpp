@@ -17,20 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class UnreadableBookFile : public TwikTest {
-  protected:
-    // Everything of the test this user's again, readable, once twik ran as
-    // another: git works only in a repository of its own user's.
-    void giveBack() {
-        for (const auto &entry : fs::recursive_directory_iterator(
-                 folder_.path(), fs::directory_options::skip_permission_denied)) {
-            ASSERT_EQ(::lchown(entry.path().c_str(), ::geteuid(), ::getegid()), 0);
-            if (entry.is_directory() && !entry.is_symlink())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        }
-        ASSERT_EQ(::lchown(folder_.path().c_str(), ::geteuid(), ::getegid()), 0);
-    }
-};
+using UnreadableBookFile = TwikTest;
 
 TEST_F(UnreadableBookFile, CheckTellsOfItAndNoRunChangesTheBook) {
     struct Case {

@@ -144,7 +144,23 @@ bool BookSession::finishInterruptedChange(bool mustBeReady) {
     ChangeJournal::Recovery recovery = ChangeJournal::recover(*history_, root_);
     if (recovery.setAside)
         noteSetAside_ = std::move(recovery.setAside);
-    return recovery.followed;
+    changeUnfinished_.reset();
+    if (!recovery.blocked)
+        return recovery.followed;
+    // Until that file can be looked at, the folder may hold half of the
+    // change: what only reads the book reads it as it stands, and nothing
+    // is changed on top of it.
+    const std::string stopped = "The book's last change was stopped half way, and it cannot be "
+                                "finished while " +
+                                *recovery.blocked;
+    if (mustBeReady)
+        throw CommandError(stopped +
+                           ". Nothing was changed: make that file and the folders it is in "
+                           "readable to you, then try again.");
+    changeUnfinished_ = stopped + ": the book is shown as its folder holds it. Make that file and "
+                                  "the folders it is in readable to you, and the next change "
+                                  "finishes it.";
+    return false;
 }
 
 // The new book's second page: the bottom template with its one empty block.

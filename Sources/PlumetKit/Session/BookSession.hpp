@@ -186,6 +186,16 @@ class BookSession {
     // open, as they show a damaged log (`BookHistory::damagedLogKept`).
     const std::optional<std::string> &noteSetAside() const noexcept { return noteSetAside_; }
 
+    // When a writer's change stopped half way could not be finished as the
+    // session opened or read the book again, for a file it must look at
+    // cannot be looked at or read (ChangeJournal::Recovery::blocked): what to
+    // tell the author, in one line. The book is then the folder as it
+    // stands, and every change refuses, saying the same, until it can be
+    // finished. Absent otherwise.
+    const std::optional<std::string> &changeUnfinished() const noexcept {
+        return changeUnfinished_;
+    }
+
     static constexpr const char *startOfHistory = "Start of history";
 
   private:
@@ -214,7 +224,9 @@ class BookSession {
     // nothing is put back: it refuses, with the lock's message, when
     // `mustBeReady` or when a change is noted and waits (the folder may hold
     // half of it), and otherwise goes on with the folder as it is. A note
-    // set aside unused is kept for `noteSetAside`.
+    // set aside unused is kept for `noteSetAside`. A change that cannot be
+    // finished yet refuses when `mustBeReady`, changing nothing, and is
+    // otherwise kept for `changeUnfinished`.
     bool finishInterruptedChange(bool mustBeReady);
     // One run of the commands on the session's book, saved and recorded.
     RunResult runOnce(const std::vector<ParsedCommand> &commands,
@@ -246,6 +258,7 @@ class BookSession {
     std::optional<BookMark> mark_;
     Book book_;
     std::optional<std::string> noteSetAside_;
+    std::optional<std::string> changeUnfinished_;
     // The book files' bytes as this session last read or wrote them: what
     // `book_` was made from.
     BookIO::FileBytes read_;

@@ -767,8 +767,9 @@ void SnapshotHistory::refuseLosingFiles(const std::string &versionID,
     refuseLosing(root_, *target, *newest);
 }
 
-BookHistory::RecordRestore SnapshotHistory::restoreFiles(const std::string &versionID,
-                                                         const std::optional<std::string> &base) {
+BookHistory::RecordRestore
+SnapshotHistory::restoreFiles(const std::string &versionID, const std::optional<std::string> &base,
+                              const std::function<void()> &beforeWriting) {
     refuseStoreLinkOut(root_);
     auto entries = std::make_shared<const SnapshotLog::Entries>();
     std::optional<FileSystem::FileLock> lock;
@@ -787,6 +788,9 @@ BookHistory::RecordRestore SnapshotHistory::restoreFiles(const std::string &vers
         newest = entries->entry(entries->size() - 1);
     checkRestorable(root_, dir(), *target, *newest);
     refuseLosing(root_, *target, *newest);
+    // Every file of the version is written, changed or not.
+    if (beforeWriting)
+        beforeWriting();
 
     // Only what the history itself put in the folder goes: a file copied in
     // by hand and never committed stays.

@@ -95,8 +95,8 @@ class SnapshotHistory : public BookHistory {
     static void setAfterReadingHook(std::function<void(const std::string &path)> hook);
 
   protected:
-    RecordRestore restoreFiles(const std::string &versionID,
-                               const std::optional<std::string> &base) override;
+    RecordRestore restoreFiles(const std::string &versionID, const std::optional<std::string> &base,
+                               const std::function<void()> &beforeWriting) override;
     // The book's own files (its YAML files and ".gitignore") compared by
     // their contents, which a time put back or a file system of coarse
     // times never hides; other files (pictures) by their stamps where this
