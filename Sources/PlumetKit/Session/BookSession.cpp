@@ -304,10 +304,12 @@ static std::vector<std::string> ownFilesNow(const Book &book, const fs::path &ro
 // newest version, in a file the change writes or any other, is in no version
 // yet: it becomes a version of its own before the change writes anything.
 void BookSession::keepOutsideChanges(const BookIO::FileBytes &now) {
-    // A book file this user cannot read would be recorded as gone; the save
-    // refuses to change such a book anyway, naming the file.
-    if (BookIO::unreadableFiles(root_).empty())
-        history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
+    // A book file this user cannot read would be recorded as gone, and the
+    // book was read without it: no change is made to it, and the author
+    // hears which file stands in the way before a script runs on a book
+    // that lacks it (a page it names would be no page).
+    BookIO::refuseUnreadable(root_, BookIO::Refusal::change);
+    history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
 }
 
 // The change then works on the book as the folder holds it, the edit with

@@ -197,8 +197,9 @@ class BookSession {
     void prepareToWrite();
     // Under the writer lock: records edits made in the folder since the
     // newest version (`now`: the book files as the folder holds them) as a
-    // version of their own, "Changes made outside Talewick", when every book
-    // file can be read.
+    // version of their own, "Changes made outside Talewick". Throws
+    // CommandError, naming it, while a book file cannot be read: a change is
+    // then refused before anything is run or written.
     void keepOutsideChanges(const BookIO::FileBytes &now);
     // Under the writer lock: keeps the edits made outside (above), and reads
     // the book again when another writer or the author has changed its files
