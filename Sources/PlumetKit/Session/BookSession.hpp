@@ -43,6 +43,9 @@ struct ImportedBook;
 // its files are written (ChangeJournal), so that one stopped half way, by a
 // crash or a kill, is put back by the next session that opens the folder or
 // writes to it: the book is always its newest version or a whole change.
+// Every step that writes (create, import, commit, run, undo, redo, restore)
+// and fails for lack of room on the disk throws CommandError saying so and
+// naming the book (FullDisk), never the file it was writing.
 class BookSession {
   public:
     // Opens an existing book folder. Throws BookIOError when the folder holds
