@@ -33,7 +33,7 @@ plumet::BookSession openBook(std::string_view typed, BookUse use) {
     // left: it was set aside unused, and the author hears where.
     if (auto setAside = session.noteSetAside())
         printError("warning: " + *setAside);
-    if (use != BookUse::history)
+    if (use != BookUse::asFound)
         plumet::BookIO::refuseUnreadable(session.root(), use == BookUse::change
                                                              ? plumet::BookIO::Refusal::change
                                                              : plumet::BookIO::Refusal::read);

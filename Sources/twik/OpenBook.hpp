@@ -9,9 +9,11 @@ namespace twik {
 
 // What a command does with the book's files.
 enum class BookUse {
-    history, // it works on the versions, or tells of what it finds (check)
+    // It works on the versions, tells of what it finds (check), or leaves it
+    // to its step to refuse what it cannot read (run, undo, redo).
+    asFound,
     reading, // it works on the whole book as it stands (an export, a listing)
-    change,  // it changes the book
+    change,  // it changes the book after other work (an AI's answer, a reply)
 };
 
 // Opens the book folder typed as `typed` (tilde expanded, relative to the
