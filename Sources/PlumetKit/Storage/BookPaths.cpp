@@ -101,7 +101,8 @@ std::optional<std::vector<std::string_view>> plainNames(std::string_view relativ
 
 std::optional<Unreadable> unreadable(const fs::path &root, std::string_view relative) {
     std::optional<std::vector<std::string_view>> names = plainNames(relative);
-    if (!names)
+    // Nothing is looked at through a link out of the book.
+    if (!names || linkOut(root, relative))
         return std::nullopt;
     fs::path at = root;
     std::string walked;

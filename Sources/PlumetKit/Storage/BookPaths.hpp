@@ -57,7 +57,8 @@ struct Unreadable {
 
 // The same for `relative` (plain names, from the book folder `root`).
 // Absent when it can be read, or is shown not to be there: no such entry,
-// or a file where a folder of the way should be.
+// or a file where a folder of the way should be; and for a place that leads
+// out of the book through a link, which is never looked at.
 std::optional<Unreadable> unreadable(const std::filesystem::path &root, std::string_view relative);
 
 // The book's cache folder (".cache" in `root`), absent when it or one of
