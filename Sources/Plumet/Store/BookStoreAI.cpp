@@ -14,6 +14,7 @@
 #include "Export/Exporter.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
+#include "Storage/BookIO.hpp"
 
 #include <memory>
 
@@ -465,7 +466,12 @@ void BookStore::exportBook(Exporter::Kind kind, std::string lang, fs::path to,
     Background::run(
         Background::QoS::userInitiated, this,
         [book = book_, root = session_.root(), lang = std::move(lang), kind, to = std::move(to)] {
-            auto write = [&] { return Exporter::exportBook(book, root, lang, kind, to, 300); };
+            auto write = [&] {
+                // The book was read without a file this user cannot read:
+                // printed, it would lack what that file holds.
+                BookIO::refuseUnreadable(root, BookIO::Refusal::read);
+                return Exporter::exportBook(book, root, lang, kind, to, 300);
+            };
             return Background::attempt(write);
         },
         [this, caller, done = std::move(done)](Background::Attempt<Exporter::Result> result) {

@@ -151,6 +151,12 @@ struct Sighting {
 };
 Sighting sight(const std::filesystem::path &path);
 
+// Why what stands at `path` (a link followed), a file or a folder, cannot be
+// opened for reading, as the system's error ("Permission denied"); 0 when it
+// can, or when nothing is there. Anything else there (a device, a FIFO, a
+// socket) is never opened, and gives 0 too.
+int openingError(const std::filesystem::path &path);
+
 // The folder `name` of the open folder `parent`, opened without following
 // a link; -1 when it is none (the caller closes it).
 int openFolderAt(int parent, const std::string &name);

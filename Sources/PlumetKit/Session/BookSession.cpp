@@ -10,6 +10,7 @@
 #include "Model/Template.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
+#include "Session/FullDisk.hpp"
 #include "Session/ImportCleanup.hpp"
 #include "Session/NewBookFolder.hpp"
 #include "Storage/BookIO.hpp"
@@ -44,6 +45,9 @@ static BookIOError withWorkUnderWay(const fs::path &root, const BookIOError &err
         return error;
     return BookIOError::badFile(error.path(), error.detail() + "\n" + *underWay);
 }
+
+// A step that fails for lack of room on the disk is told so, with the book
+// named (FullDisk): what it was writing is no file of the author's.
 
 // Every change of a book folder, from reading the book to recording its
 // version, is made under the folder's writer lock, whatever keeps its
@@ -173,7 +177,7 @@ static Page firstTextPage() {
 }
 
 BookSession BookSession::create(const fs::path &at, const std::string &title,
-                                const std::string &lang, const TrimSize &trim) {
+                                const std::string &lang, const TrimSize &trim) try {
     NewBookFolder::refuse(at);
     Book book;
     book.title.insert_or_assign(lang, title);
@@ -194,6 +198,8 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
         BookIO::save(book, at, history->makePrivateFolder());
     }
     return BookSession(at);
+} catch (...) {
+    FullDisk::rethrow(standardized(at));
 }
 
 // The pictures of an import stored for its first version on a thread of their
@@ -234,7 +240,7 @@ static void removeEmptyFolders(const std::vector<fs::path> &folders) {
 }
 
 ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
-                                    const std::optional<std::string> &title) {
+                                    const std::optional<std::string> &title) try {
     NewBookFolder::refuse(to);
     // A failed import takes away what it made, and only that: the folders it
     // made on the way to the book's, and in the book's folder what
@@ -276,6 +282,8 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
         throw;
     }
     return ImportedBook{BookSession(to, std::move(history)), std::move(report.notes)};
+} catch (...) {
+    FullDisk::rethrow(standardized(to));
 }
 
 LayoutEngine BookSession::engine() const { return LayoutEngine(book_, root_); }
@@ -328,10 +336,12 @@ static std::vector<std::string> ownFilesNow(const Book &book, const fs::path &ro
 // newest version, in a file the change writes or any other, is in no version
 // yet: it becomes a version of its own before the change writes anything.
 void BookSession::keepOutsideChanges(const BookIO::FileBytes &now) {
-    // A book file this user cannot read would be recorded as gone; the save
-    // refuses to change such a book anyway, naming the file.
-    if (BookIO::unreadableFiles(root_).empty())
-        history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
+    // A book file this user cannot read would be recorded as gone, and the
+    // book was read without it: no change is made to it, and the author
+    // hears which file stands in the way before a script runs on a book
+    // that lacks it (a page it names would be no page).
+    BookIO::refuseUnreadable(root_, BookIO::Refusal::change);
+    history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
 }
 
 // The change then works on the book as the folder holds it, the edit with
@@ -441,7 +451,7 @@ static const char *changedElsewhere =
     "The book was changed elsewhere while this change was being made, so it was not saved. The "
     "book has been read again: make the change once more.";
 
-std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
+std::optional<Version> BookSession::commit(const Book &book, const std::string &message) try {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     // Edits made by hand since the newest version are recorded first, so
@@ -460,6 +470,8 @@ std::optional<Version> BookSession::commit(const Book &book, const std::string &
     }
     setBook(book);
     return version;
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
 std::string BookSession::versionMessage(const std::vector<std::string> &log) {
@@ -491,7 +503,7 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
 BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &commands,
                                         const std::optional<std::string> &lang,
                                         const std::optional<std::string> &message,
-                                        CommandOrigin origin, const RunCondition &condition) {
+                                        CommandOrigin origin, const RunCondition &condition) try {
     FileSystem::FolderLock lock(root_);
     prepareToWrite();
     // A book file that another program wrote while the run worked stopped
@@ -508,6 +520,8 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
                 throw CommandError(changedElsewhere);
         }
     }
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
 BookSession::RunResult BookSession::runOnce(const std::vector<ParsedCommand> &commands,
@@ -543,29 +557,35 @@ BookSession::RunResult BookSession::runOnce(const std::vector<ParsedCommand> &co
     return RunResult{std::move(runner.log), std::move(version)};
 }
 
-std::optional<Version> BookSession::undo() {
+std::optional<Version> BookSession::undo() try {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     auto version = history_->undo();
     loadBook();
     return version;
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
-std::optional<Version> BookSession::redo() {
+std::optional<Version> BookSession::redo() try {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     auto version = history_->redo();
     loadBook();
     return version;
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
 std::optional<Version> BookSession::restore(const std::string &versionID,
-                                            const std::string &message) {
+                                            const std::string &message) try {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     auto version = history_->restore(versionID, message);
     loadBook();
     return version;
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
 std::optional<Book> BookSession::bookAt(const std::string &versionID) const {

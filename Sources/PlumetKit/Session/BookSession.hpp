@@ -44,6 +44,9 @@ struct ImportedBook;
 // its files are written (ChangeJournal), so that one stopped half way, by a
 // crash or a kill, is put back by the next session that opens the folder or
 // writes to it: the book is always its newest version or a whole change.
+// Every step that writes (create, import, commit, run, undo, redo, restore)
+// and fails for lack of room on the disk throws CommandError saying so and
+// naming the book (FullDisk), never the file it was writing.
 class BookSession {
   public:
     // Opens an existing book folder. Throws BookIOError when the folder holds
@@ -212,8 +215,9 @@ class BookSession {
     void prepareToWrite();
     // Under the writer lock: records edits made in the folder since the
     // newest version (`now`: the book files as the folder holds them) as a
-    // version of their own, "Changes made outside Talewick", when every book
-    // file can be read.
+    // version of their own, "Changes made outside Talewick". Throws
+    // CommandError, naming it, while a book file cannot be read: a change is
+    // then refused before anything is run or written.
     void keepOutsideChanges(const BookIO::FileBytes &now);
     // Under the writer lock: keeps the edits made outside (above), and reads
     // the book again when another writer or the author has changed its files

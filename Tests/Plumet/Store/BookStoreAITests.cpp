@@ -4,6 +4,7 @@
 // quits.
 #include "Store/BookStore.hpp"
 
+#include "Plumet/Support/AnotherUser.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
 #include "Support/BookText.hpp"
 
@@ -320,6 +321,28 @@ TEST_F(BookStoreAI, AFailedExportSaysWhatTheExporterSaid) {
     finishBackgroundWork();
     EXPECT_FALSE(called);
     EXPECT_TRUE(store.lastError());
+}
+
+// The book's pages this user cannot read were left out of the book it
+// read: an export would print a book without them. It is refused, naming
+// the folder and why, and nothing is written.
+TEST_F(BookStoreAI, AnExportOfABookThisUserCannotReadWholeIsRefused) {
+    if (testing::ranAsAnotherUser())
+        return;
+    const fs::path pages = store.session().root() / "pages";
+    fs::permissions(pages, fs::perms::none);
+    std::optional<std::optional<Exporter::Result>> result;
+    fs::path pdf = fs::temp_directory_path() / "out" / "book.pdf";
+    store.exportBook(Exporter::Kind::home, "en", pdf, &store,
+                     [&](std::optional<Exporter::Result> value) { result = value; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    fs::permissions(pages, fs::perms::owner_all);
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_EQ(store.lastError(),
+              "The book's folder pages cannot be read (Permission denied), so the "
+              "book cannot be read whole. Let this user read it (or move it out "
+              "of the book folder) and try again.");
+    EXPECT_FALSE(fs::exists(pdf));
 }
 
 // Text typed before a long job starts goes into the book first.
