@@ -5,7 +5,8 @@
 // no test reads or writes the machine's own settings or sees another test's
 // files; git keeps away from the system's configuration; Qt draws offscreen
 // on one screen of 1440 x 900 at 96 dots per inch, so window sizes are the
-// same on every machine.
+// same on every machine, unless PLUMET_TEST_PLATFORM names another platform
+// (a run on an X server of its own, started for the test, names "xcb").
 // The QApplication exists before the first test and is gone, with the
 // background work it waited for, before the folder is removed.
 #include "Support/TestDeadline.hpp"
@@ -48,7 +49,10 @@ class PrivateWorld {
         std::ofstream(screens) << R"({"screens": [{"name": "s1", "x": 0, "y": 0, "width": 1440,)"
                                << R"( "height": 900, "physicalWidth": 380, "physicalHeight": 240,)"
                                << R"( "logicalDpi": 96}]})";
-        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
+        std::string platform = "offscreen:configfile=" + screens.string();
+        if (const char *asked = std::getenv("PLUMET_TEST_PLATFORM"); asked && *asked)
+            platform = asked;
+        ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
         ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     }
     ~PrivateWorld() {
