@@ -4,6 +4,7 @@
 #include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Storage/BookIO.hpp"
@@ -11,10 +12,13 @@
 #include "Storage/FolderSource.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <map>
 #include <set>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace plumet {
 
@@ -206,10 +210,12 @@ struct PutBack {
     std::optional<std::string> bytes;
 };
 
-// What recovery does to the folder, or why it does nothing.
+// What recovery does to the folder, or why it does nothing: the note is
+// none to follow (`refused`), or it cannot be followed yet (`blocked`).
 struct Plan {
     std::vector<PutBack> steps;
     Refusal refused;
+    Refusal blocked;
 };
 
 // A file of the book gets the bytes it had, or goes when it had none.
@@ -223,6 +229,26 @@ void putBack(const fs::path &root, const PutBack &step, const fs::path &temporar
     }
     fs::create_directories(file.parent_path());
     FileSystem::writeAtomically(file, *step.bytes, FileSystem::Durability::synced, temporaries);
+}
+
+// Why what the folder holds at `path` cannot be looked at, or read when it
+// is a file; absent when it can. Recovery compares what is there with what
+// the change wrote: a path it cannot see may hold anything, and is never
+// written over or removed on a guess.
+Refusal outOfSight(const fs::path &root, const std::string &path) {
+    FileSystem::Sighting there = FileSystem::sight(root / path);
+    if (there.unseen())
+        return VersionFiles::quoted(path) + " cannot be looked at (" + there.why() + ")";
+    if (!there.entry || !there.entry->regularFile)
+        return std::nullopt;
+    struct stat info {};
+    FileDescriptor file(FileSystem::openRegularFile(root / path, info, false));
+    const int error = errno;
+    // Gone since the look, or no longer a file: nothing hidden.
+    if (file.get() >= 0 || info.st_mode != 0 || error == ENOENT || error == ENOTDIR)
+        return std::nullopt;
+    return VersionFiles::quoted(path) + " cannot be read (" +
+           std::generic_category().message(error) + ")";
 }
 
 // What a file of the book holds now, as far as it can be one of the bytes
@@ -280,6 +306,8 @@ Plan planSave(const BookHistory &history, const fs::path &root, const ChangeNote
     }
     Plan plan;
     for (const ChangeNote::File &file : note.files) {
+        if (Refusal unseen = outOfSight(root, file.path))
+            return {{}, std::nullopt, unseen};
         if (isSomethingElse(root, file.path))
             continue;
         std::optional<std::string> now = current(root, file.path, FolderSource::largestFile);
@@ -301,7 +329,11 @@ Plan planSave(const BookHistory &history, const fs::path &root, const ChangeNote
         return plan;
     }
     for (const ChangeNote::Copy &copy : note.copies) {
-        if (isSomethingElse(root, copy.path) || inVersion.contains(copy.path))
+        if (inVersion.contains(copy.path))
+            continue;
+        if (Refusal unseen = outOfSight(root, copy.path))
+            return {{}, std::nullopt, unseen};
+        if (isSomethingElse(root, copy.path))
             continue;
         if (digestOfFile(root / copy.path) == copy.digest)
             plan.steps.push_back({copy.path, std::nullopt});
@@ -366,6 +398,8 @@ Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeN
             continue;
         if (auto link = throughALink(root, path))
             return {{}, link};
+        if (Refusal unseen = outOfSight(root, path))
+            return {{}, std::nullopt, unseen};
         if (isSomethingElse(root, path))
             continue;
         std::optional<std::string> was;
@@ -614,6 +648,10 @@ ChangeJournal::Recovery ChangeJournal::recover(const BookHistory &history, const
         // restored or saved over: nothing of it was ever written.
         plan.refused = refused.reason();
     }
+    // What cannot be looked at stops the recovery before anything is
+    // written, and the note stays for when it can.
+    if (plan.blocked)
+        return {false, std::nullopt, plan.blocked};
     if (!plan.refused)
         plan.refused = leavesBeyondAnyBook(root, plan.steps);
     if (plan.refused)
