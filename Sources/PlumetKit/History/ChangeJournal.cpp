@@ -4,7 +4,6 @@
 #include "History/VersionFiles.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/CrashPoint.hpp"
-#include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
 #include "Storage/BookIO.hpp"
@@ -12,13 +11,10 @@
 #include "Storage/FolderSource.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <map>
 #include <set>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace plumet {
 
@@ -241,11 +237,8 @@ Refusal outOfSight(const fs::path &root, const std::string &path) {
         return VersionFiles::quoted(path) + " cannot be looked at (" + there.why() + ")";
     if (!there.entry || !there.entry->regularFile)
         return std::nullopt;
-    struct stat info {};
-    FileDescriptor file(FileSystem::openRegularFile(root / path, info, false));
-    const int error = errno;
-    // Gone since the look, or no longer a file: nothing hidden.
-    if (file.get() >= 0 || info.st_mode != 0 || error == ENOENT || error == ENOTDIR)
+    const int error = FileSystem::openingError(root / path);
+    if (error == 0)
         return std::nullopt;
     return VersionFiles::quoted(path) + " cannot be read (" +
            std::generic_category().message(error) + ")";
