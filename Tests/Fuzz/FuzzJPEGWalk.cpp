@@ -1,7 +1,8 @@
-// The walk over a JPEG stream's markers that tells how the stream ends. One
-// that reaches its end marker reaches it whatever follows; one whose scans
-// are all there without an end marker ends at the end marker the decoder is
-// given after its bytes.
+// The walk over a JPEG stream's markers that tells how the stream ends and
+// whether its scans send the whole picture. One that reaches its end marker
+// after such scans reaches it whatever follows; one whose scans are all
+// there without an end marker ends at the end marker the decoder is given
+// after its bytes.
 
 #include "Platform/ImageCodec/JPEGWalk.hpp"
 

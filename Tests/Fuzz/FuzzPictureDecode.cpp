@@ -1,10 +1,10 @@
 // The picture readers: a file's header with its EXIF orientation read
 // without decoding, the JPEG, PNG and WebP decoders at a small size and at
-// full size, whether the file ends before its picture does, and the JPEG
-// 2000 decoder of pictures in imported PDFs. A picture decodes upright at
-// the size its header gives, for the analysis's grid and every drawing take
-// their size from the header, and whether part of it is missing is the same
-// however it is asked.
+// full size, whether the file ends before its picture does or is damaged,
+// and the JPEG 2000 decoder of pictures in imported PDFs. A picture decodes
+// upright at the size its header gives, for the analysis's grid and every
+// drawing take their size from the header, and whether part of it is
+// missing or garbled is the same however it is asked.
 
 #include "Platform/ImageCodec/ImageCodec.hpp"
 #include "Platform/JPEG2000.hpp"
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (info && std::uint64_t(info->width) * std::uint64_t(info->height) > mostPixels)
         return 0;
-    const bool partMissing = ImageCodec::partMissing(bytes);
+    const PictureFlaw flaw = ImageCodec::flaw(bytes);
 
     constexpr int side = 64;
     std::optional<ImageCodec::Decoded> small = ImageCodec::decodeChecked(bytes, side);
@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     // Nothing decodes without a header that reads.
     if (!info || !holdsItsPixels(small->picture) || small->picture.width > side ||
-        small->picture.height > side || small->partMissing != partMissing)
+        small->picture.height > side || small->flaw != flaw)
         std::abort();
 
     std::optional<ImageCodec::Decoded> full = ImageCodec::decodeChecked(bytes);
     if (!full)
         return 0;
     if (!holdsItsPixels(full->picture) || full->picture.width != info->orientedWidth() ||
-        full->picture.height != info->orientedHeight() || full->partMissing != partMissing)
+        full->picture.height != info->orientedHeight() || full->flaw != flaw)
         std::abort();
     return 0;
 }

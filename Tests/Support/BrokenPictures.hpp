@@ -4,6 +4,8 @@
 // made from sound ones: for the library's tests and for the application's,
 // which see only the library's face.
 
+#include "Support/JPEGBytes.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,17 +30,31 @@ inline std::uint32_t crc32(const std::uint8_t *data, std::size_t size) {
 // Why such a file cannot be used, as the check and the picture choosing say.
 inline const std::string notDecodable = "it cannot be decoded as a JPEG, PNG or WebP picture";
 inline const std::string endsEarly = "it ends early, so part of the picture is missing";
+inline const std::string damaged = "it is damaged, so part of the picture is garbled";
 
 // A broken picture, under a name that promises a sound one, and how such a
 // file comes about.
 struct BrokenPicture {
+    // What such a file still decodes to: no picture, or one with part of it
+    // missing or garbled.
+    enum class Gives { nothing, partMissing, partGarbled };
+
     const char *kind;
     const char *file;
     std::vector<std::uint8_t> bytes;
-    // It still decodes, with part of the picture missing, rather than giving none.
-    bool partMissing = false;
+    Gives gives = Gives::nothing;
 
-    const std::string &reason() const { return partMissing ? endsEarly : notDecodable; }
+    const std::string &reason() const {
+        switch (gives) {
+        case Gives::nothing:
+            break;
+        case Gives::partMissing:
+            return endsEarly;
+        case Gives::partGarbled:
+            return damaged;
+        }
+        return notDecodable;
+    }
 };
 
 // A download cut short, a text saved under a picture's name, and a damaged
@@ -81,22 +97,18 @@ inline std::vector<std::uint8_t> sampleJPEG() {
 // Some such files are "repaired" by closing them with an end marker after
 // the bytes that arrived: the rest is missing all the same.
 inline std::vector<BrokenPicture> cutPictures(const std::vector<std::uint8_t> &jpeg) {
-    auto firstBytes = [&](std::size_t count) {
-        return std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(count));
-    };
-    auto closed = [](std::vector<std::uint8_t> bytes) {
-        bytes.insert(bytes.end(), {0xFF, 0xD9});
-        return bytes;
-    };
     const std::size_t third = jpeg.size() / 3;
     const std::size_t ninety = jpeg.size() * 9 / 10;
+    using Gives = BrokenPicture::Gives;
     return {
-        {"a JPEG cut to a third of its bytes", "third.jpg", firstBytes(third), true},
-        {"a JPEG cut to 90 % of its bytes", "ninety.jpg", firstBytes(ninety), true},
+        {"a JPEG cut to a third of its bytes", "third.jpg", firstBytes(jpeg, third),
+         Gives::partMissing},
+        {"a JPEG cut to 90 % of its bytes", "ninety.jpg", firstBytes(jpeg, ninety),
+         Gives::partMissing},
         {"a JPEG cut to a third of its bytes and closed with an end marker", "third-closed.jpg",
-         closed(firstBytes(third)), true},
+         closed(firstBytes(jpeg, third)), Gives::partMissing},
         {"a JPEG cut to 90 % of its bytes and closed with an end marker", "ninety-closed.jpg",
-         closed(firstBytes(ninety)), true},
+         closed(firstBytes(jpeg, ninety)), Gives::partMissing},
     };
 }
 
@@ -108,12 +120,49 @@ inline std::vector<std::uint8_t> withoutEndMarker(std::vector<std::uint8_t> jpeg
     return jpeg;
 }
 
+// A sound JPEG (`jpeg`, some kilobytes long) damaged in the middle of the
+// data of its scan `scan` by a marker that has no place there, as a copy
+// that went wrong may leave: its decoder meets the marker where the scan's
+// data should go on, and makes up the rest.
+inline std::vector<std::uint8_t> withStrayMarker(std::vector<std::uint8_t> jpeg,
+                                                 std::size_t scan = 0) {
+    const auto [begin, end] = scanData(jpeg).at(scan);
+    std::size_t middle = begin + (end - begin) / 2;
+    // Not the second half of an escaped 0xFF, which would make it a marker
+    // of another kind.
+    while (middle > begin && jpeg[middle - 1] == 0xFF)
+        --middle;
+    jpeg[middle] = 0xFF;
+    jpeg[middle + 1] = 0xD3;
+    return jpeg;
+}
+
+// A sound JPEG damaged by a stray marker, and a progressive one
+// (`progressive`, of several scans) cut between two scans, before the
+// third, and closed with an end marker: its decoder, at the end marker,
+// shows what the first two scans sent, a blur, and says nothing.
+inline std::vector<BrokenPicture> partPictures(const std::vector<std::uint8_t> &jpeg,
+                                               const std::vector<std::uint8_t> &progressive) {
+    using Gives = BrokenPicture::Gives;
+    return {
+        {"a JPEG with a stray marker in the middle of its data", "stray-marker.jpg",
+         withStrayMarker(jpeg), Gives::partGarbled},
+        {"a progressive JPEG cut before its third scan and closed with an end marker",
+         "blurred.jpg", closed(firstBytes(progressive, scanStarts(progressive).at(2))),
+         Gives::partMissing},
+    };
+}
+
 // Every kind of file that is there but cannot be used on a page: those that
-// give no picture, then those that give only part of one.
+// give no picture, then those that give only part of one, made from a sound
+// JPEG of one scan and a progressive one.
 inline std::vector<BrokenPicture> unusablePictures(std::vector<BrokenPicture> broken,
-                                                   const std::vector<std::uint8_t> &jpeg) {
+                                                   const std::vector<std::uint8_t> &jpeg,
+                                                   const std::vector<std::uint8_t> &progressive) {
     for (BrokenPicture &cut : cutPictures(jpeg))
         broken.push_back(std::move(cut));
+    for (BrokenPicture &part : partPictures(jpeg, progressive))
+        broken.push_back(std::move(part));
     return broken;
 }
 

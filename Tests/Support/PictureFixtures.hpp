@@ -4,6 +4,7 @@
 // show which way up a picture is, EXIF orientation tags and temporary folders.
 
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "PlumetKit/TestSupport/JPEGTranscode.hpp"
 #include "Support/BrokenPictures.hpp"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace plumet {
+
+// gtest's words for a flaw.
+inline void PrintTo(PictureFlaw flaw, std::ostream *out) {
+    switch (flaw) {
+    case PictureFlaw::none:
+        *out << "none";
+        return;
+    case PictureFlaw::endsEarly:
+        *out << "ends early";
+        return;
+    case PictureFlaw::damaged:
+        *out << "damaged";
+        return;
+    }
+    *out << "?";
+}
+
+} // namespace plumet
 
 namespace plumet::testing {
 
@@ -119,9 +141,12 @@ inline std::vector<BrokenPicture> brokenPictures() {
     return brokenPictures(ImageCodec::encodeJPEG(picture), ImageCodec::encodePNG(picture));
 }
 
-// The broken pictures, then the sample's JPEG cut short.
+// The broken pictures, then the sample's JPEG cut short or damaged, and a
+// progressive copy of it cut between two scans.
 inline std::vector<BrokenPicture> unusablePictures() {
-    return unusablePictures(brokenPictures(), sampleJPEG());
+    const std::vector<std::uint8_t> sample = sampleJPEG();
+    return unusablePictures(brokenPictures(), sample,
+                            transcoded(sample, JPEGCoding{.progressive = true}));
 }
 
 inline void writeBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {

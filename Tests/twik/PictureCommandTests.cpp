@@ -83,10 +83,11 @@ TEST_F(PictureCommandTest, PagePicturesOfAShorterBookAreAllTheFolderHoldsOfThem)
 
 // A picture or PDF written over the book's own files would leave a book that
 // no longer opens, beyond the reach of undo: such a target is refused.
-// A picture file that gives no picture, or one that ends early: the `image`
-// command copies it in as it copies any file, the check names it as an
-// error, and an export prints the page white behind its text, or grey where
-// its picture is missing, with a warning line on standard error.
+// A picture file that gives no picture, or one that ends early or is
+// damaged: the `image` command copies it in as it copies any file, the
+// check names it as an error, and an export prints the page white behind
+// its text, or grey where its picture is missing, or garbled, with a
+// warning line on standard error.
 TEST_F(PictureCommandTest, APictureThatGivesNoneOrOnlyPartIsACheckErrorAndAnExportWarning) {
     auto root = makeBook(picturesScript());
     for (const plumet::testing::BrokenPicture &broken : plumet::testing::unusablePictures()) {
@@ -107,11 +108,13 @@ TEST_F(PictureCommandTest, APictureThatGivesNoneOrOnlyPartIsACheckErrorAndAnExpo
 
         Outcome exported = twik({"export", "book", "home", "--out", "home.pdf"});
         EXPECT_EQ(exported.status, 0) << exported;
-        EXPECT_EQ(exported.err,
-                  "warning: page 2: the picture file " + shown +
-                      (broken.partMissing
-                           ? " ends early; the page is printed with part of its picture missing.\n"
-                           : why + "; the page is printed without it.\n"));
+        using Gives = plumet::testing::BrokenPicture::Gives;
+        const std::string printed =
+            broken.gives == Gives::nothing ? why + "; the page is printed without it."
+            : broken.gives == Gives::partMissing
+                ? " ends early; the page is printed with part of its picture missing."
+                : " is damaged; the page is printed with part of its picture garbled.";
+        EXPECT_EQ(exported.err, "warning: page 2: the picture file " + shown + printed + "\n");
     }
 }
 

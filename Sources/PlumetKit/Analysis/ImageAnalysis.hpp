@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Analysis/CellValues.hpp"
+#include "Base/PictureFlaw.hpp"
 #include "Model/NRect.hpp"
 
 #include <cstddef>
@@ -38,11 +39,11 @@ struct ImageAnalysis {
     int rows = 0;
     int pixelWidth = 0; // upright picture size, orientation applied
     int pixelHeight = 0;
-    // The file ends before all of the picture is stored: what is missing was
-    // made up in grey when it was decoded, here and for every drawing. Kept
-    // in memory only, never in a cache file: the picture file's bytes tell it
-    // whenever they are read for the analysis's key.
-    bool partMissing = false;
+    // How the picture falls short of the one its file was made to hold (it
+    // ends early, or is damaged): it was decoded so, here and for every
+    // drawing. Kept in memory only, never in a cache file: the picture
+    // file's bytes tell it whenever they are read for the analysis's key.
+    PictureFlaw flaw = PictureFlaw::none;
     CellValues<float> lum;          // relative luminance, 0 to 1
     CellValues<float> busy;         // local standard deviation of lum
     CellValues<std::uint8_t> light; // 1 in calm, light, unsaturated areas fit for text

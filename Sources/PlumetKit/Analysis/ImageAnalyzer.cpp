@@ -49,7 +49,7 @@ static std::optional<Halfway> computeWithoutText(std::span<const std::uint8_t> d
     ImageAnalysis &a = halfway.analysis;
     a.pixelWidth = info->orientedWidth();
     a.pixelHeight = info->orientedHeight();
-    a.partMissing = decoded->partMissing;
+    a.flaw = decoded->flaw;
     std::tie(a.cols, a.rows) = gridSize(a.pixelWidth, a.pixelHeight);
     const std::size_t n = std::size_t(a.cols) * std::size_t(a.rows);
 

@@ -89,12 +89,12 @@ static void rememberNoPicture(const std::string &key) {
     memory().noPicture.insert(key);
 }
 
-// A picture file's content as one read of it tells: its key, and whether
-// it ends before all of its picture is stored, which no cache file says, as
-// far as the file's markers tell it (ImageCodec::FileContent).
+// A picture file's content as one read of it tells: its key, and how its
+// picture falls short, which no cache file says, as far as the file's
+// markers tell it (ImageCodec::FileContent).
 struct FileKey {
     std::string key;
-    std::optional<bool> partMissing;
+    std::optional<PictureFlaw> flaw;
 };
 
 // The key of a picture file's content; absent when it cannot be read.
@@ -102,8 +102,13 @@ static std::optional<FileKey> fileKey(const std::filesystem::path &picture) {
     std::optional<ImageCodec::FileContent> content = ImageCodec::fileContent(picture);
     if (!content)
         return std::nullopt;
-    return FileKey{keyOf(content->digest), content->partMissing};
+    return FileKey{keyOf(content->digest), content->flaw};
 }
+
+// The rule a "whole" note was made by, part of its name. Earlier builds
+// noted contents whose data their decoder found damaged, which this rule
+// tells, so their notes are passed over.
+constexpr int wholeRule = 2;
 
 // For each content whose picture decoded whole, an empty file in the
 // cache's "whole" folder says so: which JPEGs are whole only their decoder
@@ -113,7 +118,7 @@ static std::optional<FileKey> fileKey(const std::filesystem::path &picture) {
 // files, of the format other programs write too.
 static std::filesystem::path wholeFile(const std::filesystem::path &cacheDir,
                                        const std::string &key) {
-    return cacheDir / "whole" / key;
+    return cacheDir / "whole" / (key + "-" + std::to_string(wholeRule));
 }
 
 // Like the analyses' folder, only the cache's own folders are made: never
@@ -130,25 +135,24 @@ static void keepWhole(const std::filesystem::path &cacheDir, const std::string &
     }
 }
 
-// Whether the content `file` of `picture` ends before all of its picture
-// is stored: as its markers tell it, else as the "whole" folder tells it,
-// else as its decoder tells it now (and noted when it is whole). A file
-// changed since it was read for its key is judged as it is now and noted
-// nowhere.
-static bool judgedPartMissing(const FileKey &file, const std::filesystem::path &picture,
+// How the content `file` of `picture` falls short: as its markers tell
+// it, else as the "whole" folder tells it, else as its decoder tells it
+// now (and noted when it is whole). A file changed since it was read for
+// its key is judged as it is now and noted nowhere.
+static PictureFlaw judgedFlaw(const FileKey &file, const std::filesystem::path &picture,
                               const std::filesystem::path &cacheDir) {
-    if (file.partMissing)
-        return *file.partMissing;
+    if (file.flaw)
+        return *file.flaw;
     std::error_code ec;
     if (std::filesystem::exists(wholeFile(cacheDir, file.key), ec))
-        return false;
+        return PictureFlaw::none;
     auto bytes = ImageCodec::readFile(picture);
     if (!bytes)
-        return false;
-    const bool missing = ImageCodec::partMissing(*bytes);
-    if (!missing && cacheKey(*bytes) == file.key)
+        return PictureFlaw::none;
+    const PictureFlaw flaw = ImageCodec::flaw(*bytes);
+    if (flaw == PictureFlaw::none && cacheKey(*bytes) == file.key)
         keepWhole(cacheDir, file.key);
-    return missing;
+    return flaw;
 }
 
 // The analysis of the content `file` of `picture` from memory or from its
@@ -163,9 +167,9 @@ static Analysis known(const FileKey &file, const std::filesystem::path &picture,
     if (!cached)
         return nullptr;
     // The file holds the twelve entries of the format, which cannot tell a
-    // picture cut short (earlier builds and other programs write the same
-    // for one); the picture's own bytes tell it.
-    cached->partMissing = judgedPartMissing(file, picture, *cacheDir);
+    // picture cut short or damaged (earlier builds and other programs write
+    // the same for one); the picture's own bytes tell it.
+    cached->flaw = judgedFlaw(file, picture, *cacheDir);
     auto shared = std::make_shared<const ImageAnalysis>(std::move(*cached));
     remember(file.key, shared);
     return shared;
@@ -201,7 +205,7 @@ static Analysis keep(const std::string &key, ImageAnalysis computed,
                      const std::optional<std::filesystem::path> &cacheDir) {
     if (cacheDir && cacheFolderMade(*cacheDir)) {
         writeCache(computed, cacheFile(*cacheDir, key));
-        if (!computed.partMissing)
+        if (computed.flaw == PictureFlaw::none)
             keepWhole(*cacheDir, key);
     }
     auto shared = std::make_shared<const ImageAnalysis>(std::move(computed));

@@ -66,12 +66,22 @@ std::optional<std::string> unreadable(const std::filesystem::path &root,
     return "its folder " + blocked->place + " cannot be looked into (" + blocked->why + ")";
 }
 
+std::optional<std::string> flawReason(PictureFlaw flaw) {
+    switch (flaw) {
+    case PictureFlaw::none:
+        break;
+    case PictureFlaw::endsEarly:
+        return std::string(partMissing);
+    case PictureFlaw::damaged:
+        return std::string(damaged);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> judge(const ImageAnalysis *analysis, const std::filesystem::path &file) {
     if (!analysis)
         return reason(file);
-    if (analysis->partMissing)
-        return std::string(partMissing);
-    return std::nullopt;
+    return flawReason(analysis->flaw);
 }
 
 std::optional<std::string> find(const std::filesystem::path &file) {
@@ -80,9 +90,7 @@ std::optional<std::string> find(const std::filesystem::path &file) {
     std::optional<ImageCodec::Decoded> decoded = ImageCodec::decodeFileChecked(file, probeSide);
     if (!decoded)
         return std::string(notDecodable);
-    if (decoded->partMissing)
-        return std::string(partMissing);
-    return std::nullopt;
+    return flawReason(decoded->flaw);
 }
 
 std::string sentence(std::string_view shown, std::string_view reason) {

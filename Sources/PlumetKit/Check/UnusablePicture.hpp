@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/PictureFlaw.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,11 +22,19 @@ namespace plumet::UnusablePicture {
 // and has no reason: the check and the exports say nothing of it.
 inline constexpr std::string_view partMissing = "it ends early, so part of the picture is missing";
 
+// The reason for a file whose data is damaged within: it decodes, garbled
+// from the damage on.
+inline constexpr std::string_view damaged = "it is damaged, so part of the picture is garbled";
+
 // The reason for a file known to give no picture (its analysis failed):
 // that it cannot be read and why ("it cannot be read (Permission
 // denied)"), else what its header tells (no regular file, too large, too
 // many pixels), else that it cannot be decoded. Reads the header only.
 std::string reason(const std::filesystem::path &file);
+
+// The reason for a picture that falls short in the way `flaw` says:
+// `partMissing` or `damaged`; absent for the whole picture.
+std::optional<std::string> flawReason(PictureFlaw flaw);
 
 // The reason for a picture the book names (`relative`, from the book folder
 // `root`) that may well be there but cannot be looked at: a folder on the
@@ -36,13 +46,14 @@ std::optional<std::string> unreadable(const std::filesystem::path &root,
 
 // Why a file that is there cannot be used, from what its analysis knows
 // (null: it gave none): the `reason` for a file that gives no picture,
-// `partMissing` for one cut short. Absent when it gives its whole picture.
+// the `flawReason` of one that falls short. Absent when it gives its whole
+// picture.
 std::optional<std::string> judge(const ImageAnalysis *analysis, const std::filesystem::path &file);
 
 // Whether a file can be used, for one about to be put on a page: its header
 // is read and, when it is sound, the picture is decoded at a small size, so
-// that a damaged stream or one cut short is found too. Absent when it
-// decodes whole.
+// that a stream that does not decode, is cut short or is damaged is found
+// too. Absent when it decodes whole.
 std::optional<std::string> find(const std::filesystem::path &file);
 
 // "The picture file " + `shown` + " cannot be used: " + `reason` + ".".

@@ -40,10 +40,10 @@ static std::optional<std::string> frontPicture(const Book &book, std::string_vie
 
 // The picture scaled to cover the panel, centred, cut off where it overhangs.
 // A file that is there but gives no picture leaves the panel to the back
-// colour, and one that ends early is drawn with what is missing in grey; the
-// warning for either goes to `warnings`. Decoded here, once, rather than
-// through the pages' shared pictures: the cover is drawn on its own and
-// needs to know whether its picture is whole.
+// colour, one that ends early is drawn with what is missing in grey and a
+// damaged one garbled; the warning for each goes to `warnings`. Decoded
+// here, once, rather than through the pages' shared pictures: the cover is
+// drawn on its own and needs to know whether its picture is whole.
 static void fillPanel(Canvas &canvas, const std::filesystem::path &root,
                       const std::optional<std::string> &path, Rect panel, std::string_view side,
                       std::vector<std::string> &warnings) {
@@ -60,8 +60,8 @@ static void fillPanel(Canvas &canvas, const std::filesystem::path &root,
         warnings.push_back(coverPictureWarning(side, *path, UnusablePicture::reason(*file)));
         return;
     }
-    if (decoded->partMissing)
-        warnings.push_back(coverPartMissingWarning(side, *path));
+    if (decoded->flaw != PictureFlaw::none)
+        warnings.push_back(coverFlawWarning(side, *path, decoded->flaw));
     auto picture = std::make_shared<const RGBAImage>(std::move(decoded->picture));
     double scale = std::max(panel.width / picture->width, panel.height / picture->height);
     double w = picture->width * scale;

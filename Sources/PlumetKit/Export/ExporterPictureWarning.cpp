@@ -5,10 +5,14 @@
 
 namespace plumet::Exporter {
 
-// "ends early; the <printed> is printed with part of its picture missing."
-static std::string partMissingEnd(std::string_view printed) {
-    return " ends early; the " + std::string(printed) +
-           " is printed with part of its picture missing.";
+// How a picture that falls short is printed on the <printed> (page or
+// cover): "ends early; the page is printed with part of its picture
+// missing." or "is damaged; the page is printed with part of its picture
+// garbled.".
+static std::string flawEnd(PictureFlaw flaw, std::string_view printed) {
+    const bool damaged = flaw == PictureFlaw::damaged;
+    return std::string(damaged ? " is damaged" : " ends early") + "; the " + std::string(printed) +
+           " is printed with part of its picture " + (damaged ? "garbled." : "missing.");
 }
 
 // "page <number>: the picture file <shown>"
@@ -53,12 +57,12 @@ std::optional<std::string> pictureWarning(int pageNumber, const Page &page, std:
         return unreadablePictureWarning(pageNumber, page, lang, root);
     // The layout places a picture only once it has its analysis, which a
     // file that does not decode never has.
-    if (layout.imageRect && !layout.picturePartMissing)
+    if (layout.imageRect && layout.pictureFlaw == PictureFlaw::none)
         return std::nullopt;
     std::string start =
         pageStart(pageNumber, page.imagePath(lang).value_or(layout.imageURL->string()));
     if (layout.imageRect)
-        return start + partMissingEnd("page");
+        return start + flawEnd(layout.pictureFlaw, "page");
     return start + withoutIt(UnusablePicture::reason(*layout.imageURL));
 }
 
@@ -68,9 +72,9 @@ std::string coverPictureWarning(std::string_view panel, std::string_view shown,
            " cannot be used: " + std::string(why) + "; the cover is printed without it.";
 }
 
-std::string coverPartMissingWarning(std::string_view panel, std::string_view shown) {
+std::string coverFlawWarning(std::string_view panel, std::string_view shown, PictureFlaw flaw) {
     return "the " + std::string(panel) + " cover's picture file " + std::string(shown) +
-           partMissingEnd("cover");
+           flawEnd(flaw, "cover");
 }
 
 } // namespace plumet::Exporter

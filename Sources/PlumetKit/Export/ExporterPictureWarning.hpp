@@ -20,6 +20,10 @@ namespace plumet::Exporter {
 // rest of its picture should be:
 // page 3: the picture file images/p03.jpg ends early; the page is printed with part of its picture
 // missing.
+// Or for one whose data is damaged, so that part of the picture prints
+// garbled:
+// page 3: the picture file images/p03.jpg is damaged; the page is printed with part of its picture
+// garbled.
 // Or for one that cannot be looked at in the book folder `root`, which may
 // well be there:
 // page 3: the picture file images/p03.jpg cannot be used: its folder images cannot be looked into
@@ -42,7 +46,8 @@ std::optional<std::string> unreadablePictureWarning(int pageNumber, const Page &
 std::string coverPictureWarning(std::string_view panel, std::string_view shown,
                                 std::string_view why);
 
-// The same for a cover panel's picture whose file ends early.
-std::string coverPartMissingWarning(std::string_view panel, std::string_view shown);
+// The same for a cover panel's picture that ends early or is damaged
+// (`flaw` is not none).
+std::string coverFlawWarning(std::string_view panel, std::string_view shown, PictureFlaw flaw);
 
 } // namespace plumet::Exporter

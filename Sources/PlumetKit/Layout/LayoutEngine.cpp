@@ -93,7 +93,7 @@ PageLayout LayoutEngine::layout(const Page &page, std::string_view lang,
     result.imageURL = imageURL(page, lang);
     const ImageAnalysis *a = pictureAnalysis(result.imageURL);
     result.imageRect = placedPicture(a, page);
-    result.picturePartMissing = a && a->partMissing;
+    result.pictureFlaw = a ? a->flaw : PictureFlaw::none;
     if (a && result.imageRect) {
         const Rect &picture = *result.imageRect;
         Size pageSize = trim();

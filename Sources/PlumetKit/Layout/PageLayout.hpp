@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Geometry.hpp"
+#include "Base/PictureFlaw.hpp"
 #include "Layout/BlockLayout.hpp"
 
 #include <filesystem>
@@ -20,9 +21,9 @@ struct PageLayout {
     // picture file or without its analysis.
     std::optional<Rect> imageRect;
     std::optional<std::filesystem::path> imageURL; // the picture file of this edition
-    // The picture file ends early: the picture is drawn with what is missing
-    // made up in grey.
-    bool picturePartMissing = false;
+    // How the picture falls short of the one its file was made to hold: it
+    // is drawn with what is missing made up in grey, or garbled.
+    PictureFlaw pictureFlaw = PictureFlaw::none;
     // Words painted in the picture whose boxes lie at least partly on the
     // trimmed page, in the analysis's order.
     std::vector<std::string> pictureWords;

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QTest>
 
 #include <chrono>
@@ -85,9 +86,25 @@ inline std::vector<BrokenPicture> brokenPictures() {
     return brokenPictures(sampleJPEG(), {png.begin(), png.end()});
 }
 
-// Those, then the sample's JPEG cut short: every file that cannot be used.
+// The sample's picture as a progressive JPEG, as Qt writes one: a scan of
+// the coarse picture, then scans that refine it.
+inline std::vector<std::uint8_t> progressiveSample() {
+    const std::vector<std::uint8_t> sample = sampleJPEG();
+    QImage picture;
+    picture.loadFromData(sample.data(), int(sample.size()), "JPEG");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    writer.write(picture);
+    return {jpeg.begin(), jpeg.end()};
+}
+
+// Those, then the sample's JPEG cut short or damaged, and a progressive one
+// cut between two scans: every file that cannot be used.
 inline std::vector<BrokenPicture> unusablePictures() {
-    return unusablePictures(brokenPictures(), sampleJPEG());
+    return unusablePictures(brokenPictures(), sampleJPEG(), progressiveSample());
 }
 
 // Writes a broken picture into `folder` under its own name; its path.

@@ -654,7 +654,7 @@ TEST(AnalysisCache, APictureCutShortIsToldSoWhenItsAnalysisIsRead) {
             auto analysis = ask(picture);
             ASSERT_TRUE(analysis);
             EXPECT_EQ(analysis->cols, 16) << "read, not computed";
-            EXPECT_TRUE(analysis->partMissing);
+            EXPECT_EQ(analysis->flaw, PictureFlaw::endsEarly);
         }
     }
 }
@@ -664,30 +664,32 @@ TEST(AnalysisCache, APictureCutShortIsToldSoWhenItsAnalysisIsRead) {
 // whole is noted in the cache's "whole" folder, when its analysis is
 // computed or when one read from its cache file is judged, and a later
 // reader takes the note instead of decoding again. Nothing is noted of a
-// content cut short, or without a cache folder.
+// content cut short or damaged, or without a cache folder. A note made by
+// an earlier rule, which took damaged data for whole, is passed over.
 TEST(AnalysisCache, AContentThatDecodedWholeIsNotedSoThatItIsDecodedOnce) {
     TempDir dir;
     const fs::path cacheDir = dir / ".cache";
     const std::vector<std::uint8_t> sample = sampleJPEG();
-    auto noted = [&](const std::vector<std::uint8_t> &bytes) {
-        return fs::exists(cacheDir / "whole" / ImageAnalyzer::cacheKey(bytes));
+    auto note = [&](const std::vector<std::uint8_t> &bytes) {
+        return cacheDir / "whole" / (ImageAnalyzer::cacheKey(bytes) + "-2");
     };
-    auto closed = [&](std::size_t count) {
-        std::vector<std::uint8_t> bytes = firstBytes(sample, count);
-        bytes.insert(bytes.end(), {0xFF, 0xD9});
-        return bytes;
-    };
+    auto noted = [&](const std::vector<std::uint8_t> &bytes) { return fs::exists(note(bytes)); };
+    auto closedAt = [&](std::size_t count) { return closed(firstBytes(sample, count)); };
     // Contents no other test makes, so that this process has not met them.
     std::size_t length = 3 * sample.size() / 5;
-    std::vector<std::uint8_t> whole = sample;
-    whole.insert(whole.end(), {'n', 'o', 't', 'e'});
+    auto unmet = [](std::vector<std::uint8_t> bytes, std::string_view after) {
+        bytes.insert(bytes.end(), after.begin(), after.end());
+        return bytes;
+    };
+    const std::vector<std::uint8_t> strayMarker = withStrayMarker(sample);
     const struct {
         const char *kind;
         std::vector<std::uint8_t> bytes;
-        bool partMissing;
+        PictureFlaw flaw;
     } cases[] = {
-        {"whole", whole, false},
-        {"cut short and closed", closed(length++), true},
+        {"whole", unmet(sample, "note"), PictureFlaw::none},
+        {"cut short and closed", closedAt(length++), PictureFlaw::endsEarly},
+        {"damaged", unmet(strayMarker, "note"), PictureFlaw::damaged},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -695,42 +697,53 @@ TEST(AnalysisCache, AContentThatDecodedWholeIsNotedSoThatItIsDecodedOnce) {
         writeBytes(computed, c.bytes);
         auto analysis = ImageAnalyzer::analysis(computed, cacheDir);
         ASSERT_TRUE(analysis);
-        EXPECT_EQ(analysis->partMissing, c.partMissing);
-        EXPECT_EQ(noted(c.bytes), !c.partMissing);
+        EXPECT_EQ(analysis->flaw, c.flaw);
+        EXPECT_EQ(noted(c.bytes), c.flaw == PictureFlaw::none);
     }
 
     // Read from a cache file another program wrote: judged by decoding once.
-    for (const auto &c : {cases[0], cases[1]}) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.kind) + ", read");
-        std::vector<std::uint8_t> bytes = c.bytes;
-        bytes.insert(bytes.end(), {'r', 'e', 'a', 'd'});
+        const std::vector<std::uint8_t> bytes = unmet(c.bytes, "read");
         const fs::path picture = dir / (std::string("read-") + c.kind + ".jpg");
         writeBytes(picture, bytes);
         writeTableFile(tableFile(cacheDir, bytes, "6"));
         auto analysis = ImageAnalyzer::analysis(picture, cacheDir);
         ASSERT_TRUE(analysis);
         EXPECT_EQ(analysis->cols, 16) << "read, not computed";
-        EXPECT_EQ(analysis->partMissing, c.partMissing);
-        EXPECT_EQ(noted(bytes), !c.partMissing);
+        EXPECT_EQ(analysis->flaw, c.flaw);
+        EXPECT_EQ(noted(bytes), c.flaw == PictureFlaw::none);
     }
 
     // The note is what a reader goes by: a content noted whole is not
     // decoded again, whatever its bytes would say.
-    const std::vector<std::uint8_t> cut = closed(length++);
+    const std::vector<std::uint8_t> cut = closedAt(length++);
     const fs::path picture = dir / "noted.jpg";
     writeBytes(picture, cut);
     writeTableFile(tableFile(cacheDir, cut, "6"));
-    writeBytes(cacheDir / "whole" / ImageAnalyzer::cacheKey(cut), {});
+    writeBytes(note(cut), {});
     auto analysis = ImageAnalyzer::analysis(picture, cacheDir);
     ASSERT_TRUE(analysis);
-    EXPECT_FALSE(analysis->partMissing);
+    EXPECT_EQ(analysis->flaw, PictureFlaw::none);
+
+    // But not a note by the earlier rule, named by the content's key alone:
+    // the damaged content it was made for is told, and noted nowhere.
+    const std::vector<std::uint8_t> damaged = unmet(strayMarker, "old note");
+    writeBytes(dir / "old-note.jpg", damaged);
+    writeTableFile(tableFile(cacheDir, damaged, "6"));
+    writeBytes(cacheDir / "whole" / ImageAnalyzer::cacheKey(damaged), {});
+    auto oldNote = ImageAnalyzer::analysis(dir / "old-note.jpg", cacheDir);
+    ASSERT_TRUE(oldNote);
+    EXPECT_EQ(oldNote->cols, 16) << "read, not computed";
+    EXPECT_EQ(oldNote->flaw, PictureFlaw::damaged);
+    EXPECT_FALSE(noted(damaged));
 
     // Without a cache folder the decoder is asked each time.
-    const std::vector<std::uint8_t> uncached = closed(length++);
+    const std::vector<std::uint8_t> uncached = closedAt(length++);
     writeBytes(dir / "uncached.jpg", uncached);
     auto inMemory = ImageAnalyzer::analysis(dir / "uncached.jpg", std::nullopt);
     ASSERT_TRUE(inMemory);
-    EXPECT_TRUE(inMemory->partMissing);
+    EXPECT_EQ(inMemory->flaw, PictureFlaw::endsEarly);
 }
 
 // A picture whose file ends early has an analysis, made of what decodes,
@@ -743,12 +756,13 @@ TEST(AnalysisCache, APictureCutShortSaysSoInItsAnalysisNotInItsCacheFile) {
     struct Case {
         std::string kind;
         std::vector<std::uint8_t> bytes;
-        bool partMissing;
+        PictureFlaw flaw;
     };
-    std::vector<Case> cases{{"the whole picture", sample, false},
-                            {"without its end marker", withoutEndMarker(sample), false}};
+    std::vector<Case> cases{
+        {"the whole picture", sample, PictureFlaw::none},
+        {"without its end marker", withoutEndMarker(sample), PictureFlaw::none}};
     for (const BrokenPicture &cut : cutPictures(sample))
-        cases.push_back({cut.kind, cut.bytes, true});
+        cases.push_back({cut.kind, cut.bytes, PictureFlaw::endsEarly});
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -756,12 +770,12 @@ TEST(AnalysisCache, APictureCutShortSaysSoInItsAnalysisNotInItsCacheFile) {
         writeBytes(picture, c.bytes);
         auto analysis = ImageAnalyzer::analysis(picture, dir / ".cache");
         ASSERT_TRUE(analysis);
-        EXPECT_EQ(analysis->partMissing, c.partMissing);
+        EXPECT_EQ(analysis->flaw, c.flaw);
         fs::path file = dir / ".cache" / "analysis" / (ImageAnalyzer::cacheKey(c.bytes) + ".plist");
         EXPECT_EQ(entriesOf(file), formatEntries);
         auto read = ImageAnalyzer::readCache(file);
         ASSERT_TRUE(read);
-        EXPECT_FALSE(read->partMissing) << "the file does not say";
+        EXPECT_EQ(read->flaw, PictureFlaw::none) << "the file does not say";
     }
 }
 

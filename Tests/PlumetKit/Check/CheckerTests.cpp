@@ -210,7 +210,7 @@ TEST(Checker, APictureWithoutEndMarkerIsWholeAndOneCutShortAnErrorWhateverTheCac
     EXPECT_TRUE(report.issuesOf("unended").empty());
     const PageLayout &whole = report.layouts.at(CheckReport::key("whole", "en"));
     const PageLayout &unended = report.layouts.at(CheckReport::key("unended", "en"));
-    EXPECT_FALSE(unended.picturePartMissing);
+    EXPECT_EQ(unended.pictureFlaw, PictureFlaw::none);
     EXPECT_EQ(unended.imageRect, whole.imageRect);
     EXPECT_EQ(unended.ppi, whole.ppi);
 
@@ -221,7 +221,7 @@ TEST(Checker, APictureWithoutEndMarkerIsWholeAndOneCutShortAnErrorWhateverTheCac
                                    .message = "The picture file images/cut.jpg cannot be used: " +
                                               testing::endsEarly + "."}}));
     const PageLayout &cutLayout = report.layouts.at(CheckReport::key("cut", "en"));
-    EXPECT_TRUE(cutLayout.picturePartMissing);
+    EXPECT_EQ(cutLayout.pictureFlaw, PictureFlaw::endsEarly);
     EXPECT_EQ(cutLayout.ppi, Print::ppi({640, 480}, engine.trim(), std::nullopt))
         << "laid out by the analysis read from the cache file";
 }

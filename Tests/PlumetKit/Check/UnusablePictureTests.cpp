@@ -53,7 +53,7 @@ TEST(UnusablePicture, FindsEveryFileThatGivesNoPicture) {
         EXPECT_EQ(UnusablePicture::find(c.file), c.reason);
         // What a failed analysis is told: the same reason for a file that
         // does not decode, since that is what it knows.
-        if (c.reason && *c.reason != testing::endsEarly) {
+        if (c.reason && *c.reason != testing::endsEarly && *c.reason != testing::damaged) {
             EXPECT_EQ(UnusablePicture::reason(c.file), *c.reason);
         }
     }

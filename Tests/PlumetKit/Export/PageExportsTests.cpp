@@ -242,10 +242,11 @@ TEST(PageExports, WarnOfEveryPageWhoseTextIsCut) {
 
 // A page whose picture file is there but gives no picture (the layout found
 // the file and had no analysis to place it by) prints white behind its
-// text, and one whose file ends early grey where its picture is missing:
-// every kind that prints pages warns of each, the file named as the page
-// names it, before the same page's cut text; the cover warns of a panel's
-// picture that does not decode or ends early.
+// text, one whose file ends early grey where its picture is missing, and
+// one whose file is damaged garbled: every kind that prints pages warns of
+// each, the file named as the page names it, before the same page's cut
+// text; the cover warns of a panel's picture that does not decode, ends
+// early or is damaged.
 TEST(PageExports, WarnOfEveryPageWhosePictureGivesNoneOrOnlyPart) {
     TempFolder folder;
     fs::path root = folder / "book";
@@ -255,7 +256,12 @@ TEST(PageExports, WarnOfEveryPageWhosePictureGivesNoneOrOnlyPart) {
     std::ofstream(root / "images" / cut.file, std::ios::binary)
         .write(reinterpret_cast<const char *>(cut.bytes.data()), std::streamsize(cut.bytes.size()));
     const std::string shortened = std::string("images/") + cut.file;
-    Book book = bookOf(4);
+    const std::string garbled = "images/stray-marker.jpg";
+    const std::vector<std::uint8_t> strayMarker = withStrayMarker(sampleJPEG());
+    std::ofstream(root / garbled, std::ios::binary)
+        .write(reinterpret_cast<const char *>(strayMarker.data()),
+               std::streamsize(strayMarker.size()));
+    Book book = bookOf(5);
     book.pages.get("p02")->image = "images/notes.jpg";
     book.pages.get("p03")->images["en"] = "images/notes.jpg";
     book.pages.get("p04")->image = shortened;
@@ -269,8 +275,14 @@ TEST(PageExports, WarnOfEveryPageWhosePictureGivesNoneOrOnlyPart) {
     PageLayout partMissing = layoutWithText("p04", "Page p04", 100, 300);
     partMissing.imageURL = root / shortened;
     partMissing.imageRect = Rect{0, 0, 612, 306};
-    partMissing.picturePartMissing = true;
+    partMissing.pictureFlaw = PictureFlaw::endsEarly;
     layouts.special["p04"] = partMissing;
+    book.pages.get("p05")->image = garbled;
+    PageLayout damaged = layoutWithText("p05", "Page p05", 100, 300);
+    damaged.imageURL = root / garbled;
+    damaged.imageRect = Rect{0, 0, 612, 306};
+    damaged.pictureFlaw = PictureFlaw::damaged;
+    layouts.special["p05"] = damaged;
     const std::string why =
         " cannot be used: it cannot be decoded as a JPEG, PNG or WebP picture; the ";
     const std::string early = " ends early; the ";
@@ -279,7 +291,9 @@ TEST(PageExports, WarnOfEveryPageWhosePictureGivesNoneOrOnlyPart) {
         "page 3: the picture file images/notes.jpg" + why + "page is printed without it.",
         "page 3: the text does not fit at 18 pt: 8 characters are cut, from \"The end.\".",
         "page 4: the picture file " + shortened + early +
-            "page is printed with part of its picture missing."};
+            "page is printed with part of its picture missing.",
+        "page 5: the picture file " + garbled +
+            " is damaged; the page is printed with part of its picture garbled."};
     using Kind = Exporter::Kind;
     for (Kind kind : {Kind::amazonInterior, Kind::home, Kind::images}) {
         SCOPED_TRACE(Exporter::toString(kind));
@@ -306,6 +320,16 @@ TEST(PageExports, WarnOfEveryPageWhosePictureGivesNoneOrOnlyPart) {
                                             "cover is printed with part of its picture missing.",
                                         "the back cover's picture file images/notes.jpg" + why +
                                             "cover is printed without it."}));
+
+    book.cover.back = garbled;
+    auto garbledCover = Exporter::exportWith(book, root, "en", Kind::amazonCover,
+                                             folder / "garbled-cover.pdf", 10, layouts.layouter());
+    EXPECT_EQ(garbledCover.warnings,
+              (std::vector<std::string>{
+                  "the front cover's picture file " + shortened + early +
+                      "cover is printed with part of its picture missing.",
+                  "the back cover's picture file " + garbled +
+                      " is damaged; the cover is printed with part of its picture garbled."}));
 }
 
 TEST(ImagesExport, NamesFilesByPositionAtNoMoreThan200PixelsPerInch) {

@@ -412,31 +412,31 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
     struct Case {
         std::string kind;
         std::vector<std::uint8_t> bytes;
-        bool partMissing;
+        PictureFlaw flaw;
     };
     std::vector<Case> cases{
-        {"the sound JPEG", sample, false},
-        {"a sound PNG", ImageCodec::encodePNG(redLeftBlueRight(64, 48)), false},
-        {"a sound WebP", encodeWebP(redLeftBlueRight(64, 48)), false},
-        {"without its end marker alone", {sample.begin(), sample.end() - 2}, false},
+        {"the sound JPEG", sample, PictureFlaw::none},
+        {"a sound PNG", ImageCodec::encodePNG(redLeftBlueRight(64, 48)), PictureFlaw::none},
+        {"a sound WebP", encodeWebP(redLeftBlueRight(64, 48)), PictureFlaw::none},
+        {"without its end marker alone", {sample.begin(), sample.end() - 2}, PictureFlaw::none},
     };
     for (const BrokenPicture &cut : cutPictures(sample))
-        cases.push_back({cut.kind, cut.bytes, true});
+        cases.push_back({cut.kind, cut.bytes, PictureFlaw::endsEarly});
     std::vector<std::uint8_t> trailing = sample;
     trailing.insert(trailing.end(), {'m', 'o', 'r', 'e', 0xFF, 0xD8});
-    cases.push_back({"bytes after its end", trailing, false});
+    cases.push_back({"bytes after its end", trailing, PictureFlaw::none});
     // Stray bytes between the picture's data and its end marker, more than
     // the decoder reads ahead, so that it warns of them.
     std::vector<std::uint8_t> stray = sample;
     stray.insert(stray.end() - 2, 16, 0x11);
-    cases.push_back({"stray bytes before the end marker", stray, false});
+    cases.push_back({"stray bytes before the end marker", stray, PictureFlaw::none});
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
         for (std::optional<int> size : {std::optional<int>(), std::optional<int>(64)}) {
             std::optional<ImageCodec::Decoded> decoded = ImageCodec::decodeChecked(c.bytes, size);
             ASSERT_TRUE(decoded) << "decoded at " << size.value_or(0);
-            EXPECT_EQ(decoded->partMissing, c.partMissing) << "decoded at " << size.value_or(0);
+            EXPECT_EQ(decoded->flaw, c.flaw) << "decoded at " << size.value_or(0);
             EXPECT_EQ(decoded->picture, ImageCodec::decode(c.bytes, size));
         }
     }
@@ -449,7 +449,7 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
             SCOPED_TRACE("decoded at " + std::to_string(size.value_or(0)));
             auto unended = ImageCodec::decodeChecked(withoutEndMarker(complete), size);
             ASSERT_TRUE(unended);
-            EXPECT_FALSE(unended->partMissing);
+            EXPECT_EQ(unended->flaw, PictureFlaw::none);
             EXPECT_EQ(unended->picture, ImageCodec::decode(complete, size));
         }
     }
@@ -466,60 +466,171 @@ TEST(ImageCodec, APictureCutShortDecodesWithPartMissing) {
     EXPECT_NE(whole->at(0, whole->height - 1), bottom);
 }
 
-// A download cut short and then "repaired" with an end marker after the
-// bytes that arrived: the decoder meets the marker before the last scan's
-// data is all read, so part of the picture is missing, however it is asked.
-// The same picture without its end marker, or with bytes after it, is
-// whole. Every real picture of the sample books, cut to a third and to 90 %;
-// one cut before its scan's data (a third of a file of large headers) gives
-// no picture at all.
-TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
+namespace {
+
+// Every real picture of the sample books, in order.
+std::vector<fs::path> samplePictures() {
     std::vector<fs::path> pictures;
     for (const auto &entry : fs::recursive_directory_iterator(PLUMET_EXAMPLES_DIR)) {
         if (entry.path().extension() == ".jpg")
             pictures.push_back(entry.path());
     }
     std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+// A sample picture as stored (no coding), or rewritten in `coding`.
+struct SampleCoding {
+    const char *name;
+    std::optional<JPEGCoding> coding;
+
+    std::vector<std::uint8_t> of(const fs::path &picture) const {
+        const std::vector<std::uint8_t> stored = *ImageCodec::readFile(picture);
+        return coding ? transcoded(stored, *coding) : stored;
+    }
+};
+
+} // namespace
+
+// A download cut short and then "repaired" with an end marker after the
+// bytes that arrived: the decoder meets the marker before the last scan's
+// data is all read, or the scans stop before they send the whole picture,
+// so part of the picture is missing, however it is asked. The same picture
+// without its end marker, or with bytes after it, is whole. Every real
+// picture of the sample books as stored (one scan), rewritten with restart
+// markers, progressive (ten scans, the last ones refining the first ones'
+// bits) and arithmetic-coded: cut to a third and to 90 %, and between two scans. One
+// cut before its scan's data (a third of a file of large headers) gives no
+// picture at all. (An arithmetic decoder reads on past the end of a scan's
+// data without a word, since its coder may leave out the last bytes of a
+// scan that ends calmly: a picture cut inside its last scan is told only
+// when its end marker is missing too.)
+TEST(ImageCodec, ARealPictureCutAndClosedWithAnEndMarkerHasPartMissing) {
+    const std::vector<fs::path> pictures = samplePictures();
     ASSERT_GE(pictures.size(), 20u);
+    const SampleCoding codings[] = {
+        {"as stored", std::nullopt},
+        {"with restart markers", JPEGCoding{.restartRows = 2}},
+        {"progressive", JPEGCoding{.progressive = true}},
+        {"arithmetic", JPEGCoding{.arithmetic = true}},
+        {"progressive, arithmetic", JPEGCoding{.progressive = true, .arithmetic = true}},
+    };
     for (const fs::path &picture : pictures) {
-        SCOPED_TRACE(picture.string());
-        const std::vector<std::uint8_t> sound = *ImageCodec::readFile(picture);
-        const std::size_t scan = scanStarts(sound).at(0);
-        const std::size_t scanData =
-            scan + 2 + (std::size_t(sound[scan + 2]) << 8 | sound[scan + 3]);
-        auto closed = [&](std::size_t count) {
-            std::vector<std::uint8_t> bytes = firstBytes(sound, count);
-            bytes.insert(bytes.end(), {0xFF, 0xD9});
-            return bytes;
-        };
-        std::vector<std::uint8_t> trailing = sound;
-        trailing.insert(trailing.end(), {'m', 'o', 'r', 'e', 0xFF, 0xD8});
-        const struct {
-            const char *kind;
-            std::vector<std::uint8_t> bytes;
-            bool partMissing;
-            bool decodes;
-        } cases[] = {
-            {"whole", sound, false, true},
-            {"without its end marker", withoutEndMarker(sound), false, true},
-            {"with bytes after its end", trailing, false, true},
-            {"cut to a third, closed", closed(sound.size() / 3), true, sound.size() / 3 > scanData},
-            {"cut to 90 %, closed", closed(sound.size() * 9 / 10), true, true},
-        };
-        for (const auto &c : cases) {
-            SCOPED_TRACE(c.kind);
-            for (std::optional<int> size : {std::optional<int>(), std::optional<int>(64)}) {
-                std::optional<ImageCodec::Decoded> decoded =
-                    ImageCodec::decodeChecked(c.bytes, size);
-                ASSERT_EQ(decoded.has_value(), c.decodes) << "decoded at " << size.value_or(0);
-                if (decoded) {
-                    EXPECT_EQ(decoded->partMissing, c.partMissing)
-                        << "decoded at " << size.value_or(0);
-                }
+        for (const SampleCoding &coding : codings) {
+            SCOPED_TRACE(picture.string() + ", " + coding.name);
+            const std::vector<std::uint8_t> sound = coding.of(picture);
+            ASSERT_FALSE(sound.empty());
+            const bool arithmetic = coding.coding && coding.coding->arithmetic;
+            const std::vector<std::size_t> scans = scanStarts(sound);
+            const std::size_t scanDataBegins = scanData(sound).at(0).first;
+            std::vector<std::uint8_t> trailing = sound;
+            trailing.insert(trailing.end(), {'m', 'o', 'r', 'e', 0xFF, 0xD8});
+            struct Case {
+                std::string kind;
+                std::vector<std::uint8_t> bytes;
+                PictureFlaw flaw;
+                bool decodes;
+            };
+            std::vector<Case> cases{
+                {"whole", sound, PictureFlaw::none, true},
+                {"with bytes after its end", trailing, PictureFlaw::none, true},
+            };
+            if (!arithmetic) {
+                // A third of a file of large headers is before its first
+                // scan's data; else where a scan's data is cut short.
+                std::size_t third = sound.size() / 3;
+                if (third > scanDataBegins)
+                    third = inScanData(sound, third);
+                cases.insert(
+                    cases.end(),
+                    {{"without its end marker", withoutEndMarker(sound), PictureFlaw::none, true},
+                     {"cut to a third, closed", closed(firstBytes(sound, third)),
+                      PictureFlaw::endsEarly, third > scanDataBegins},
+                     {"cut to 90 %, closed",
+                      closed(firstBytes(sound, inScanData(sound, sound.size() * 9 / 10))),
+                      PictureFlaw::endsEarly, true}});
             }
-            if (c.decodes) {
-                EXPECT_EQ(ImageCodec::partMissing(c.bytes), c.partMissing);
+            for (std::size_t i = 1; i < scans.size(); ++i) {
+                const std::string before = "cut before scan " + std::to_string(i + 1);
+                cases.push_back(
+                    {before, firstBytes(sound, scans[i]), PictureFlaw::endsEarly, true});
+                cases.push_back({before + ", closed", closed(firstBytes(sound, scans[i])),
+                                 PictureFlaw::endsEarly, true});
+            }
+            for (const Case &c : cases) {
+                SCOPED_TRACE(c.kind);
+                // Every size reads every bit of every scan: the picture as
+                // stored is decoded whole too, the others at the smallest size.
+                std::vector<std::optional<int>> sizes{64};
+                if (!coding.coding)
+                    sizes.push_back(std::nullopt);
+                for (std::optional<int> size : sizes) {
+                    std::optional<ImageCodec::Decoded> decoded =
+                        ImageCodec::decodeChecked(c.bytes, size);
+                    ASSERT_EQ(decoded.has_value(), c.decodes) << "decoded at " << size.value_or(0);
+                    if (decoded) {
+                        EXPECT_EQ(decoded->flaw, c.flaw) << "decoded at " << size.value_or(0);
+                    }
+                }
+                if (c.decodes) {
+                    EXPECT_EQ(ImageCodec::flaw(c.bytes), c.flaw);
+                }
             }
         }
     }
+}
+
+// A JPEG damaged within its data, its end where it was: its decoder reads
+// blocks from the wrong bits from the damage on, and runs into the next
+// marker early or late. Such a picture is told as damaged wherever the
+// decoder notices, never as one that ends early: a stray marker in a
+// scan's data always, a run of lost bytes (zeros) where the decoder
+// notices it. Every real picture of the sample books, as stored, with
+// restart markers and progressive, a stray marker in the middle of its one
+// scan's data or of a progressive picture's largest scan before its last,
+// and bytes lost in its first scan. (Bytes lost in a progressive scan that
+// a later scan refines may show only in that later scan, which reads its
+// bits by the coefficients the damaged scan gave: when that is the last
+// scan and it runs short at the end marker, it reads as a picture cut
+// inside its last scan, and is told so.)
+TEST(ImageCodec, ARealPictureDamagedWithinIsToldAsDamagedNeverAsEndingEarly) {
+    const std::vector<fs::path> pictures = samplePictures();
+    ASSERT_GE(pictures.size(), 20u);
+    const SampleCoding codings[] = {
+        {"as stored", std::nullopt},
+        {"with restart markers", JPEGCoding{.restartRows = 2}},
+        {"progressive", JPEGCoding{.progressive = true}},
+    };
+    int zeroedToldDamaged = 0;
+    for (const fs::path &picture : pictures) {
+        for (const SampleCoding &coding : codings) {
+            SCOPED_TRACE(picture.string() + ", " + coding.name);
+            const std::vector<std::uint8_t> sound = coding.of(picture);
+            ASSERT_FALSE(sound.empty());
+            // The scan a marker strays into: the only one, or the largest
+            // before the last.
+            const auto data = scanData(sound);
+            std::size_t scan = 0;
+            for (std::size_t i = 1; i + 1 < data.size(); ++i) {
+                if (data[i].second - data[i].first > data[scan].second - data[scan].first)
+                    scan = i;
+            }
+            std::vector<std::uint8_t> zeroed = sound;
+            const std::size_t middle = (data[0].first + data[0].second) / 2;
+            std::fill_n(zeroed.begin() + std::ptrdiff_t(middle), 64, 0);
+            for (std::optional<int> size : {std::optional<int>(), std::optional<int>(64)}) {
+                SCOPED_TRACE("decoded at " + std::to_string(size.value_or(0)));
+                auto strayMarker = ImageCodec::decodeChecked(withStrayMarker(sound, scan), size);
+                ASSERT_TRUE(strayMarker);
+                EXPECT_EQ(strayMarker->flaw, PictureFlaw::damaged);
+                if (auto lost = ImageCodec::decodeChecked(zeroed, size)) {
+                    EXPECT_NE(lost->flaw, PictureFlaw::endsEarly);
+                    EXPECT_EQ(lost->flaw, ImageCodec::flaw(zeroed));
+                    zeroedToldDamaged += lost->flaw == PictureFlaw::damaged && size;
+                }
+            }
+        }
+    }
+    // Most such damage is noticed; the rest decodes without a word.
+    EXPECT_GT(zeroedToldDamaged, int(pictures.size()));
 }

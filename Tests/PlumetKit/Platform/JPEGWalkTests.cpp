@@ -38,12 +38,6 @@ std::vector<std::uint8_t> withSegment(std::vector<std::uint8_t> jpeg, std::uint8
     return jpeg;
 }
 
-// The stream with an end marker put after its last byte.
-std::vector<std::uint8_t> closed(std::vector<std::uint8_t> jpeg) {
-    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
-    return jpeg;
-}
-
 // Where the frame header's marker stands.
 std::size_t frameMarker(const std::vector<std::uint8_t> &jpeg) {
     for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
@@ -122,17 +116,80 @@ TEST(JPEGWalk, TellsAStreamCutShortFromOneThatLacksOnlyItsEndMarker) {
         {"text", {'J', 'P', 'E', 'G'}, Ending::cut, false},
         {"nothing", {}, Ending::cut, false},
     };
-    // Every scan of a progressive picture sends bits the picture needs.
-    for (std::size_t i = 1; i < scans.size(); ++i)
-        cases.push_back({"progressive cut before scan " + std::to_string(i + 1),
-                         firstBytes(progressive, scans[i]), Ending::cut, true});
+    // Every scan of a progressive picture sends bits the picture needs, and
+    // an end marker put after the scans that arrived does not send them.
+    for (std::size_t i = 1; i < scans.size(); ++i) {
+        const std::string before = "progressive cut before scan " + std::to_string(i + 1);
+        cases.push_back({before, firstBytes(progressive, scans[i]), Ending::cut, true});
+        cases.push_back({before + ", closed with an end marker",
+                         closed(firstBytes(progressive, scans[i])), Ending::cut, true});
+    }
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
+        const PictureFlaw flaw = c.partMissing ? PictureFlaw::endsEarly : PictureFlaw::none;
         EXPECT_STREQ(nameOf(JPEGWalk::ending(c.bytes)), nameOf(c.ending));
-        EXPECT_EQ(ImageCodec::partMissing(c.bytes), c.partMissing);
+        EXPECT_EQ(ImageCodec::flaw(c.bytes), flaw);
         if (auto decoded = ImageCodec::decodeChecked(c.bytes, 64)) {
-            EXPECT_EQ(decoded->partMissing, c.partMissing) << "as decoding tells it";
+            EXPECT_EQ(decoded->flaw, flaw) << "as decoding tells it";
+        }
+    }
+}
+
+// Which scans a picture needs is told by what they send: every component,
+// every coefficient from the lowest (Ss 0) to the highest (Se 63), down to
+// its last bit (Al 0). A picture whose scans stop before that is cut, with
+// an end marker after them or not, in Huffman and in arithmetic coding;
+// one whose scans all came is whole. Scripts of scans as an author's tools
+// may write them: one scan per component, spectral selection alone (bands
+// of coefficients, each sent whole), successive approximation alone (every
+// coefficient sent a bit short, then its last bit).
+TEST(JPEGWalk, AStreamWhoseScansStopBeforeTheWholePictureIsCutEndMarkerOrNot) {
+    const std::vector<std::uint8_t> sample = sampleJPEG();
+    auto scan = [](std::vector<int> components, int first, int last, int high, int low) {
+        jpeg_scan_info info{};
+        info.comps_in_scan = int(components.size());
+        for (std::size_t i = 0; i < components.size(); ++i)
+            info.component_index[i] = components[i];
+        info.Ss = first;
+        info.Se = last;
+        info.Ah = high;
+        info.Al = low;
+        return info;
+    };
+    const struct {
+        const char *name;
+        std::vector<jpeg_scan_info> scans;
+    } scripts[] = {
+        {"one scan per component",
+         {scan({0}, 0, 63, 0, 0), scan({1}, 0, 63, 0, 0), scan({2}, 0, 63, 0, 0)}},
+        {"spectral selection",
+         {scan({0, 1, 2}, 0, 0, 0, 0), scan({0}, 1, 9, 0, 0), scan({0}, 10, 63, 0, 0),
+          scan({1}, 1, 63, 0, 0), scan({2}, 1, 63, 0, 0)}},
+        {"successive approximation",
+         {scan({0, 1, 2}, 0, 0, 0, 1), scan({0}, 1, 63, 0, 1), scan({1}, 1, 63, 0, 1),
+          scan({2}, 1, 63, 0, 1), scan({0, 1, 2}, 0, 0, 1, 0), scan({0}, 1, 63, 1, 0),
+          scan({1}, 1, 63, 1, 0), scan({2}, 1, 63, 1, 0)}},
+    };
+    for (const auto &script : scripts) {
+        for (bool arithmetic : {false, true}) {
+            SCOPED_TRACE(std::string(script.name) + (arithmetic ? ", arithmetic" : ""));
+            const std::vector<std::uint8_t> whole =
+                transcoded(sample, JPEGCoding{.arithmetic = arithmetic, .scans = script.scans});
+            const std::vector<std::size_t> scans = scanStarts(whole);
+            ASSERT_EQ(scans.size(), script.scans.size());
+            EXPECT_STREQ(nameOf(JPEGWalk::ending(whole)), nameOf(Ending::endMarker));
+            EXPECT_EQ(ImageCodec::flaw(whole), PictureFlaw::none);
+            for (std::size_t i = 1; i < scans.size(); ++i) {
+                SCOPED_TRACE("cut before scan " + std::to_string(i + 1));
+                for (const auto &cut :
+                     {firstBytes(whole, scans[i]), closed(firstBytes(whole, scans[i]))}) {
+                    EXPECT_STREQ(nameOf(JPEGWalk::ending(cut)), nameOf(Ending::cut));
+                    auto decoded = ImageCodec::decodeChecked(cut, 64);
+                    ASSERT_TRUE(decoded);
+                    EXPECT_EQ(decoded->flaw, PictureFlaw::endsEarly);
+                }
+            }
         }
     }
 }

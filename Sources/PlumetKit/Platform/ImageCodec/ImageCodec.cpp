@@ -304,16 +304,17 @@ std::optional<Decoded> decodeChecked(std::span<const std::uint8_t> bytes,
     return decoded;
 }
 
-bool partMissing(std::span<const std::uint8_t> bytes) {
-    // PNG and WebP decoders refuse a stream cut short outright.
-    return detectFormat(bytes) == ImageFormat::jpeg && jpegPartMissing(bytes);
+PictureFlaw flaw(std::span<const std::uint8_t> bytes) {
+    // PNG and WebP decoders refuse a stream cut short outright (and a PNG's
+    // checksums refuse damage); WebP's decoder gives no word of damage.
+    return detectFormat(bytes) == ImageFormat::jpeg ? jpegFlaw(bytes) : PictureFlaw::none;
 }
 
-std::optional<bool> partMissingFromMarkers(std::span<const std::uint8_t> bytes) {
+std::optional<PictureFlaw> flawFromMarkers(std::span<const std::uint8_t> bytes) {
     if (detectFormat(bytes) != ImageFormat::jpeg)
-        return false;
+        return PictureFlaw::none;
     if (jpegEndsCutOff(bytes))
-        return true;
+        return PictureFlaw::endsEarly;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Image.hpp"
+#include "Base/PictureFlaw.hpp"
 #include "Base/ReceivedLimits.hpp"
 
 #include <array>
@@ -86,38 +87,38 @@ std::optional<RGBAImage> decode(std::span<const std::uint8_t> bytes,
 std::optional<RGBAImage> decodeFile(const std::filesystem::path &path,
                                     std::optional<int> maxPixels = std::nullopt);
 
-// A decoded picture, and whether its file ends before all of it is stored:
-// a download or a copy that stopped. A JPEG cut short still decodes, its
-// decoder making up what is missing in grey (below the rows that arrived,
-// or as a blur of a progressive picture), so every reader draws the same
-// picture; whoever judges the file tells the author from `partMissing`.
-// A JPEG that lacks only its two-byte end marker is whole: it decodes to
-// the same pixels as with it. One cut short and then closed with an end
-// marker (a download "repaired") is cut short all the same: its decoder
+// A decoded picture, and how it falls short of the one its file was made
+// to hold (`PictureFlaw`). A JPEG cut short still decodes, its decoder
+// making up what is missing in grey (below the rows that arrived, or as a
+// blur of a progressive picture), and a damaged one decodes garbled, so
+// every reader draws the same picture; whoever judges the file tells the
+// author from `flaw`. A JPEG that lacks only its two-byte end marker is
+// whole: it decodes to the same pixels as with it. One cut short and then
+// closed with an end marker (a download "repaired") is cut short all the
+// same: its scans stop before they send the whole picture, or its decoder
 // meets the marker before the last scan's data is all read.
 struct Decoded {
     RGBAImage picture;
-    bool partMissing = false;
+    PictureFlaw flaw = PictureFlaw::none;
 };
 
-// `decode` and `decodeFile`, telling also whether part of the picture is missing.
+// `decode` and `decodeFile`, telling also how the picture falls short.
 std::optional<Decoded> decodeChecked(std::span<const std::uint8_t> bytes,
                                      std::optional<int> maxPixels = std::nullopt);
 std::optional<Decoded> decodeFileChecked(const std::filesystem::path &path,
                                          std::optional<int> maxPixels = std::nullopt);
 
-// Whether a picture file's bytes end before all of its picture is stored,
-// as `decodeChecked` tells it, for bytes that decode. A JPEG whose markers
-// show it cut off is told from them; any other is decoded at its smallest
-// size, since only the decoder can tell whether its last scan's data is
-// whole, end marker or not.
-bool partMissing(std::span<const std::uint8_t> bytes);
+// How a picture file's picture falls short, as `decodeChecked` tells it,
+// for bytes that decode. A JPEG whose markers show it cut off is told from
+// them; any other is decoded at its smallest size, since only the decoder
+// can tell whether its last scan's data is whole and its data sound, end
+// marker or not.
+PictureFlaw flaw(std::span<const std::uint8_t> bytes);
 
-// `partMissing` as far as it is told without decoding: true for a JPEG
-// whose markers show it cut off, false for a PNG or a WebP (their decoders
-// refuse a stream cut short outright), absent for any other JPEG, which
-// only its decoder can judge.
-std::optional<bool> partMissingFromMarkers(std::span<const std::uint8_t> bytes);
+// `flaw` as far as it is told without decoding: `endsEarly` for a JPEG
+// whose markers show it cut off, none for a PNG or a WebP, absent for any
+// other JPEG, which only its decoder can judge.
+std::optional<PictureFlaw> flawFromMarkers(std::span<const std::uint8_t> bytes);
 
 // Area-averaging resize where it halves the picture or more, bilinear otherwise.
 RGBAImage resize(const RGBAImage &image, int width, int height);
@@ -165,13 +166,13 @@ bool withFile(const std::filesystem::path &path, std::size_t maxBytes,
               const std::function<void(std::span<const std::uint8_t>)> &use);
 
 // What one read of a picture file tells of its content: the SHA-256 digest
-// of its bytes and, as far as their markers tell it, whether they end
-// before all of the picture is stored (`partMissingFromMarkers`: absent for
-// a JPEG only its decoder can judge, which takes several times as long as
-// the digest and is left to whoever needs it).
+// of its bytes and, as far as their markers tell it, how its picture falls
+// short (`flawFromMarkers`: absent for a JPEG only its decoder can judge,
+// which takes several times as long as the digest and is left to whoever
+// needs it).
 struct FileContent {
     std::array<std::uint8_t, 32> digest{};
-    std::optional<bool> partMissing;
+    std::optional<PictureFlaw> flaw;
 
     bool operator==(const FileContent &) const = default;
 };

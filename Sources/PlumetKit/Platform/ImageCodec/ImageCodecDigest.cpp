@@ -39,7 +39,7 @@ std::optional<FileContent> fileContent(const std::filesystem::path &path) {
         // fraction of the time the digest takes.
         content =
             FileContent{Hash::sha256({reinterpret_cast<const char *>(bytes.data()), bytes.size()}),
-                        partMissingFromMarkers(bytes)};
+                        flawFromMarkers(bytes)};
     });
     // The stamp was taken before the read: a file changed meanwhile has a new
     // stamp by the next call, which reads it again. A file written within its

@@ -129,11 +129,12 @@ static std::optional<Decoded> decodeEnding(std::span<const std::uint8_t> bytes,
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
-    // The walk tells a stream that stops inside a segment, before a scan
-    // the picture needs, or in a coding whose decoder reads on past the end
-    // without a word; the decoder tells a scan whose data ran out, which an
-    // end marker put after the bytes that arrived does not hide.
-    decoded.partMissing = ending == JPEGWalk::Ending::cut || decompressor.dataEndedEarly();
+    // The walk tells a stream that stops inside a segment, before its scans
+    // send the whole picture, or in a coding whose decoder reads on past
+    // the end without a word; the decoder tells a scan whose data ran out,
+    // which an end marker put after the bytes that arrived does not hide,
+    // and damaged data.
+    decoded.flaw = ending == JPEGWalk::Ending::cut ? PictureFlaw::endsEarly : decompressor.flaw();
     return decoded;
 }
 
@@ -146,14 +147,15 @@ bool jpegEndsCutOff(std::span<const std::uint8_t> bytes) {
     return JPEGWalk::ending(bytes) == JPEGWalk::Ending::cut;
 }
 
-bool jpegPartMissing(std::span<const std::uint8_t> bytes) {
+PictureFlaw jpegFlaw(std::span<const std::uint8_t> bytes) {
     const JPEGWalk::Ending ending = JPEGWalk::ending(bytes);
     if (ending == JPEGWalk::Ending::cut)
-        return true;
-    // Only the decoder can tell whether the last scan is whole, end marker
-    // or not; at its smallest size it still reads every bit of every scan.
+        return PictureFlaw::endsEarly;
+    // Only the decoder can tell whether the last scan is whole and the data
+    // sound, end marker or not; at its smallest size it still reads every
+    // bit of every scan.
     std::optional<Decoded> decoded = decodeEnding(bytes, 1, ending);
-    return !decoded || decoded->partMissing;
+    return decoded ? decoded->flaw : PictureFlaw::endsEarly;
 }
 
 } // namespace plumet::ImageCodec::detail

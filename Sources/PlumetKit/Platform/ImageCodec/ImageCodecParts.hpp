@@ -22,12 +22,12 @@ HeaderRead probeWebP(std::span<const std::uint8_t> bytes);
 // caller finishes the reduction.
 std::optional<Decoded> decodeJPEG(std::span<const std::uint8_t> bytes,
                                   std::optional<int> maxPixels);
-// Whether a JPEG stream ends before all of its picture is stored, as
-// `decodeJPEG` tells it, without decoding when its markers show it cut off.
-bool jpegPartMissing(std::span<const std::uint8_t> bytes);
-// Whether a JPEG stream's markers show it cut off: in a segment, before a
-// scan its picture needs, or in a coding whose decoder would read on past
-// the end without a word.
+// How a JPEG stream's picture falls short, as `decodeJPEG` tells it,
+// without decoding when its markers show it cut off.
+PictureFlaw jpegFlaw(std::span<const std::uint8_t> bytes);
+// Whether a JPEG stream's markers show it cut off: in a segment, before its
+// scans send the whole picture, or in a coding whose decoder would read on
+// past the end without a word.
 bool jpegEndsCutOff(std::span<const std::uint8_t> bytes);
 std::optional<RGBAImage> decodePNG(std::span<const std::uint8_t> bytes);
 std::optional<RGBAImage> decodeWebP(std::span<const std::uint8_t> bytes,

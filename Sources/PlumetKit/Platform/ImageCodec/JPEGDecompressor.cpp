@@ -5,8 +5,10 @@
 #include <cstdio> // jpeglib.h needs FILE and size_t declared before it
 #include <vector>
 
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: the warnings it numbers depend on the library's
+// configuration (arithmetic coding among them), which jpeglib.h reads.
+#include <jerror.h>
 
 namespace plumet::ImageCodec::detail {
 
@@ -19,27 +21,15 @@ namespace {
 struct Errors {
     jpeg_error_mgr manager; // first: libjpeg hands back its address
     std::jmp_buf jump;
-    bool dataEndedEarly = false;
+    // A scan's data ran out at the end of the stream.
+    bool endMet = false;
+    // The decoder read blocks from the wrong bits somewhere.
+    bool damaged = false;
 };
 
 Errors &errorsOf(j_common_ptr info) { return *reinterpret_cast<Errors *>(info->err); }
 
 [[noreturn]] void giveUp(j_common_ptr info) { std::longjmp(errorsOf(info).jump, 1); }
-
-// Warnings are noted, never printed: the library prints nothing. A scan
-// whose data runs out at a marker before its last block ("premature end of
-// data segment"), and a stream whose bytes run out ("premature end of JPEG
-// file"), both leave the rest of the picture made up.
-void noteMessage(j_common_ptr info, int level) {
-    if (level >= 0)
-        return;
-    int code = info->err->msg_code;
-    if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF)
-        errorsOf(info).dataEndedEarly = true;
-    ++info->err->num_warnings;
-}
-
-void printNothing(j_common_ptr) {}
 
 // The stream in memory. Where it runs out, an end marker follows, once
 // without a word; asked again, the decoder is reading past an end it has
@@ -48,6 +38,73 @@ struct Source {
     jpeg_source_mgr manager; // first: libjpeg hands back its address
     bool endGiven = false;
 };
+
+// A scan whose data ran out at `marker` before its last block: the rest of
+// it is made up. At an end marker the stream ended early: one given after
+// bytes that stopped, or one of the file's own after a progressive scan or
+// before a sequential scan's last row of blocks. A sequential scan that
+// meets the file's own end marker within its last row was damaged rather:
+// a decoder that lost its place in damaged data reads the rest of such a
+// scan as blocks of other lengths and comes to the end a few blocks short,
+// where a download that stopped leaves whole rows unread (one that stopped
+// within the last row and was closed with an end marker, a sliver of the
+// picture, is told as damaged all the same). At any other marker (a
+// restart marker, the next scan's) the scan's own data is short of its
+// blocks, and the stream goes on: it is damaged.
+void noteShortScan(j_decompress_ptr info, int marker) {
+    Errors &errors = errorsOf(reinterpret_cast<j_common_ptr>(info));
+    const bool endGiven = reinterpret_cast<const Source *>(info->src)->endGiven;
+    const bool lastRow = info->input_iMCU_row + 1 >= info->total_iMCU_rows;
+    if (marker == JPEG_EOI && (endGiven || info->progressive_mode || !lastRow))
+        errors.endMet = true;
+    else
+        errors.damaged = true;
+}
+
+// Warnings are noted, never printed: the library prints nothing. Those
+// that say the data ended or is damaged tell what the picture lacks; the
+// others lose nothing: a sequential scan's odd band or bits, which the
+// decoder passes over, and stray bytes between the last scan's data and the
+// end marker, which some cameras write. Stray bytes after any other scan's
+// data, where the next scan or a restart should begin, mean that its
+// decoder finished its blocks before their data did.
+void noteMessage(j_common_ptr info, int level) {
+    if (level >= 0 || !info->is_decompressor)
+        return;
+    auto *decompress = reinterpret_cast<j_decompress_ptr>(info);
+    Errors &errors = errorsOf(info);
+    const int *parameters = info->err->msg_parm.i;
+    switch (info->err->msg_code) {
+    case JWRN_HIT_MARKER:
+        noteShortScan(decompress, decompress->unread_marker);
+        break;
+    case JWRN_MUST_RESYNC:
+        // The decoder looked for a restart marker and found the marker
+        // that the first parameter names.
+        if (parameters[0] == JPEG_EOI)
+            errors.endMet = true;
+        else
+            errors.damaged = true;
+        break;
+    case JWRN_JPEG_EOF:
+        errors.endMet = true;
+        break;
+    case JWRN_EXTRANEOUS_DATA:
+        if (parameters[1] != JPEG_EOI && decompress->input_scan_number > 0)
+            errors.damaged = true;
+        break;
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+        errors.damaged = true;
+        break;
+    default:
+        break;
+    }
+    ++info->err->num_warnings;
+}
+
+void printNothing(j_common_ptr) {}
 
 const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
 
@@ -170,6 +227,10 @@ bool JPEGDecompressor::readPixels(std::uint8_t *target, std::size_t stride) {
     return decodeRows(state_->info, state_->errors, rows.data(), count);
 }
 
-bool JPEGDecompressor::dataEndedEarly() const { return state_->errors.dataEndedEarly; }
+PictureFlaw JPEGDecompressor::flaw() const {
+    if (state_->errors.damaged)
+        return PictureFlaw::damaged;
+    return state_->errors.endMet ? PictureFlaw::endsEarly : PictureFlaw::none;
+}
 
 } // namespace plumet::ImageCodec::detail

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/PictureFlaw.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,10 +12,11 @@ namespace plumet::ImageCodec::detail {
 // libjpeg's decompressor over a stream in memory, held for one decode. It
 // is read through libjpeg's own interface, not TurboJPEG's, for the one
 // thing only that interface tells: which warnings the decoder gave. Its
-// warning that a scan's data ran out before all of its blocks were read
-// is the decoder's own word that part of the picture is missing, whatever
-// follows the data; its other warnings (stray bytes before a marker, say)
-// lose nothing.
+// warning that a scan's data ran out before all of its blocks were read,
+// at the end of the stream, is the decoder's own word that part of the
+// picture is missing, whatever follows the data; its warnings of a bad
+// code, or of a scan's data cut short by the next scan, say that the data
+// is damaged; its other warnings lose nothing.
 //
 // A stream that runs out without an end marker is given one, without a
 // warning: a picture whose every scan is whole then decodes as the whole
@@ -45,8 +48,9 @@ class JPEGDecompressor {
     // next, and reads the stream on to its end marker.
     bool readPixels(std::uint8_t *target, std::size_t stride);
 
-    // Whether the decoder warned that the data ended before the picture did.
-    bool dataEndedEarly() const;
+    // What the decoder's warnings tell of the picture it gave: whether the
+    // data ended before the picture did, or is damaged.
+    PictureFlaw flaw() const;
 
   private:
     struct State;

@@ -15,17 +15,25 @@ constexpr std::uint64_t everyCoefficient = ~std::uint64_t(0);
 // What the frame and scan headers met so far tell of the picture.
 struct Picture {
     int frames = 0;
-    // Huffman-coded DCT (baseline, extended or progressive): a decoder of
-    // this coding warns when a scan's data runs short.
-    bool huffmanDCT = false;
+    // Coded as the decoder reads it: by blocks of coefficients (DCT),
+    // sequential or progressive, with Huffman or arithmetic coding.
+    bool dct = false;
     bool progressive = false;
+    // Huffman-coded: a decoder of this coding warns when a scan's data runs
+    // short.
+    bool huffman = false;
     // Components by their identifiers, and the coefficients of each whose
     // last bits a scan sends.
     std::bitset<256> components;
     std::array<std::uint64_t, 256> sent{};
 
-    bool complete() const {
-        if (frames != 1 || !huffmanDCT || components.none())
+    // Whether its scans send every coefficient of every component of one
+    // picture down to its last bit. Only then is it the whole picture: a
+    // scan left out leaves a component grey, or a band of detail or the
+    // low bits of a progressive picture missing, and a decoder that meets
+    // the end marker between two scans says nothing of it.
+    bool sendsWholePicture() const {
+        if (frames != 1 || !dct || components.none())
             return false;
         for (std::size_t id = 0; id < components.size(); ++id)
             if (components[id] && sent[id] != everyCoefficient)
@@ -42,13 +50,15 @@ bool isStartOfFrame(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// A frame header: its components. Baseline, extended and progressive
-// Huffman coding are 0xC0 to 0xC2.
+// A frame header: its coding and components. Sequential and progressive
+// DCT are 0xC0 to 0xC2 with Huffman coding and 0xC9 and 0xCA with
+// arithmetic coding; the decoder reads no other.
 static void readFrame(std::uint8_t marker, std::span<const std::uint8_t> payload,
                       Picture &picture) {
     ++picture.frames;
-    picture.huffmanDCT = marker <= 0xC2;
-    picture.progressive = marker == 0xC2;
+    picture.huffman = marker <= 0xC2;
+    picture.dct = picture.huffman || marker == 0xC9 || marker == 0xCA;
+    picture.progressive = marker == 0xC2 || marker == 0xCA;
     if (payload.size() < 6)
         return;
     std::size_t count = payload[5];
@@ -97,7 +107,7 @@ Ending ending(std::span<const std::uint8_t> bytes) {
             break;
         std::uint8_t marker = bytes[pos++];
         if (marker == 0xD9)
-            return Ending::endMarker;
+            return picture.sendsWholePicture() ? Ending::endMarker : Ending::cut;
         if (marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
             (marker >= 0xD0 && marker <= 0xD7))
             continue;
@@ -114,7 +124,7 @@ Ending ending(std::span<const std::uint8_t> bytes) {
             readScan(payload, picture);
         pos += length;
     }
-    return picture.complete() ? Ending::scansComplete : Ending::cut;
+    return picture.sendsWholePicture() && picture.huffman ? Ending::scansComplete : Ending::cut;
 }
 
 } // namespace plumet::JPEGWalk

@@ -10,18 +10,22 @@
 namespace plumet::JPEGWalk {
 
 enum class Ending {
-    // The stream reaches its end marker. That says nothing of whether the
-    // last scan's data is whole: a stream cut off and then closed with an
-    // end marker reaches one too, and only the decoder can tell.
+    // The stream reaches its end marker after scans that send every
+    // coefficient of every component of its one picture down to its last
+    // bit. That says nothing of whether the last scan's data is whole: a
+    // stream cut off inside that scan and then closed with an end marker
+    // reaches one too, and only the decoder can tell.
     endMarker,
-    // It has no end marker, but every coefficient of every component of
-    // its one picture is sent by a scan that begins in it, in a coding the
-    // decoder reports a short scan of: whether the last scan's data is
-    // whole only the decoder can tell.
+    // It has no end marker, but its scans send the whole picture as above,
+    // in a coding the decoder reports a short scan of: whether the last
+    // scan's data is whole only the decoder can tell.
     scansComplete,
-    // It ends inside a segment, before a scan the picture needs, or in a
-    // coding the decoder reads on past the end without a word (arithmetic
-    // coding, more than one frame): part of the picture may be missing.
+    // It ends inside a segment, or its scans stop before every coefficient
+    // of every component is sent to its last bit (a progressive picture cut
+    // between two scans, end marker or not: its decoder shows a blur and
+    // says nothing), or it has no end marker in a coding the decoder reads
+    // on past the end without a word (arithmetic coding, more than one
+    // frame): part of the picture is missing.
     cut,
 };
 
