@@ -164,16 +164,6 @@ int FileSystem::openRegularFile(const std::filesystem::path &path, struct stat &
     return fd.release();
 }
 
-int FileSystem::openingError(const std::filesystem::path &path) {
-    struct stat info {};
-    FileDescriptor file(openRegularFile(path, info, false));
-    const int error = errno;
-    // Gone since the look, or no longer a file: nothing hidden.
-    if (file.get() >= 0 || info.st_mode != 0 || error == ENOENT || error == ENOTDIR)
-        return 0;
-    return error;
-}
-
 // Everything from the descriptor's place to its end, or to `limit` bytes;
 // `expected` bytes to begin with.
 static std::optional<std::string>

@@ -81,11 +81,6 @@ unsigned long long deviceNumber(unsigned major, unsigned minor);
 int openRegularFile(const std::filesystem::path &path, struct ::stat &info,
                     bool followLinks = true);
 
-// Why the regular file at `path` cannot be opened for reading (errno's
-// number), or 0 when it can, when nothing is there any more, or when what is
-// there is no regular file.
-int openingError(const std::filesystem::path &path);
-
 // The whole contents of a regular file, or absent when it is missing, is not a
 // regular file (a symbolic link is not followed) or cannot be read. `stamp`,
 // when given, receives the stamp of the file that was read.
