@@ -1,7 +1,8 @@
 // Whether an open book is still in its folder, asked before every change the
 // window makes: on a 32-page book kept in git, by the folder's identity where
 // the file system keeps birth times, and by the book's first version where it
-// keeps none; and opening the session, which notes what that question needs.
+// keeps none; holding the folder for the work of the window, which asks it
+// too; and opening the session, which notes what that question needs.
 #include "Base/FolderIdentity.hpp"
 #include "Session/BookSession.hpp"
 
@@ -57,6 +58,20 @@ void BM_IsInItsFolder(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_IsInItsFolder)->ArgName("withoutBirth")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Holding the folder for a job of the window (its check, its pictures'
+// analyses), asked once a change when no job holds it yet.
+void BM_HoldFolder(benchmark::State &state) {
+    BookFolder folder;
+    Seen seen(sightOf(state));
+    plumet::BookSession session(folder.root);
+    for (auto _ : state) {
+        if (!session.holdFolder())
+            state.SkipWithError("the book was taken for away");
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HoldFolder)->ArgName("withoutBirth")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenSession(benchmark::State &state) {
     BookFolder folder;

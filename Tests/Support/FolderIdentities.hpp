@@ -46,7 +46,11 @@ inline unsigned long long inodeOf(const std::filesystem::path &folder) {
 inline bool remakeWithItsNumber(const std::filesystem::path &folder) {
     namespace fs = std::filesystem;
     const unsigned long long number = inodeOf(folder);
-    fs::remove_all(folder);
+    // Work still writing into the folder may put an entry back into it
+    // while it is removed, as under `rm -rf`: it is removed again then.
+    std::error_code error;
+    for (int tried = 0; tried < 100 && fs::exists(folder); ++tried)
+        fs::remove_all(folder, error);
     std::vector<fs::path> aside;
     bool made = false;
     for (int tried = 0; tried < 256 && !made; ++tried) {

@@ -384,11 +384,15 @@ void BookStore::recheck() {
     std::shared_ptr<LayoutEngine> engine = session_.sharedEngine();
     if (engine->book() != book_)
         engine = std::make_shared<LayoutEngine>(book_, session_.root());
+    // The analyses the check makes are kept in the book's folder as it
+    // holds it, never in one made at its path while it runs.
+    std::shared_ptr<const FolderHandle> folder = holdFolder();
+    engine->keepAnalysesIn(folder);
     int generation = ++checkGeneration_;
     publish(checking_, true, Change::checking);
     Background::run(
         Background::QoS::userInitiated, this,
-        [engine] {
+        [engine, folder] {
             auto check = [&] {
                 return Checker::check(engine->book(), *engine, engine->book().languages);
             };
@@ -442,8 +446,9 @@ void BookStore::fixSelection() {
 
 // ---- Picture pre-analysis ----
 
-// The pictures handed to the analysis, each by its file, time and size (a
-// file replaced in place is a new picture), shared by the store's jobs.
+// The pictures handed to the analysis, each by its file in the book, time
+// and size (a file replaced in place is a new picture), shared by the
+// store's jobs.
 struct BookStore::PictureClaims {
     struct Picture {
         std::string file;
@@ -454,12 +459,13 @@ struct BookStore::PictureClaims {
     std::mutex lock;
     std::set<Picture> taken;
 
-    // True the first time a picture is asked for.
-    bool claim(const fs::path &picture) {
+    // True the first time a picture of the book folder `root` is asked for.
+    bool claim(const fs::path &picture, const fs::path &root) {
         std::error_code error;
         auto time = fs::last_write_time(picture, error);
         auto bytes = error ? 0 : fs::file_size(picture, error);
-        Picture key{picture.string(), time.time_since_epoch().count(), bytes};
+        Picture key{picture.lexically_relative(root).string(), time.time_since_epoch().count(),
+                    bytes};
         std::lock_guard guard(lock);
         return taken.insert(std::move(key)).second;
     }
@@ -472,15 +478,24 @@ struct BookStore::PictureClaims {
 // dropped or replaced) are analysed the same way, so that the pages showing
 // them alone are drawn whole once they are ready. It stops between pictures
 // when the store or the application goes.
+//
+// The pictures are read and their analyses kept through the book's folder
+// held open while the job runs: the author may move the folder meanwhile
+// (its analyses go with it), or delete it and make another book at its path,
+// into which nothing is written. A folder that is not the book's is not
+// analysed; the check that needs a picture analyses it then.
 void BookStore::startPreAnalysis() {
+    std::shared_ptr<const FolderHandle> folder = holdFolder();
+    if (!folder)
+        return;
     auto book = std::make_shared<const Book>(book_);
-    fs::path root = session_.root();
     auto closed = closed_;
     auto claims = pictureClaims_;
     QPointer<const QObject> guard(this);
     Background::run(
         Background::QoS::userInitiated, this,
-        [this, book, root, closed, claims, guard] {
+        [this, book, folder, closed, claims, guard] {
+            const fs::path &root = folder->path();
             std::vector<fs::path> pictures;
             try {
                 pictures = BookAnalyzer::pictures(*book, root);
@@ -492,7 +507,7 @@ void BookStore::startPreAnalysis() {
             // leaves them to this one and pictures are analysed one at a
             // time.
             std::erase_if(pictures,
-                          [&](const fs::path &picture) { return !claims->claim(picture); });
+                          [&](const fs::path &picture) { return !claims->claim(picture, root); });
             BookAnalyzer::analyze(
                 pictures, root,
                 [this, guard](const fs::path &) {
@@ -503,6 +518,14 @@ void BookStore::startPreAnalysis() {
                 [closed] { return *closed || Background::stopping(); });
         },
         [] {});
+}
+
+std::shared_ptr<const FolderHandle> BookStore::holdFolder() {
+    if (std::shared_ptr<const FolderHandle> held = heldFolder_.lock())
+        return held;
+    std::shared_ptr<const FolderHandle> held = session_.holdFolder();
+    heldFolder_ = held;
+    return held;
 }
 
 } // namespace plumet

@@ -11,6 +11,7 @@
 #include "AI/AIProvider.hpp"
 #include "AI/EditionQueue.hpp"
 #include "AI/PictureJob.hpp"
+#include "Base/FolderHandle.hpp"
 #include "Check/CheckReport.hpp"
 #include "Commands/ParsedCommand.hpp"
 #include "Export/ExportKind.hpp"
@@ -543,6 +544,10 @@ class BookStore : public QObject {
     }
 
     void startPreAnalysis();
+    // The book's folder held open for the work of the check and the
+    // pre-analysis (BookSession::holdFolder): the one they already hold
+    // while they run, else held anew; null when it is not the book's.
+    std::shared_ptr<const FolderHandle> holdFolder();
     bool mayLeave();
     std::string bookKey(std::string_view prefix) const;
     // Takes the session's book and the versions into the published fields
@@ -674,6 +679,8 @@ class BookStore : public QObject {
     // The pictures the pre-analysis took, each analysed once.
     struct PictureClaims;
     std::shared_ptr<PictureClaims> pictureClaims_;
+    // The folder the running jobs hold; never held by the store itself.
+    std::weak_ptr<const FolderHandle> heldFolder_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(BookStore::Changes)

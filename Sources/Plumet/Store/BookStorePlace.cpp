@@ -126,6 +126,8 @@ bool BookStore::findBook(const fs::path &folder) {
     try {
         BookSession found(folder);
         session_ = std::move(found);
+        // The jobs to come work in the folder found.
+        heldFolder_.reset();
     } catch (...) {
         tell(Background::messageOf(std::current_exception()));
         return false;

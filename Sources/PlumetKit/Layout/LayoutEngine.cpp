@@ -34,12 +34,32 @@ const ImageAnalysis *LayoutEngine::analysis(const fs::path &file) {
         if (auto found = analyses_.find(key); found != analyses_.end())
             return found->second.get();
     }
-    std::optional<fs::path> cacheDir;
-    if (root_)
-        cacheDir = BookPaths::cacheFolder(*root_);
+    std::shared_ptr<const FolderHandle> held;
+    std::optional<fs::path> cacheDir = analysesFolder(held);
     ImageAnalyzer::Analysis made = ImageAnalyzer::analysis(file, cacheDir);
     std::lock_guard guard(cacheLock_);
     return analyses_.emplace(key, std::move(made)).first->second.get();
+}
+
+void LayoutEngine::keepAnalysesIn(const std::shared_ptr<const FolderHandle> &folder) {
+    std::lock_guard guard(cacheLock_);
+    keptIn_ = folder;
+}
+
+std::optional<fs::path> LayoutEngine::analysesFolder(std::shared_ptr<const FolderHandle> &held) {
+    std::optional<fs::path> folder;
+    {
+        std::lock_guard guard(cacheLock_);
+        if (keptIn_)
+            held = keptIn_->lock();
+        if (held)
+            folder = held->path();
+        else if (!keptIn_)
+            folder = root_;
+    }
+    if (!folder)
+        return std::nullopt;
+    return BookPaths::cacheFolder(*folder);
 }
 
 static Size pixelSize(const ImageAnalysis &a) {

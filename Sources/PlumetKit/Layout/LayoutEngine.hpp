@@ -3,6 +3,7 @@
 #include "Analysis/ImageAnalysis.hpp"
 #include "Analysis/ImageAnalyzer.hpp"
 #include "Analysis/PageRaster.hpp"
+#include "Base/FolderHandle.hpp"
 #include "Base/Geometry.hpp"
 #include "Layout/BlockLayout.hpp"
 #include "Layout/LightArea.hpp"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,8 +56,19 @@ class LayoutEngine {
     std::optional<std::filesystem::path> imageURL(const Page &page, std::string_view lang) const;
 
     // The file's analysis, asked once per engine (a failed one too); it lives
-    // as long as the engine.
+    // as long as the engine. Its cache file is read and kept in the book
+    // folder's cache (ImageAnalyzer::analysis): the one at `root`, or the
+    // folder held for the engine (`keepAnalysesIn`).
     const ImageAnalysis *analysis(const std::filesystem::path &file);
+
+    // The book's folder as its user holds it open while work inside it runs
+    // (BookSession::holdFolder), or none when the user found the folder no
+    // longer the book's: the analyses are kept in it from now on, while the
+    // user holds it, and in memory only after, or with none; never at
+    // `root`, which may name another folder by then. The engine outlives
+    // the work and never holds the folder itself, which would keep its
+    // number from a folder made after it.
+    void keepAnalysesIn(const std::shared_ptr<const FolderHandle> &folder);
 
     // Where the page's picture is drawn, absent without picture or analysis.
     std::optional<Rect> imageRect(const Page &page, std::string_view lang);
@@ -92,11 +105,16 @@ class LayoutEngine {
     // Where a picture of that analysis is drawn on the page; absent without one.
     std::optional<Rect> placedPicture(const ImageAnalysis *a, const Page &page) const;
     const PageRaster &rasterOf(const ImageAnalysis *a, const Page &page);
+    // The cache folder the analyses are kept in now; `held` holds the folder
+    // that holds it meanwhile.
+    std::optional<std::filesystem::path> analysesFolder(std::shared_ptr<const FolderHandle> &held);
 
     Book book_;
     std::optional<std::filesystem::path> root_;
     // Entries are only ever added, so references to them stay valid.
     std::mutex cacheLock_;
+    // Absent until the engine's user first holds its folder for it.
+    std::optional<std::weak_ptr<const FolderHandle>> keptIn_;
     // A raster's analysis (null: none) and spread side (-1: none).
     using RasterKey = std::pair<const ImageAnalysis *, int>;
     std::map<RasterKey, PageRaster> rasters_;

@@ -133,6 +133,16 @@ bool BookSession::isInItsFolder() const {
     return mark_ && markIn(root_) == mark_;
 }
 
+std::shared_ptr<const FolderHandle> BookSession::holdFolder() const {
+    // Opened first, then judged: while it is held no folder made at the
+    // path can share its number, so when the path names the book's folder
+    // and, just after, the held one, the two are one.
+    std::shared_ptr<const FolderHandle> held = FolderHandle::open(root_);
+    if (!held || !isInItsFolder() || !held->isAt(root_))
+        return nullptr;
+    return held;
+}
+
 bool BookSession::finishInterruptedChange(bool mustBeReady) {
     try {
         history_->checkReady();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/FolderHandle.hpp"
 #include "Base/FolderIdentity.hpp"
 #include "Check/CheckReport.hpp"
 #include "Commands/CommandOrigin.hpp"
@@ -92,6 +93,12 @@ class BookSession {
     // (BookMark), and a folder whose book cannot be told either is not
     // taken for the book's. Writes nothing; never throws.
     bool isInItsFolder() const;
+    // The book's folder held open (FolderHandle), for work that goes on in
+    // it while the author may move it or make another at its path: what is
+    // read and written through it is the book's, wherever the folder went.
+    // Null when the folder at `root` is not the book's (`isInItsFolder`) or
+    // cannot be opened. Writes nothing; never throws.
+    std::shared_ptr<const FolderHandle> holdFolder() const;
     // The folder's history, chosen once when the session opened (git preferred).
     BookHistory &history() const noexcept { return *history_; }
 

@@ -4,7 +4,11 @@
 
 #include "Desktop/UserSettings.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Support/FolderIdentities.hpp"
 #include "Support/TemporaryFolder.hpp"
+
+#include "Analysis/ImageAnalyzer.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 
 #include <QSignalSpy>
 
@@ -268,6 +272,68 @@ TEST(BookStoreState, PreAnalysisWritesNothingThroughACacheLinkedOutOfTheBook) {
     finishBackgroundWork();
     EXPECT_EQ(store.picturesReady(), 1);
     EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+// The book's folder deleted or moved away while its pictures are analysed,
+// and another book made at its path (given the removed folder's number
+// where the file system can): nothing of the analysis is written into that
+// book, every picture is still counted, and the book moved away has the
+// analyses of all its pictures in its own folder.
+TEST(BookStoreState, PreAnalysisWritesOnlyIntoTheBooksOwnFolder) {
+    namespace fs = std::filesystem;
+    enum class Change { deleted, moved };
+    struct Case {
+        const char *name;
+        Change change;
+        bool builtIn;
+    };
+    const Case cases[] = {
+        {"deleted, git", Change::deleted, false},
+        {"deleted, built-in", Change::deleted, true},
+        {"moved, git", Change::moved, false},
+        {"moved, built-in", Change::moved, true},
+    };
+    int pictureCount = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder shelf;
+        ExampleBook example(3);
+        if (c.builtIn)
+            fs::create_directory(example.root() / SnapshotHistory::folderName);
+        // Bytes after each picture's end make it one this process has not
+        // analysed before: its analysis is computed now, and kept.
+        std::vector<std::string> keys;
+        const Book book = BookIO::load(example.root());
+        for (const std::string &id : book.order) {
+            const fs::path picture = example.root() / *book.pages.get(id)->image;
+            std::ofstream(picture, std::ios::binary | std::ios::app)
+                << "picture " << ++pictureCount;
+            const std::string bytes = testing::readFile(picture);
+            keys.push_back(ImageAnalyzer::cacheKey(
+                {reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()}));
+        }
+        BookStore store(example.open());
+        const fs::path old = store.session().root();
+        const fs::path moved = shelf / "Moved.twik";
+        ASSERT_TRUE(waitUntil([&] { return store.picturesReady() >= 1; }));
+
+        if (c.change == Change::moved)
+            fs::rename(old, moved);
+        else if (!testing::remakeWithItsNumber(old))
+            fs::create_directory(old);
+        if (c.builtIn)
+            fs::create_directories(old / SnapshotHistory::folderName);
+        BookSession::create(old, "Hare", "en", TrimSize::all().front());
+        ASSERT_TRUE(waitUntil(
+            [&] { return store.picturesReady() == int(keys.size()) && !store.checking(); }));
+
+        EXPECT_FALSE(fs::exists(old / ".cache")) << "nothing written into the other book";
+        EXPECT_EQ(BookIO::load(old).title.at("en"), "Hare");
+        if (c.change == Change::moved) {
+            for (const std::string &key : keys)
+                EXPECT_TRUE(fs::exists(moved / ".cache" / "analysis" / (key + ".plist"))) << key;
+        }
+    }
 }
 
 TEST(BookStoreState, FixSelection) {

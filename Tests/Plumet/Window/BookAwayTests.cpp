@@ -323,9 +323,13 @@ TEST(BookAway, AnotherBookMadeAtItsPathIsNotTheBook) {
             const Book opened = store.book();
             const std::vector<Version> versions = store.versions();
             const unsigned long long number = testing::inodeOf(old);
-            // The pictures' analyses are kept in the book's folder as they
-            // are made: made by then, and none left to make.
-            testing::finishBackgroundWork();
+            // The jobs of the window hold the book's folder open while they
+            // run, and the file system gives no folder made meanwhile its
+            // number: they end first where the folder is to be remade. A
+            // folder moved away is left to them (nothing of theirs goes
+            // into the book made at its path).
+            if (c.change == Change::deletedGivenItsNumber)
+                testing::finishBackgroundWork();
 
             book.type(" One");
             // On a busy machine another process may take the removed

@@ -3,6 +3,9 @@
 #include "Layout/RectMath.hpp"
 #include "LayoutFixtures.hpp"
 
+#include "Base/FolderHandle.hpp"
+#include "Support/PictureFixtures.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -129,6 +132,54 @@ TEST(LayoutEngine, EditionPictureAndFailedAnalysis) {
     EXPECT_FALSE(layout.imageRect);
     EXPECT_FALSE(layout.ppi);
     EXPECT_EQ(engine.analysis(folder.root() / "images/p.png"), nullptr);
+}
+
+// Where the engine keeps the analyses it makes: in the cache of its book
+// folder; while its user holds the book's folder for it, in that folder,
+// moved meanwhile and another made at its path; once the user lets go of
+// it, or found the folder no longer the book's, in memory only.
+TEST(LayoutEngine, KeepsAnalysesInTheFolderHeldForIt) {
+    enum class Held { never, moved, letGo, none };
+    struct Case {
+        const char *name;
+        Held held;
+        bool keptAtRoot, keptMoved;
+    };
+    const Case cases[] = {
+        {"never held", Held::never, true, false},
+        {"held, moved, another folder at its path", Held::moved, false, true},
+        {"held, then let go", Held::letGo, false, false},
+        {"not the book's", Held::none, false, false},
+    };
+    std::uint32_t seed = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BookFolder folder;
+        const fs::path root = folder.root();
+        const fs::path moved = folder.outside() / "moved";
+        // A picture no other case analyses, so that its analysis is made now.
+        const auto bytes = ImageCodec::encodePNG(solidImage(40, 30, 0xFF102030 + ++seed));
+        writeBytes(root / "images" / "p.png", bytes);
+        const fs::path kept =
+            fs::path(".cache") / "analysis" / (ImageAnalyzer::cacheKey(bytes) + ".plist");
+
+        LayoutEngine engine(squareBook(), root);
+        std::shared_ptr<const FolderHandle> held =
+            c.held == Held::none ? nullptr : FolderHandle::open(root);
+        if (c.held != Held::never)
+            engine.keepAnalysesIn(held);
+        fs::path picture = root / "images" / "p.png";
+        if (c.held == Held::moved) {
+            fs::rename(root, moved);
+            fs::create_directories(root);
+            picture = moved / "images" / "p.png";
+        }
+        if (c.held == Held::letGo)
+            held.reset();
+        ASSERT_NE(engine.analysis(picture), nullptr);
+        EXPECT_EQ(fs::exists(root / kept), c.keptAtRoot);
+        EXPECT_EQ(fs::exists(moved / kept), c.keptMoved);
+    }
 }
 
 TEST(LayoutEngine, RastersAreSharedByPictureAndSpreadSide) {

@@ -141,6 +141,12 @@ TEST_P(BookPlace, AFolderMadeWhereTheBookStoodIsAnother) {
                          : sight == Sight::withoutBirth ? c.withoutBirth
                                                         : c.none;
             EXPECT_EQ(session.isInItsFolder(), there);
+            // The folder held for work in it is the book's by the same rule.
+            std::shared_ptr<const FolderHandle> held = session.holdFolder();
+            EXPECT_EQ(held != nullptr, there);
+            if (held) {
+                EXPECT_EQ(BookIO::load(held->path()).title.at("en"), "Fox");
+            }
             if (fs::exists(shelf / "Moved.twik")) {
                 EXPECT_EQ(BookIO::load(shelf / "Moved.twik"), before) << "the book left alone";
             }
