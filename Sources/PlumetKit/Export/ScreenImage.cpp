@@ -5,7 +5,6 @@
 #include "Layout/Print.hpp"
 #include "Render/ImageCache.hpp"
 #include "Render/PageRenderer.hpp"
-#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +69,10 @@ bool isReady(const Page &page, const LayoutEngine &engine, std::string_view lang
         std::optional<fs::path> picture = engine.imageURL(page, lang);
         if (!picture)
             return true;
-        std::optional<fs::path> cache;
-        if (engine.root())
-            cache = BookPaths::cacheFolder(*engine.root());
-        return analysisReady(*picture, cache);
+        // Where the engine keeps its analyses: never at its root once the
+        // folder there is no longer the book's.
+        std::shared_ptr<const FolderHandle> held;
+        return analysisReady(*picture, engine.analysesFolder(held));
     } catch (...) {
         return true;
     }

@@ -46,7 +46,8 @@ void LayoutEngine::keepAnalysesIn(const std::shared_ptr<const FolderHandle> &fol
     keptIn_ = folder;
 }
 
-std::optional<fs::path> LayoutEngine::analysesFolder(std::shared_ptr<const FolderHandle> &held) {
+std::optional<fs::path>
+LayoutEngine::analysesFolder(std::shared_ptr<const FolderHandle> &held) const {
     std::optional<fs::path> folder;
     {
         std::lock_guard guard(cacheLock_);

@@ -70,6 +70,12 @@ class LayoutEngine {
     // number from a folder made after it.
     void keepAnalysesIn(const std::shared_ptr<const FolderHandle> &folder);
 
+    // The cache folder the analyses are kept in now, absent when they are
+    // kept in memory only; `held` holds the folder that holds it while the
+    // caller uses the path.
+    std::optional<std::filesystem::path>
+    analysesFolder(std::shared_ptr<const FolderHandle> &held) const;
+
     // Where the page's picture is drawn, absent without picture or analysis.
     std::optional<Rect> imageRect(const Page &page, std::string_view lang);
 
@@ -105,14 +111,11 @@ class LayoutEngine {
     // Where a picture of that analysis is drawn on the page; absent without one.
     std::optional<Rect> placedPicture(const ImageAnalysis *a, const Page &page) const;
     const PageRaster &rasterOf(const ImageAnalysis *a, const Page &page);
-    // The cache folder the analyses are kept in now; `held` holds the folder
-    // that holds it meanwhile.
-    std::optional<std::filesystem::path> analysesFolder(std::shared_ptr<const FolderHandle> &held);
 
     Book book_;
     std::optional<std::filesystem::path> root_;
     // Entries are only ever added, so references to them stay valid.
-    std::mutex cacheLock_;
+    mutable std::mutex cacheLock_;
     // Absent until the engine's user first holds its folder for it.
     std::optional<std::weak_ptr<const FolderHandle>> keptIn_;
     // A raster's analysis (null: none) and spread side (-1: none).
