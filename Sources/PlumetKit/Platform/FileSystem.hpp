@@ -319,6 +319,15 @@ std::filesystem::path temporaryPath(const std::filesystem::path &folder);
 // Whether `name` is one `temporaryPath` makes.
 bool isTemporaryName(std::string_view name);
 
+// Makes a new temporary file in `folder` under a name of `temporaryPath`'s,
+// exclusively and owner-only, and locks it (flock) before any clean-up can
+// find it under that name: while the descriptor returned, or another of the
+// same open file, lives, `removeLeftover` never takes the file for a killed
+// writer's. Sets `name`; the descriptor is the caller's to close. Throws
+// std::system_error naming `reported` when no file can be made.
+int createTemporaryFile(const std::filesystem::path &folder, std::filesystem::path &name,
+                        const std::filesystem::path &reported);
+
 // The name of the file whose replacement, by an earlier version, named its
 // temporary file `name` (that name, ".tmp-" and eight hexadecimal digits);
 // absent for any other name.

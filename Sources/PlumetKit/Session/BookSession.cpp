@@ -1,5 +1,6 @@
 #include "Session/BookSession.hpp"
 
+#include "Analysis/ImageAnalyzer.hpp"
 #include "Check/Checker.hpp"
 #include "Commands/CommandParser.hpp"
 #include "Commands/CommandRunner.hpp"
@@ -13,6 +14,7 @@
 #include "Session/ImportCleanup.hpp"
 #include "Session/NewBookFolder.hpp"
 #include "Storage/BookIO.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -121,7 +123,17 @@ bool BookSession::isInItsFolder() const {
     return now->device == folder_->device && now->inode == folder_->inode;
 }
 
+// What a step killed half way left, in the book, its history and its
+// cache, goes whether or not its change can be finished now: the files a
+// writer still writes are locked (FileSystem::removeLeftover) and stay.
+void BookSession::removeLeftovers() const {
+    ChangeJournal::removeLeftovers(*history_);
+    if (std::optional<fs::path> cache = BookPaths::cacheFolder(root_))
+        ImageAnalyzer::removeLeftovers(*cache);
+}
+
 bool BookSession::finishInterruptedChange(bool mustBeReady) {
+    removeLeftovers();
     try {
         history_->checkReady();
     } catch (const CommandError &) {
