@@ -155,8 +155,8 @@ void finish(const BookHistory &history);
 // as a temporary file (FileSystem::isTemporaryName; in the private folder,
 // where every file is a writer's, as earlier versions named them too) that
 // no live writer holds locked (FileSystem::removeLeftover). Nothing else
-// is looked at. Run by every step under the folder's writer lock, whatever
-// it then finds; never fails.
+// is looked at. Run by every step under the folder's writer lock, with
+// `recover`; never fails.
 void removeLeftovers(const BookHistory &history);
 
 // Whether a writer left a note in the history's private folder that no

@@ -123,9 +123,9 @@ bool BookSession::isInItsFolder() const {
     return now->device == folder_->device && now->inode == folder_->inode;
 }
 
-// What a step killed half way left, in the book, its history and its
-// cache, goes whether or not its change can be finished now: the files a
-// writer still writes are locked (FileSystem::removeLeftover) and stay.
+// What steps killed half way left, in the book, its history and its cache,
+// goes with what they left half done: the files a writer still writes are
+// locked (FileSystem::removeLeftover) and stay.
 void BookSession::removeLeftovers() const {
     ChangeJournal::removeLeftovers(*history_);
     if (std::optional<fs::path> cache = BookPaths::cacheFolder(root_))
@@ -133,7 +133,6 @@ void BookSession::removeLeftovers() const {
 }
 
 bool BookSession::finishInterruptedChange(bool mustBeReady) {
-    removeLeftovers();
     try {
         history_->checkReady();
     } catch (const CommandError &) {
@@ -145,6 +144,7 @@ bool BookSession::finishInterruptedChange(bool mustBeReady) {
             throw;
         return false;
     }
+    removeLeftovers();
     ChangeJournal::Recovery recovery = ChangeJournal::recover(*history_, root_);
     if (recovery.setAside)
         noteSetAside_ = std::move(recovery.setAside);

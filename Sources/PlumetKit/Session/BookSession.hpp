@@ -209,8 +209,9 @@ class BookSession {
     // nothing is put back: it refuses, with the lock's message, when
     // `mustBeReady` or when a change is noted and waits (the folder may hold
     // half of it), and otherwise goes on with the folder as it is. A note
-    // set aside unused is kept for `noteSetAside`. First, whatever it then
-    // finds, removes the temporary files that killed steps left.
+    // set aside unused is kept for `noteSetAside`. Whenever it puts back or
+    // finishes, it first removes the temporary files that killed steps
+    // left; a step refused here writes nothing.
     bool finishInterruptedChange(bool mustBeReady);
     // Under the writer lock: removes the temporary files that steps killed
     // half way left in the book folder, its history's store and its cache
