@@ -20,17 +20,6 @@
 namespace twik::testing {
 namespace {
 
-// The temporary files anywhere in the book, history stores and cache
-// included, by their paths in it.
-std::vector<std::string> temporaryFiles(const fs::path &book) {
-    std::vector<std::string> found;
-    for (const auto &entry : fs::recursive_directory_iterator(book))
-        if (plumet::FileSystem::isTemporaryName(entry.path().filename().string()))
-            found.push_back(fs::relative(entry.path(), book).string());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 // A step killed half way, as twik is run for it: its arguments, the book
 // named "BOOK", and its standard input.
 struct KilledStep {
@@ -160,7 +149,7 @@ TEST_F(LeftoverFilesOfLiveWriters, AStepKeepsWhatALiveWriterHoldsAndRemovesWhatA
         live.write("what a live writer writes");
         std::vector<std::string> held = temporaryFiles(book);
         ASSERT_EQ(held.size(), 2u);
-        held.erase(std::find(held.begin(), held.end(), fs::relative(dead, book).string()));
+        held.erase(std::find(held.begin(), held.end(), dead.lexically_relative(book).string()));
 
         Outcome next = twik({"history", name});
         EXPECT_EQ(next.status, 0) << next;
