@@ -20,7 +20,7 @@ int askAI(Arguments &args) {
     auto lang = args.opt("--lang");
     auto page = args.opt("--page");
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::change);
     const plumet::Book &book = session.book();
     const std::string &request = args[1];
 
@@ -50,7 +50,7 @@ int askAI(Arguments &args) {
 int translateBook(Arguments &args) {
     plumet::AIProvider provider = providerOption(args);
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::change);
     for (const std::string &code : args.from(1)) {
         plumet::AIEditor editor(provider, session.root());
         editor.progress = printProgress;
@@ -68,7 +68,7 @@ int translateBook(Arguments &args) {
 int printEditPrompt(Arguments &args) {
     auto lang = args.opt("--lang");
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::reading);
     const plumet::Book &book = session.book();
     print(plumet::AIPrompts::editPrompt(book, *session.sharedEngine(), args[1],
                                         langOrMain(lang, book), {}, {},
@@ -82,7 +82,7 @@ int applyReply(Arguments &args) {
     auto lang = args.opt("--lang");
     std::string message = args.opt("-m").value_or("AI edit");
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::change);
     plumet::AIReply reply = plumet::AIReply::parse(readTextFile(args[1]));
     print("AI: " + reply.text);
     auto result = session.run(reply.commands, lang, message, plumet::CommandOrigin::ai);

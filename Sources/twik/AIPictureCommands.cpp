@@ -23,7 +23,7 @@ namespace twik {
 int printPicturePrompt(Arguments &args) {
     auto lang = args.opt("--lang");
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::reading);
     const plumet::Book &book = session.book();
     const plumet::Page &page = pageNamed(book, args[1]);
     print(plumet::AIPrompts::picturePrompt(book, page, langOrMain(lang, book)));
@@ -35,7 +35,7 @@ int makePicture(Arguments &args) {
     auto edit = args.opt("--edit");
     bool clean = args.flag("--clean");
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::change);
     const plumet::Book &book = session.book();
     std::string lang = langOrMain(langOption, book);
     if (!plumet::LanguageNames::isCode(lang))
@@ -74,7 +74,7 @@ int makePicture(Arguments &args) {
 
 int learnFromPictures(Arguments &args) {
     requirePositionals(args, 1);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::change);
     // The page images live as long as the request needs them.
     plumet::LearnRenders renders(session.book(), session.root());
     plumet::AIEditor editor(plumet::AIProvider::chatgpt, session.root());

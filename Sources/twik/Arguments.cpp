@@ -3,6 +3,7 @@
 #include "Failure.hpp"
 
 #include <algorithm>
+#include <span>
 
 namespace twik {
 
@@ -19,6 +20,13 @@ static bool isOption(std::string_view word) {
 
 static bool asksForHelp(std::string_view word) { return word == "--help" || word == "-h"; }
 
+static constexpr std::string_view endOfOptions = "--";
+
+std::size_t Arguments::optionsEnd() const {
+    return static_cast<std::size_t>(std::find(words_.begin(), words_.end(), endOfOptions) -
+                                    words_.begin());
+}
+
 std::string Arguments::takeFirst() {
     std::string first = std::move(words_.front());
     words_.erase(words_.begin());
@@ -27,8 +35,9 @@ std::string Arguments::takeFirst() {
 
 std::optional<std::string> Arguments::opt(std::string_view name) {
     values_.emplace(name);
-    auto found = std::find(words_.begin(), words_.end(), name);
-    if (found == words_.end() || found + 1 == words_.end())
+    auto end = words_.begin() + static_cast<std::ptrdiff_t>(optionsEnd());
+    auto found = std::find(words_.begin(), end, name);
+    if (found == end || found + 1 == end)
         return std::nullopt;
     std::string value = std::move(*(found + 1));
     words_.erase(found, found + 2);
@@ -37,17 +46,19 @@ std::optional<std::string> Arguments::opt(std::string_view name) {
 
 bool Arguments::flag(std::string_view name) {
     switches_.emplace(name);
-    auto found = std::find(words_.begin(), words_.end(), name);
-    if (found == words_.end())
+    auto end = words_.begin() + static_cast<std::ptrdiff_t>(optionsEnd());
+    auto found = std::find(words_.begin(), end, name);
+    if (found == end)
         return false;
     words_.erase(found);
     return true;
 }
 
 void Arguments::refuseUnknownOptions() const {
-    if (std::any_of(words_.begin(), words_.end(), asksForHelp))
+    auto options = std::span(words_).first(optionsEnd());
+    if (std::any_of(options.begin(), options.end(), asksForHelp))
         throw HelpAsked{};
-    for (const std::string &word : words_) {
+    for (const std::string &word : options) {
         if (isOption(word) && !values_.contains(word) && !switches_.contains(word))
             fail("error: unknown option " + word + " (a file or folder of that name is written ./" +
                  word + ")");
@@ -62,8 +73,14 @@ static void refuseOption(const std::string &word, bool isSwitch) {
     fail("error: " + word + " is given without its value, or more than once");
 }
 
+std::size_t Arguments::count() const {
+    return words_.size() - (optionsEnd() == words_.size() ? 0 : 1);
+}
+
 const std::string &Arguments::operator[](std::size_t index) const {
-    const std::string &word = words_.at(index);
+    if (index >= optionsEnd())
+        return words_.at(index + 1); // past "--": a positional, whatever it looks like
+    const std::string &word = words_[index];
     if (isOption(word))
         refuseOption(word, switches_.contains(word));
     return word;
@@ -71,7 +88,7 @@ const std::string &Arguments::operator[](std::size_t index) const {
 
 std::vector<std::string> Arguments::from(std::size_t index) const {
     std::vector<std::string> rest;
-    for (std::size_t i = index; i < words_.size(); ++i)
+    for (std::size_t i = index; i < count(); ++i)
         rest.push_back((*this)[i]);
     return rest;
 }

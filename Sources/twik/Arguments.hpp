@@ -19,7 +19,12 @@ namespace twik {
 // command left behind (standing last without its value, or given twice)
 // is never read as a positional: a book, a file or a page is not named
 // like an option by mistake. A file or folder so named is reached as
-// "./-name".
+// "./-name", or after "--".
+//
+// The first "--" ends the options: it is no positional itself, and every
+// word after it is a positional, whatever it looks like ("-x", "--help",
+// "--lang"). It is never an option's value either, so that it ends the
+// options wherever it stands: an option right before it has no value.
 class Arguments {
   public:
     explicit Arguments(std::vector<std::string> words) : words_(std::move(words)) {}
@@ -39,18 +44,23 @@ class Arguments {
     bool flag(std::string_view name);
 
     // After the command has read its options: throws `HelpAsked` when
-    // "--help" or "-h" is among the words left, and fails naming the first
-    // option left that the command did not ask for.
+    // "--help" or "-h" is among the words left before "--", and fails naming
+    // the first option left there that the command did not ask for.
     void refuseUnknownOptions() const;
 
-    std::size_t count() const { return words_.size(); }
-    // The positional argument at `index`; fails when it is an option.
+    std::size_t count() const;
+    // The positional argument at `index`; fails when it is an option
+    // standing before "--".
     const std::string &operator[](std::size_t index) const;
     // The positional arguments from `index` onward (none when fewer); fails
-    // when one of them is an option.
+    // when one of them is an option standing before "--".
     std::vector<std::string> from(std::size_t index) const;
 
   private:
+    // The index of the first "--", where the options end; the number of
+    // words when there is none.
+    std::size_t optionsEnd() const;
+
     std::vector<std::string> words_;
     // The option and switch names the command asked for.
     std::set<std::string, std::less<>> values_;

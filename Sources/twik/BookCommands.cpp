@@ -47,7 +47,8 @@ static int runScript(Arguments &args) {
     auto lang = args.opt("--lang");
     auto message = args.opt("-m");
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    // The run refuses, before its script runs, a book it cannot read whole.
+    auto session = openBook(args[0], BookUse::changeAtOnce);
     std::string script = readScript(args[1]);
     auto result = session.run(script, lang, message, plumet::CommandOrigin::author);
     for (const auto &line : result.log)
@@ -64,7 +65,8 @@ static int runScript(Arguments &args) {
 static int checkBook(Arguments &args) {
     auto lang = args.opt("--lang");
     requirePositionals(args, 1);
-    auto session = openBook(args[0]);
+    // The check tells of each book file it cannot read, among its findings.
+    auto session = openBook(args[0], BookUse::asFound);
     plumet::CheckReport report = session.check(editionsToCheck(lang));
     print(report.text(session.book()));
     int errors = report.errors();
@@ -77,7 +79,7 @@ static int checkBook(Arguments &args) {
 
 static int fitSizes(Arguments &args) {
     requirePositionals(args, 1);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::changeAtOnce);
     auto langs = args.from(1);
     if (langs.empty())
         langs = session.book().languages;

@@ -29,7 +29,7 @@ static std::string localMinute(std::chrono::system_clock::time_point date) {
 
 static int listHistory(Arguments &args) {
     requirePositionals(args, 1);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::asFound);
     for (const auto &version : session.history().log(50))
         print(shortID(version.id) + "  " + localMinute(version.date) + "  " + version.message);
     return 0;
@@ -37,7 +37,9 @@ static int listHistory(Arguments &args) {
 
 static int undoOrRedo(Arguments &args, bool undo) {
     requirePositionals(args, 1);
-    auto session = openBook(args[0]);
+    // Undo and redo refuse, naming it, to write into or remove from what
+    // they cannot look at.
+    auto session = openBook(args[0], BookUse::changeAtOnce);
     auto version = undo ? session.undo() : session.redo();
     print(version ? version->message : std::string("Nothing to ") + (undo ? "undo." : "redo."));
     return 0;
@@ -86,10 +88,13 @@ static std::string oneLine(const std::string &text) {
 
 static int diffVersions(Arguments &args) {
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    // Two versions are compared without the folder; a version and the book
+    // as it stands only with the whole book.
+    const bool withFolder = args.count() <= 2;
+    auto session = openBook(args[0], withFolder ? BookUse::reading : BookUse::asFound);
     auto versions = session.history().log(500);
     plumet::Book from = bookAtVersion(session, versions, args[1]);
-    plumet::Book to = args.count() > 2 ? bookAtVersion(session, versions, args[2]) : session.book();
+    plumet::Book to = withFolder ? session.book() : bookAtVersion(session, versions, args[2]);
     for (const auto &change : plumet::BookDiff::changes(from, to)) {
         print("• " + change.what);
         if (change.before)

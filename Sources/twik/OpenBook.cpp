@@ -4,7 +4,10 @@
 #include "Output.hpp"
 #include "Paths.hpp"
 
+#include "Storage/BookIO.hpp"
+
 #include <exception>
+#include <optional>
 
 namespace twik {
 
@@ -17,18 +20,28 @@ static void tellOfDamagedLog(const plumet::BookSession &session) {
                    kept->string() + " and the history starts again from here.");
 }
 
-plumet::BookSession openBook(std::string_view typed) {
+plumet::BookSession openBook(std::string_view typed, BookUse use) {
+    std::optional<plumet::BookSession> opened;
     try {
-        plumet::BookSession session(fileAddress(typed));
-        tellOfDamagedLog(session);
-        // A received book may hold a note of a change that no writer of it
-        // left: it was set aside unused, and the author hears where.
-        if (auto setAside = session.noteSetAside())
-            printError("warning: " + *setAside);
-        return session;
+        opened.emplace(fileAddress(typed));
     } catch (const std::exception &error) {
         fail(std::string(typed) + ": " + describe(error));
     }
+    plumet::BookSession &session = *opened;
+    tellOfDamagedLog(session);
+    // A received book may hold a note of a change that no writer of it
+    // left: it was set aside unused, and the author hears where.
+    if (auto setAside = session.noteSetAside())
+        printError("warning: " + *setAside);
+    // A change stopped half way that cannot be finished yet: the book is
+    // read as the folder holds it, and the author hears what stops it.
+    if (auto unfinished = session.changeUnfinished(); unfinished && use != BookUse::changeAtOnce)
+        printError("warning: " + *unfinished);
+    if (use == BookUse::reading || use == BookUse::change)
+        plumet::BookIO::refuseUnreadable(session.root(), use == BookUse::change
+                                                             ? plumet::BookIO::Refusal::change
+                                                             : plumet::BookIO::Refusal::read);
+    return std::move(session);
 }
 
 std::string langOrMain(const std::optional<std::string> &lang, const plumet::Book &book) {

@@ -28,7 +28,7 @@ int exportBook(Arguments &args) {
     auto kind = Exporter::kindFromString(args[1]);
     if (!kind)
         failWithUsage();
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::reading);
     const plumet::Book &book = session.book();
     std::string edition = langOrMain(lang, book);
     auto to = out ? fileAddress(*out)
@@ -43,6 +43,16 @@ int exportBook(Arguments &args) {
     for (const auto &warning : result.warnings)
         printError("warning: " + warning);
     return 0;
+}
+
+// A picture that cannot be looked at is drawn white, as an export prints
+// it: the author hears why on standard error, as from an export, one line a
+// page.
+static void warnOfUnreadablePictures(const plumet::Book &book, const std::filesystem::path &root,
+                                     const std::string &edition,
+                                     const plumet::Page *page = nullptr) {
+    for (const auto &warning : Exporter::unreadablePictures(book, root, edition, page))
+        printError("warning: " + warning);
 }
 
 // "--dpi" as a decimal number; a value that is no number at all gives 100.
@@ -76,7 +86,7 @@ int renderPage(Arguments &args) {
     auto dpiText = args.opt("--dpi");
     requirePositionals(args, 2);
     double dpi = dpiValue(dpiText);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::reading);
     const plumet::Book &book = session.book();
     std::string edition = langOrMain(lang, book);
     const plumet::Page &page = pageNamed(book, args[1]);
@@ -88,6 +98,7 @@ int renderPage(Arguments &args) {
     Exporter::checkTarget(session.root(), to);
     Exporter::writePNG(*image, to);
     print(to.string());
+    warnOfUnreadablePictures(book, session.root(), edition, &page);
     return 0;
 }
 
@@ -107,7 +118,7 @@ int drawSheet(Arguments &args) {
     // No column means no grid to place a page in.
     if (cols == 0)
         fail("error: --cols must be at least 1.");
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::reading);
     const plumet::Book &book = session.book();
     std::string edition = langOrMain(lang, book);
     auto sheet = Exporter::contactSheet(book, *session.sharedEngine(), edition, cols);
@@ -117,18 +128,21 @@ int drawSheet(Arguments &args) {
     Exporter::checkTarget(session.root(), to);
     Exporter::writePNG(*sheet, to);
     print(to.string());
+    warnOfUnreadablePictures(book, session.root(), edition);
     return 0;
 }
 
 int dumpLayout(Arguments &args) {
     auto lang = args.opt("--lang");
     requirePositionals(args, 2);
-    auto session = openBook(args[0]);
+    auto session = openBook(args[0], BookUse::reading);
     const plumet::Book &book = session.book();
     const plumet::Page &page = pageNamed(book, args[1]);
     plumet::LayoutEngine engine(book, session.root());
-    for (const auto &line : layoutDump(engine.layout(page, langOrMain(lang, book))))
+    std::string edition = langOrMain(lang, book);
+    for (const auto &line : layoutDump(engine.layout(page, edition)))
         print(line);
+    warnOfUnreadablePictures(book, session.root(), edition, &page);
     return 0;
 }
 

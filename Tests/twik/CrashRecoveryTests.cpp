@@ -39,19 +39,6 @@ class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std:
                               : history.contents(newest.front().id);
     }
 
-    // The files that differ between two versions' files.
-    static std::set<std::string> changedFiles(const std::map<std::string, std::string> &before,
-                                              const std::map<std::string, std::string> &after) {
-        std::set<std::string> changed;
-        for (const auto &[path, id] : after)
-            if (!before.contains(path) || before.at(path) != id)
-                changed.insert(path);
-        for (const auto &[path, id] : before)
-            if (!after.contains(path))
-                changed.insert(path);
-        return changed;
-    }
-
     // Opens the book as the next command does, which finishes what the
     // killed one left, and checks that it is one of the two books, that it
     // is exactly its newest version and that no temporary file is left in it
@@ -116,7 +103,7 @@ class CrashRecovery : public TwikTest, public ::testing::WithParamInterface<std:
             EXPECT_EQ(next.status, 0) << next;
             plumet::BookSession session(book);
             auto versionAfter = newestFiles(session.history());
-            EXPECT_THAT(changedFiles(versionBefore, versionAfter),
+            EXPECT_THAT(plumet::testing::changedPaths(versionBefore, versionAfter),
                         ::testing::ElementsAre("book.yaml"));
             fs::remove_all(book);
         }
@@ -201,7 +188,7 @@ TEST_P(CrashRecovery, AKilledRunTakesOutOnlyItsOwnCopyAndNeverARecordedChange) {
         EXPECT_EQ(next.status, 0) << next;
         plumet::BookSession session(book);
         auto versionAfter = newestFiles(session.history());
-        EXPECT_THAT(changedFiles(versionBefore, versionAfter),
+        EXPECT_THAT(plumet::testing::changedPaths(versionBefore, versionAfter),
                     ::testing::ElementsAre("book.yaml", drawing));
         fs::remove_all(book);
     }

@@ -321,5 +321,63 @@ TEST_F(FrameTest, ABookNamedLikeAnOptionIsReachedThroughItsPath) {
     EXPECT_EQ(history.lines().size(), 2u) << history;
 }
 
+// "--" ends the options of every command: each word after it is a
+// positional, a book folder "-x", a script "-s.txt" or a request "--lang"
+// alike, and "--" itself is none. The options stand before it.
+TEST_F(FrameTest, AfterTwoDashesEveryWordIsAPositional) {
+    Outcome made = twik({"new", "--title", "Fox", "--", "-x"});
+    ASSERT_EQ(made.status, 0) << made;
+    ASSERT_TRUE(fs::exists(work() / "-x" / "book.yaml"));
+    plumet::testing::writeFile(work() / "-s.txt", "title en <<<\nFox and Hen\n>>>\n");
+    plumet::testing::writeFile(work() / "-reply.txt",
+                               "Here you go.\n```\ntext 2 <<<\nA seed.\n>>>\n```\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string said; // what standard output holds; standard error when it fails
+    };
+    const std::string book = (work() / "-x").string();
+    // The AI commands open the book, then find no AI tool.
+    const std::string noTool = "is not installed";
+    const Case cases[] = {
+        {{"check", "--", "-x"}, 0, "\u2014 0 error(s)"},
+        {{"run", "-m", "By script", "--", "-x", "-s.txt"}, 0, ": By script"},
+        {{"run", "--", "-x", "-"}, 0, "Page 2: new English text."},
+        {{"export", "--out", "home.pdf", "--", "-x", "home"}, 0, (work() / "home.pdf").string()},
+        {{"render", "--out", "one.png", "--", "-x", "1"}, 0, (work() / "one.png").string()},
+        {{"sheet", "--out", "all.png", "--", "-x"}, 0, (work() / "all.png").string()},
+        {{"layout", "--", "-x", "2"}, 0, "page p02 size"},
+        {{"fit", "--", "-x"}, 0, ""},
+        {{"history", "--", "-x"}, 0, "Start of history"},
+        {{"diff", "--", "-x", ""}, 0, ""},
+        {{"undo", "--", "-x"}, 0, "Undo: "},
+        {{"redo", "--", "-x"}, 0, "Redo: "},
+        {{"prompt", "--lang", "en", "--", "-x", "1"}, 0, "Children's picture-book illustration"},
+        {{"ai-prompt", "--", "-x", "--lang"}, 0, "AUTHOR'S REQUEST:\n--lang"},
+        {{"ai-apply", "-m", "Saved", "--", "-x", "-reply.txt"}, 0, "AI: Here you go."},
+        {{"ai", "--", "-x", "-shorter"}, 1, noTool},
+        {{"translate", "--", "-x", "de"}, 1, noTool},
+        {{"picture", "--", "-x", "1"}, 1, noTool},
+        {{"learn", "--", "-x"}, 1, noTool},
+        {{"status", "--"}, 0, "Claude: "},
+        // Words that would be options before it name files after it.
+        {{"check", "--", "--help"}, 1, "--help: "},
+        {{"history", "--", "-h"}, 1, "-h: "},
+        {{"import", "--", "-story.pdf", "-y"}, 1, "-story.pdf"},
+        // An option right before it has no value: "--" is none.
+        {{"check", "--lang", "--", "-x"}, 1, "error: --lang is given without its value"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        Outcome run = twik(c.arguments, "text 2 <<<\nA seed.\n>>>\n");
+        EXPECT_EQ(run.status, c.status) << run;
+        EXPECT_THAT(c.status == 0 ? run.out : run.err, HasSubstr(c.said)) << run;
+        EXPECT_THAT(run.err, ::testing::Not(HasSubstr("unknown option")));
+    }
+    EXPECT_FALSE(fs::exists(work() / "-y")) << "a failed import left its folder";
+    EXPECT_FALSE(fs::exists(work() / "--")) << "\"--\" was taken for a book";
+    EXPECT_THAT(twik({"history", "./-x"}).out, HasSubstr("By script"));
+}
+
 } // namespace
 } // namespace twik::testing

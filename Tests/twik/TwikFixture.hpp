@@ -7,6 +7,7 @@
 #include "Platform/Process.hpp"
 
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestDeadline.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ inline fs::path samplePicture(const std::string &name) {
 class TwikTest : public ::testing::Test {
   protected:
     TwikTest() {
+        plumet::testing::startTestClock();
         fs::create_directories(home());
         fs::create_directories(tmp());
         fs::create_directories(work());
@@ -63,8 +65,9 @@ class TwikTest : public ::testing::Test {
     fs::path tmp() const { return folder_ / "tmp"; }
     fs::path work() const { return folder_ / "work"; }
 
-    // Runs twik with the arguments in the working folder; with `stopAfter`,
-    // the tool (and whatever it started) is killed once that time is up.
+    // Runs twik with the arguments in the working folder; the tool (and
+    // whatever it started) is killed once `stopAfter` is up, else at the
+    // test's deadline.
     Outcome twik(std::vector<std::string> arguments,
                  std::optional<std::string> input = std::nullopt,
                  plumet::ProcessEnvironment extra = {},
@@ -93,7 +96,7 @@ class TwikTest : public ::testing::Test {
         for (auto &[name, value] : extra)
             request.environment[name] = value;
         request.input = std::move(input);
-        request.timeout = stopAfter.value_or(std::chrono::minutes(4));
+        request.timeout = stopAfter.value_or(plumet::testing::patience());
         request.killGrace = std::chrono::milliseconds(100);
         auto result = plumet::Process::run(request);
         return {result.output, result.errorOutput, result.exitStatus.value_or(-1)};
@@ -142,6 +145,19 @@ class TwikTest : public ::testing::Test {
                                   : fs::perms::owner_read | fs::perms::owner_write);
         launcher_ = {"/usr/bin/setpriv", "--reuid=" + std::to_string(other),
                      "--regid=" + std::to_string(other), "--clear-groups"};
+    }
+
+    // Everything of the test this user's again, readable, once twik ran as
+    // another (`makeUnreadable`): git works only in a repository of its own
+    // user's.
+    void giveBack() {
+        for (const auto &entry : fs::recursive_directory_iterator(
+                 folder_.path(), fs::directory_options::skip_permission_denied)) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), ::geteuid(), ::getegid()), 0);
+            if (entry.is_directory() && !entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        }
+        ASSERT_EQ(::lchown(folder_.path().c_str(), ::geteuid(), ::getegid()), 0);
     }
 
     plumet::testing::TemporaryFolder folder_;

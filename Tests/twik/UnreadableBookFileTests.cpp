@@ -17,20 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class UnreadableBookFile : public TwikTest {
-  protected:
-    // Everything of the test this user's again, readable, once twik ran as
-    // another: git works only in a repository of its own user's.
-    void giveBack() {
-        for (const auto &entry : fs::recursive_directory_iterator(
-                 folder_.path(), fs::directory_options::skip_permission_denied)) {
-            ASSERT_EQ(::lchown(entry.path().c_str(), ::geteuid(), ::getegid()), 0);
-            if (entry.is_directory() && !entry.is_symlink())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        }
-        ASSERT_EQ(::lchown(folder_.path().c_str(), ::geteuid(), ::getegid()), 0);
-    }
-};
+using UnreadableBookFile = TwikTest;
 
 TEST_F(UnreadableBookFile, CheckTellsOfItAndNoRunChangesTheBook) {
     struct Case {
@@ -70,6 +57,112 @@ TEST_F(UnreadableBookFile, CheckTellsOfItAndNoRunChangesTheBook) {
         // Missing only when the run removed it, which is reported above.
         std::error_code gone;
         fs::permissions(book / c.unread, fs::perms::owner_all, fs::perm_options::add, gone);
+    }
+}
+
+// Every command that meets a book folder or a picture this user cannot read
+// tells it as that, naming it from the book and why, never as missing or
+// absent: no "No page", no page left out of an export, no picture "is
+// missing". A command that works on the whole book refuses before it does;
+// one that only draws a picture white says why, as the check does.
+TEST_F(UnreadableBookFile, EveryCommandThatMeetsItTellsItAsUnreadable) {
+    struct Command {
+        std::vector<std::string> arguments; // after the command word: the book, then the rest
+        int status;
+        std::string said; // on standard output for a check or a prompt, else on standard error
+    };
+    struct Case {
+        const char *closed; // what another user's, and closed to this one
+        std::vector<Command> commands;
+    };
+    const std::string pagesRead =
+        "The book's folder pages cannot be read (Permission denied), so the book cannot be read "
+        "whole. Let this user read it (or move it out of the book folder) and try again.";
+    const std::string pagesChanged =
+        "The book was not changed: its folder pages cannot be read (Permission denied), so a save "
+        "would lose what it holds. Let this user read it (or move it out of the book folder) and "
+        "try again.";
+    const std::string imagesFolder = "images/01.jpg cannot be used: its folder images cannot be "
+                                     "looked into (Permission denied)";
+    const std::string pictureFile =
+        "images/02.jpg cannot be used: it cannot be read (Permission denied)";
+    const Case cases[] = {
+        {"pages",
+         {
+             {{"check", "book"},
+              2,
+              "error: The book's folder pages cannot be read (Permission denied), so what it "
+              "holds is left out of the book"},
+             {{"run", "book", "-"}, 1, "error: " + pagesChanged + "\n"},
+             {{"fit", "book"}, 1, "error: " + pagesChanged + "\n"},
+             {{"ai-apply", "book", "reply.txt"}, 1, "error: " + pagesChanged + "\n"},
+             {{"export", "book", "home", "--out", "book.pdf"}, 1, "error: " + pagesRead + "\n"},
+             {{"render", "book", "3"}, 1, "error: " + pagesRead + "\n"},
+             {{"sheet", "book"}, 1, "error: " + pagesRead + "\n"},
+             {{"layout", "book", "3"}, 1, "error: " + pagesRead + "\n"},
+             {{"prompt", "book", "3"}, 1, "error: " + pagesRead + "\n"},
+             {{"ai-prompt", "book", "Shorter."}, 1, "error: " + pagesRead + "\n"},
+             {{"diff", "book", ""}, 1, "error: " + pagesRead + "\n"},
+         }},
+        {"images",
+         {
+             {{"check", "book"}, 2, "error: page 1 (p01): The picture file " + imagesFolder + "."},
+             {{"export", "book", "home", "--out", "book.pdf"},
+              0,
+              "warning: page 1: the picture file " + imagesFolder +
+                  "; the page is printed without it.\n"},
+             {{"export", "book", "amazon-cover", "--out", "cover.pdf"},
+              0,
+              "warning: the front cover's picture file " + imagesFolder +
+                  "; the cover is printed without it.\n"},
+             {{"render", "book", "1"},
+              0,
+              "warning: page 1: the picture file " + imagesFolder +
+                  "; the page is printed without it.\n"},
+             {{"sheet", "book"}, 0, "warning: page 1: the picture file " + imagesFolder},
+             {{"layout", "book", "1"}, 0, "warning: page 1: the picture file " + imagesFolder},
+             {{"ai-prompt", "book", "Shorter."}, 0, "The picture file " + imagesFolder},
+         }},
+        {"images/02.jpg",
+         {
+             {{"check", "book"}, 2, "error: page 2 (p02): The picture file " + pictureFile + "."},
+             {{"export", "book", "home", "--out", "book.pdf"},
+              0,
+              "warning: page 2: the picture file " + pictureFile +
+                  "; the page is printed without it.\n"},
+         }},
+    };
+    fs::path original =
+        makeBook(picturesScript() + "insert-page after 2\ntext 3 <<<\nThird.\n>>>\n");
+    plumet::testing::writeFile(work() / "reply.txt", "Yes.\n```\ntext 3 en <<<\nNew.\n>>>\n```\n");
+    fs::rename(original, work() / "made");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.closed);
+        launcher_.clear();
+        fs::path book = work() / "book";
+        fs::remove_all(book);
+        fs::copy(work() / "made", book, fs::copy_options::recursive);
+        makeUnreadable(book / c.closed);
+        if (IsSkipped())
+            return;
+        // What the book and its history hold; the analyses' cache may grow.
+        auto bookAndHistory = [&] {
+            auto files = plumet::testing::everyFile(book);
+            std::erase_if(files, [](const auto &file) { return file.first.starts_with(".cache"); });
+            return files;
+        };
+        const auto before = bookAndHistory();
+        for (const Command &command : c.commands) {
+            SCOPED_TRACE(::testing::PrintToString(command.arguments));
+            Outcome ran = twik(command.arguments, "text 3 en <<<\nNew.\n>>>\n");
+            EXPECT_EQ(ran.status, command.status) << ran;
+            bool onOutput = command.arguments.front() == "check" ||
+                            (command.arguments.front() == "ai-prompt" && command.status == 0);
+            EXPECT_THAT(onOutput ? ran.out : ran.err, HasSubstr(command.said)) << ran;
+            for (const char *misread : {"No page", "is missing", "Nothing changed"})
+                EXPECT_THAT(ran.out + ran.err, ::testing::Not(HasSubstr(misread))) << ran;
+        }
+        EXPECT_EQ(bookAndHistory(), before) << "the book or its history changed";
     }
 }
 

@@ -101,6 +101,100 @@ TEST_F(UnreadableHistory, EveryHistoryCommandSaysSoAndChangesNothing) {
     }
 }
 
+// git's index that cannot be read is told for what it is, the list of what
+// the next commit holds, and with what the author can do: give this user
+// back the right to read it, or have git make a damaged one again. The
+// sparse checkout is spoken of only in a book where one is on. Nothing is
+// changed, and what the author is told to do makes the next run work.
+TEST_F(UnreadableHistory, AnIndexThatCannotBeReadSaysWhatItIsAndWhatToDo) {
+    struct Case {
+        const char *name;
+        bool sparse;
+        // Damages the index at `index`; none: another user's, closed to this one.
+        std::function<void(const fs::path &index)> spoil;
+    };
+    auto cut = [](const fs::path &index) {
+        std::string bytes = plumet::testing::readFile(index);
+        bytes.resize(bytes.size() / 2);
+        fs::remove(index);
+        plumet::testing::writeFile(index, bytes);
+    };
+    auto notAnIndex = [](const fs::path &index) {
+        fs::remove(index);
+        plumet::testing::writeFile(index, std::string(300, 'x'));
+    };
+    const Case cases[] = {
+        {"not this user's", false, nullptr}, {"not this user's, sparse", true, nullptr},
+        {"cut short", false, cut},           {"cut short, sparse", true, cut},
+        {"not an index", false, notAnIndex}, {"not an index, sparse", true, notAnIndex},
+    };
+    const std::string theIndex =
+        "error: The book's git index (.git/index, git's list of what the next commit holds) ";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher_.clear();
+        const std::string name = std::string(c.name).substr(0, std::string(c.name).find(','));
+        fs::path root = makeVersions(c.sparse ? name + "-sparse" : name);
+        plumet::testing::AuthorsGit git = authorsGit(root);
+        plumet::testing::writeFile(root / "notes/plan.txt", "A plan.");
+        git({"add", "notes/plan.txt"});
+        git({"commit", "-q", "-m", "Notes"});
+        if (c.sparse) {
+            git({"sparse-checkout", "set", "--cone", "pages"});
+            ASSERT_FALSE(fs::exists(root / "notes"));
+        }
+        const fs::path index = root / ".git/index";
+        if (c.spoil) {
+            c.spoil(index);
+        } else {
+            makeUnreadable(index);
+            if (IsSkipped())
+                return;
+        }
+        const std::string branch = plumet::testing::readFile(root / ".git/refs/heads/main");
+        const std::string indexBytes = plumet::testing::readFile(index);
+
+        Outcome told = twik({"run", root.string(), "-"}, "text p02 <<<\nFour\n>>>\n");
+        EXPECT_EQ(told.status, 1) << told;
+        if (!c.spoil) {
+            EXPECT_THAT(told.err,
+                        ::testing::StartsWith(theIndex +
+                                              "cannot be read by this user (Permission denied)."))
+                << told;
+            EXPECT_THAT(told.err, ::testing::EndsWith(
+                                      "Let this user read and write it again (its owner can, with "
+                                      "\u201cchmod u+rw .git/index\u201d in the book folder), then "
+                                      "try again.\n"));
+        } else {
+            EXPECT_THAT(told.err, ::testing::StartsWith(theIndex + "is damaged: ")) << told;
+            EXPECT_THAT(told.err, HasSubstr("\u201crm .git/index\u201d and then \u201cgit "
+                                            "reset\u201d in the book folder"));
+        }
+        EXPECT_EQ(told.err.find("sparse checkout") != std::string::npos, c.sparse) << told;
+        EXPECT_EQ(plumet::testing::readFile(root / ".git/refs/heads/main"), branch);
+        EXPECT_TRUE(plumet::testing::readFile(index) == indexBytes) << "the index was written";
+        EXPECT_FALSE(fs::exists(root / ".git/index.lock"));
+
+        // What the author was told to do.
+        if (c.spoil) {
+            fs::remove(index);
+            git({"reset", "-q"});
+        } else {
+            fs::permissions(index, fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::others_read | fs::perms::others_write);
+        }
+        Outcome ran = twik({"run", root.string(), "-"}, "text p02 <<<\nFour\n>>>\n");
+        EXPECT_EQ(ran.status, 0) << ran;
+        EXPECT_THAT(plumet::testing::readFile(root / "pages/p02.yaml"), HasSubstr("Four"));
+        EXPECT_EQ(fs::exists(root / "notes"), !c.sparse) << "the sparse checkout changed";
+        if (c.spoil) {
+            EXPECT_EQ(git({"status", "--porcelain"}), "");
+            EXPECT_THAT(git({"fsck", "--no-progress"}, std::nullopt, true),
+                        Not(HasSubstr("error")));
+        }
+    }
+}
+
 // The built-in history's log that the author cannot read is told too, and
 // a change never replaces it with a log that has lost its versions.
 TEST_F(UnreadableHistory, AnUnreadableBuiltInLogIsToldAndKept) {

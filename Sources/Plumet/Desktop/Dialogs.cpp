@@ -42,9 +42,10 @@ class SystemDialogs final : public Dialogs {
                     "*.HEIC *.WEBP *.TIF *.TIFF)")));
     }
 
-    std::optional<std::filesystem::path> chooseFolder(const QString &title,
-                                                      const QString &prompt) override {
-        QFileDialog panel(activeWindow(), title);
+    std::optional<std::filesystem::path>
+    chooseFolder(const QString &title, const QString &prompt,
+                 const std::optional<std::filesystem::path> &start) override {
+        QFileDialog panel(activeWindow(), title, start ? Desktop::fromPath(*start) : QString());
         panel.setFileMode(QFileDialog::Directory);
         panel.setOption(QFileDialog::ShowDirsOnly);
         panel.setLabelText(QFileDialog::Accept, prompt);

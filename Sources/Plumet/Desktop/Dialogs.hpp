@@ -37,9 +37,11 @@ class Dialogs {
     // An open panel that chooses one picture file (the kinds a page takes).
     virtual std::optional<std::filesystem::path> choosePicture() = 0;
     // An open panel that chooses a folder (files cannot be chosen), where
-    // folders may be made; its confirming button reads `prompt`.
-    virtual std::optional<std::filesystem::path> chooseFolder(const QString &title,
-                                                              const QString &prompt) = 0;
+    // folders may be made; its confirming button reads `prompt`. It starts in
+    // `start`, else where the system's panel starts by itself.
+    virtual std::optional<std::filesystem::path>
+    chooseFolder(const QString &title, const QString &prompt,
+                 const std::optional<std::filesystem::path> &start) = 0;
     // A save panel for one PDF file, starting in `folder` with the name
     // field holding `proposedName`.
     virtual std::optional<std::filesystem::path> savePDF(const QString &title,

@@ -215,8 +215,8 @@ void ExportSheet::run() {
     std::optional<fs::path> target;
     if (kind_ == Exporter::Kind::images) {
         // The pictures go into a new folder of that name inside the chosen one.
-        if (auto folder =
-                Desktop::service<Dialogs>().chooseFolder(QString("Export"), QString("Export Here")))
+        if (auto folder = Desktop::service<Dialogs>().chooseFolder(
+                QString("Export"), QString("Export Here"), std::nullopt))
             target = *folder / name;
     } else {
         // The panel starts in the book's own exports folder, made for it; a

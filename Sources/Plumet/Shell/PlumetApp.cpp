@@ -106,6 +106,10 @@ void PlumetApp::openBookWindow(const fs::path &folder) {
         },
         Qt::QueuedConnection);
     connect(window, &BookWindowLoader::loaded, this, &PlumetApp::followFocus);
+    connect(window, &BookWindowLoader::loaded, this, [this, window] {
+        if (window->store())
+            emit storesChanged();
+    });
     window->show();
     Desktop::bringToFront(window);
 }

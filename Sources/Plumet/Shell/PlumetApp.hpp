@@ -117,6 +117,8 @@ class PlumetApp : public QObject {
 
   signals:
     void focusedStoreChanged();
+    // A book window has its store: `stores` lists one more.
+    void storesChanged();
     // No window is left, or the author chose Quit: main ends the event loop.
     void quitRequested();
 

@@ -6,12 +6,20 @@
 
 namespace plumet {
 
-// The stores are those of the books open or kept when the question is put:
-// the question is modal, so no window opens or closes while it is up, and a
-// kept store that goes has ended its work first.
+// A kept store that goes has ended its work first; but a window may open
+// while the question is up (a second launch hands a book over), and its
+// store's jobs are as much to lose as the others'.
 QuitQuestion::QuitQuestion(const PlumetApp &app) : app_(app) {
+    followStores();
+    connect(&app_, &PlumetApp::storesChanged, this, [this] {
+        followStores();
+        emit changed();
+    });
+}
+
+void QuitQuestion::followStores() {
     for (const BookStore *store : app_.stores())
-        connect(store, &BookStore::workChanged, this, &Question::changed);
+        connect(store, &BookStore::workChanged, this, &Question::changed, Qt::UniqueConnection);
 }
 
 // The author is asked before a job's result is lost: quitting would end the

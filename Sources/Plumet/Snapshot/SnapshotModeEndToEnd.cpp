@@ -23,6 +23,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace plumet {
@@ -144,8 +145,10 @@ void insertMoveAndDeletePage(BookStore &store) {
     order = store.book().order;
     check("move page", order.size() >= 3 && order[2] == moved);
 
+    // Judged by what the deletion itself did, whatever the steps before it.
+    pages = store.book().order.size();
     store.run({BookStore::command("delete-page", {moved})}, "Delete (test)");
-    check("delete page", store.book().order.size() == pages && !store.book().pages.get(moved));
+    check("delete page", store.book().order.size() + 1 == pages && !store.book().pages.get(moved));
 }
 
 // The test picture, made exclusively and for its owner only in the
@@ -199,16 +202,46 @@ SnapshotTask exportEveryKind(BookStore &store) {
     folder.remove();
 }
 
-void compareWithTheOldestVersion(BookStore &store) {
-    if (store.versions().empty())
+// The version the drag made, when it made one of its own: the newest version
+// is new, and the one just before it holds the book as the drag found it.
+// Edits the author made in the folder and never versioned (a page changed by
+// hand, a file of notes) become a version of their own just before the
+// drag's, so the list may grow by two; at its limit it does not grow at all.
+std::optional<Version> versionOfItsOwn(const BookStore &store,
+                                       const std::optional<std::string> &newestBefore,
+                                       const Book &before) {
+    const std::vector<Version> &versions = store.versions();
+    if (versions.size() < 2 || versions.front().id == newestBefore)
+        return std::nullopt;
+    std::optional<Book> previous = store.session().bookAt(versions[1].id);
+    if (!previous || !(*previous == before))
+        return std::nullopt;
+    return versions.front();
+}
+
+// The comparison of the book with the version the drag made finds what the
+// tour did since: the text place moved back where it was. An oldest version
+// would tell nothing of the tour's own steps: a history may begin with the
+// finished book, which the tour leaves as it found it but for a split.
+void compareWithTheDraggedVersion(BookStore &store, const std::optional<Version> &dragged,
+                                  const std::string &pageID, const std::string &blockID) {
+    if (!dragged)
         return;
-    const Version &oldest = store.versions().back();
-    std::optional<Book> old = store.session().bookAt(oldest.id);
+    std::optional<Book> old = store.session().bookAt(dragged->id);
     if (!old)
         return;
+    const Page *oldPage = old->pages.get(pageID);
+    const TextBlock *oldBlock = oldPage ? oldPage->block(blockID) : nullptr;
+    const TextBlock *block = blockIn(store, pageID, blockID);
     std::vector<Change> changes = BookDiff::changes(*old, store.book());
-    check("compare versions", !changes.empty(),
-          std::to_string(changes.size()) + " change(s) since “" + oldest.message + "”");
+    bool movedBack =
+        oldBlock && block && std::any_of(changes.begin(), changes.end(), [&](const Change &change) {
+            return change.page == pageID && change.what.ends_with("text place") &&
+                   change.before == BookDiff::zoneText(*oldBlock) &&
+                   change.after == BookDiff::zoneText(*block);
+        });
+    check("compare versions", movedBack,
+          std::to_string(changes.size()) + " change(s) since “" + dragged->message + "”");
 }
 
 SnapshotTask noteTheAITools() {
@@ -241,9 +274,12 @@ QImage SnapshotMode::makeTestPicture() {
 }
 
 SnapshotTask SnapshotMode::endToEnd(BookStore &store) {
-    // 1. The first text block of the book.
-    std::size_t versions = store.versions().size();
-    std::optional<std::pair<std::string, TextBlock>> chosen = firstTextBlock(store.book());
+    // 1. The first text block of the book, and the book and its newest
+    // version as the drag finds them.
+    const Book before = store.book();
+    const std::optional<std::string> newestBefore =
+        store.versions().empty() ? std::nullopt : std::optional(store.versions().front().id);
+    std::optional<std::pair<std::string, TextBlock>> chosen = firstTextBlock(before);
     if (!chosen) {
         check("has text", false);
         co_return;
@@ -257,9 +293,9 @@ SnapshotTask SnapshotMode::endToEnd(BookStore &store) {
     store.draftZone(pageID, blockID, NRect{zone.x + 0.02, zone.y - 0.02, zone.w, zone.h});
     store.commitZone(pageID, blockID);
     const TextBlock *block = blockIn(store, pageID, blockID);
-    check("drag text zone → new version", block &&
-                                              std::abs(block->zone.x - (zone.x + 0.02)) <= 0.002 &&
-                                              store.versions().size() == versions + 1);
+    const std::optional<Version> dragged = versionOfItsOwn(store, newestBefore, before);
+    check("drag text zone → new version",
+          block && std::abs(block->zone.x - (zone.x + 0.02)) <= 0.002 && dragged);
 
     // 3. Typed text.
     std::string edited = text + " Test.";
@@ -289,8 +325,8 @@ SnapshotTask SnapshotMode::endToEnd(BookStore &store) {
     // 11. Every kind of export.
     co_await exportEveryKind(store);
 
-    // 12. The book against its oldest listed version.
-    compareWithTheOldestVersion(store);
+    // 12. The book against the version its drag made.
+    compareWithTheDraggedVersion(store, dragged, pageID, blockID);
 
     // 13. The AI tools, one after the other.
     co_await noteTheAITools();

@@ -252,6 +252,10 @@ class BookStore : public QObject {
     // False, with the reason told and nothing changed, for a folder that
     // holds no book or another one.
     bool findBook(const std::filesystem::path &folder);
+    // What the window says of a book no longer in `folder`, where it was
+    // opened: "This book is no longer in “book.twik”, in /home/ann/Books,
+    // where it was opened: …".
+    static std::string awayFrom(const std::filesystem::path &folder);
     // Where the text typed while the book is away is, as the author knows it
     // ("page 4's English text"); empty when there is none.
     std::vector<std::string> textsHeld() const;
@@ -610,7 +614,7 @@ class BookStore : public QObject {
     std::vector<Version> versions_;
     std::vector<ChatItem> chat_;
     // Whose conversation the store keeps; none when the book folder could
-    // not be found.
+    // not be found, or the one kept for it could not be told to be its own.
     std::optional<ChatFile::Owner> chatOwner_;
     // The items of `chat_` an earlier window of the book left.
     std::set<QUuid> shownOnly_;

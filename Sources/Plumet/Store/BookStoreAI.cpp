@@ -14,6 +14,7 @@
 #include "Export/Exporter.hpp"
 #include "Model/CommandError.hpp"
 #include "Model/LanguageNames.hpp"
+#include "Storage/BookIO.hpp"
 
 #include <memory>
 
@@ -48,7 +49,14 @@ static std::string endedWhile(const std::string &underWay, const std::string &ca
 void BookStore::takeKeptChat() {
     if (!chatOwner_)
         return;
-    ChatFile::Conversation kept = ChatFile::read(*chatOwner_, session_.history());
+    std::optional<ChatFile::Conversation> read = ChatFile::read(*chatOwner_, session_.history());
+    // One that cannot be told to be the folder's is left as it is kept: the
+    // window's own conversation lives in the window only.
+    if (!read) {
+        chatOwner_.reset();
+        return;
+    }
+    ChatFile::Conversation &kept = *read;
     chat_ = std::move(kept.chat);
     // The application keeps one store per book, that of a closed window
     // too until its results come: jobs still unfinished now were started by
@@ -458,7 +466,12 @@ void BookStore::exportBook(Exporter::Kind kind, std::string lang, fs::path to,
     Background::run(
         Background::QoS::userInitiated, this,
         [book = book_, root = session_.root(), lang = std::move(lang), kind, to = std::move(to)] {
-            auto write = [&] { return Exporter::exportBook(book, root, lang, kind, to, 300); };
+            auto write = [&] {
+                // The book was read without a file this user cannot read:
+                // printed, it would lack what that file holds.
+                BookIO::refuseUnreadable(root, BookIO::Refusal::read);
+                return Exporter::exportBook(book, root, lang, kind, to, 300);
+            };
             return Background::attempt(write);
         },
         [this, caller, done = std::move(done)](Background::Attempt<Exporter::Result> result) {

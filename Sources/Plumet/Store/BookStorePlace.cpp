@@ -34,16 +34,15 @@ bool BookStore::inItsFolder() {
     return false;
 }
 
-// "“book.twik”, in /home/ann/Books,": the folder as the author named it.
-static std::string folderNamed(const fs::path &folder) {
-    return "\u201c" + folder.filename().string() + "\u201d, in " + folder.parent_path().string() +
-           ",";
+std::string BookStore::awayFrom(const fs::path &folder) {
+    return "This book is no longer in \u201c" + folder.filename().string() + "\u201d, in " +
+           folder.parent_path().string() +
+           ", where it was opened: it was moved, renamed or deleted.";
 }
 
 std::string BookStore::awayMessage() const {
-    return "This book is no longer in " + folderNamed(session_.root()) +
-           " where it was opened: it was moved, renamed or deleted. Nothing was changed. Find "
-           "the book at its new place to go on.";
+    return awayFrom(session_.root()) +
+           " Nothing was changed. Find the book at its new place to go on.";
 }
 
 void BookStore::holdText(const PendingText &pending) {
@@ -108,7 +107,18 @@ bool BookStore::findBook(const fs::path &folder) {
              "for it. Close this window and open the book from its new place.");
         return false;
     }
-    if (BookMark::in(folder) != mark_) {
+    // A history that cannot be read may well be this book's: it is not
+    // taken for another's.
+    std::optional<BookMark> there;
+    try {
+        there = BookMark::in(folder);
+    } catch (...) {
+        tell("The history in " + named +
+             " cannot be read, so it cannot be told whether this book is there. " +
+             Background::messageOf(std::current_exception()));
+        return false;
+    }
+    if (there != mark_) {
         tell(named + " holds another book, not this one: its history does not begin where this "
                      "book's does. Choose the folder this book was moved to.");
         return false;

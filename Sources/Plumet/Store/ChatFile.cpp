@@ -176,7 +176,8 @@ std::optional<std::string> newestVersionMade(const QJsonObject &kept) {
 
 // Whether the folder's history holds what a conversation made: a folder
 // copied before the answers came lacks their versions. A conversation that
-// made none has nothing to tell.
+// made none has nothing to tell. A history that cannot be read throws
+// (CommandError): it may hold them.
 bool witnessed(const QJsonObject &kept, const BookHistory &history) {
     std::optional<std::string> made = newestVersionMade(kept);
     if (!made)
@@ -201,11 +202,12 @@ bool madeIn(const QJsonObject &kept, const ChatFile::Owner &owner, const BookHis
     if (!kept.contains("identity") || !owner.identity)
         return samePath;
     std::optional<FolderIdentity> identity = identityIn(kept["identity"]);
-    if (!identity || identity->inode != owner.identity->inode ||
-        (!samePath && identity->device != owner.identity->device))
+    if (!identity)
         return false;
-    if (identity->born && owner.identity->born)
-        return *identity->born == *owner.identity->born;
+    if (samePath)
+        identity->device = owner.identity->device;
+    if (std::optional<bool> same = identity->sameFolderAs(*owner.identity))
+        return *same;
     return witnessed(kept, history);
 }
 
@@ -220,6 +222,29 @@ bool replacedBy(const QJsonObject &kept, const ChatFile::Owner &owner) {
         return true;
     std::optional<FolderIdentity> identity = identityIn(kept["identity"]);
     return !identity || identity->inode == owner.identity->inode;
+}
+
+// The conversation kept for the owner (ChatFile::read); throws when one
+// must be witnessed by a history that cannot be read.
+ChatFile::Conversation keptFor(const ChatFile::Owner &owner, const BookHistory &history) {
+    QJsonArray folders = keptConversations(owner);
+    for (const QJsonValue &kept : folders) {
+        if (folderOf(kept) == owner.folder && madeIn(kept.toObject(), owner, history))
+            return conversation(kept.toObject());
+    }
+    // The folder moved here: its conversation, kept where it stood, comes
+    // with it.
+    for (qsizetype i = folders.size() - 1; i >= 0; --i) {
+        QJsonObject moved = folders[i].toObject();
+        if (folderOf(moved) == owner.folder || !madeIn(moved, owner, history))
+            continue;
+        moved["folder"] = Desktop::fromPath(owner.folder);
+        folders.removeAt(i);
+        folders.append(moved);
+        writeConversations(owner, folders);
+        return conversation(moved);
+    }
+    return {};
 }
 
 } // namespace
@@ -255,25 +280,13 @@ fs::path ChatFile::file(const Owner &owner) {
            (digest.toHex().toStdString() + ".json");
 }
 
-ChatFile::Conversation ChatFile::read(const Owner &owner, const BookHistory &history) {
-    QJsonArray folders = keptConversations(owner);
-    for (const QJsonValue &kept : folders) {
-        if (folderOf(kept) == owner.folder && madeIn(kept.toObject(), owner, history))
-            return conversation(kept.toObject());
+std::optional<ChatFile::Conversation> ChatFile::read(const Owner &owner,
+                                                     const BookHistory &history) {
+    try {
+        return keptFor(owner, history);
+    } catch (const std::exception &) {
+        return std::nullopt;
     }
-    // The folder moved here: its conversation, kept where it stood, comes
-    // with it.
-    for (qsizetype i = folders.size() - 1; i >= 0; --i) {
-        QJsonObject moved = folders[i].toObject();
-        if (folderOf(moved) == owner.folder || !madeIn(moved, owner, history))
-            continue;
-        moved["folder"] = Desktop::fromPath(owner.folder);
-        folders.removeAt(i);
-        folders.append(moved);
-        writeConversations(owner, folders);
-        return conversation(moved);
-    }
-    return {};
 }
 
 bool ChatFile::write(const Owner &owner, const Conversation &conversation) {

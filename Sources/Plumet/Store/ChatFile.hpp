@@ -87,8 +87,10 @@ std::filesystem::path file(const Owner &owner);
 // where it stands from now on; empty when there is none, or the file cannot
 // be read or is no conversation of this book (damaged, not a regular file,
 // too large, written for another book). `history` is the folder's, the
-// witness where the file system keeps no birth times.
-Conversation read(const Owner &owner, const BookHistory &history);
+// witness where the file system keeps no birth times. None while a witness
+// is needed and the history cannot be read: a conversation kept may be the
+// folder's, and stays kept, unshown, and not written over, until it can be.
+std::optional<Conversation> read(const Owner &owner, const BookHistory &history);
 
 // Keeps the owner's conversation, replacing what was kept for its folder
 // (an empty one keeps nothing) and leaving those of other folders (one that

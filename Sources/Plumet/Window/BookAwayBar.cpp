@@ -20,25 +20,32 @@ BookAwayBar::BookAwayBar(BookStore &store, QWidget *parent)
     follow();
 }
 
-// "“book.twik”, in /home/ann/Books": the folder as the author named it.
-static std::string named(const std::filesystem::path &folder) {
-    return "\u201c" + folder.filename().string() + "\u201d, in " + folder.parent_path().string();
-}
-
 void BookAwayBar::follow() {
     const std::optional<std::filesystem::path> &away = store_.away();
     setVisible(away.has_value());
     if (!away)
         return;
-    setMessage(Desktop::toQString(
-        "This book is no longer in " + named(*away) +
-        ", where it was opened: it was moved, renamed or deleted. What you type stays in this "
-        "window; find the book at its new place to save it there, or close the window."));
+    setMessage(Desktop::toQString(BookStore::awayFrom(*away) +
+                                  " What you type stays in this window; find the book at its new "
+                                  "place to save it there, or close the window."));
+}
+
+// Where the book was: the folder that held it, or, when that went too, the
+// nearest folder above it that is still there. The book is most often found
+// near where it was, and the panel opens there.
+static std::filesystem::path whereItWas(const std::filesystem::path &book) {
+    std::filesystem::path folder = book.parent_path();
+    std::error_code error;
+    while (!std::filesystem::is_directory(folder, error) && folder.has_relative_path())
+        folder = folder.parent_path();
+    return folder;
 }
 
 bool BookAwayBar::findBook() {
-    std::optional<std::filesystem::path> folder =
-        Desktop::service<Dialogs>().chooseFolder(QString("Find the Book"), QString("Choose"));
+    const std::optional<std::filesystem::path> &away = store_.away();
+    std::optional<std::filesystem::path> folder = Desktop::service<Dialogs>().chooseFolder(
+        QString("Find the Book"), QString("Choose"),
+        away ? std::optional(whereItWas(*away)) : std::nullopt);
     if (!folder)
         return false;
     return store_.findBook(*folder);

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -47,9 +48,50 @@ void WindowFitter::fit(QWidget *content, QSize leastContentSize) {
     window->repaint();
 }
 
-void WindowFitter::fitLater(QWidget *content, QSize leastContentSize) {
+static void fitNextTurn(QWidget *content, QSize leastContentSize) {
     QPointer<QWidget> guard(content);
-    QTimer::singleShot(0, content, [guard, leastContentSize] { fit(guard, leastContentSize); });
+    QTimer::singleShot(0, content,
+                       [guard, leastContentSize] { WindowFitter::fit(guard, leastContentSize); });
+}
+
+namespace {
+
+// Fits a window on the turn after its first exposure. A window manager
+// frames a window before it lets it onto the screen (it maps the window
+// itself, once its title bar and borders are around it), so from the first
+// exposure on the frame is known; without a window manager there is no
+// frame, and the window is exposed as soon as it is mapped. Fitted any
+// earlier, only the bare window would fit, and the title bar put on it
+// afterwards would stick out of the screen.
+class FirstExposure : public QObject {
+  public:
+    FirstExposure(QWidget *content, QSize leastContentSize)
+        : QObject(content), content_(content), leastContentSize_(leastContentSize) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (event->type() != QEvent::Expose || !window || !window->isExposed())
+            return false;
+        window->removeEventFilter(this);
+        fitNextTurn(content_, leastContentSize_);
+        deleteLater();
+        return false;
+    }
+
+  private:
+    QWidget *content_;
+    QSize leastContentSize_;
+};
+
+} // namespace
+
+void WindowFitter::fitLater(QWidget *content, QSize leastContentSize) {
+    QWindow *window = content->window()->windowHandle();
+    if (!window || window->isExposed()) {
+        fitNextTurn(content, leastContentSize);
+        return;
+    }
+    window->installEventFilter(new FirstExposure(content, leastContentSize));
 }
 
 } // namespace plumet

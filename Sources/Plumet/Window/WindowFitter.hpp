@@ -7,8 +7,9 @@ class QWidget;
 
 // Keeps a book window on its screen: once, when its content is first shown,
 // the window gets the content's least size and is moved and shrunk so that
-// it lies wholly inside the usable area of its screen (without panels and
-// docks). Later moves and resizes by the author are left alone.
+// its frame (the window manager's title bar and borders included) lies
+// wholly inside the usable area of its screen (without panels and docks).
+// Later moves and resizes by the author are left alone.
 namespace plumet::WindowFitter {
 
 // The frame a window with `frame` gets on a screen whose usable area is
@@ -23,8 +24,9 @@ QRect fitted(const QRect &frame, const QRect &available);
 // gives the content `leastContentSize`.
 void fit(QWidget *content, QSize leastContentSize);
 
-// Does `fit` once the event loop turns again, when the window has been
-// placed on its screen.
+// Does `fit` once, as soon as the window's frame is known: on the event
+// loop's next turn when the window is already on the screen, else on the
+// turn after it first comes onto the screen.
 void fitLater(QWidget *content, QSize leastContentSize);
 
 } // namespace plumet::WindowFitter

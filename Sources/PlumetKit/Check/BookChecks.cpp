@@ -184,14 +184,13 @@ void editionRules(CheckRun &run) {
 }
 
 void unreadableFiles(CheckRun &run, const std::filesystem::path &root) {
-    for (const std::string &file : BookIO::unreadableFiles(root)) {
+    for (const BookIO::UnreadableFile &file : BookIO::unreadableFiles(root)) {
         run.add({.level = Issue::Level::error,
                  .code = "unreadable",
-                 .message = "The book's " + std::string(file == "pages" ? "folder " : "file ") +
-                            file +
-                            " cannot be read, so what it holds is left out of the book, and no "
-                            "change can be saved until this user can read it (or it is moved "
-                            "out of the book folder)."});
+                 .message = "The book's " + BookIO::told(file) +
+                            ", so what it holds is left out of the book, and no change can be "
+                            "saved until this user can read it (or it is moved out of the book "
+                            "folder)."});
     }
 }
 

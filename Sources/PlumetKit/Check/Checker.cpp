@@ -27,6 +27,16 @@ static std::optional<std::string> unusable(LayoutEngine &engine,
     return UnusablePicture::judge(engine.analysis(file), file);
 }
 
+// Why the picture a page shows in an edition gives no file, when that is
+// because it cannot be looked at: it is not known to be missing.
+static std::optional<std::string> unreadable(const LayoutEngine &engine, const Page &page,
+                                             std::string_view lang) {
+    std::optional<std::string> named = page.imagePath(lang);
+    if (!named || !engine.root())
+        return std::nullopt;
+    return UnusablePicture::unreadable(*engine.root(), *named);
+}
+
 CheckReport Checker::check(const Book &book, LayoutEngine &engine,
                            const std::optional<std::vector<std::string>> &langs,
                            FolderFiles folder) {
@@ -39,14 +49,20 @@ CheckReport Checker::check(const Book &book, LayoutEngine &engine,
     for (const Page &page : book.orderedPages()) {
         ++number;
         auto picture = engine.imageURL(page, run.mainLang);
-        PageChecks::pictureRule(run, page, number, picture.has_value(),
-                                picture ? unusable(engine, *picture) : std::nullopt);
+        std::optional<std::string> unseen =
+            picture || !page.image ? std::nullopt : unreadable(engine, page, run.mainLang);
+        PageChecks::pictureRule(run, page, number, picture || unseen,
+                                picture ? unusable(engine, *picture) : unseen);
         for (const std::string &lang : run.editions) {
             PageLayout layout = engine.layout(page, lang);
             // An edition's own picture is told of in that edition; the same
             // file as the main edition's was told of above.
-            if (page.images.get(lang) && layout.imageURL && layout.imageURL != picture) {
+            const std::string *own = page.images.get(lang);
+            if (own && layout.imageURL && layout.imageURL != picture) {
                 if (auto why = unusable(engine, *layout.imageURL))
+                    PageChecks::editionPictureRule(run, page, lang, *why);
+            } else if (own && !layout.imageURL && *own != page.imagePath(run.mainLang)) {
+                if (auto why = unreadable(engine, page, lang))
                     PageChecks::editionPictureRule(run, page, lang, *why);
             }
             PageChecks::edition(run, page, number, lang, layout);

@@ -15,7 +15,8 @@
 namespace plumet::PageChecks {
 
 // `pictureFound`: whether the page's picture file exists for the main
-// edition; `unusable`: why that file gives no picture (it cannot be read or
+// edition, or may well exist but cannot be looked at; `unusable`: why that
+// file gives no picture (it, or its folder, cannot be read, it cannot be
 // decoded, is too large or declares too many pixels) or only part of one
 // (it ends early), absent when it gives the whole. A page without its
 // picture prints white behind its text, and one cut short grey where its

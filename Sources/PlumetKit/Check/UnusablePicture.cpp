@@ -1,7 +1,11 @@
 #include "Check/UnusablePicture.hpp"
 
 #include "Analysis/ImageAnalysis.hpp"
+#include "Platform/FileSystem.hpp"
 #include "Platform/ImageCodec/ImageCodec.hpp"
+#include "Storage/BookPaths.hpp"
+
+#include <system_error>
 
 namespace plumet::UnusablePicture {
 
@@ -34,8 +38,32 @@ static std::optional<std::string> headerReason(const ImageCodec::FileProbe &prob
     return std::string(notDecodable);
 }
 
+static std::string cannotBeRead(std::string_view why) {
+    return "it cannot be read (" + std::string(why) + ")";
+}
+
+// The reason a look at the file itself gives: that it cannot be read, else
+// what its header tells; absent when the header reads as a picture's.
+static std::optional<std::string> fileReason(const std::filesystem::path &file) {
+    if (int error = FileSystem::openingError(file))
+        return cannotBeRead(std::generic_category().message(error));
+    return headerReason(ImageCodec::inspectFile(file));
+}
+
 std::string reason(const std::filesystem::path &file) {
-    return headerReason(ImageCodec::inspectFile(file)).value_or(std::string(notDecodable));
+    return fileReason(file).value_or(std::string(notDecodable));
+}
+
+std::optional<std::string> unreadable(const std::filesystem::path &root,
+                                      const std::string &relative) {
+    std::optional<BookPaths::Unreadable> blocked = BookPaths::unreadable(root, relative);
+    if (!blocked)
+        return std::nullopt;
+    if (!blocked->onTheWay)
+        return cannotBeRead(blocked->why);
+    if (blocked->place == ".")
+        return "the book's folder cannot be looked into (" + blocked->why + ")";
+    return "its folder " + blocked->place + " cannot be looked into (" + blocked->why + ")";
 }
 
 std::optional<std::string> judge(const ImageAnalysis *analysis, const std::filesystem::path &file) {
@@ -47,7 +75,7 @@ std::optional<std::string> judge(const ImageAnalysis *analysis, const std::files
 }
 
 std::optional<std::string> find(const std::filesystem::path &file) {
-    if (auto why = headerReason(ImageCodec::inspectFile(file)))
+    if (auto why = fileReason(file))
         return why;
     std::optional<ImageCodec::Decoded> decoded = ImageCodec::decodeFileChecked(file, probeSide);
     if (!decoded)

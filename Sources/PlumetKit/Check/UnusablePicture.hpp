@@ -21,9 +21,18 @@ namespace plumet::UnusablePicture {
 inline constexpr std::string_view partMissing = "it ends early, so part of the picture is missing";
 
 // The reason for a file known to give no picture (its analysis failed):
-// what its header tells (no regular file, too large, too many pixels), else
-// that it cannot be decoded. Reads the header only.
+// that it cannot be read and why ("it cannot be read (Permission
+// denied)"), else what its header tells (no regular file, too large, too
+// many pixels), else that it cannot be decoded. Reads the header only.
 std::string reason(const std::filesystem::path &file);
+
+// The reason for a picture the book names (`relative`, from the book folder
+// `root`) that may well be there but cannot be looked at: a folder on the
+// way that this user cannot look into ("its folder images cannot be looked
+// into (Permission denied)"), or the file itself that cannot be read. Absent
+// when nothing keeps it from being read, or it is shown not to be there.
+std::optional<std::string> unreadable(const std::filesystem::path &root,
+                                      const std::string &relative);
 
 // Why a file that is there cannot be used, from what its analysis knows
 // (null: it gave none): the `reason` for a file that gives no picture,

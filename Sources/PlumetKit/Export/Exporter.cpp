@@ -74,7 +74,7 @@ Result exportWith(const Book &book, const std::filesystem::path &root, std::stri
             return laid;
         std::vector<std::string> &warnings = noted[number->second];
         warnings.clear();
-        if (auto warning = pictureWarning(number->second, page, lang, laid))
+        if (auto warning = pictureWarning(number->second, page, lang, laid, root))
             warnings.push_back(std::move(*warning));
         if (auto warning = cutTextWarning(number->second, laid))
             warnings.push_back(std::move(*warning));

@@ -48,6 +48,14 @@ std::shared_ptr<RGBAImage> renderPNG(const Page &page, LayoutEngine &engine, std
 std::shared_ptr<RGBAImage> contactSheet(const Book &book, LayoutEngine &engine,
                                         std::string_view lang, long long columns);
 
+// The warnings a render or a sheet of the edition gives (drawn from the
+// book in the folder `root`): one for each page, in reading order, whose
+// picture may well be there but cannot be looked at, so that it is drawn
+// white; only `page` when one is given. An export gives the same among its
+// own warnings.
+std::vector<std::string> unreadablePictures(const Book &book, const std::filesystem::path &root,
+                                            std::string_view lang, const Page *page = nullptr);
+
 // Refuses, with ExportError 7 and before anything is written, a target that
 // would replace or fill a file or folder of the book in `root`, wherever it
 // is named from (links followed): inside the book's real folder an export

@@ -1,4 +1,5 @@
 #include "Analysis/ColorMath.hpp"
+#include "Check/UnusablePicture.hpp"
 #include "Export/ExportNames.hpp"
 #include "Export/Exporter.hpp"
 #include "Export/ExporterPictureWarning.hpp"
@@ -49,11 +50,14 @@ static void fillPanel(Canvas &canvas, const std::filesystem::path &root,
     if (!path)
         return;
     std::optional<std::filesystem::path> file = BookPaths::pictureFile(root, *path);
-    if (!file)
+    if (!file) {
+        if (std::optional<std::string> why = UnusablePicture::unreadable(root, *path))
+            warnings.push_back(coverPictureWarning(side, *path, *why));
         return;
+    }
     std::optional<ImageCodec::Decoded> decoded = ImageCodec::decodeFileChecked(*file);
     if (!decoded) {
-        warnings.push_back(coverPictureWarning(side, *path, *file));
+        warnings.push_back(coverPictureWarning(side, *path, UnusablePicture::reason(*file)));
         return;
     }
     if (decoded->partMissing)

@@ -20,14 +20,27 @@ namespace plumet::Exporter {
 // rest of its picture should be:
 // page 3: the picture file images/p03.jpg ends early; the page is printed with part of its picture
 // missing.
-// Absent when the layout has its whole picture, or names no file that is there.
+// Or for one that cannot be looked at in the book folder `root`, which may
+// well be there:
+// page 3: the picture file images/p03.jpg cannot be used: its folder images cannot be looked into
+// (Permission denied); the page is printed without it.
+// Absent when the layout has its whole picture, or names no file that is
+// there or may be.
 std::optional<std::string> pictureWarning(int pageNumber, const Page &page, std::string_view lang,
-                                          const PageLayout &layout);
+                                          const PageLayout &layout,
+                                          const std::filesystem::path &root);
+
+// The last of those alone, for a page drawn without its layout being looked
+// at: absent unless the picture the page shows in the edition cannot be
+// looked at.
+std::optional<std::string> unreadablePictureWarning(int pageNumber, const Page &page,
+                                                    std::string_view lang,
+                                                    const std::filesystem::path &root);
 
 // The same for a cover panel's picture (`panel` "front" or "back") that is
-// there but did not decode.
+// there but did not decode, or cannot be looked at, for the reason `why`.
 std::string coverPictureWarning(std::string_view panel, std::string_view shown,
-                                const std::filesystem::path &file);
+                                std::string_view why);
 
 // The same for a cover panel's picture whose file ends early.
 std::string coverPartMissingWarning(std::string_view panel, std::string_view shown);

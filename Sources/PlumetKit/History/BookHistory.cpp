@@ -1,7 +1,6 @@
 #include "History/BookHistory.hpp"
 
 #include "History/ChangeJournal.hpp"
-#include "History/VersionFiles.hpp"
 
 #include <string_view>
 
@@ -32,6 +31,14 @@ BookHistory::UndoState BookHistory::undoState(const std::vector<Version> &log) {
                       log.begin() + static_cast<std::ptrdiff_t>(window));
     state.depth = counter < 0 ? 0 : static_cast<std::size_t>(counter);
     return state;
+}
+
+std::optional<Version> BookHistory::firstVersion() const {
+    try {
+        return readFirstVersion();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 BookHistory::UndoState BookHistory::undoState() const { return undoState(log(undoWindow)); }
@@ -107,7 +114,7 @@ void BookHistory::restore(const std::string &versionID) {
     refuseLosingNewestFiles(newest);
     auto base = keepOutsideChanges(newest);
     refuseLosingFiles(versionID, base);
-    restoreFiles(versionID, base);
+    restoreFiles(versionID, base, {});
 }
 
 std::optional<Version> BookHistory::restore(const std::string &versionID,
@@ -117,7 +124,7 @@ std::optional<Version> BookHistory::restore(const std::string &versionID,
     refuseLosingNewestFiles(newest);
     auto base = keepOutsideChanges(newest);
     if (newest.empty()) {
-        restoreFiles(versionID, base);
+        restoreFiles(versionID, base, {});
         return commit(message);
     }
     return bringBack(versionID, base, message);
@@ -126,27 +133,31 @@ std::optional<Version> BookHistory::restore(const std::string &versionID,
 // A restored state that cannot be recorded, or is written only in part,
 // would ride along unseen into the next version: the newest version's files
 // go back first, and a process that dies half way has noted what to put back.
+// A step refused before its first file has nothing to put back, and leaves
+// no note that a later step would have to finish.
 std::optional<Version> BookHistory::bringBack(const std::string &versionID,
                                               const std::optional<std::string> &base,
                                               const std::string &message) {
     refuseLosingFiles(versionID, base);
-    ChangeJournal::write(*this, ChangeNote{.bringsBack = versionID});
+    bool noted = false;
+    auto note = [&] {
+        ChangeJournal::write(*this, ChangeNote{.bringsBack = versionID});
+        noted = true;
+    };
     std::optional<Version> version;
     try {
-        version = restoreFiles(versionID, base)(message);
-    } catch (const VersionRefused &) {
-        // Refused before its first file was written: there is nothing to
-        // put back.
-        ChangeJournal::finish(*this);
-        throw;
+        version = restoreFiles(versionID, base, note)(message);
     } catch (...) {
-        try {
-            ChangeJournal::recover(*this, root());
-        } catch (...) {
+        if (noted) {
+            try {
+                ChangeJournal::recover(*this, root());
+            } catch (...) {
+            }
         }
         throw;
     }
-    ChangeJournal::finish(*this);
+    if (noted)
+        ChangeJournal::finish(*this);
     return version;
 }
 

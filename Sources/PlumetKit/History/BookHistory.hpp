@@ -95,9 +95,12 @@ class BookHistory {
     // and a book made anew never shares. The oldest version its newest one
     // descends from through first parents (git: the root commit, whatever
     // other histories were merged in since), or the first entry of the log
-    // (built-in). Absent when there is none or it cannot be read; never
-    // throws.
-    virtual std::optional<Version> firstVersion() const = 0;
+    // (built-in). Absent when there is none; a history that cannot be read
+    // throws CommandError saying so, as `log` does: "no first version" would
+    // pass for another book's history.
+    virtual std::optional<Version> readFirstVersion() const = 0;
+    // The same, absent also when the history cannot be read; never throws.
+    std::optional<Version> firstVersion() const;
 
     // The files of a version, read without touching the folder. The
     // history came with the book: a version that holds a path that is no
@@ -210,10 +213,15 @@ class BookHistory {
     // files of `base` (absent: the newest version) that it lacks. Files that
     // `base` did not have stay. Throws VersionRefused, before anything is
     // written, when either version holds a path that is no file of a book,
-    // or a file to be written is larger than any of its kind. Returns how to
-    // record what it wrote, for a step that goes on to.
+    // or a file to be written is larger than any of its kind. Everything
+    // that refuses the restore is decided first: `beforeWriting`, when
+    // given, runs once after that and just before the first file is written
+    // or removed (not at all when there is none), and what it throws stops
+    // the restore there. Returns how to record what it wrote, for a step
+    // that goes on to.
     virtual RecordRestore restoreFiles(const std::string &versionID,
-                                       const std::optional<std::string> &base) = 0;
+                                       const std::optional<std::string> &base,
+                                       const std::function<void()> &beforeWriting) = 0;
 
     // False only when the folder surely holds what the newest version holds,
     // so that `commit` would record nothing: a back end that can tell more
@@ -231,9 +239,11 @@ class BookHistory {
 
   private:
     // Writes the version's files over those of `newest` and records them,
-    // noted first in the change journal; when the writing or the record
+    // noted in the change journal once nothing is left to refuse the step
+    // and before the first file is written; when the writing or the record
     // fails, `newest`'s files are put back before throwing, and when the
-    // process dies half way, the next writer puts them back.
+    // process dies half way, the next writer puts them back. A step refused
+    // leaves no note.
     std::optional<Version> bringBack(const std::string &versionID,
                                      const std::optional<std::string> &base,
                                      const std::string &message);

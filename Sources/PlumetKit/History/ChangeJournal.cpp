@@ -201,10 +201,12 @@ struct PutBack {
     std::optional<std::string> bytes;
 };
 
-// What recovery does to the folder, or why it does nothing.
+// What recovery does to the folder, or why it does nothing: the note is
+// none to follow (`refused`), or it cannot be followed yet (`blocked`).
 struct Plan {
     std::vector<PutBack> steps;
     Refusal refused;
+    Refusal blocked;
 };
 
 // A file of the book gets the bytes it had, or goes when it had none.
@@ -218,6 +220,23 @@ void putBack(const fs::path &root, const PutBack &step, const fs::path &temporar
     }
     fs::create_directories(file.parent_path());
     FileSystem::writeAtomically(file, *step.bytes, FileSystem::Durability::synced, temporaries);
+}
+
+// Why what the folder holds at `path` cannot be looked at, or read when it
+// is a file; absent when it can. Recovery compares what is there with what
+// the change wrote: a path it cannot see may hold anything, and is never
+// written over or removed on a guess.
+Refusal outOfSight(const fs::path &root, const std::string &path) {
+    FileSystem::Sighting there = FileSystem::sight(root / path);
+    if (there.unseen())
+        return VersionFiles::quoted(path) + " cannot be looked at (" + there.why() + ")";
+    if (!there.entry || !there.entry->regularFile)
+        return std::nullopt;
+    const int error = FileSystem::openingError(root / path);
+    if (error == 0)
+        return std::nullopt;
+    return VersionFiles::quoted(path) + " cannot be read (" +
+           std::generic_category().message(error) + ")";
 }
 
 // What a file of the book holds now, as far as it can be one of the bytes
@@ -275,6 +294,8 @@ Plan planSave(const BookHistory &history, const fs::path &root, const ChangeNote
     }
     Plan plan;
     for (const ChangeNote::File &file : note.files) {
+        if (Refusal unseen = outOfSight(root, file.path))
+            return {{}, std::nullopt, unseen};
         if (isSomethingElse(root, file.path))
             continue;
         std::optional<std::string> now = current(root, file.path, FolderSource::largestFile);
@@ -296,7 +317,11 @@ Plan planSave(const BookHistory &history, const fs::path &root, const ChangeNote
         return plan;
     }
     for (const ChangeNote::Copy &copy : note.copies) {
-        if (isSomethingElse(root, copy.path) || inVersion.contains(copy.path))
+        if (inVersion.contains(copy.path))
+            continue;
+        if (Refusal unseen = outOfSight(root, copy.path))
+            return {{}, std::nullopt, unseen};
+        if (isSomethingElse(root, copy.path))
             continue;
         if (digestOfFile(root / copy.path) == copy.digest)
             plan.steps.push_back({copy.path, std::nullopt});
@@ -361,6 +386,8 @@ Plan planVersion(const BookHistory &history, const fs::path &root, const ChangeN
             continue;
         if (auto link = throughALink(root, path))
             return {{}, link};
+        if (Refusal unseen = outOfSight(root, path))
+            return {{}, std::nullopt, unseen};
         if (isSomethingElse(root, path))
             continue;
         std::optional<std::string> was;
@@ -642,6 +669,10 @@ ChangeJournal::Recovery ChangeJournal::recover(const BookHistory &history, const
         // restored or saved over: nothing of it was ever written.
         plan.refused = refused.reason();
     }
+    // What cannot be looked at stops the recovery before anything is
+    // written, and the note stays for when it can.
+    if (plan.blocked)
+        return {false, std::nullopt, plan.blocked};
     if (!plan.refused)
         plan.refused = leavesBeyondAnyBook(root, plan.steps);
     if (plan.refused)

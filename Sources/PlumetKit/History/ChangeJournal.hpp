@@ -31,8 +31,9 @@
 //   are written. Every note also names the newest version when it was
 //   written. Nothing more: the note is one small file, written and flushed
 //   once before the first file of the change (once more before each picture
-//   a run copies in), and removed once the version is recorded. A change
-//   that writes no file leaves no note.
+//   a run copies in), once everything that may refuse the change is
+//   decided, and removed once the version is recorded. A change that writes
+//   no file, or is refused, leaves no note.
 // - Recovery. Every writer first looks for a note, under the folder's writer
 //   lock, so that the writer that left it has ended. The change was recorded
 //   when the newest version is no longer the one the note names (whoever
@@ -50,6 +51,10 @@
 //   git's index only with a version it recorded, under git's own lock
 //   (GitIndexLock), so what the author staged stays staged; the built-in
 //   history writes its log in one step, after its objects.
+//   Every file the put back would compare is looked at first: while one
+//   cannot be looked at or read (a folder on its way the author closed),
+//   nothing is written over or removed on a guess, and the note stays until
+//   it can be (`Recovery::blocked`).
 // - Trust. A book folder, its history's private folder included, comes from
 //   whoever sent the book: a note is followed only when a writer of this
 //   book could have written it. Its files are the book's own (book.yaml,
@@ -171,13 +176,20 @@ struct Recovery {
     // A note set aside unused instead, for the author: why, and where it was
     // kept.
     std::optional<std::string> setAside;
+    // A note that cannot be followed yet, for a file of the book that it
+    // names, or that the version it brings back holds, cannot be looked at
+    // or read: that file and why ("art/a4.txt cannot be looked at
+    // (Permission denied)"). Nothing was written or removed, and the note
+    // stays until the file can be seen.
+    std::optional<std::string> blocked;
 };
 
 // Finishes what a writer left half done, as described above; does nothing
 // but remove stray temporary files when there is no note. Run by every
 // writer under the folder's writer lock before it reads the book, and by a
 // writer whose own change failed. A note that cannot be read or breaks a
-// rule is kept beside, as "change.unreadable-…" or "change.refused-…".
+// rule is kept beside, as "change.unreadable-…" or "change.refused-…". One
+// whose files cannot all be looked at is left as it is (`blocked`).
 // Throws when a change cannot be put back (a history that cannot be read),
 // or the history's error when its store no longer passes its check after
 // the recovery; the note then stays for the next writer.

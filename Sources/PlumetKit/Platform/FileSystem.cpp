@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -146,11 +147,8 @@ std::optional<FileSystem::FileStamp> FileSystem::stamp(const std::filesystem::pa
     return stampOf(info);
 }
 
-std::optional<FileSystem::FileStamp> FileSystem::stampOfTarget(const std::filesystem::path &path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    return stampOf(info);
+unsigned long long FileSystem::deviceNumber(unsigned major, unsigned minor) {
+    return makedev(major, minor);
 }
 
 int FileSystem::openRegularFile(const std::filesystem::path &path, struct stat &info,

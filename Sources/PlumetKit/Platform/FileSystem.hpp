@@ -69,9 +69,9 @@ FileStamp stampOf(const struct ::stat &info);
 // not followed).
 std::optional<FileStamp> stamp(const std::filesystem::path &path);
 
-// The stamp of whatever the path names, a link followed to its end (a file
-// edited through a link changes it); absent when nothing is there.
-std::optional<FileStamp> stampOfTarget(const std::filesystem::path &path);
+// The number of a device that statx gives in its two halves, as stat gives
+// it whole (st_dev): one device has one number however it was looked at.
+unsigned long long deviceNumber(unsigned major, unsigned minor);
 
 // Opens a regular file for reading, never waiting on what is not one (opening
 // a FIFO waits for a writer for ever, a device may never end), and fills
@@ -150,6 +150,12 @@ struct Sighting {
     std::string why() const;
 };
 Sighting sight(const std::filesystem::path &path);
+
+// Why what stands at `path` (a link followed), a file or a folder, cannot be
+// opened for reading, as the system's error ("Permission denied"); 0 when it
+// can, or when nothing is there. Anything else there (a device, a FIFO, a
+// socket) is never opened, and gives 0 too.
+int openingError(const std::filesystem::path &path);
 
 // The folder `name` of the open folder `parent`, opened without following
 // a link; -1 when it is none (the caller closes it).

@@ -69,11 +69,14 @@ FileSystem::LockFile::LockFile(LockFile &&other) noexcept
     : target_(std::move(other.target_)), lock_(std::exchange(other.lock_, {})),
       fd_(std::exchange(other.fd_, -1)) {}
 
+// The file's name goes before the descriptor, and with it the advisory lock:
+// another process that found the file unheld while it still had its name
+// could take it for one a killed process left.
 FileSystem::LockFile::~LockFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
     if (!lock_.empty())
         ::unlink(lock_.c_str());
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 FileStamp FileSystem::LockFile::stamp() const {
@@ -115,12 +118,21 @@ void FileSystem::LockFile::write(std::string_view data) {
 void FileSystem::LockFile::commit() {
     if (fd_ < 0)
         fail(EBADF, lock_);
-    FileDescriptor file(std::exchange(fd_, -1));
-    if (file.close() != 0)
+    // A write that failed late shows only when a descriptor is closed: the
+    // file is checked through one of two before it is put in place, and the
+    // other keeps the advisory lock until it is (as the destructor does).
+    FileDescriptor held(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    if (held.get() < 0)
         fail(errno, lock_);
+    if (FileDescriptor(std::exchange(fd_, -1)).close() != 0) {
+        fd_ = held.release();
+        fail(errno, lock_);
+    }
     CrashPoint::reached();
-    if (::rename(lock_.c_str(), target_.c_str()) != 0)
+    if (::rename(lock_.c_str(), target_.c_str()) != 0) {
+        fd_ = held.release();
         fail(errno, target_);
+    }
     lock_.clear();
 }
 

@@ -42,6 +42,20 @@ FileSystem::Sighting FileSystem::sight(const std::filesystem::path &path) {
 
 std::string FileSystem::Sighting::why() const { return std::generic_category().message(error); }
 
+int FileSystem::openingError(const std::filesystem::path &path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    // A device, a FIFO or a socket in a received book is never opened: what
+    // it is says why it gives nothing.
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return 0;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() >= 0 || errno == ENOENT || errno == ENOTDIR)
+        return 0;
+    return errno;
+}
+
 int FileSystem::openFolderAt(int parent, const std::string &name) {
     return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }

@@ -99,7 +99,7 @@ static std::optional<std::pair<std::uint64_t, std::uint64_t>> mountOf(const fs::
         return std::nullopt;
     // Without a mount's own number, its device (a folder mounted twice
     // then passes for one mount).
-    std::uint64_t device = (std::uint64_t(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    std::uint64_t device = FileSystem::deviceNumber(info.stx_dev_major, info.stx_dev_minor);
     return std::pair(device, (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : 0);
 }
 

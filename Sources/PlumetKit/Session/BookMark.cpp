@@ -25,13 +25,18 @@ std::optional<BookMark> BookMark::in(const fs::path &folder) {
     bool git = fs::exists(fs::symlink_status(folder / ".git", error));
     if (!snapshots && !git)
         return std::nullopt;
+    std::unique_ptr<BookHistory> history;
     try {
-        return of(*HistoryFactory::open(folder, true));
+        history = HistoryFactory::open(folder, true);
     } catch (const std::exception &) {
         // A repository it would not run git in (ReceivedRepository) is no
         // history to read.
         return std::nullopt;
     }
+    std::optional<Version> first = history->readFirstVersion();
+    if (!first)
+        return std::nullopt;
+    return BookMark{history->kind(), std::move(*first)};
 }
 
 } // namespace plumet

@@ -24,7 +24,8 @@ struct BookMark {
     static std::optional<BookMark> of(const BookHistory &history);
     // The mark of the book in a folder, found without writing anything
     // there: none when the folder holds no book, or no history (none is made
-    // for it), or one that cannot be read or would not be opened.
+    // for it), or one that would not be opened. A history that cannot be
+    // read throws CommandError saying so: it may well be this book's.
     static std::optional<BookMark> in(const std::filesystem::path &folder);
 };
 

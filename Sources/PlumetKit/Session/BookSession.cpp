@@ -11,6 +11,7 @@
 #include "Model/Template.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Platform/Hash.hpp"
+#include "Session/FullDisk.hpp"
 #include "Session/ImportCleanup.hpp"
 #include "Session/NewBookFolder.hpp"
 #include "Storage/BookIO.hpp"
@@ -47,6 +48,9 @@ static BookIOError withWorkUnderWay(const fs::path &root, const BookIOError &err
     return BookIOError::badFile(error.path(), error.detail() + "\n" + *underWay);
 }
 
+// A step that fails for lack of room on the disk is told so, with the book
+// named (FullDisk): what it was writing is no file of the author's.
+
 // Every change of a book folder, from reading the book to recording its
 // version, is made under the folder's writer lock, whatever keeps its
 // history: the changes of every session on the folder, in this process or
@@ -54,6 +58,23 @@ static BookIOError withWorkUnderWay(const fs::path &root, const BookIOError &err
 // writer before it left half done (ChangeJournal: the book is then its
 // newest version or that writer's whole change), then makes its book the
 // folder's current one, so that no change is saved over one it has not seen.
+
+// A history that cannot be read gets no first version over what it lost:
+// the book opens, and every step that needs the history says why.
+static void startHistory(BookHistory &history, const Book &book, const fs::path &root) {
+    try {
+        if (!history.log(1).empty())
+            return;
+    } catch (const std::exception &) {
+        return;
+    }
+    try {
+        history.commitBook(BookSession::startOfHistory, BookIO::ownFiles(book, root));
+    } catch (const std::exception &) {
+        // A history that cannot record its first version still lets the
+        // author open and edit the book; the next commit reports the problem.
+    }
+}
 
 BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
     // Without a book there is nothing to lock (the folder may be missing):
@@ -72,24 +93,13 @@ BookSession::BookSession(const fs::path &root) : root_(standardized(root)) {
             throw withWorkUnderWay(root_, error);
         beyondAnyBook = true;
     }
-    noteFolder();
     history_ = HistoryFactory::open(root_, true);
     if (finishInterruptedChange(false) || beyondAnyBook)
         loadBook();
-    // A history that cannot be read gets no first version over what it
-    // lost: the book opens, and every step that needs the history says why.
-    try {
-        if (!history_->log(1).empty())
-            return;
-    } catch (const std::exception &) {
-        return;
-    }
-    try {
-        history_->commitBook(startOfHistory, BookIO::ownFiles(book_, root_));
-    } catch (const std::exception &) {
-        // A history that cannot record its first version still lets the
-        // author open and edit the book; the next commit reports the problem.
-    }
+    startHistory(*history_, book_, root_);
+    // The book is known again by the version its history begins with, now
+    // that it has one.
+    noteFolder();
 }
 
 BookSession::BookSession(const fs::path &root, std::unique_ptr<BookHistory> history)
@@ -99,28 +109,30 @@ BookSession::BookSession(const fs::path &root, std::unique_ptr<BookHistory> hist
     noteFolder();
 }
 
-void BookSession::noteFolder() { folder_ = FileSystem::stampOfTarget(root_); }
-
-// Only what is shown not to be there is gone: a path that cannot be looked
-// at (a folder on the way the user may not read) is left for the change to
-// fail on with its own reason.
-static bool shownMissing(const fs::path &path) {
-    std::error_code error;
-    fs::file_status status = fs::symlink_status(path, error);
-    if (error)
-        return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-    return !fs::exists(status);
+void BookSession::noteFolder() {
+    folder_ = FolderIdentity::of(root_);
+    if (!folder_ || !folder_->born)
+        mark_ = BookMark::of(*history_);
 }
 
-// The folder is known by its device and inode, which a move or a new name
-// keeps: a path alone would take a folder made there since for the book's.
+// The mark of the book the folder holds now; none when it cannot be told.
+static std::optional<BookMark> markIn(const fs::path &folder) {
+    try {
+        return BookMark::in(folder);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 bool BookSession::isInItsFolder() const {
-    if (shownMissing(root_) || shownMissing(root_ / BookIO::bookFile))
+    if (FileSystem::sight(root_ / BookIO::bookFile).absent())
         return false;
-    std::optional<FileStamp> now = FileSystem::stampOfTarget(root_);
-    if (!now || !folder_)
-        return true;
-    return now->device == folder_->device && now->inode == folder_->inode;
+    std::optional<FolderIdentity> now = FolderIdentity::of(root_);
+    if (now && folder_) {
+        if (std::optional<bool> same = folder_->sameFolderAs(*now))
+            return *same;
+    }
+    return mark_ && markIn(root_) == mark_;
 }
 
 // What steps killed half way left, in the book, its history and its cache,
@@ -144,11 +156,28 @@ bool BookSession::finishInterruptedChange(bool mustBeReady) {
             throw;
         return false;
     }
-    removeLeftovers();
     ChangeJournal::Recovery recovery = ChangeJournal::recover(*history_, root_);
     if (recovery.setAside)
         noteSetAside_ = std::move(recovery.setAside);
-    return recovery.followed;
+    changeUnfinished_.reset();
+    if (!recovery.blocked) {
+        removeLeftovers();
+        return recovery.followed;
+    }
+    // Until that file can be looked at, the folder may hold half of the
+    // change: what only reads the book reads it as it stands, and nothing
+    // is changed on top of it.
+    const std::string stopped = "The book's last change was stopped half way, and it cannot be "
+                                "finished while " +
+                                *recovery.blocked;
+    if (mustBeReady)
+        throw CommandError(stopped +
+                           ". Nothing was changed: make that file and the folders it is in "
+                           "readable to you, then try again.");
+    changeUnfinished_ = stopped + ": the book is shown as its folder holds it. Make that file and "
+                                  "the folders it is in readable to you, and the next change "
+                                  "finishes it.";
+    return false;
 }
 
 // The new book's second page: the bottom template with its one empty block.
@@ -161,7 +190,7 @@ static Page firstTextPage() {
 }
 
 BookSession BookSession::create(const fs::path &at, const std::string &title,
-                                const std::string &lang, const TrimSize &trim) {
+                                const std::string &lang, const TrimSize &trim) try {
     NewBookFolder::refuse(at);
     Book book;
     book.title.insert_or_assign(lang, title);
@@ -182,6 +211,8 @@ BookSession BookSession::create(const fs::path &at, const std::string &title,
         BookIO::save(book, at, history->makePrivateFolder());
     }
     return BookSession(at);
+} catch (...) {
+    FullDisk::rethrow(standardized(at));
 }
 
 // The pictures of an import stored for its first version on a thread of their
@@ -222,7 +253,7 @@ static void removeEmptyFolders(const std::vector<fs::path> &folders) {
 }
 
 ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
-                                    const std::optional<std::string> &title) {
+                                    const std::optional<std::string> &title) try {
     NewBookFolder::refuse(to);
     // A failed import takes away what it made, and only that: the folders it
     // made on the way to the book's, and in the book's folder what
@@ -264,6 +295,8 @@ ImportedBook BookSession::importPDF(const fs::path &pdf, const fs::path &to,
         throw;
     }
     return ImportedBook{BookSession(to, std::move(history)), std::move(report.notes)};
+} catch (...) {
+    FullDisk::rethrow(standardized(to));
 }
 
 LayoutEngine BookSession::engine() const { return LayoutEngine(book_, root_); }
@@ -316,10 +349,12 @@ static std::vector<std::string> ownFilesNow(const Book &book, const fs::path &ro
 // newest version, in a file the change writes or any other, is in no version
 // yet: it becomes a version of its own before the change writes anything.
 void BookSession::keepOutsideChanges(const BookIO::FileBytes &now) {
-    // A book file this user cannot read would be recorded as gone; the save
-    // refuses to change such a book anyway, naming the file.
-    if (BookIO::unreadableFiles(root_).empty())
-        history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
+    // A book file this user cannot read would be recorded as gone, and the
+    // book was read without it: no change is made to it, and the author
+    // hears which file stands in the way before a script runs on a book
+    // that lacks it (a page it names would be no page).
+    BookIO::refuseUnreadable(root_, BookIO::Refusal::change);
+    history_->recordOutsideChanges(ownFilesNow(book_, root_, now));
 }
 
 // The change then works on the book as the folder holds it, the edit with
@@ -429,7 +464,7 @@ static const char *changedElsewhere =
     "The book was changed elsewhere while this change was being made, so it was not saved. The "
     "book has been read again: make the change once more.";
 
-std::optional<Version> BookSession::commit(const Book &book, const std::string &message) {
+std::optional<Version> BookSession::commit(const Book &book, const std::string &message) try {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     // Edits made by hand since the newest version are recorded first, so
@@ -448,6 +483,8 @@ std::optional<Version> BookSession::commit(const Book &book, const std::string &
     }
     setBook(book);
     return version;
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
 std::string BookSession::versionMessage(const std::vector<std::string> &log) {
@@ -479,7 +516,7 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
 BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &commands,
                                         const std::optional<std::string> &lang,
                                         const std::optional<std::string> &message,
-                                        CommandOrigin origin, const RunCondition &condition) {
+                                        CommandOrigin origin, const RunCondition &condition) try {
     FileSystem::FolderLock lock(root_);
     prepareToWrite();
     // A book file that another program wrote while the run worked stopped
@@ -496,6 +533,8 @@ BookSession::RunResult BookSession::run(const std::vector<ParsedCommand> &comman
                 throw CommandError(changedElsewhere);
         }
     }
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
 BookSession::RunResult BookSession::runOnce(const std::vector<ParsedCommand> &commands,
@@ -531,29 +570,35 @@ BookSession::RunResult BookSession::runOnce(const std::vector<ParsedCommand> &co
     return RunResult{std::move(runner.log), std::move(version)};
 }
 
-std::optional<Version> BookSession::undo() {
+std::optional<Version> BookSession::undo() try {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     auto version = history_->undo();
     loadBook();
     return version;
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
-std::optional<Version> BookSession::redo() {
+std::optional<Version> BookSession::redo() try {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     auto version = history_->redo();
     loadBook();
     return version;
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
 std::optional<Version> BookSession::restore(const std::string &versionID,
-                                            const std::string &message) {
+                                            const std::string &message) try {
     FileSystem::FolderLock lock(root_);
     finishInterruptedChange(true);
     auto version = history_->restore(versionID, message);
     loadBook();
     return version;
+} catch (...) {
+    FullDisk::rethrow(root_);
 }
 
 std::optional<Book> BookSession::bookAt(const std::string &versionID) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Base/FileStamp.hpp"
+#include "Base/FolderIdentity.hpp"
 #include "Check/CheckReport.hpp"
 #include "Commands/CommandOrigin.hpp"
 #include "Commands/ParsedCommand.hpp"
@@ -9,6 +9,7 @@
 #include "Layout/LayoutEngine.hpp"
 #include "Model/Book.hpp"
 #include "Model/TrimSize.hpp"
+#include "Session/BookMark.hpp"
 #include "Storage/BookIO.hpp"
 
 #include <filesystem>
@@ -43,6 +44,9 @@ struct ImportedBook;
 // its files are written (ChangeJournal), so that one stopped half way, by a
 // crash or a kill, is put back by the next session that opens the folder or
 // writes to it: the book is always its newest version or a whole change.
+// Every step that writes (create, import, commit, run, undo, redo, restore)
+// and fails for lack of room on the disk throws CommandError saying so and
+// naming the book (FullDisk), never the file it was writing.
 class BookSession {
   public:
     // Opens an existing book folder. Throws BookIOError when the folder holds
@@ -81,8 +85,12 @@ class BookSession {
     const Book &book() const noexcept { return book_; }
     // Whether the book is still where the session opened it: the folder at
     // `root` is the one opened (a move or a new name takes it elsewhere, and
-    // a folder made at its path since is another) and holds a book. One look
-    // at the folder, writing nothing; never throws.
+    // a folder made at its path since is another, whatever number the file
+    // system gave it) and holds a book. The folder is known by its identity
+    // (FolderIdentity); where that cannot tell (the file system keeps no
+    // birth times, or the folder cannot be looked at), by the book it holds
+    // (BookMark), and a folder whose book cannot be told either is not
+    // taken for the book's. Writes nothing; never throws.
     bool isInItsFolder() const;
     // The folder's history, chosen once when the session opened (git preferred).
     BookHistory &history() const noexcept { return *history_; }
@@ -181,6 +189,16 @@ class BookSession {
     // open, as they show a damaged log (`BookHistory::damagedLogKept`).
     const std::optional<std::string> &noteSetAside() const noexcept { return noteSetAside_; }
 
+    // When a writer's change stopped half way could not be finished as the
+    // session opened or read the book again, for a file it must look at
+    // cannot be looked at or read (ChangeJournal::Recovery::blocked): what to
+    // tell the author, in one line. The book is then the folder as it
+    // stands, and every change refuses, saying the same, until it can be
+    // finished. Absent otherwise.
+    const std::optional<std::string> &changeUnfinished() const noexcept {
+        return changeUnfinished_;
+    }
+
     static constexpr const char *startOfHistory = "Start of history";
 
   private:
@@ -197,8 +215,9 @@ class BookSession {
     void prepareToWrite();
     // Under the writer lock: records edits made in the folder since the
     // newest version (`now`: the book files as the folder holds them) as a
-    // version of their own, "Changes made outside Talewick", when every book
-    // file can be read.
+    // version of their own, "Changes made outside Talewick". Throws
+    // CommandError, naming it, while a book file cannot be read: a change is
+    // then refused before anything is run or written.
     void keepOutsideChanges(const BookIO::FileBytes &now);
     // Under the writer lock: keeps the edits made outside (above), and reads
     // the book again when another writer or the author has changed its files
@@ -209,9 +228,10 @@ class BookSession {
     // nothing is put back: it refuses, with the lock's message, when
     // `mustBeReady` or when a change is noted and waits (the folder may hold
     // half of it), and otherwise goes on with the folder as it is. A note
-    // set aside unused is kept for `noteSetAside`. Whenever it puts back or
-    // finishes, it first removes the temporary files that killed steps
-    // left; a step refused here writes nothing.
+    // set aside unused is kept for `noteSetAside`. A change that cannot be
+    // finished yet refuses when `mustBeReady`, changing nothing, and is
+    // otherwise kept for `changeUnfinished`. Whenever it can go on, it then
+    // removes the temporary files that killed steps left.
     bool finishInterruptedChange(bool mustBeReady);
     // Under the writer lock: removes the temporary files that steps killed
     // half way left in the book folder, its history's store and its cache
@@ -234,15 +254,20 @@ class BookSession {
     // was `noted`; a change that noted nothing wrote nothing.
     void putBack(bool noted);
 
-    // Remembers which folder `root_` named when the session opened it.
+    // Remembers which folder `root_` named when the session opened it, and
+    // the book's mark where that is needed to know it again.
     void noteFolder();
 
     std::filesystem::path root_;
-    // The opened folder's device and inode (the other fields unused); none
-    // when it could not be looked at.
-    std::optional<FileStamp> folder_;
+    // The opened folder's identity; none when it could not be looked at.
+    std::optional<FolderIdentity> folder_;
+    // The mark of the book opened, where the folder's identity alone cannot
+    // tell it again; none then when the history has no first version or
+    // cannot be read.
+    std::optional<BookMark> mark_;
     Book book_;
     std::optional<std::string> noteSetAside_;
+    std::optional<std::string> changeUnfinished_;
     // The book files' bytes as this session last read or wrote them: what
     // `book_` was made from.
     BookIO::FileBytes read_;

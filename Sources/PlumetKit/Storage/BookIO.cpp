@@ -348,11 +348,38 @@ static std::optional<std::vector<std::string>> pageFileNames(const fs::path &fol
     return names;
 }
 
-static std::string refusedUnread(const std::string &path) {
-    return "The book was not changed: its " + std::string(path == "pages" ? "folder " : "file ") +
-           path +
-           " cannot be read, so a save would lose what it holds. Let this user read it (or move "
-           "it out of the book folder) and try again.";
+// Why the book file at `path`, which is there, gave the readers nothing: the
+// system's words when it, or the folder it lies in, cannot be opened; else
+// what it is instead of a book file. A folder on the way that cannot be
+// looked into is the one told of.
+static UnreadableFile whyUnread(const fs::path &folder, const std::string &path) {
+    if (std::optional<BookPaths::Unreadable> blocked = BookPaths::unreadable(folder, path))
+        return {blocked->place, blocked->why, blocked->onTheWay};
+    std::error_code error;
+    fs::file_status status = fs::status(folder / path, error);
+    if (fs::is_directory(status))
+        return {path, "it is a folder"};
+    if (fs::is_regular_file(status))
+        return {path, "it is larger than any book file (" +
+                          std::to_string(FolderSource::largestFile >> 20) + " MB)"};
+    return {path, "it is no regular file"};
+}
+
+static UnreadableFile whyUnlisted(const fs::path &folder, const std::string &path) {
+    if (std::optional<BookPaths::Unreadable> blocked = BookPaths::unreadable(folder, path))
+        return {blocked->place, blocked->why, true};
+    return {path, "it cannot be listed", true};
+}
+
+std::string told(const UnreadableFile &file) {
+    return std::string(file.folder ? "folder " : "file ") + file.path + " cannot be read (" +
+           file.why + ")";
+}
+
+static std::string refusedUnread(const UnreadableFile &file) {
+    return "The book was not changed: its " + told(file) +
+           ", so a save would lose what it holds. Let this user read it (or move it out of the "
+           "book folder) and try again.";
 }
 
 // What a writer finds in one of the book's files before it replaces or
@@ -361,33 +388,49 @@ static std::string refusedUnread(const std::string &path) {
 static std::optional<std::string> heldForWriting(const fs::path &folder, const std::string &path) {
     FoundFile found = findFile(folder, path);
     if (found.unread)
-        throw CommandError(refusedUnread(path));
+        throw CommandError(refusedUnread(whyUnread(folder, path)));
     return std::move(found.bytes);
 }
 
-std::vector<std::string> unreadableFiles(const fs::path &folder) {
-    std::vector<std::string> unreadable;
+std::vector<UnreadableFile> unreadableFiles(const fs::path &folder) {
+    std::vector<UnreadableFile> unreadable;
     try {
         for (std::string_view file : {bookFile, charactersFile}) {
             if (findFile(folder, std::string(file)).unread)
-                unreadable.emplace_back(file);
+                unreadable.push_back(whyUnread(folder, std::string(file)));
         }
         if (BookPaths::linkOut(folder, "pages"))
             return unreadable;
         std::optional<std::vector<std::string>> names = pageFileNames(folder);
         if (!names) {
-            unreadable.emplace_back("pages");
+            unreadable.push_back(whyUnlisted(folder, "pages"));
             return unreadable;
         }
         for (const std::string &name : *names) {
-            if (findFile(folder, "pages/" + name).unread)
-                unreadable.push_back("pages/" + name);
+            if (!findFile(folder, "pages/" + name).unread)
+                continue;
+            UnreadableFile file = whyUnread(folder, "pages/" + name);
+            // A folder that can be listed but not looked into hides every
+            // page file in it: it is told of once.
+            if (std::find(unreadable.begin(), unreadable.end(), file) == unreadable.end())
+                unreadable.push_back(std::move(file));
         }
     } catch (const BookIOError &) {
         // A link out of the book: refused by the readers and writers, with
         // its own message, and never read here.
     }
     return unreadable;
+}
+
+void refuseUnreadable(const fs::path &folder, Refusal refusal) {
+    std::vector<UnreadableFile> unreadable = unreadableFiles(folder);
+    if (unreadable.empty())
+        return;
+    if (refusal == Refusal::change)
+        throw CommandError(refusedUnread(unreadable.front()));
+    throw CommandError("The book's " + told(unreadable.front()) +
+                       ", so the book cannot be read whole. Let this user read it (or move it "
+                       "out of the book folder) and try again.");
 }
 
 // The page files of pages the book no longer has, as names in "pages".
@@ -436,7 +479,7 @@ std::vector<FileChange> changes(const Book &book, const fs::path &folder) {
     // A page file that cannot be listed cannot be known to be kept.
     std::optional<std::vector<std::string>> pageNames = pageFileNames(folder);
     if (!pageNames)
-        throw CommandError(refusedUnread("pages"));
+        throw CommandError(refusedUnread(whyUnlisted(folder, "pages")));
     std::vector<FileChange> found;
     auto write = [&](std::string path, std::string text) {
         std::optional<std::string> before = heldForWriting(folder, path);

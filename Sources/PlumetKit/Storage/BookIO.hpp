@@ -75,14 +75,42 @@ Book load(const FileBytes &files);
 // not UTF-8 ("not UTF-8"). Nothing is returned partly.
 Book load(const BookSource &source);
 
-// The book's own files that are there but cannot be read, as paths relative
-// to the folder: "book.yaml", "characters.yaml", "pages" itself when it
-// cannot be listed, and each page file in it that this user may not read or
-// that is no regular file (a FIFO, a device, a folder). The readers pass
-// over them as if they were not there; the writers refuse to change the book
-// while one is (`changes`), for a save would drop or replace what it holds.
-// Never throws.
-std::vector<std::string> unreadableFiles(const std::filesystem::path &folder);
+// One of the book's files that is there but cannot be read, and why.
+struct UnreadableFile {
+    // Relative to the folder: "book.yaml", "characters.yaml", "pages" or a
+    // page file in it.
+    std::string path;
+    // The system's words ("Permission denied"), or what stands there
+    // instead ("it is a folder").
+    std::string why;
+    bool folder = false; // `path` names a folder: "pages", or the book's own
+
+    bool operator==(const UnreadableFile &) const = default;
+};
+
+// The book's own files that are there but cannot be read: "book.yaml",
+// "characters.yaml", "pages" itself when it cannot be listed or looked into,
+// and each page file in it that this user may not read or that is no regular
+// file (a FIFO, a device, a folder). The readers pass over them as if they
+// were not there; the writers refuse to change the book while one is
+// (`changes`), for a save would drop or replace what it holds. Never throws.
+std::vector<UnreadableFile> unreadableFiles(const std::filesystem::path &folder);
+
+// How the author is told of it, after "The book's " or "its ": "folder pages
+// cannot be read (Permission denied)".
+std::string told(const UnreadableFile &file);
+
+// What the book's files that cannot be read stop.
+enum class Refusal {
+    change, // a change: a save would drop or replace what they hold
+    read,   // a step that works on the whole book (an export, a listing)
+};
+
+// Throws CommandError naming the first of the book's files that cannot be
+// read (`unreadableFiles`) and why, in the words of `refusal`, so that a step
+// stops before it works on a book that is not whole. Nothing when there is
+// none.
+void refuseUnreadable(const std::filesystem::path &folder, Refusal refusal);
 
 // When the files a save writes reach the disk: each before it takes the
 // place of the file it replaces, so that a machine that stops leaves the old

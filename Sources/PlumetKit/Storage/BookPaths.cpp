@@ -1,5 +1,6 @@
 #include "Storage/BookPaths.hpp"
 
+#include "Platform/FileSystem.hpp"
 #include "Storage/BookIOError.hpp"
 
 #include <system_error>
@@ -96,6 +97,27 @@ std::optional<std::vector<std::string_view>> plainNames(std::string_view relativ
         start = end + 1;
     }
     return names;
+}
+
+std::optional<Unreadable> unreadable(const fs::path &root, std::string_view relative) {
+    std::optional<std::vector<std::string_view>> names = plainNames(relative);
+    // Nothing is looked at through a link out of the book.
+    if (!names || linkOut(root, relative))
+        return std::nullopt;
+    fs::path at = root;
+    std::string walked;
+    for (std::string_view name : *names) {
+        FileSystem::Sighting seen = FileSystem::sight(at / name);
+        if (seen.unseen())
+            return Unreadable{walked.empty() ? "." : walked, true, seen.why()};
+        if (seen.absent())
+            return std::nullopt;
+        at /= name;
+        walked += (walked.empty() ? "" : "/") + std::string(name);
+    }
+    if (int error = FileSystem::openingError(at))
+        return Unreadable{walked, false, std::generic_category().message(error)};
+    return std::nullopt;
 }
 
 std::optional<fs::path> cacheFolder(const fs::path &root) {

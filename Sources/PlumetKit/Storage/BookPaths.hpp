@@ -42,6 +42,25 @@ std::optional<std::vector<std::string_view>> plainNames(std::string_view relativ
 std::optional<std::filesystem::path> linkOnTheWay(const std::filesystem::path &root,
                                                   const std::filesystem::path &relative);
 
+// What keeps a place of the book from being read though it may well be
+// there: a folder on the way that this user cannot look into, or the file
+// or folder itself that cannot be opened (another user's, say).
+struct Unreadable {
+    // Relative to the book folder, "/" between names: the folder on the way
+    // ("." for the book folder itself), or the place itself.
+    std::string place;
+    bool onTheWay = false; // `place` is a folder on the way to the place asked about
+    std::string why;       // the system's words: "Permission denied"
+
+    bool operator==(const Unreadable &) const = default;
+};
+
+// The same for `relative` (plain names, from the book folder `root`).
+// Absent when it can be read, or is shown not to be there: no such entry,
+// or a file where a folder of the way should be; and for a place that leads
+// out of the book through a link, which is never looked at.
+std::optional<Unreadable> unreadable(const std::filesystem::path &root, std::string_view relative);
+
 // The book's cache folder (".cache" in `root`), absent when it or one of
 // its folders (the analyses', the notes of pictures that decoded whole)
 // leads out of the book through a link: nothing is written there, and

@@ -43,16 +43,16 @@ TEST(PlumetProgram, QuitsCleanlyOnTheSignalsThatEndASession) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         QProcess plumet;
         plumet.start(PLUMET_PROGRAM, {});
-        ASSERT_TRUE(plumet.waitForStarted(plumet::testing::patientMilliseconds)) << signal;
+        ASSERT_TRUE(plumet.waitForStarted(plumet::testing::patientMilliseconds())) << signal;
         unsigned long long wanted = bit(SIGTERM) | bit(SIGINT) | bit(SIGHUP);
-        auto until = std::chrono::steady_clock::now() + plumet::testing::patience;
+        auto until = plumet::testing::testDeadline();
         while ((caughtSignals(plumet.processId()) & wanted) != wanted &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(caughtSignals(plumet.processId()) & wanted, wanted) << signal;
 
         ::kill(static_cast<pid_t>(plumet.processId()), signal);
-        ASSERT_TRUE(plumet.waitForFinished(plumet::testing::patientMilliseconds)) << signal;
+        ASSERT_TRUE(plumet.waitForFinished(plumet::testing::patientMilliseconds())) << signal;
         EXPECT_EQ(plumet.exitStatus(), QProcess::NormalExit) << signal;
         EXPECT_EQ(plumet.exitCode(), 0) << signal;
         EXPECT_EQ(plumet.readAllStandardError().toStdString(), "") << signal;
@@ -73,10 +73,10 @@ TEST(PlumetProgram, AMissingPictureAnalysisModuleDoesNotEndIt) {
     QProcess plumet;
     plumet.start(QString::fromStdString(copy.string()),
                  {QString::fromStdString(example.root().string())});
-    ASSERT_TRUE(plumet.waitForStarted(plumet::testing::patientMilliseconds));
+    ASSERT_TRUE(plumet.waitForStarted(plumet::testing::patientMilliseconds()));
     EXPECT_FALSE(plumet.waitForFinished(8000)) << plumet.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(plumet.processId()), SIGTERM);
-    ASSERT_TRUE(plumet.waitForFinished(plumet::testing::patientMilliseconds));
+    ASSERT_TRUE(plumet.waitForFinished(plumet::testing::patientMilliseconds()));
     EXPECT_EQ(plumet.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(plumet.exitCode(), 0);
     EXPECT_THAT(plumet.readAllStandardError().toStdString(),
@@ -115,15 +115,15 @@ TEST(PlumetProgram, StartsWithDefaultsBesideASettingsFileItMustNotRead) {
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
         plumet.setProcessEnvironment(environment);
         plumet.start(PLUMET_PROGRAM, {});
-        ASSERT_TRUE(plumet.waitForStarted(plumet::testing::patientMilliseconds));
+        ASSERT_TRUE(plumet.waitForStarted(plumet::testing::patientMilliseconds()));
         QByteArray said;
-        auto until = std::chrono::steady_clock::now() + plumet::testing::patience;
+        auto until = plumet::testing::testDeadline();
         while (!said.contains("default settings") && std::chrono::steady_clock::now() < until) {
             plumet.waitForReadyRead(100);
             said += plumet.readAllStandardError();
         }
         ::kill(static_cast<pid_t>(plumet.processId()), SIGTERM);
-        bool ended = plumet.waitForFinished(plumet::testing::patientMilliseconds);
+        bool ended = plumet.waitForFinished(plumet::testing::patientMilliseconds());
         if (!ended) {
             plumet.kill();
             plumet.waitForFinished(10000);

@@ -74,7 +74,7 @@ TEST(Alert, ItsMessageIsPlainAndWrapsInsideALongWord) {
     QString message = QString("<b>not bold</b> ") + QString("x").repeated(4000);
     Alert alert("Talewick", "Something went wrong", message);
     alert.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert, testing::patientMilliseconds()));
     EXPECT_EQ(alert.message(), message);
     EXPECT_EQ(alert.headline(), "Something went wrong");
     QRect screen = alert.screen()->availableGeometry();
@@ -103,7 +103,7 @@ TEST(Alert, OpenedBesideTheAuthorsWorkItTakesNoKeyUntilClicked) {
     work.resize(600, 400);
     work.show();
     work.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&work));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&work, testing::patientMilliseconds()));
     text->setFocus();
 
     for (char key : std::string("The sun "))
@@ -111,7 +111,7 @@ TEST(Alert, OpenedBesideTheAuthorsWorkItTakesNoKeyUntilClicked) {
     Alert alert("Something went wrong", "Something went wrong", "ChatGPT gave no answer.", &work);
     QSignalSpy answered(&alert, &QDialog::finished);
     alert.openBeside();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert, testing::patientMilliseconds()));
     EXPECT_EQ(alert.windowModality(), Qt::NonModal);
     // Keys through the window system, to whatever has the keyboard: Space
     // and Return among them, as typing has them.
@@ -224,7 +224,7 @@ TEST(Alert, APointerStandsUnderItsColumnOrIsLeftOut) {
         SCOPED_TRACE(c.name);
         Alert alert("Talewick", "Something went wrong", QString::fromStdString(c.message));
         alert.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert, testing::patientMilliseconds()));
         QStringList lines = alert.message().split(u'\n');
         EXPECT_FALSE(lines.contains(QString("^"))) << alert.message().toStdString();
         std::vector<ShownBlock> blocks = blocksOf(alert);

@@ -14,6 +14,7 @@
 
 #include "Base/Unicode.hpp"
 #include "Storage/BookIO.hpp"
+#include "Support/BookText.hpp"
 #include "Support/FakeAITools.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -45,12 +46,8 @@ namespace fs = std::filesystem;
 using testing::ExampleBook;
 using testing::OpenPanel;
 using testing::OpenWindow;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang) {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 // Types at the end of the editor, key by key.
 void typeAtEnd(QPlainTextEdit *editor, const QString &keys) {
@@ -250,7 +247,7 @@ QPlainTextEdit *firstEditorOf(OpenWindow &window, const std::string &page) {
     if (!panel)
         return nullptr;
     window.main->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.main.get()))
+    if (!QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()))
         return nullptr;
     return panel->blockEditors().front()->editor();
 }
@@ -410,9 +407,10 @@ TEST(BlockEditorTyping, AWordTypedAfterTheTextIsSavedKeepsItsBlank) {
             QWidget terminal;
             terminal.show();
             terminal.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal, testing::patientMilliseconds()));
             window.main->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+            ASSERT_TRUE(
+                QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()));
         }
         OpenPanel::settle();
         ASSERT_EQ(store.versions().size(), versions + 1) << "saved while typing";
@@ -533,7 +531,7 @@ TEST(BlockEditorTyping, ATextFollowsWordsChangedElsewhere) {
         if (c.then == Then::activateTheWindow) {
             terminal.show();
             terminal.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal, testing::patientMilliseconds()));
         }
         const std::string later = "Later words, written elsewhere.";
         BookSession elsewhere(example.root());
@@ -543,7 +541,8 @@ TEST(BlockEditorTyping, ATextFollowsWordsChangedElsewhere) {
         switch (c.then) {
         case Then::activateTheWindow:
             window.main->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+            ASSERT_TRUE(
+                QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()));
             OpenPanel::settle();
             EXPECT_EQ(editor->toPlainText().toStdString(), later);
             editor->setFocus();

@@ -175,7 +175,7 @@ TEST_F(ChatBubbleTest, ACardActsOnlyOnAVersionOfTheBooksHistory) {
     QProcess git;
     git.setWorkingDirectory(QString::fromStdString(example.root().string()));
     git.start("/usr/bin/git", {"reset", "--quiet", "--hard", "HEAD~1"});
-    ASSERT_TRUE(git.waitForFinished(60000));
+    ASSERT_TRUE(git.waitForFinished(testing::patientMilliseconds()));
     ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
     ASSERT_TRUE(store.followFolder());
     ASSERT_EQ(store.versions().size(), 1u);

@@ -213,7 +213,7 @@ TEST_F(HistoryPanelTest, ARowsMenuGoesBackAtOnceAndKeepsTheChoice) {
 std::string gitOn(const fs::path &root, const QStringList &arguments) {
     QProcess git;
     git.start("/usr/bin/git", QStringList{"-C", QString::fromStdString(root.string())} + arguments);
-    EXPECT_TRUE(git.waitForFinished(60000));
+    EXPECT_TRUE(git.waitForFinished(testing::patientMilliseconds()));
     EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
     return git.readAllStandardOutput().trimmed().toStdString();
 }

@@ -45,7 +45,7 @@ class OpenPanel {
         layout->addWidget(frame);
         host->resize(380, 780);
         host->show();
-        if (!QTest::qWaitForWindowExposed(host.get()))
+        if (!QTest::qWaitForWindowExposed(host.get(), testing::patientMilliseconds()))
             ADD_FAILURE() << "the panel was not shown";
         settle();
         auto *view = qobject_cast<QScrollArea *>(frame);

@@ -90,7 +90,7 @@ TEST_F(PictureViewsTest, DescriptionIsSavedWithWhateverItHolds) {
     // Another revision (an answer, a change elsewhere) keeps what is being
     // typed: the same editor, with its words, its focus and its button.
     OpenPanel::settle();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(open.host.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(open.host.get(), testing::patientMilliseconds()));
     QPointer<PictureDescription> typing = inspector->pictureDescription();
     typing->group()->toggle()->click();
     typing->editor()->setFocus();
@@ -185,7 +185,7 @@ TEST_F(PictureViewsTest, TypingIntoTheDescriptionStartsFromTheBookAsItIsNow) {
     };
     const Case cases[] = {{"a click, then keys", true},
                           {"a key with the focus already there", false}};
-    ASSERT_TRUE(QTest::qWaitForWindowActive(open.host.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(open.host.get(), testing::patientMilliseconds()));
     int round = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,8 @@
 #include "Window/NoticeBar.hpp"
 #include "Window/RightPanel.hpp"
 
+#include "Support/BookText.hpp"
+
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
 
@@ -32,17 +34,13 @@ namespace fs = std::filesystem;
 using testing::ExampleBook;
 using testing::OpenPanel;
 using testing::OpenWindow;
-
-std::string textOf(const Book &book, const std::string &page) {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get("en");
-    return text ? *text : "<none>";
-}
+using testing::textOf;
 
 // Runs the author's own git in the book folder.
 void git(const fs::path &root, const QStringList &args) {
     QProcess program;
     program.start("/usr/bin/git", QStringList{"-C", QString::fromStdString(root.string())} + args);
-    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_TRUE(program.waitForFinished(testing::patientMilliseconds()));
     ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
@@ -121,7 +119,7 @@ TEST(WordsChangedElsewhere, AreKeptBeforeTheTypedWordsAndTold) {
         store.setSelection(page2);
         OpenPanel::settle();
         window.main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()));
         auto field = [&](const Book &book) {
             return c.field == Field::text ? textOf(book, page2) : book.pages.get(page2)->picture;
         };
@@ -161,9 +159,10 @@ TEST(WordsChangedElsewhere, AreKeptBeforeTheTypedWordsAndTold) {
                 QWidget terminal;
                 terminal.show();
                 terminal.activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal, testing::patientMilliseconds()));
                 window.main->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+                ASSERT_TRUE(
+                    QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()));
                 OpenPanel::settle();
                 ASSERT_EQ(field(store.book()), other) << "the window follows the book";
             }

@@ -8,6 +8,7 @@
 
 #include "Storage/BookIO.hpp"
 #include "Support/ScriptedAITool.hpp"
+#include "Support/TestDeadline.hpp"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -276,7 +277,7 @@ TEST_F(CharactersSheetTest, TypingGoesOnWhileTheBookChanges) {
     giveTheBookWangari();
     CharactersSheet sheet(store, nullptr);
     sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, testing::patientMilliseconds()));
     QPlainTextEdit *look = lookEditor(sheet, 0);
     look->setFocus();
     look->moveCursor(QTextCursor::End);

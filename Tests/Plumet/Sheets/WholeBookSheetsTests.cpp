@@ -7,6 +7,7 @@
 #include "Sheets/Stepper.hpp"
 
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Support/BookText.hpp"
 
 #include "Storage/BookIO.hpp"
 
@@ -31,12 +32,8 @@ namespace {
 using testing::ExampleBook;
 using testing::finishBackgroundWork;
 using ::testing::HasSubstr;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang) {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 bool hasCharacter(const Book &book, const std::string &id) {
     return std::any_of(book.characters.begin(), book.characters.end(),

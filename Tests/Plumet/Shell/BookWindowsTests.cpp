@@ -429,6 +429,8 @@ TEST(BookWindows, QuitClosesEveryWindowWithoutBringingTheWelcomeWindowBack) {
     app.quit();
     EXPECT_EQ(quits.count(), 1);
     EXPECT_TRUE(desktop.dialogs.questions.empty()) << "nothing to lose: nothing asked";
+    EXPECT_TRUE(testing::shownWindowTitles().empty());
+    // Nor does a window come back a moment later.
     QTest::qWait(50);
     EXPECT_TRUE(testing::shownWindowTitles().empty());
     EXPECT_FALSE(app.welcomeWindow());
@@ -513,7 +515,6 @@ TEST(BookWindows, ClosingOrQuittingWithTypedWordsAsksFirst) {
             app.quit();
         else
             window->close();
-        QTest::qWait(50);
 
         EXPECT_THAT(desktop.dialogs.saveQuestions, ElementsAre(question));
         if (c.closes) {

@@ -114,15 +114,17 @@ TEST(LateFailures, AJobThatFailsAfterItsWindowClosedIsTold) {
         }
         later.release();
         ASSERT_TRUE(waitUntil([&] { return later.app.storeKeeper().empty(); }));
-        QTest::qWait(50);
 
-        std::vector<Alert *> told = shownAlerts();
         if (c.anotherBookOpen) {
-            EXPECT_TRUE(told.empty()) << "told over the book's window, once it is open";
+            // Still to tell (telling it takes it off the list), and not told
+            // over another book's window.
+            EXPECT_FALSE(later.app.storeKeeper().untold().empty());
+            EXPECT_TRUE(shownAlerts().empty()) << "told over the book's window, once it is open";
         } else {
-            ASSERT_EQ(told.size(), 1u);
-            EXPECT_EQ(told[0]->parentWidget(), later.app.welcomeWindow());
+            ASSERT_TRUE(waitUntil([&] { return shownAlerts().size() == 1; }));
+            EXPECT_EQ(shownAlerts()[0]->parentWidget(), later.app.welcomeWindow());
         }
+        std::vector<Alert *> told = shownAlerts();
         std::string message = told.empty() ? std::string() : told[0]->message().toStdString();
         if (!told.empty())
             told[0]->accept();

@@ -103,7 +103,7 @@ TEST(Launch, TheSnapshotModeStartsNothingElse) {
     TemporaryFolder out;
     QProcess plumet;
     plumet.start(PLUMET_PROGRAM, {"--snapshot-windows", Desktop::fromPath(out.path())});
-    ASSERT_TRUE(plumet.waitForFinished(testing::patientMilliseconds)) << "quits by itself";
+    ASSERT_TRUE(plumet.waitForFinished(testing::patientMilliseconds())) << "quits by itself";
     EXPECT_EQ(plumet.exitCode(), 0);
     EXPECT_EQ(testing::readFile(out / "report.txt"), "no --book given\npassed 0, failed 0");
     EXPECT_EQ(UserSettings::string("plumet.lastSeenVersion"), std::nullopt) << "no release notes";
@@ -125,14 +125,14 @@ TEST(Launch, ASecondLaunchHandsItsPathsToTheFirst) {
     QSignalSpy received(&first, &SingleInstance::pathsReceived);
     SingleInstance second(socket);
     EXPECT_TRUE(second.handOverOrListen({"Moon.twik", "/books/Sun.twik", "zoë's book.twik"}));
-    ASSERT_TRUE(received.wait(testing::patientMilliseconds));
+    ASSERT_TRUE(received.wait(testing::patientMilliseconds()));
     QString here = QDir::currentPath();
     EXPECT_EQ(received.front().front().toStringList(),
               (QStringList{here + "/Moon.twik", "/books/Sun.twik", here + "/zoë's book.twik"}));
 
     SingleInstance third(socket);
     EXPECT_TRUE(third.handOverOrListen({}));
-    ASSERT_TRUE(received.wait(testing::patientMilliseconds));
+    ASSERT_TRUE(received.wait(testing::patientMilliseconds()));
     EXPECT_EQ(received.back().front().toStringList(), QStringList{});
 }
 
@@ -145,7 +145,7 @@ TEST(Launch, ASocketLeftByACrashedInstanceIsReplaced) {
     QSignalSpy received(&instance, &SingleInstance::pathsReceived);
     SingleInstance later(socket);
     EXPECT_TRUE(later.handOverOrListen({"/a.twik"}));
-    EXPECT_TRUE(received.wait(testing::patientMilliseconds));
+    EXPECT_TRUE(received.wait(testing::patientMilliseconds()));
 }
 
 // The program itself: a second start hands its book to the first and ends;
@@ -155,14 +155,14 @@ TEST(Launch, TheProgramRunsOnceAndOpensWhatALaterStartGivesIt) {
     fs::path book = makeBook(shelf / "Moon.twik");
     QProcess first;
     first.start(PLUMET_PROGRAM, {});
-    ASSERT_TRUE(first.waitForStarted(testing::patientMilliseconds));
+    ASSERT_TRUE(first.waitForStarted(testing::patientMilliseconds()));
     QString socket = SingleInstance::defaultSocketPath();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }));
 
     QProcess second;
     second.setWorkingDirectory(Desktop::fromPath(shelf.path()));
     second.start(PLUMET_PROGRAM, {"Moon.twik"});
-    ASSERT_TRUE(second.waitForFinished(testing::patientMilliseconds));
+    ASSERT_TRUE(second.waitForFinished(testing::patientMilliseconds()));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] {
         auto recent = UserSettings::strings("plumet.recent");
@@ -170,7 +170,7 @@ TEST(Launch, TheProgramRunsOnceAndOpensWhatALaterStartGivesIt) {
     }));
 
     first.terminate();
-    ASSERT_TRUE(first.waitForFinished(testing::patientMilliseconds));
+    ASSERT_TRUE(first.waitForFinished(testing::patientMilliseconds()));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(first.readAllStandardError().toStdString(), "");
 }

@@ -14,6 +14,7 @@
 #include "Sheets/BookSettingsSheet.hpp"
 #include "Sheets/CharactersSheet.hpp"
 #include "Sheets/LearningRun.hpp"
+#include "Shell/QuitQuestion.hpp"
 #include "Shell/WelcomeWindow.hpp"
 
 #include "Plumet/Support/SlowAnswer.hpp"
@@ -54,7 +55,7 @@ void send(int signal) { ::kill(::getpid(), signal); }
 // ends it) until it ends, or `limit` passes; `during` runs from the loop.
 // True when it ended before the limit.
 bool runEventLoop(PlumetApp &app, const std::function<void()> &during,
-                  std::chrono::milliseconds limit = testing::patience) {
+                  std::chrono::milliseconds limit = testing::patience()) {
     QObject scope;
     QObject::connect(&app, &PlumetApp::quitRequested, &scope, &QApplication::quit,
                      Qt::QueuedConnection);
@@ -652,6 +653,33 @@ TEST_F(Quitting, TheQuitQuestionNamesEveryJobAndFollowsThem) {
                 ::testing::Each(::testing::AllOf(HasSubstr("[Wait]"), HasSubstr("[Quit Anyway]"))));
     EXPECT_EQ(testing::englishText(BookIO::load(example.root()), 2), held.late);
     EXPECT_EQ(questionUp(), nullptr);
+}
+
+// A book window opened while the quit question is up (a second launch hands
+// a book over) has jobs of its own to lose: the question follows them as it
+// follows those of the windows open when it was asked, and once they end it
+// has nothing left to ask.
+TEST_F(Quitting, TheQuitQuestionFollowsAWindowOpenedWhileItIsUp) {
+    OwnConversations conversations;
+    testing::SlowAnswer slow;
+    QuitQuestion question(slow.app);
+    std::vector<std::optional<std::string>> shown; // its words after each change
+    QObject::connect(&question, &Question::changed, &question, [&] {
+        std::optional<QString> now = question.message();
+        shown.push_back(now ? std::optional(now->toStdString()) : std::nullopt);
+    });
+    ASSERT_EQ(question.message(), std::nullopt) << "nothing to ask yet";
+
+    BookWindowLoader *window = slow.windowAsking();
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(shown.empty()) << "the new window's request went unseen";
+    EXPECT_EQ(shown.back(), "Claude is still working on \u201cShorten page 2.\u201d in \u201cA "
+                            "Tiny Seed\u201d.\n\nQuit anyway and lose it? If you wait, the "
+                            "windows close and Talewick quits once it is saved.");
+
+    slow.release();
+    ASSERT_TRUE(testing::waitUntil([&] { return !window->store()->working(); }));
+    EXPECT_EQ(shown.back(), std::nullopt) << "nothing left to ask";
 }
 
 // The window of a book whose jobs still run has closed, and the author quits

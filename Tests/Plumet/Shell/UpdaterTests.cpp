@@ -82,7 +82,7 @@ void check(UpdateController &controller, UpdateController::Check kind) {
     QSignalSpy finished(&controller, &UpdateController::checkFinished);
     controller.checkForUpdates(kind);
     if (finished.isEmpty()) {
-        ASSERT_TRUE(finished.wait(testing::patientMilliseconds));
+        ASSERT_TRUE(finished.wait(testing::patientMilliseconds()));
     }
 }
 

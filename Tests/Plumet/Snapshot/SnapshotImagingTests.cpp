@@ -7,6 +7,7 @@
 #include "Desktop/QtText.hpp"
 
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestDeadline.hpp"
 
 #include <QImageReader>
 #include <QTest>
@@ -27,7 +28,7 @@ std::unique_ptr<QWidget> shownWindow(QSize size) {
     auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
     window->resize(size);
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
+    if (!QTest::qWaitForWindowExposed(window.get(), testing::patientMilliseconds()))
         ADD_FAILURE() << "the window was not shown";
     return window;
 }

@@ -6,6 +6,7 @@
 #include "Desktop/QtText.hpp"
 
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestDeadline.hpp"
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -30,15 +31,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryFolder;
 
-// Runs a program to its end; its standard output goes to `output` when
-// given. The program's standard error, and the output when not kept.
+// Runs a program to its end, at most until the test's deadline; its standard
+// output goes to `output` when given. The program's standard error, and the
+// output when not kept.
 struct Ran {
     int status = -1;
     std::string output;
     std::string errors;
 };
 
-Ran runProgram(const QString &program, const QStringList &arguments, int timeoutSeconds,
+Ran runProgram(const QString &program, const QStringList &arguments,
                const std::optional<fs::path> &output = std::nullopt,
                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
@@ -47,7 +49,7 @@ Ran runProgram(const QString &program, const QStringList &arguments, int timeout
         process.setStandardOutputFile(Desktop::fromPath(*output));
     process.start(program, arguments);
     Ran ran;
-    if (!process.waitForFinished(timeoutSeconds * 1000)) {
+    if (!process.waitForFinished(testing::patientMilliseconds())) {
         process.kill();
         process.waitForFinished();
         ran.errors = program.toStdString() + " did not finish in time";
@@ -60,7 +62,7 @@ Ran runProgram(const QString &program, const QStringList &arguments, int timeout
 }
 
 void twik(const QStringList &arguments) {
-    Ran ran = runProgram(TWIK_PROGRAM, arguments, 120);
+    Ran ran = runProgram(TWIK_PROGRAM, arguments);
     ASSERT_EQ(ran.status, 0) << arguments.join(' ').toStdString() << ": " << ran.errors;
 }
 
@@ -73,7 +75,7 @@ void makeBook(const TemporaryFolder &work, const fs::path &book) {
     Ran story = runProgram("sh",
                            {Desktop::fromPath(fs::path(PLUMET_SCRIPTS_DIR) / "story-script"),
                             "--pages", "8", PLUMET_EXAMPLES_DIR "/a-tiny-seed", "en", "fr"},
-                           60, script);
+                           script);
     ASSERT_EQ(story.status, 0) << story.errors;
     twik({"new", Desktop::fromPath(book), "--title", "A Tiny Seed", "--lang", "en"});
     twik({"run", Desktop::fromPath(book), Desktop::fromPath(script), "-m", "From the sample"});
@@ -157,9 +159,8 @@ TEST(SnapshotRun, ARunWithoutABookToTourStillEndsWithItsReport) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fs::path out = work / "windows" / c.name;
-        Ran run =
-            runProgram(PLUMET_PROGRAM,
-                       QStringList{"--snapshot-windows", Desktop::fromPath(out)} + c.book, 120);
+        Ran run = runProgram(PLUMET_PROGRAM,
+                             QStringList{"--snapshot-windows", Desktop::fromPath(out)} + c.book);
         ASSERT_EQ(run.status, 0) << run.errors;
         std::string text = testing::readFile(out / "report.txt");
         EXPECT_FALSE(text.ends_with("\n"));
@@ -249,7 +250,7 @@ void expectTheWholeTourPasses(const Launch &launch, const Tour &tour = {},
     Ran run = runProgram(launch.program,
                          launch.before + QStringList{"--snapshot-windows", Desktop::fromPath(out),
                                                      "--book", Desktop::fromPath(book)},
-                         600, std::nullopt, launch.environment);
+                         std::nullopt, launch.environment);
     ASSERT_EQ(run.status, 0) << run.errors;
 
     std::string text = testing::readFile(out / "report.txt");

@@ -4,7 +4,9 @@
 // quits.
 #include "Store/BookStore.hpp"
 
+#include "Plumet/Support/AnotherUser.hpp"
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Support/BookText.hpp"
 
 #include "History/HistoryFactory.hpp"
 #include "Model/LanguageNames.hpp"
@@ -42,12 +44,8 @@ using testing::finishBackgroundWork;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using testing::ScriptedAITool;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang) {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 std::string claudeJSON(const std::string &result, bool isError = false) {
     return nlohmann::json{{"type", "result"}, {"is_error", isError}, {"result", result}}.dump();
@@ -323,6 +321,28 @@ TEST_F(BookStoreAI, AFailedExportSaysWhatTheExporterSaid) {
     finishBackgroundWork();
     EXPECT_FALSE(called);
     EXPECT_TRUE(store.lastError());
+}
+
+// The book's pages this user cannot read were left out of the book it
+// read: an export would print a book without them. It is refused, naming
+// the folder and why, and nothing is written.
+TEST_F(BookStoreAI, AnExportOfABookThisUserCannotReadWholeIsRefused) {
+    if (testing::ranAsAnotherUser())
+        return;
+    const fs::path pages = store.session().root() / "pages";
+    fs::permissions(pages, fs::perms::none);
+    std::optional<std::optional<Exporter::Result>> result;
+    fs::path pdf = fs::temp_directory_path() / "out" / "book.pdf";
+    store.exportBook(Exporter::Kind::home, "en", pdf, &store,
+                     [&](std::optional<Exporter::Result> value) { result = value; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    fs::permissions(pages, fs::perms::owner_all);
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_EQ(store.lastError(),
+              "The book's folder pages cannot be read (Permission denied), so the "
+              "book cannot be read whole. Let this user read it (or move it out "
+              "of the book folder) and try again.");
+    EXPECT_FALSE(fs::exists(pdf));
 }
 
 // Text typed before a long job starts goes into the book first.
@@ -693,19 +713,17 @@ TEST(BookStoreQuit, NoAIToolOutlivesTheApplication) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PLUMET_TEST_TOOL_PID_FILE", QString::fromStdString(pidFile.string()));
     helper.setProcessEnvironment(environment);
-    auto started = std::chrono::steady_clock::now();
     helper.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_filter=BookStoreQuit.NoAIToolOutlivesTheApplication"});
-    ASSERT_TRUE(helper.waitForFinished(testing::patientMilliseconds));
+    // The tool sleeps for an hour: the application that waited for it would
+    // outlast the test.
+    ASSERT_TRUE(helper.waitForFinished(testing::patientMilliseconds())) << "it waited for the tool";
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAll().toStdString();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, testing::patience)
-        << "it waited for the tool";
     ASSERT_TRUE(fs::exists(pidFile));
     pid_t tool = std::stoi(testing::readFile(pidFile));
     // Ended, it is gone once reaped, however busy the machine.
     bool gone = false;
-    for (auto until = std::chrono::steady_clock::now() + testing::patience;
-         !gone && std::chrono::steady_clock::now() < until;) {
+    for (auto until = testing::testDeadline(); !gone && testing::TestClock::now() < until;) {
         gone = ::kill(tool, 0) != 0 && errno == ESRCH;
         if (!gone)
             std::this_thread::sleep_for(20ms);

@@ -5,6 +5,7 @@
 #include "Store/BookStore.hpp"
 
 #include "Plumet/Support/StoreTesting.hpp"
+#include "Support/BookText.hpp"
 
 #include "Desktop/QtText.hpp"
 #include "Storage/BookIO.hpp"
@@ -33,15 +34,8 @@ using testing::ExampleBook;
 using testing::finishBackgroundWork;
 using testing::messages;
 using ::testing::StartsWith;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang,
-                   const std::string &block = "text1") {
-    const Page *found = book.pages.get(page);
-    const TextBlock *text = found ? found->block(block) : nullptr;
-    const std::string *value = text ? text->text.get(lang) : nullptr;
-    return value ? *value : "<none>";
-}
 
 std::set<std::string> pictureFiles(const fs::path &root) {
     std::set<std::string> names;

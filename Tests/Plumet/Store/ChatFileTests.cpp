@@ -9,6 +9,7 @@
 
 #include "Base/HomeFolder.hpp"
 #include "History/HistoryFactory.hpp"
+#include "History/Snapshot/SnapshotHistory.hpp"
 #include "Session/BookSession.hpp"
 
 #include "Support/FakeAITools.hpp"
@@ -79,9 +80,13 @@ ChatFile::Owner ownerOf(const fs::path &folder) {
     return *ChatFile::owner(folder, BookMark::of(session.history()));
 }
 
-// The conversation kept for the owner, with its folder's history.
+// The conversation kept for the owner, with its folder's history, which
+// can be read.
 ChatFile::Conversation keptFor(const ChatFile::Owner &owner) {
-    return ChatFile::read(owner, *HistoryFactory::open(owner.folder, true));
+    std::optional<ChatFile::Conversation> kept =
+        ChatFile::read(owner, *HistoryFactory::open(owner.folder, true));
+    EXPECT_TRUE(kept) << "told whether the folder's conversation is kept";
+    return kept.value_or(ChatFile::Conversation{});
 }
 
 // A version made in the book at `folder`, as an answer makes one, and a
@@ -332,6 +337,43 @@ TEST_F(ChatFileTest, WithoutBirthTimesTheHistoryIsTheWitness) {
     ChatFile::Owner b = unborn(ownerOf(shelf / "Elsewhere/B.twik"));
     b.identity = renamed.identity; // the removed folder's number, given again
     EXPECT_EQ(said(keptFor(b)), Said{});
+}
+
+// Without birth times, a conversation whose versions the folder's history
+// cannot show now (git cannot read it, its log is damaged) may be the
+// folder's or not: it is not shown, nor lost, and it is the folder's again
+// once the history reads.
+TEST_F(ChatFileTest, AWitnessThatCannotBeReadShowsNothingAndLosesNothing) {
+    for (bool builtIn : {false, true}) {
+        SCOPED_TRACE(builtIn ? "built-in" : "git");
+        TemporaryFolder shelf;
+        const fs::path folder = shelf / "A.twik";
+        if (builtIn)
+            fs::create_directories(folder / SnapshotHistory::folderName);
+        ChatFile::Owner a = newBook(folder);
+        ASSERT_TRUE(a.identity);
+        a.identity->born.reset();
+        ASSERT_TRUE(ChatFile::write(a, answeredWithAVersion(folder, "A's words.")));
+        const fs::path kept = ChatFile::file(a);
+        const std::string written = testing::readFile(kept);
+
+        // What stands where the history is read, put aside and spoilt.
+        const fs::path spoilt = builtIn ? folder / SnapshotHistory::folderName / "log.json"
+                                        : folder / ".git/refs/heads/main";
+        fs::rename(spoilt, shelf / "aside");
+        if (builtIn)
+            fs::create_directory(spoilt);
+        else
+            testing::writeFile(spoilt, "1234567890abcdef1234567890abcdef12345678\n");
+        std::optional<ChatFile::Conversation> read =
+            ChatFile::read(a, *HistoryFactory::open(folder, true));
+        EXPECT_EQ(read, std::nullopt);
+        EXPECT_EQ(testing::readFile(kept), written) << "kept as it was";
+
+        fs::remove_all(spoilt);
+        fs::rename(shelf / "aside", spoilt);
+        EXPECT_EQ(said(keptFor(a)), (Said{"A's words.", "Done."}));
+    }
 }
 
 // A conversation kept by an earlier version of the application names its

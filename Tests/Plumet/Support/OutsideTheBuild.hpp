@@ -6,6 +6,8 @@
 // copy. That test is registered only in the copy (`outsideTheBuild`), so
 // that it never runs where the modules load.
 
+#include "Support/TestDeadline.hpp"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -44,7 +46,7 @@ inline OutsideRun runOutsideTheBuild(const std::string &test) {
     child.start(QString::fromStdString(copy.string()),
                 {QString::fromStdString("--gtest_filter=" + test)});
     OutsideRun run;
-    run.finished = child.waitForFinished(240000);
+    run.finished = child.waitForFinished(testing::patientMilliseconds());
     if (!run.finished)
         child.kill();
     run.exitCode = child.exitCode();

@@ -5,9 +5,12 @@
 // no test reads or writes the machine's own settings or sees another test's
 // files; git keeps away from the system's configuration; Qt draws offscreen
 // on one screen of 1440 x 900 at 96 dots per inch, so window sizes are the
-// same on every machine.
+// same on every machine, unless PLUMET_TEST_PLATFORM names another platform
+// (a run on an X server of its own, started for the test, names "xcb").
 // The QApplication exists before the first test and is gone, with the
 // background work it waited for, before the folder is removed.
+#include "Support/TestDeadline.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -46,7 +49,10 @@ class PrivateWorld {
         std::ofstream(screens) << R"({"screens": [{"name": "s1", "x": 0, "y": 0, "width": 1440,)"
                                << R"( "height": 900, "physicalWidth": 380, "physicalHeight": 240,)"
                                << R"( "logicalDpi": 96}]})";
-        ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
+        std::string platform = "offscreen:configfile=" + screens.string();
+        if (const char *asked = std::getenv("PLUMET_TEST_PLATFORM"); asked && *asked)
+            platform = asked;
+        ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
         ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     }
     ~PrivateWorld() {
@@ -89,6 +95,12 @@ class OwnStateFolder : public ::testing::EmptyTestEventListener {
     int count_ = 0;
 };
 
+// Every wait of a test ends by that test's deadline, counted from its start.
+class TestClockStart : public ::testing::EmptyTestEventListener {
+  public:
+    void OnTestStart(const ::testing::TestInfo &) override { plumet::testing::startTestClock(); }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -96,6 +108,8 @@ int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(
         std::make_unique<OwnStateFolder>().release());
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        std::make_unique<TestClockStart>().release());
     int status = 0;
     {
         QApplication application(argc, argv);

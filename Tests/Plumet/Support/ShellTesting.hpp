@@ -33,8 +33,9 @@ class ScriptedDialogs final : public Dialogs {
 
     std::vector<std::string> panels; // titles, in order
     std::vector<std::string> proposedNames;
-    std::vector<std::string> prompts;                  // of the folder panels
-    std::vector<std::filesystem::path> startFolders;   // of the PDF save panels
+    std::vector<std::string> prompts;                               // of the folder panels
+    std::vector<std::optional<std::filesystem::path>> folderStarts; // of the folder panels
+    std::vector<std::filesystem::path> startFolders;                // of the PDF save panels
     std::vector<std::filesystem::path> newBookFolders; // where the new-book panels start
     std::vector<std::string> alerts;
 
@@ -50,10 +51,12 @@ class ScriptedDialogs final : public Dialogs {
         panels.push_back("Picture");
         return take(pictures);
     }
-    std::optional<std::filesystem::path> chooseFolder(const QString &title,
-                                                      const QString &prompt) override {
+    std::optional<std::filesystem::path>
+    chooseFolder(const QString &title, const QString &prompt,
+                 const std::optional<std::filesystem::path> &start) override {
         panels.push_back(Desktop::toUTF8(title));
         prompts.push_back(Desktop::toUTF8(prompt));
+        folderStarts.push_back(start);
         return take(folders);
     }
     std::optional<std::filesystem::path> savePDF(const QString &title,

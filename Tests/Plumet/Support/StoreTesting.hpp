@@ -13,6 +13,7 @@
 
 #include "PlumetKit/Layout/SampleBook.hpp"
 #include "Support/BrokenPictures.hpp"
+#include "Support/TestDeadline.hpp"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -115,24 +116,17 @@ inline std::vector<std::string> messages(const std::vector<Version> &versions) {
     return result;
 }
 
-// How long a test waits for an event before it takes it as one that never
-// comes: far longer than any event takes, also on a machine loaded many
-// times over (a book's first check, its pictures analysed, takes over a
-// minute there), and within the time a test may run.
-inline constexpr std::chrono::seconds patience{240};
-// The same for Qt's waits, counted in milliseconds.
-inline constexpr int patientMilliseconds =
-    static_cast<int>(std::chrono::milliseconds(patience).count());
-
-// Turns the event loop until the condition holds, at most `timeout`.
-template <class Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeout = patience) {
-    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+// Turns the event loop until the condition holds, at most until the test's
+// deadline (Support/TestDeadline.hpp): far longer than any event takes, also
+// on a machine loaded many times over (a book's first check, its pictures
+// analysed, takes over a minute there), and within the time a test may run.
+template <class Condition> bool waitUntil(Condition condition) {
+    return QTest::qWaitFor(condition, patientMilliseconds());
 }
 
 // Waits for every background job to end and delivers their results.
 inline void finishBackgroundWork() {
-    Background::waitForIdle(patience);
+    Background::waitForIdle(patience());
     QCoreApplication::processEvents();
 }
 

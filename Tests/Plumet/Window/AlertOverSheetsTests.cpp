@@ -54,7 +54,7 @@ void expectCentredOver(const QWidget *alert, const QWidget *under) {
 QPointer<QDialog> shownSheet(OpenWindow &window, BookSheet shown) {
     window.store->setSheet(shown);
     QPointer<QDialog> sheet = window.content->openSheet();
-    if (!sheet || !QTest::qWaitForWindowExposed(sheet.data()))
+    if (!sheet || !QTest::qWaitForWindowExposed(sheet.data(), testing::patientMilliseconds()))
         return nullptr;
     return sheet;
 }
@@ -83,9 +83,9 @@ TEST(AlertOverSheets, AJobsFailureWaitsForTheOpenSheet) {
         store.setSheet(shown);
         QPointer<QDialog> sheet = window.content->openSheet();
         ASSERT_TRUE(sheet);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data(), testing::patientMilliseconds()));
         sheet->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.data()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.data(), testing::patientMilliseconds()));
 
         testing::writeFile(go, "go");
         ASSERT_TRUE(waitUntil([&] { return store.lastError().has_value(); }));

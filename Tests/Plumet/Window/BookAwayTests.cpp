@@ -15,10 +15,12 @@
 #include "Plumet/Panels/PanelTesting.hpp"
 #include "Plumet/Support/ShellTesting.hpp"
 #include "Plumet/Window/WindowTesting.hpp"
+#include "Support/BookText.hpp"
 
 #include "History/Snapshot/SnapshotHistory.hpp"
 #include "Storage/BookIO.hpp"
 #include "Support/FakeAITools.hpp"
+#include "Support/FolderIdentities.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <QApplication>
@@ -46,12 +48,8 @@ using testing::OpenWindow;
 using testing::StandInDesktop;
 using ::testing::StartsWith;
 using testing::TemporaryFolder;
+using testing::textOf;
 using testing::waitUntil;
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang = "en") {
-    const std::string *text = book.pages.get(page)->blocks.front().text.get(lang);
-    return text ? *text : "<none>";
-}
 
 // A book of four pages on the history under test, its window open on the
 // page panel with page 2 selected and its first text ready to type in at
@@ -64,7 +62,7 @@ struct BookAtWork {
         store().setSelection(page2());
         OpenPanel::settle();
         window->main->activateWindow();
-        if (!QTest::qWaitForWindowActive(window->main.get()))
+        if (!QTest::qWaitForWindowActive(window->main.get(), testing::patientMilliseconds()))
             ADD_FAILURE() << "the window did not become active";
         editor()->setFocus();
         editor()->moveCursor(QTextCursor::End);
@@ -94,9 +92,10 @@ struct BookAtWork {
         QWidget elsewhere;
         elsewhere.show();
         elsewhere.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere, testing::patientMilliseconds()));
         window->main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window->main.get()));
+        EXPECT_TRUE(
+            QTest::qWaitForWindowActive(window->main.get(), testing::patientMilliseconds()));
         OpenPanel::settle();
     }
 
@@ -230,6 +229,12 @@ TEST(BookAway, AnotherFolderIsNotTakenForTheBook) {
     fs::rename(old, moved);
     store.commitPendingText();
     ASSERT_TRUE(store.away());
+    // A copy of the book whose history git cannot read may be the book: it
+    // is not said to hold another.
+    const fs::path unreadable = shelf / "Unreadable.twik";
+    fs::copy(moved, unreadable, fs::copy_options::recursive);
+    testing::writeFile(unreadable / ".git/refs/heads/main",
+                       "1234567890abcdef1234567890abcdef12345678\n");
 
     struct Case {
         const char *name;
@@ -242,6 +247,10 @@ TEST(BookAway, AnotherFolderIsNotTakenForTheBook) {
          "\u201c" + other.root().filename().string() +
              "\u201d holds another book, not this one: its history does not begin where this "
              "book's does. Choose the folder this book was moved to."},
+        {"a history that cannot be read", unreadable,
+         "The history in \u201cUnreadable.twik\u201d cannot be read, so it cannot be told "
+         "whether this book is there. Cannot read the versions of the book " +
+             unreadable.string()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,6 +279,110 @@ TEST(BookAway, AnotherFolderIsNotTakenForTheBook) {
     EXPECT_EQ(store.away(), std::nullopt);
     EXPECT_EQ(textOf(BookIO::load(moved), page2), before + " Kept More");
     EXPECT_EQ(BookIO::load(old), made);
+}
+
+// The book's folder deleted or moved away, and another book made at its
+// path (`twik new` in a terminal), also in a folder given the removed one's
+// number: the window goes on with the book it opened, none of the other
+// book's title, pages or versions shown as its own, and every word typed,
+// before the change and after it, held in the window, none written into the
+// other book. Where the file system keeps no birth times or the folder
+// cannot be looked at, the book the folder holds tells; the same book moved
+// back takes the words.
+TEST(BookAway, AnotherBookMadeAtItsPathIsNotTheBook) {
+    using Sight = FolderIdentity::Sight;
+    enum class Change { deletedGivenItsNumber, movedAway, movedBack };
+    struct Case {
+        const char *name;
+        Sight sight;
+        Change change;
+    };
+    std::vector<Case> cases;
+    for (Sight sight : {Sight::whole, Sight::withoutBirth, Sight::none}) {
+        for (Change change :
+             {Change::deletedGivenItsNumber, Change::movedAway, Change::movedBack}) {
+            if (sight == Sight::whole && change == Change::movedBack)
+                continue; // TypedWordsStayAndGoWhereTheBookIsFound
+            cases.push_back({testing::sightName(sight), sight, change});
+        }
+    }
+    for (const Case &c : cases) {
+        for (bool builtIn : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (builtIn ? ", built-in" : ", git") +
+                         (c.change == Change::deletedGivenItsNumber ? ", deleted"
+                          : c.change == Change::movedAway           ? ", moved"
+                                                                    : ", moved back"));
+            testing::SeenFolders seen(c.sight);
+            TemporaryFolder shelf;
+            BookAtWork book(builtIn);
+            BookStore &store = book.store();
+            const fs::path old = book.old;
+            const fs::path moved = shelf / "Moved.twik";
+            const std::string page2 = book.page2();
+            const std::string before = textOf(store.book(), page2);
+            const Book opened = store.book();
+            const std::vector<Version> versions = store.versions();
+            const unsigned long long number = testing::inodeOf(old);
+            // The pictures' analyses are kept in the book's folder as they
+            // are made: made by then, and none left to make.
+            testing::finishBackgroundWork();
+
+            book.type(" One");
+            if (c.change == Change::deletedGivenItsNumber) {
+                if (!testing::remakeWithItsNumber(old))
+                    GTEST_SKIP() << "the file system never gave the removed folder's number again";
+            } else {
+                fs::rename(old, moved);
+            }
+            if (c.change != Change::movedBack) {
+                if (builtIn)
+                    fs::create_directories(old / SnapshotHistory::folderName);
+                BookSession other = BookSession::create(old, "Hare", "en", TrimSize::all().front());
+                other.run(std::vector<ParsedCommand>{
+                    BookStore::command("text", {"p02", "text"}, "A hare.")});
+            }
+            if (c.change == Change::deletedGivenItsNumber) {
+                EXPECT_EQ(testing::inodeOf(old), number) << "given the removed folder's number";
+            }
+            const auto otherBook = testing::everyEntry(old);
+            book.type(" Two");
+            ASSERT_TRUE(waitUntil([&] { return store.away().has_value(); }));
+            book.type(" Three");
+            store.commitPendingText();
+            OpenPanel::settle();
+
+            const std::string typed = before + " One Two Three";
+            EXPECT_EQ(book.editor()->toPlainText().toStdString(), typed);
+            EXPECT_EQ(textOf(store.shown(), page2), typed);
+            EXPECT_EQ(store.away(), old);
+            EXPECT_EQ(store.book(), opened) << "nothing of another book shown as this one";
+            EXPECT_EQ(store.versions(), versions);
+            EXPECT_EQ(store.session().root(), old);
+            ASSERT_TRUE(book.content().awayBar());
+            EXPECT_TRUE(book.content().awayBar()->isVisible());
+            EXPECT_EQ(store.lastError(), std::nullopt) << "typing is no failure";
+            if (c.change != Change::movedBack) {
+                EXPECT_EQ(testing::everyEntry(old), otherBook) << "nothing written into it";
+            }
+            if (c.change == Change::deletedGivenItsNumber)
+                continue;
+            if (c.change == Change::movedAway) {
+                book.findAt(moved);
+            } else {
+                fs::rename(moved, old);
+                book.type(" Four");
+                store.commitPendingText();
+            }
+            const fs::path found = c.change == Change::movedAway ? moved : old;
+            const std::string saved = typed + (c.change == Change::movedBack ? " Four" : "");
+            EXPECT_EQ(store.away(), std::nullopt);
+            EXPECT_EQ(textOf(BookIO::load(found), page2), saved);
+            EXPECT_EQ(store.versions().front().message, "Page 2: edited the English text");
+            if (c.change == Change::movedAway) {
+                EXPECT_EQ(testing::everyEntry(old), otherBook) << "nothing written into it";
+            }
+        }
+    }
 }
 
 // Every road that writes, taken while the book is away with words typed:

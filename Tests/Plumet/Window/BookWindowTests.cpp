@@ -1,6 +1,7 @@
 // The book window's frame: its columns and their widths, the least size, the
 // right panel's segments, the sheet and the error alert, and the window
-// fitter on the offscreen screen.
+// fitter on the offscreen screen (its tests run on an X server too, under a
+// window manager and under none: Tests/Plumet/CMakeLists.txt).
 #include "Window/BookWindow.hpp"
 
 #include "Panels/BlockEditor.hpp"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +174,7 @@ TEST(BookWindow, TheStoresErrorIsShownUntilOK) {
     EXPECT_EQ(window.content->errorAlert(), nullptr);
 
     window.main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.main.get(), testing::patientMilliseconds()));
     store.setLastError("Unknown command \"bogus\" (line 4). <b>not bold</b>");
     Alert *alert = window.content->errorAlert();
     ASSERT_TRUE(alert);
@@ -275,7 +277,7 @@ TEST(BookWindow, TheAlertStandsOverItsWindowAndInsideTheScreen) {
     store.setLastError("ChatGPT gave no answer: " + repeated("nothing ", 200));
     EXPECT_EQ(window.content->errorAlert(), nullptr);
     window.main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.main.get(), testing::patientMilliseconds()));
     QDialog *alert = window.content->errorAlert();
     ASSERT_TRUE(alert);
     QCoreApplication::processEvents();
@@ -429,21 +431,75 @@ TEST(WindowFitter, PullsTheFrameIntoTheUsableArea) {
         EXPECT_EQ(WindowFitter::fitted(c.frame, c.available), c.fitted) << c.name;
 }
 
-TEST(WindowFitter, FitsTheBookWindowOnceWhenShown) {
-    ExampleBook example(2);
-    // Larger than the 1440 x 900 screen and partly off it.
-    OpenWindow window(example, std::nullopt, QSize(1600, 1000));
-    QRect available = window.main->screen()->availableGeometry();
-    ASSERT_EQ(available.size(), QSize(1440, 900));
-    EXPECT_TRUE(waitUntil([&] { return available.contains(window.main->frameGeometry()); }));
-    EXPECT_EQ(window.main->frameGeometry().width(), 1440);
-    EXPECT_EQ(window.main->frameGeometry().height(), 900);
+// The frame a window shown at `size` has once fitted: its content with the
+// frame's margins around it (the title bar and borders of a window manager,
+// if any), no larger than the usable area.
+QSize fittedFrame(const QWidget &window, QSize size) {
+    QMargins margins = window.windowHandle()->frameMargins();
+    return size.grownBy(margins).boundedTo(window.screen()->availableGeometry().size());
+}
 
-    // Later moves by the author are left alone.
-    window.main->move(-100, 0);
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
-    EXPECT_LT(window.main->frameGeometry().left(), 0);
+std::string frameText(const QWidget &window) {
+    QRect frame = window.frameGeometry();
+    return std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " at " +
+           std::to_string(frame.x()) + "," + std::to_string(frame.y());
+}
+
+// The window's whole frame lies in the usable area of the 1440 x 900 screen
+// once it is shown, also where a window manager frames it (run on an X
+// server with one too): the frame is known only once the window is on the
+// screen, and a window fitted before would keep its title bar above the
+// screen or its bottom below it.
+TEST(WindowFitter, FitsTheBookWindowOnceWhenShown) {
+    struct Case {
+        const char *name;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"larger than the screen and partly off it", {1600, 1000}},
+        {"its content as tall as the screen", {1408, 900}},
+    };
+    ExampleBook example(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow window(example, std::nullopt, c.size);
+        QRect available = window.main->screen()->availableGeometry();
+        ASSERT_EQ(available.size(), QSize(1440, 900));
+        EXPECT_TRUE(waitUntil([&] { return available.contains(window.main->frameGeometry()); }))
+            << frameText(*window.main);
+        EXPECT_EQ(window.main->frameGeometry().size(), fittedFrame(*window.main, c.size))
+            << frameText(*window.main);
+
+        // Later moves by the author are left alone.
+        window.main->move(-100, 0);
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        EXPECT_LT(window.main->frameGeometry().left(), 0);
+    }
+}
+
+// The application shows a book's window with its opening page and puts the
+// book in once it is open: the window is on the screen, framed, by then, and
+// is fitted all the same.
+TEST(WindowFitter, FitsAWindowShownBeforeItsBookIsIn) {
+    ExampleBook example(2);
+    auto store = std::make_unique<BookStore>(example.open());
+    auto main = std::make_unique<QMainWindow>();
+    main->setCentralWidget(new QLabel("Opening…"));
+    main->resize(1600, 1000);
+    main->move(40, 40);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get(), testing::patientMilliseconds()));
+    QRect available = main->screen()->availableGeometry();
+    EXPECT_FALSE(available.contains(main->frameGeometry()));
+
+    main->setCentralWidget(new BookWindow(*store, main.get()));
+    EXPECT_TRUE(waitUntil([&] { return available.contains(main->frameGeometry()); }))
+        << frameText(*main);
+    EXPECT_EQ(main->frameGeometry().size(), fittedFrame(*main, QSize(1600, 1000)))
+        << frameText(*main);
+    main.reset();
+    finishBackgroundWork();
 }
 
 } // namespace

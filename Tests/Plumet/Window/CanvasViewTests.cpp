@@ -15,6 +15,7 @@
 #include "Layout/LayoutEngine.hpp"
 #include "Render/PageRenderer.hpp"
 
+#include "Plumet/Support/AnotherUser.hpp"
 #include "Support/FakeAITools.hpp"
 
 #include <QMimeData>
@@ -41,7 +42,7 @@ class Canvas {
         store.setViewMode(mode);
         view.resize(size);
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
+        if (!QTest::qWaitForWindowExposed(&view, testing::patientMilliseconds()))
             ADD_FAILURE() << "the canvas was not shown";
     }
     ~Canvas() {
@@ -704,6 +705,30 @@ TEST(CanvasView, APageWhosePictureGivesNoneOrOnlyPartShowsItsTextAndTheSign) {
         EXPECT_EQ(canvas.view.pictureSign(*store.page()), std::nullopt);
         EXPECT_LT(signEdgeOn(canvas.view.grab().toImage(), shown), 10);
     }
+}
+
+// A page whose picture this user cannot look at (its folder is another
+// user's, or closed) shows the sign saying so, and why, as the check does:
+// not that the picture is missing, which it is not.
+TEST(CanvasView, APageWhosePictureThisUserCannotReadShowsTheSignSayingWhy) {
+    if (testing::ranAsAnotherUser())
+        return;
+    ExampleBook example(2);
+    const fs::path images = example.root() / "images";
+    fs::permissions(images, fs::perms::none);
+    {
+        Canvas canvas(example, QSize(560, 560), ViewMode::pages);
+        BookStore &store = canvas.store;
+        const std::string path = *store.page()->image;
+        ASSERT_TRUE(path.starts_with("images/")) << path;
+        ASSERT_TRUE(
+            waitUntil([&] { return !store.checking() && canvas.view.pictureSign(*store.page()); }));
+        EXPECT_EQ(canvas.view.pictureSign(*store.page()),
+                  "The picture file " + path +
+                      " cannot be used: its folder images cannot be looked into (Permission "
+                      "denied).");
+    }
+    fs::permissions(images, fs::perms::owner_all);
 }
 
 // Results that come back after the canvas moved on: a late step of the live

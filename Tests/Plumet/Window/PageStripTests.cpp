@@ -60,7 +60,7 @@ class Strip {
         store.setViewMode(mode);
         strip.resize(200, height);
         strip.show();
-        if (!QTest::qWaitForWindowExposed(&strip))
+        if (!QTest::qWaitForWindowExposed(&strip, testing::patientMilliseconds()))
             ADD_FAILURE() << "the strip was not shown";
     }
     ~Strip() {

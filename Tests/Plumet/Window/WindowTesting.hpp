@@ -28,7 +28,7 @@ class OpenWindow {
         main->resize(size);
         main->move(40, 40);
         main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
+        if (!QTest::qWaitForWindowExposed(main.get(), testing::patientMilliseconds()))
             ADD_FAILURE() << "the book window was not shown";
         QCoreApplication::processEvents();
     }

@@ -5,6 +5,7 @@
 #include "Model/CommandError.hpp"
 
 #include "AIEditFixtures.hpp"
+#include "Support/BookText.hpp"
 #include "Support/ScriptedAITool.hpp"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,10 @@ namespace fs = std::filesystem;
 using testing::EditorSetup;
 using testing::ScriptedAITool;
 using testing::textBook;
+using testing::textOf;
 using testing::tooLong;
 
 std::string block(const std::string &commands) { return "Done.\n```plumet\n" + commands + "\n```"; }
-
-std::string textOf(const Book &book, const std::string &page, const std::string &lang = "en") {
-    const std::string *text = book.pages.at(page).blocks.at(0).text.get(lang);
-    return text ? *text : "<none>";
-}
 
 // The outcome's commands run on the book the task started from.
 Book replayed(const Book &book, const AIEditor::Outcome &outcome, const std::string &lang,

@@ -1,10 +1,17 @@
 // Locks as git takes them, and files read only while nothing writes them.
 #include "Platform/FileSystem.hpp"
 
+#include "Platform/CrashPoint.hpp"
+#include "Platform/FileDescriptor.hpp"
+
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace plumet {
@@ -104,6 +111,76 @@ TEST(LockFile, ASecondNameKeepsTheFileWhoseNumberNoLaterLockGets) {
         fs::remove(lock);
     }
     EXPECT_EQ(FileSystem::stamp(second)->inode, held.inode);
+}
+
+// What happened to the entries of a folder watched through inotify since
+// it was last asked, in the order it happened: each entry's name and event.
+using FolderEvent = std::pair<std::string, uint32_t>;
+std::vector<FolderEvent> eventsSince(int watch, uint32_t watched) {
+    std::vector<FolderEvent> events;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t size; (size = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0)
+                events.emplace_back(event->name, event->mask & watched);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return events;
+}
+
+// A lock is let go only once its file no longer has the lock's name: until
+// then another process that found the file unheld (a step looking for a lock
+// a killed process left) would take it over, and the two would each put
+// their own in place. The folder is watched: the lock goes with the file's
+// last descriptor, whose closing must be told after the name went. In the
+// window a commit leaves before its rename, another taker tries its luck
+// (what its own try shows of the folder is not the lock's).
+TEST(LockFile, IsLetGoOnlyOnceItsNameIsGone) {
+    struct Case {
+        const char *name;
+        bool putInPlace;
+        std::vector<FolderEvent> events;
+    };
+    const Case cases[] = {
+        {"put in place", true, {{"index.lock", IN_MOVED_FROM}, {"index", IN_CLOSE_WRITE}}},
+        {"dropped", false, {{"index.lock", IN_DELETE}, {"index.lock", IN_CLOSE_WRITE}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        const fs::path target = folder / "index";
+        writeFile(target, "the old index");
+        const uint32_t watched = IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM;
+        FileDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        ASSERT_GE(watch.get(), 0);
+        ASSERT_GE(::inotify_add_watch(watch.get(), folder.path().c_str(), watched), 0);
+        std::vector<FolderEvent> events;
+        bool takenMeanwhile = false;
+        {
+            std::optional<FileSystem::LockFile> taken = FileSystem::LockFile::take(target);
+            ASSERT_TRUE(taken);
+            taken->write("the new index");
+            if (c.putInPlace) {
+                struct Hook {
+                    ~Hook() { CrashPoint::setHook({}); }
+                } hook;
+                CrashPoint::setHook([&] {
+                    events = eventsSince(watch.get(), watched);
+                    auto any = [](const FileStamp &) { return true; };
+                    takenMeanwhile = FileSystem::LockFile::takeLeftBehind(target, any).has_value();
+                    eventsSince(watch.get(), watched);
+                });
+                EXPECT_NO_THROW(taken->commit());
+            }
+        }
+        EXPECT_FALSE(takenMeanwhile) << "another took the lock while it was being put in place";
+        EXPECT_EQ(readFile(target), c.putInPlace ? "the new index" : "the old index");
+        for (FolderEvent &event : eventsSince(watch.get(), watched))
+            events.push_back(std::move(event));
+        EXPECT_EQ(events, c.events) << "the lock was let go while its file had the lock's name";
+    }
 }
 
 // A file written while it is read is read again, so that what is read is

@@ -4,10 +4,13 @@
 #include "Session/BookMark.hpp"
 #include "Session/BookSession.hpp"
 
+#include "Model/CommandError.hpp"
 #include "Storage/BookIO.hpp"
 
 #include "PlumetKit/Session/SessionFixture.hpp"
+#include "Support/FolderIdentities.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +22,26 @@ namespace {
 namespace fs = std::filesystem;
 using testing::everyFile;
 
-class BookPlace : public testing::SessionOnEitherHistory {};
+class BookPlace : public testing::SessionOnEitherHistory {
+  protected:
+    // A new book titled `title` at `root`, on the history under test.
+    BookSession bookAt(const fs::path &root, const std::string &title) {
+        if (GetParam() == "built-in")
+            fs::create_directories(root / SnapshotHistory::folderName);
+        return BookSession::create(root, title, "en", TrimSize::named("square-8.5"));
+    }
+    // Leaves the history of the book at `root` such that it cannot be read.
+    void spoilHistory(const fs::path &root) {
+        if (GetParam() == "git") {
+            testing::writeFile(root / ".git/refs/heads/main",
+                               "1234567890abcdef1234567890abcdef12345678\n");
+            return;
+        }
+        const fs::path log = root / SnapshotHistory::folderName / "log.json";
+        fs::remove(log);
+        fs::create_directory(log);
+    }
+};
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, BookPlace, ::testing::Values("git", "built-in"),
                          testing::historyName);
@@ -60,6 +82,89 @@ TEST_P(BookPlace, ASessionKnowsWhetherItsFolderStillHoldsTheBook) {
         c.undo();
         EXPECT_TRUE(session.isInItsFolder()) << "back";
     }
+}
+
+// A folder made where the book's stood is another, also when the file
+// system gave it the removed folder's number and it holds a book: the
+// book's words must never go into it. Where the folder's identity cannot
+// tell (no birth times kept, or no look at the folder), the book it holds
+// does, and a book that cannot be told (its history cannot be read) is not
+// taken for the session's.
+TEST_P(BookPlace, AFolderMadeWhereTheBookStoodIsAnother) {
+    using Sight = FolderIdentity::Sight;
+    struct Case {
+        const char *name;
+        // Changes what stands at the book's path, given its folder and a
+        // place beside it.
+        std::function<void(const fs::path &root, const fs::path &beside)> change;
+        bool whole, withoutBirth, none; // still the book's, in each sight
+    };
+    const Case cases[] = {
+        {"as opened", [](const fs::path &, const fs::path &) {}, true, true, true},
+        {"deleted, another book made in a folder given its number",
+         [this](const fs::path &root, const fs::path &) {
+             const unsigned long long number = testing::inodeOf(root);
+             if (!testing::remakeWithItsNumber(root))
+                 GTEST_SKIP() << "the file system never gave the removed folder's number again";
+             bookAt(root, "Hare");
+             ASSERT_EQ(testing::inodeOf(root), number);
+         },
+         false, false, false},
+        {"moved, another book made at its path",
+         [this](const fs::path &root, const fs::path &beside) {
+             fs::rename(root, beside);
+             bookAt(root, "Hare");
+         },
+         false, false, false},
+        {"moved and moved back",
+         [](const fs::path &root, const fs::path &beside) {
+             fs::rename(root, beside);
+             fs::rename(beside, root);
+         },
+         true, true, true},
+        {"its history no longer read",
+         [this](const fs::path &root, const fs::path &) { spoilHistory(root); }, true, false,
+         false},
+    };
+    for (Sight sight : {Sight::whole, Sight::withoutBirth, Sight::none}) {
+        testing::SeenFolders seen(sight);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(testing::sightName(sight)) + ", " + c.name);
+            testing::TemporaryFolder shelf;
+            const fs::path root = shelf / "Fox.twik";
+            BookSession session = bookAt(root, "Fox");
+            const auto before = BookIO::load(root);
+            c.change(root, shelf / "Moved.twik");
+            if (::testing::Test::IsSkipped())
+                return;
+            bool there = sight == Sight::whole          ? c.whole
+                         : sight == Sight::withoutBirth ? c.withoutBirth
+                                                        : c.none;
+            EXPECT_EQ(session.isInItsFolder(), there);
+            if (fs::exists(shelf / "Moved.twik")) {
+                EXPECT_EQ(BookIO::load(shelf / "Moved.twik"), before) << "the book left alone";
+            }
+        }
+    }
+}
+
+// A folder whose history cannot be read may hold the book all the same: its
+// mark is not "none", which would pass for another book's, but the history's
+// error.
+TEST_P(BookPlace, AHistoryThatCannotBeReadTellsSo) {
+    BookSession session = makeBook();
+    const fs::path root = session.root();
+    spoilHistory(root);
+    const auto before = everyFile(root);
+    try {
+        std::optional<BookMark> mark = BookMark::in(root);
+        ADD_FAILURE() << "read as " << (mark ? "a mark" : "no mark");
+    } catch (const CommandError &error) {
+        EXPECT_THAT(error.what(),
+                    ::testing::HasSubstr("Cannot read the versions of the book " + root.string()));
+    }
+    EXPECT_EQ(everyFile(root), before) << "nothing written";
+    EXPECT_EQ(BookMark::of(session.history()), std::nullopt);
 }
 
 // The same book in any folder, a copy of it too, bears the same mark;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ inline std::map<std::string, std::string> everyFile(const std::filesystem::path 
             files[relative.string()] = readFile(entry.path());
     }
     return files;
+}
+
+// The keys whose values differ between two maps of paths (two listings of a
+// folder, two versions' files): added, removed or changed.
+inline std::set<std::string> changedPaths(const std::map<std::string, std::string> &before,
+                                          const std::map<std::string, std::string> &after) {
+    std::set<std::string> changed;
+    for (const auto &[path, what] : after)
+        if (!before.contains(path) || before.at(path) != what)
+            changed.insert(path);
+    for (const auto &[path, what] : before)
+        if (!after.contains(path))
+            changed.insert(path);
+    return changed;
 }
 
 // The messages of the newest versions, newest first.

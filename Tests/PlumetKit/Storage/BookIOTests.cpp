@@ -552,6 +552,7 @@ TEST_F(BookIOTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
         std::function<void(const fs::path &)> make; // makes it unreadable
         bool afterLoading = false;                  // made unreadable after the book was read
         bool ordinaryUserOnly = false;
+        std::string why = "it is no regular file"; // why, as the refusal and the check say
     };
     auto fifo = [](const char *path) {
         return [path](const fs::path &root) {
@@ -568,18 +569,21 @@ TEST_F(BookIOTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
          [](const fs::path &root) {
              fs::remove(root / "pages/p03.yaml");
              fs::create_directory(root / "pages/p03.yaml");
-         }},
+         },
+         false, false, "it is a folder"},
         {"a page file larger than any book file", "pages/p03.yaml",
          [](const fs::path &root) {
              fs::resize_file(root / "pages/p03.yaml", FolderSource::largestFile + 1);
-         }},
+         },
+         false, false, "it is larger than any book file (64 MB)"},
         {"a FIFO as the characters file", "characters.yaml", fifo("characters.yaml")},
         {"a page file of a page the book has", "pages/p02.yaml", fifo("pages/p02.yaml"), true},
         {"a page file this user may not read", "pages/p03.yaml", locked("pages/p03.yaml"), false,
-         true},
+         true, "Permission denied"},
         {"the characters file this user may not read", "characters.yaml", locked("characters.yaml"),
-         false, true},
-        {"a pages folder this user may not list", "pages", locked("pages"), false, true},
+         false, true, "Permission denied"},
+        {"a pages folder this user may not list", "pages", locked("pages"), false, true,
+         "Permission denied"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -600,10 +604,12 @@ TEST_F(BookIOTest, NothingIsSavedOverAFileThatCouldNotBeRead) {
             BookIO::save(loaded, book);
             ADD_FAILURE() << "saved over what could not be read";
         } catch (const CommandError &error) {
-            EXPECT_THAT(error.message(), ::testing::HasSubstr(" " + c.unread + " cannot be read"));
+            EXPECT_THAT(error.message(),
+                        ::testing::HasSubstr(" " + c.unread + " cannot be read (" + c.why + ")"));
         }
         EXPECT_EQ(entries(book), before);
-        EXPECT_EQ(BookIO::unreadableFiles(book), std::vector<std::string>{c.unread});
+        const BookIO::UnreadableFile told{c.unread, c.why, c.unread == "pages"};
+        EXPECT_EQ(BookIO::unreadableFiles(book), std::vector<BookIO::UnreadableFile>{told});
         // Missing only when the save removed it, which is reported above.
         std::error_code gone;
         fs::permissions(book / c.unread, fs::perms::owner_all, fs::perm_options::add, gone);

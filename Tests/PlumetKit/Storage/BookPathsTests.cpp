@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+
+#include <unistd.h>
 
 namespace plumet {
 namespace {
@@ -46,6 +49,42 @@ TEST(BookPaths, PictureFilesMustLieInsideTheBookFolder) {
         }
     }
     EXPECT_FALSE(BookPaths::pictureFile(root, (place / "secret.png").string()));
+}
+
+// What keeps a place of the book from being read is looked for inside the
+// book only: a link that leads out of it (here one that loops, which no look
+// through it gets past) is never looked through, and the place counts as
+// no file, as every reader takes it. A folder this user may not look into
+// is told, with the system's words, when the tests run as an ordinary user.
+TEST(BookPaths, WhatKeepsAPlaceFromBeingReadIsLookedForInsideTheBookOnly) {
+    TemporaryFolder place;
+    fs::path root = place / "book";
+    fs::create_directories(root / "images");
+    fs::create_directories(root / "closed");
+    writeFile(root / "images" / "a.png", "picture");
+    writeFile(root / "closed" / "b.png", "picture");
+    fs::create_directory_symlink(place / "loop", place / "loop");
+    fs::create_directory_symlink(place / "loop", root / "images" / "out");
+    fs::permissions(root / "closed", fs::perms::none);
+    const bool ordinaryUser = ::geteuid() != 0;
+    struct Case {
+        const char *path;
+        std::optional<BookPaths::Unreadable> told;
+    };
+    const Case cases[] = {
+        {"images/a.png", std::nullopt},
+        {"images/missing.png", std::nullopt},
+        {"images/a.png/more.png", std::nullopt}, // a file where a folder should be
+        {"images/out/a.png", std::nullopt},
+        {"closed/b.png",
+         ordinaryUser ? std::optional(BookPaths::Unreadable{"closed", true, "Permission denied"})
+                      : std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(BookPaths::unreadable(root, c.path), c.told);
+    }
+    fs::permissions(root / "closed", fs::perms::owner_all);
 }
 
 } // namespace

@@ -229,20 +229,28 @@ std::vector<Version> GitHistory::log(std::size_t limit) const {
     return versions;
 }
 
-std::optional<Version> GitHistory::firstVersion() const {
+std::optional<Version> GitHistory::readFirstVersion() const {
+    // No repository, or a branch without a version yet: no first version,
+    // which git would answer with a failure.
+    if (!hasRepository(root_))
+        return std::nullopt;
+    if (std::optional<GitRefs::Head> head = GitRefs::head(root_ / ".git"); head && !head->id)
+        return std::nullopt;
     // Only the first parents lead back: a history merged in later (the
     // author's own git may merge one) brings roots of its own, never this
     // book's first version.
+    const std::vector<std::string> arguments{
+        "log",           "--first-parent",   "--max-parents=0",          "-n",  "1",
+        "--no-decorate", "--encoding=UTF-8", "--format=%H%x1f%ct%x1f%s", "HEAD"};
     GitProgram::Result listing;
     try {
-        listing =
-            program_.run({"log", "--first-parent", "--max-parents=0", "-n", "1", "--no-decorate",
-                          "--encoding=UTF-8", "--format=%H%x1f%ct%x1f%s", "HEAD"},
-                         std::nullopt, ReceivedLimits::longestLogLine);
-    } catch (const std::exception &) {
-        return std::nullopt;
+        listing = program_.run(arguments, std::nullopt, ReceivedLimits::longestLogLine);
+    } catch (const std::system_error &error) {
+        throw program_.unreadable("the versions", "git: " + error.code().message());
     }
-    if (!listing.succeeded || listing.outputCut || !Unicode::isValidUTF8(listing.output))
+    if (!listing.succeeded && !listing.outputCut)
+        throw program_.unreadable("the versions", arguments, listing);
+    if (listing.outputCut || !Unicode::isValidUTF8(listing.output))
         return std::nullopt;
     for (std::string_view line : splitAt(listing.output, '\n')) {
         if (!line.empty())

@@ -116,7 +116,7 @@ class GitHistory : public BookHistory {
                                       const StoredAhead &stored) override;
     using BookHistory::commitBook;
     std::vector<Version> log(std::size_t limit) const override;
-    std::optional<Version> firstVersion() const override;
+    std::optional<Version> readFirstVersion() const override;
     std::unique_ptr<BookSource> source(const std::string &versionID) const override;
     std::map<std::string, std::string> contents(const std::string &versionID) const override;
     // ".git/plumet-writing": no version ever holds anything inside ".git".
@@ -162,8 +162,8 @@ class GitHistory : public BookHistory {
     // ignore rules say, the large-file pointers the restore left unwritten
     // (the folder already held the pictures they name) as the restored
     // version did, and names the blobs just read unread.
-    RecordRestore restoreFiles(const std::string &versionID,
-                               const std::optional<std::string> &base) override;
+    RecordRestore restoreFiles(const std::string &versionID, const std::optional<std::string> &base,
+                               const std::function<void()> &beforeWriting) override;
     bool mayHaveChanges() const override;
     // git's index lock, for the whole step.
     std::unique_ptr<StoreHold> holdStore() override;
@@ -285,6 +285,8 @@ class GitHistory : public BookHistory {
     // another version meanwhile or HEAD names another branch. (git itself
     // follows HEAD to the branch checked out as it moves it: a branch that is
     // no longer checked out never moves.) `move` is the git started for it.
+    // A git that fails once the branch holds `made` moved it: that is no
+    // failure.
     void moveBranch(GitBranchMove &move, const GitRefs::Head &read, const std::string &made) const;
 
     // Refuses a version whose book files are no files of a book: one the

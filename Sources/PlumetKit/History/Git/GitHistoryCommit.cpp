@@ -392,7 +392,14 @@ void GitHistory::moveBranch(GitBranchMove &move, const GitRefs::Head &read,
         move.move("HEAD", made, read.id.value_or(std::string(made.size(), '0')));
     if (result.succeeded)
         return;
-    if (std::optional<GitRefs::Head> now = GitRefs::head(dotGit); now != read)
+    // git may fail, or be killed, once the branch holds the new version
+    // (after its ref is written, before its log is): the version is made
+    // then, whatever git said, and the step goes on to put its index in
+    // place.
+    std::optional<GitRefs::Head> now = GitRefs::head(dotGit);
+    if (now && now->branch == read.branch && now->id == made)
+        return;
+    if (now != read)
         throw moved(now);
     throw GitProgram::failure(move.arguments(), result);
 }

@@ -146,7 +146,8 @@ static std::vector<std::string> withoutPointedPictures(const GitProgram &program
 }
 
 BookHistory::RecordRestore GitHistory::restoreFiles(const std::string &versionID,
-                                                    const std::optional<std::string> &base) {
+                                                    const std::optional<std::string> &base,
+                                                    const std::function<void()> &beforeWriting) {
     if (!GitProgram::isSafeRevision(versionID))
         throw CommandError("No version " + versionID + ".");
     auto held = holdStore();
@@ -284,6 +285,8 @@ BookHistory::RecordRestore GitHistory::restoreFiles(const std::string &versionID
                                                    : std::optional<std::string>(kept->second));
         }
         judgeTheBook(versionID, *target, bookRead);
+        if (beforeWriting && (!writes.empty() || !removals.empty()))
+            beforeWriting();
         for (const std::string &path : removals) {
             std::error_code error;
             CrashPoint::reached();

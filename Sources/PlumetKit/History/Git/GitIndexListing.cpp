@@ -3,6 +3,7 @@
 #include "Base/ReceivedLimits.hpp"
 #include "Base/Unicode.hpp"
 #include "History/Git/GitProgram.hpp"
+#include "History/Git/Received/GitSettings.hpp"
 #include "Model/CommandError.hpp"
 #include "Platform/FileSystem.hpp"
 #include "Storage/BookPaths.hpp"
@@ -145,13 +146,42 @@ std::string gitsWords(const std::string &errorOutput) {
     return std::string(Unicode::firstGraphemes(words, 300));
 }
 
-CommandError unreadable(const std::string &why) {
-    return CommandError("The book's git index (.git/index) " + why +
-                        ". Without it, which files a sparse checkout leaves out of the folder "
-                        "cannot be told, so nothing was changed.");
+// What the index is, for an author who may never have heard of it.
+constexpr std::string_view theIndex =
+    "The book's git index (.git/index, git's list of what the next commit holds)";
+
+// The index git keeps could not be read: `what` it is (the end of a
+// sentence about it), and what the author can do about it (`remedy`, a
+// sentence; empty: nothing to say). Where a sparse checkout is on, the files
+// it leaves out of the folder cannot be told without the index, which is why
+// nothing was changed; without one, the index is all the step lacks.
+CommandError unreadable(const GitProgram &program, const std::string &what,
+                        std::string_view remedy) {
+    const bool sparse = GitSettings::read(program.root()).flag("core.sparsecheckout", false);
+    std::string message = std::string(theIndex) + " " + what + ". " +
+                          (sparse ? "Without it, which files the sparse checkout leaves out of "
+                                    "the folder cannot be told, so nothing was changed."
+                                  : "Nothing was changed.");
+    if (!remedy.empty())
+        message += " " + std::string(remedy);
+    return CommandError(message);
 }
 
+// What git does to make a damaged index again, as "git reset" does once it
+// has none: from the newest version, the folder's files left as they are
+// (and out of it those a sparse checkout leaves out).
+constexpr std::string_view madeAgain =
+    "git makes it again from the newest version, leaving the folder's files as they are, with "
+    "\u201crm .git/index\u201d and then \u201cgit reset\u201d in the book folder; what was "
+    "staged in it is lost.";
+
 } // namespace
+
+CommandError GitIndexListing::notReadable(const GitProgram &program, const std::string &why) {
+    return unreadable(program, "cannot be read by this user (" + why + ")",
+                      "Let this user read and write it again (its owner can, with \u201cchmod "
+                      "u+rw .git/index\u201d in the book folder), then try again.");
+}
 
 std::optional<std::vector<GitIndexFile::Entry>> GitIndexListing::parse(std::string_view listing,
                                                                        bool sha256) {
@@ -187,14 +217,17 @@ GitIndexFile::Index GitIndexListing::list(const GitProgram &program, bool sha256
         program.run(arguments, std::nullopt, ReceivedLimits::largestIndexListing);
     if (!result.succeeded) {
         std::string words = gitsWords(result.errorOutput);
-        throw unreadable("cannot be read by Talewick, nor by git" +
-                         (words.empty() ? std::string() : " (\"" + words + "\")"));
+        throw unreadable(program,
+                         "is damaged: git cannot read it either" +
+                             (words.empty() ? std::string() : " (\"" + words + "\")"),
+                         madeAgain);
     }
     if (result.outputCut)
-        throw unreadable("holds more entries than any book's");
+        throw unreadable(program, "holds more entries than any book's", "");
     std::optional<std::vector<GitIndexFile::Entry>> entries = parse(result.output, sha256);
     if (!entries)
-        throw unreadable("does not read as an index, to Talewick or to git");
+        throw unreadable(program, "is damaged: it does not read as an index, to Talewick or to git",
+                         madeAgain);
     GitIndexFile::Index index;
     index.entries = std::move(*entries);
     // Without the index's own time no entry vouches for a file.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History/Git/GitIndexFile.hpp"
+#include "Model/CommandError.hpp"
 
 #include <optional>
 #include <string_view>
@@ -30,8 +31,15 @@ std::optional<std::vector<GitIndexFile::Entry>> parse(std::string_view listing, 
 
 // The index of the book folder as `program`'s git lists it. Throws
 // CommandError naming the index, with git's own words, when git cannot read
-// it either, or lists more than any index holds.
+// it either, or lists more than any index holds: what it is, and for a
+// damaged one how git makes it again. The sparse checkout is spoken of only
+// where one is on.
 GitIndexFile::Index list(const GitProgram &program, bool sha256);
+
+// The CommandError of the index of `program`'s repository that this user
+// may not read, and so neither may the author's git (`why`: the system's
+// words, "Permission denied").
+CommandError notReadable(const GitProgram &program, const std::string &why);
 
 } // namespace GitIndexListing
 

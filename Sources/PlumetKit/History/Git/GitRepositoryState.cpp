@@ -6,6 +6,7 @@
 #include "Platform/FileSystem.hpp"
 
 #include <algorithm>
+#include <system_error>
 
 namespace plumet {
 
@@ -45,8 +46,14 @@ std::optional<GitIndexFile::Index> GitRepositoryState::readIndex(const GitProgra
     const std::filesystem::path dotGit = program.root() / ".git";
     if (std::optional<GitIndexFile::Index> index = GitIndexFile::read(dotGit, sha256))
         return index;
-    if (FileSystem::sight(dotGit / "index").absent())
+    FileSystem::Sighting seen = FileSystem::sight(dotGit / "index");
+    if (seen.absent())
         return std::nullopt;
+    // What this user may not read, the author's git may not read either:
+    // asking it would only say so in its own words.
+    int error = seen.unseen() ? seen.error : FileSystem::openingError(dotGit / "index");
+    if (error)
+        throw GitIndexListing::notReadable(program, std::generic_category().message(error));
     return GitIndexListing::list(program, sha256);
 }
 

@@ -35,9 +35,10 @@ struct GitRepositoryState {
     // The index of the repository `program` works on, as the author's git
     // reads it: Talewick's own reading (GitIndexFile), or git's listing of
     // it where that reads none (GitIndexListing). Absent when the folder
-    // shows no index at all. Throws CommandError, naming it, when git cannot
-    // read it either: an index is never taken for none, for without it
-    // every file a sparse checkout leaves out would look gone.
+    // shows no index at all. Throws CommandError, naming it and saying what
+    // the author can do, when this user may not read it, or git cannot read
+    // it either: an index is never taken for none, for without it every file
+    // a sparse checkout leaves out would look gone.
     static std::optional<GitIndexFile::Index> readIndex(const GitProgram &program, bool sha256);
 
     // The index's entry for a file at `path`, or null.

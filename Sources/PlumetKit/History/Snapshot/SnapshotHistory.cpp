@@ -517,15 +517,10 @@ std::vector<Version> SnapshotHistory::log(std::size_t limit) const {
     return versions;
 }
 
-std::optional<Version> SnapshotHistory::firstVersion() const {
+std::optional<Version> SnapshotHistory::readFirstVersion() const {
     if (storeLeadsOut())
         return std::nullopt;
-    std::shared_ptr<const SnapshotLog::Entries> entries;
-    try {
-        entries = readShared(dir());
-    } catch (const CommandError &) {
-        return std::nullopt;
-    }
+    std::shared_ptr<const SnapshotLog::Entries> entries = readShared(dir());
     if (entries->size() == 0)
         return std::nullopt;
     return Version{std::string(entries->id(0)), entries->date(0), std::string(entries->message(0))};
@@ -777,8 +772,9 @@ void SnapshotHistory::refuseLosingFiles(const std::string &versionID,
     refuseLosing(root_, *target, *newest);
 }
 
-BookHistory::RecordRestore SnapshotHistory::restoreFiles(const std::string &versionID,
-                                                         const std::optional<std::string> &base) {
+BookHistory::RecordRestore
+SnapshotHistory::restoreFiles(const std::string &versionID, const std::optional<std::string> &base,
+                              const std::function<void()> &beforeWriting) {
     refuseStoreLinkOut(root_);
     auto entries = std::make_shared<const SnapshotLog::Entries>();
     std::optional<FileSystem::FileLock> lock;
@@ -797,6 +793,9 @@ BookHistory::RecordRestore SnapshotHistory::restoreFiles(const std::string &vers
         newest = entries->entry(entries->size() - 1);
     checkRestorable(root_, dir(), *target, *newest);
     refuseLosing(root_, *target, *newest);
+    // Every file of the version is written, changed or not.
+    if (beforeWriting)
+        beforeWriting();
 
     // Only what the history itself put in the folder goes: a file copied in
     // by hand and never committed stays.

@@ -50,7 +50,7 @@ class SnapshotHistory : public BookHistory {
     std::string kind() const override { return "built-in"; }
     std::optional<Version> commit(const std::string &message) override;
     std::vector<Version> log(std::size_t limit) const override;
-    std::optional<Version> firstVersion() const override;
+    std::optional<Version> readFirstVersion() const override;
     std::optional<std::filesystem::path> damagedLogKept() const override { return damagedLog_; }
     // The store's places as links out of the book (`refuseStoreLinkOut`).
     void checkRepository() const override { refuseStoreLinkOut(root_); }
@@ -97,8 +97,8 @@ class SnapshotHistory : public BookHistory {
     static void setAfterReadingHook(std::function<void(const std::string &path)> hook);
 
   protected:
-    RecordRestore restoreFiles(const std::string &versionID,
-                               const std::optional<std::string> &base) override;
+    RecordRestore restoreFiles(const std::string &versionID, const std::optional<std::string> &base,
+                               const std::function<void()> &beforeWriting) override;
     // The book's own files (its YAML files and ".gitignore") compared by
     // their contents, which a time put back or a file system of coarse
     // times never hides; other files (pictures) by their stamps where this

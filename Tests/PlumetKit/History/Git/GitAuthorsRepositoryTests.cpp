@@ -782,6 +782,60 @@ TEST_F(AuthorsRepository, TheBranchMovesOnlyFromTheVersionTheStepRead) {
     }
 }
 
+// git may be killed, or fail, once its move of the branch is done: the
+// branch then holds the new version, which was made, and the step says so
+// and puts the version's index in place, so that the author's next commit
+// does not take the version back. One killed before the move made none.
+TEST_F(AuthorsRepository, AVersionTheBranchHoldsWasMadeWhateverBecameOfItsGit) {
+    struct Case {
+        const char *name;
+        std::string moving; // what the fake git does when it is to move the branch
+        bool made;
+    };
+    const Case cases[] = {
+        {"git killed once the branch moved",
+         std::string(testing::gitProgram) + " \"$@\"; kill -9 $$", true},
+        {"git killed before the branch moved", "kill -9 $$", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fs::remove_all(root());
+        SetUp();
+        const std::string newest = head();
+        const fs::path program = folder / "dying-git";
+        writeFile(program, "#!/bin/sh\n"
+                           "for word in \"$@\"; do\n"
+                           "  if [ \"$word\" = update-ref ]; then\n    " +
+                               c.moving + "\n  fi\ndone\nexec " + testing::gitProgram +
+                               " \"$@\"\n");
+        fs::permissions(program, fs::perms::owner_all);
+        GitHistory history(root(), program.string());
+        writeFile(root() / "pages/p01.yaml", "template: cloud\n");
+        const std::string index = readFile(root() / ".git/index");
+
+        std::optional<Version> made;
+        try {
+            made = history.commit("Ours");
+            EXPECT_TRUE(c.made) << "told as made";
+        } catch (const CommandError &error) {
+            EXPECT_FALSE(c.made) << "told as not made: " << error.what();
+            EXPECT_THAT(error.what(), Not(HasSubstr("another git program")));
+        }
+        EXPECT_FALSE(fs::exists(root() / ".git/index.lock"));
+        if (c.made) {
+            ASSERT_TRUE(made);
+            EXPECT_EQ(head(), made->id);
+            EXPECT_EQ(git({"rev-parse", "HEAD~1"}), newest + "\n");
+            EXPECT_EQ(git({"status", "--porcelain"}), "") << "the index is behind the branch";
+        } else {
+            EXPECT_EQ(head(), newest);
+            EXPECT_EQ(readFile(root() / ".git/index"), index) << "the index is as it was";
+        }
+        expectWhole();
+    }
+}
+
 // Between the author's commit, amend, reset or switch and the step that
 // follows, the step reads the branch anew under git's lock: its version goes
 // on top of what the author's git left, which it never reverts or brings
