@@ -345,6 +345,13 @@ std::optional<std::string_view> replacedName(std::string_view name);
 // a FIFO or a device node, which is never opened) stays.
 void removeLeftover(const std::filesystem::path &path);
 
+// Removes the regular file at `path` when no process has it open, as the
+// system tells by granting a write lease on it (which it grants only then,
+// and only to the file's owner): a file another program still writes
+// stays, and so does one on a file system without leases. Anything else
+// there is never opened, and stays. Whether it was removed.
+bool removeUnopened(const std::filesystem::path &path);
+
 // Removes what replacements of `path` left beside it when their process was
 // killed: `removeLeftover` of every entry of its folder named as a
 // temporary file (`isTemporaryName`: whichever file it was to become, it is

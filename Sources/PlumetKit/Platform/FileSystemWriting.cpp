@@ -448,6 +448,23 @@ void FileSystem::removeLeftover(const fs::path &path) {
         ::unlink(path.c_str());
 }
 
+bool FileSystem::removeUnopened(const fs::path &path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !sameFile(opened, info))
+        return false;
+    // Held until the file is gone: a program that opens it meanwhile waits
+    // for the lease to end, and finds no file of that name.
+    if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) != 0)
+        return false;
+    const bool removed = names(path, fd.get()) && ::unlink(path.c_str()) == 0;
+    ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    return removed;
+}
+
 void FileSystem::removeLeftoverReplacements(
     const fs::path &folder, const std::function<bool(std::string_view name)> &replaced) {
     std::error_code error;

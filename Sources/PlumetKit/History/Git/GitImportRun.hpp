@@ -16,6 +16,11 @@ struct ProcessStreams;
 // ever. Such a report, of this run's own git (named after its process id,
 // and not there before the run), goes when it is empty; one that says
 // something stays for the author to read, and so does every other report.
+// So do the pack files it left half made in ".git/objects/pack" (its
+// temporary pack and index, its keep file): what came into being during
+// the failed run, and no process has open, goes. What was there before is
+// listed before each run (one small folder), and looked at again only when
+// the run fails.
 namespace GitImportRun {
 
 // Runs git with `arguments` (fast-import and its options) on the stream,
