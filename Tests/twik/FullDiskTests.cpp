@@ -2,7 +2,9 @@
 // with the book named, whichever write it was: a file of the book, the
 // step's note, git's objects or its index, the built-in history's objects or
 // log. None of the history's own files, which mean nothing to the author, is
-// named. Once there is room again the next step works.
+// named, and none of what git made for it stays. Once there is room again
+// the same step works.
+#include "KilledTwik.hpp"
 #include "TwikFixture.hpp"
 
 #include "History/Snapshot/SnapshotHistory.hpp"
@@ -16,6 +18,7 @@ namespace twik::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 using FullDisk = TwikTest;
@@ -26,6 +29,22 @@ std::uintmax_t roomLeft(const fs::path &folder) {
     if (::statvfs(folder.c_str(), &disk) != 0)
         return 0;
     return std::uintmax_t(disk.f_bavail) * disk.f_frsize;
+}
+
+// What a step, and git run by it, left in the repository's folder: git's
+// crash reports, its pack files half made (temporary ones, keep files), and
+// anything in the step's private folder.
+std::vector<std::string> gitsLeftovers(const fs::path &book) {
+    std::vector<std::string> found;
+    if (!fs::exists(book / ".git"))
+        return found;
+    for (const auto &entry : fs::recursive_directory_iterator(book / ".git")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("fast_import_crash_") || name.starts_with("tmp_") ||
+            name.ends_with(".keep") || entry.path().parent_path().filename() == "plumet-writing")
+            found.push_back(entry.path().lexically_relative(book).string());
+    }
+    return found;
 }
 
 TEST_F(FullDisk, IsToldAsAFullDiskWithTheBookNamed) {
@@ -73,12 +92,17 @@ TEST_F(FullDisk, IsToldAsAFullDiskWithTheBookNamed) {
                                    "try again.\n");
             for (const char *own : {".git", ".plumet-", ".plumet.", "tmp_", "crash"})
                 EXPECT_THAT(ran.err, Not(HasSubstr(own))) << ran;
+            EXPECT_THAT(gitsLeftovers(book), IsEmpty());
 
-            // Room made, as the author was told: the next change is made.
+            // Room made, as the author was told: the same change, at once
+            // (within the same second, so that git would make the same pack
+            // of the same name), is made.
             fs::remove(disk / "filler");
-            Outcome again = twik({"run", book.string(), "-"}, "text 1 <<<\nOnce more.\n>>>\n");
+            Outcome again = twik({"run", book.string(), "-"}, script);
             EXPECT_EQ(again.status, 0) << again;
             EXPECT_THAT(again.out, HasSubstr("Version ")) << again;
+            EXPECT_THAT(gitsLeftovers(book), IsEmpty());
+            EXPECT_THAT(temporaryFiles(book), IsEmpty());
         }
         EXPECT_TRUE(madeOnce) << "the change never fitted";
         EXPECT_GT(told, 1) << "the disk was never full for the change";

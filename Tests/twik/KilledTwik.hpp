@@ -1,16 +1,20 @@
 #pragma once
 
 // What tests that kill twik half way (through PLUMET_CRASH_AT_STEP) share:
-// fresh copies of a book to kill it on, and a wait for the git programs a
-// killed twik started, which go on to their end as they would after a crash
-// of twik alone.
+// fresh copies of a book to kill it on, the temporary files found in it, and
+// a wait for the git programs a killed twik started, which go on to their
+// end as they would after a crash of twik alone.
 
+#include "Platform/FileSystem.hpp"
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace twik::testing {
 
@@ -21,6 +25,17 @@ inline std::filesystem::path copyOf(const std::filesystem::path &book, const std
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::copy_symlinks);
     return copy;
+}
+
+// The temporary files anywhere below the folder (a book, its history stores
+// and its cache included), by their paths from there, sorted.
+inline std::vector<std::string> temporaryFiles(const std::filesystem::path &folder) {
+    std::vector<std::string> found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        if (plumet::FileSystem::isTemporaryName(entry.path().filename().string()))
+            found.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 // Whether a process works in the book: its working folder is the book, or

@@ -5,6 +5,7 @@
 // what they do in any book. The store is mounted for each run of twik in a
 // mount namespace of its own, which leaves the machine's mounts alone; where
 // this user cannot mount (only the superuser may), the test is skipped.
+#include "KilledTwik.hpp"
 #include "TwikFixture.hpp"
 
 #include "History/Snapshot/SnapshotHistory.hpp"
@@ -41,6 +42,22 @@ class StoreOnItsOwnFileSystem : public TwikTest, public ::testing::WithParamInte
                 at.string()};
     }
 
+    // The book each test starts from, on the history under test.
+    fs::path makeOriginal() {
+        if (GetParam() == "built-in")
+            fs::create_directories(work() / "book" / plumet::SnapshotHistory::folderName);
+        return makeBook(picturesScript());
+    }
+
+    // Moves the book's store out of it, to where each run of twik finds it
+    // mounted in place; returns where it went.
+    fs::path moveStoreOut(const fs::path &book) {
+        const fs::path apart = work() / "store";
+        fs::rename(book / storeName(), apart);
+        fs::create_directory(book / storeName());
+        return apart;
+    }
+
     // Whether this user may mount in a namespace of its own.
     static bool canMount(const fs::path &folder) {
         fs::create_directories(folder / "from");
@@ -54,6 +71,8 @@ class StoreOnItsOwnFileSystem : public TwikTest, public ::testing::WithParamInte
         fs::remove_all(folder);
         return can;
     }
+
+    plumet::testing::GitIsolation isolation_;
 };
 
 // The book's files outside its store, each by the digest of its bytes.
@@ -75,17 +94,10 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, StoreOnItsOwnFileSystem, ::testing::Values("g
 TEST_P(StoreOnItsOwnFileSystem, EveryStepWritesTheBookOnItsOwnFileSystem) {
     if (!canMount(work() / "probe"))
         GTEST_SKIP() << "this user cannot mount a file system in a namespace of its own";
-    plumet::testing::GitIsolation isolation;
-    if (GetParam() == "built-in")
-        fs::create_directories(work() / "book" / plumet::SnapshotHistory::folderName);
-    fs::path book = makeBook(picturesScript());
+    fs::path book = makeOriginal();
     fs::path plain = work() / "plain";
     fs::copy(book, plain, fs::copy_options::recursive);
-
-    // The store moves out, and each run of twik finds it mounted in place.
-    const fs::path apart = work() / "store";
-    fs::rename(book / storeName(), apart);
-    fs::create_directory(book / storeName());
+    const fs::path apart = moveStoreOut(book);
 
     const std::string change = "image p01 " + samplePicture("03.jpg").string() +
                                "\ntext p02 <<<\nThe seed grew.\n>>>\ninsert-page after 2\n";
@@ -153,6 +165,51 @@ TEST_P(StoreOnItsOwnFileSystem, EveryStepWritesTheBookOnItsOwnFileSystem) {
         EXPECT_EQ(git(withStore({"status", "--porcelain"})), "");
         EXPECT_TRUE(git.succeeds(withStore({"fsck", "--no-progress"})));
     }
+}
+
+// A one-line run killed at each point where it changes something, its store
+// a file system of its own, so that the book's files have their temporary
+// files beside them: after the next step, which only reads, no temporary
+// file is left in the book or in its store, and git finds the folder as its
+// newest version holds it.
+TEST_P(StoreOnItsOwnFileSystem, NoTemporaryFileOutlivesTheStepAfterAKill) {
+    if (!canMount(work() / "probe"))
+        GTEST_SKIP() << "this user cannot mount a file system in a namespace of its own";
+    const fs::path book = makeOriginal();
+    const fs::path apart = moveStoreOut(book);
+
+    const fs::path killed = work() / "book-killed";
+    const fs::path killedStore = work() / "store-killed";
+    int besideTheBook = 0;
+    for (int step = 1; step < 100; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        fs::remove_all(killed);
+        fs::remove_all(killedStore);
+        fs::copy(book, killed, fs::copy_options::recursive);
+        fs::copy(apart, killedStore, fs::copy_options::recursive);
+        launcher_ = mountedLauncher(killedStore, killed / storeName());
+        Outcome stopped = twik({"run", "book-killed", "-"}, "text p02 <<<\nThe seed grew.\n>>>\n",
+                               {{"PLUMET_CRASH_AT_STEP", std::to_string(step)}});
+        if (stopped.status != -1) {
+            EXPECT_EQ(stopped.status, 0) << stopped;
+            break;
+        }
+        waitForGitToEnd(killed);
+        for (const std::string &left : temporaryFiles(killed))
+            besideTheBook += !left.starts_with(storeName());
+
+        Outcome next = twik({"history", "book-killed"});
+        EXPECT_EQ(next.status, 0) << next;
+        EXPECT_THAT(temporaryFiles(killed), ::testing::IsEmpty());
+        EXPECT_THAT(temporaryFiles(killedStore), ::testing::IsEmpty());
+        if (GetParam() == "git") {
+            plumet::testing::AuthorsGit git{killed};
+            EXPECT_EQ(git({"--git-dir=" + killedStore.string(), "--work-tree=" + killed.string(),
+                           "status", "--porcelain"}),
+                      "");
+        }
+    }
+    EXPECT_GE(besideTheBook, 1) << "no kill left a book file's temporary file beside it";
 }
 
 } // namespace

@@ -96,6 +96,13 @@ std::string cacheKey(std::span<const std::uint8_t> bytes);
 std::optional<ImageAnalysis> readCache(const std::filesystem::path &file);
 void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file);
 
+// Removes from the cache's folders the temporary files of cache files that
+// processes killed before they put them in place left: named as temporary
+// files (FileSystem::isTemporaryName), and held by no live writer
+// (FileSystem::removeLeftover), for several processes may write analyses
+// at once. Reports nothing.
+void removeLeftovers(const std::filesystem::path &cacheDir);
+
 // Computes the analysis of a picture file's bytes; nothing when they are not a
 // picture or its size is not positive. Without `recognizeText` the words step
 // is skipped (for measuring the rest alone).

@@ -639,4 +639,10 @@ void writeCache(const ImageAnalysis &analysis, const std::filesystem::path &file
     }
 }
 
+void removeLeftovers(const std::filesystem::path &cacheDir) {
+    for (const char *folder : {"analysis", "whole"})
+        FileSystem::removeLeftoverReplacements(cacheDir / folder,
+                                               [](std::string_view) { return false; });
+}
+
 } // namespace plumet::ImageAnalyzer

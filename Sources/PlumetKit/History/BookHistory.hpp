@@ -128,6 +128,11 @@ class BookHistory {
     // The same, made when missing (with the store itself when the history
     // keeps it in the book folder). Throws when it cannot be made.
     virtual std::filesystem::path makePrivateFolder() const = 0;
+    // The folders of the history's own store besides the private folder,
+    // relative to the book folder, where it replaces files through a
+    // temporary file beside them: a step killed before such a file took its
+    // place left it there (ChangeJournal::removeLeftovers).
+    virtual std::vector<std::filesystem::path> storeFolders() const = 0;
 
     // Writes the files of a version into the folder and removes the files of
     // the newest version that it lacks; files never recorded stay. Edits made

@@ -58,17 +58,12 @@ std::optional<Field> nextField(std::string_view &text) {
     return found;
 }
 
-bool isTemporary(const std::string &name) { return name.find(".tmp-") != std::string::npos; }
-
+// The temporary files killed writers left in the private folder, where
+// every file is a writer's: named as this version names them, or as
+// earlier versions named them after the file they were to become. A file
+// that a live writer holds stays (FileSystem::removeLeftover).
 void removeTemporaries(const fs::path &folder) {
-    std::error_code error;
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (isTemporary(it->path().filename().string()))
-            found.push_back(it->path());
-    }
-    for (const fs::path &file : found)
-        fs::remove(file, error);
+    FileSystem::removeLeftoverReplacements(folder, [](std::string_view) { return true; });
 }
 
 // ---- What a writer of this book could have noted ----
@@ -459,6 +454,29 @@ Refusal leavesBeyondAnyBook(const fs::path &root, const std::vector<PutBack> &st
     return beyondAnyBook("putting it back would leave", pages, bytes);
 }
 
+// The folders of the files at `paths` (relative to the book folder), each
+// reached through no link.
+std::set<fs::path> foldersOf(const fs::path &root, const std::vector<std::string> &paths) {
+    std::set<fs::path> folders;
+    for (const std::string &path : paths)
+        if (!BookPaths::linkOnTheWay(root, path))
+            folders.insert(fs::path(path).parent_path());
+    return folders;
+}
+
+// Removes the temporary files killed writers left in the folders (relative
+// to the book folder), as this version names them, which no live writer
+// holds (FileSystem::removeLeftover).
+void removeTemporariesIn(const fs::path &root, const std::set<fs::path> &folders) {
+    for (const fs::path &folder : folders)
+        FileSystem::removeLeftoverReplacements(root / folder,
+                                               [](std::string_view) { return false; });
+}
+
+// A file of each of the book's own folders: the folder itself, "pages" and
+// "images", where the book's files and its pictures are written.
+const std::vector<std::string> bookFolders = {"book.yaml", "pages/p.yaml", "images/p.jpg"};
+
 // Removes the temporary files a killed writer left beside the book's files
 // it wrote, which no live writer holds: a file whose folder lies on another
 // file system than the history's private folder has its temporary file made
@@ -468,13 +486,11 @@ Refusal leavesBeyondAnyBook(const fs::path &root, const std::vector<PutBack> &st
 // files. None is reached through a link.
 void removeTemporariesBeside(const BookHistory &history, const fs::path &root,
                              const ChangeNote &note) {
-    std::set<fs::path> folders;
+    std::set<fs::path> folders = foldersOf(root, bookFolders);
     auto addFolderOf = [&](const std::string &path) {
         if (!BookPaths::linkOnTheWay(root, path))
             folders.insert(fs::path(path).parent_path());
     };
-    for (const char *path : {"book.yaml", "pages/p.yaml", "images/p.jpg"})
-        addFolderOf(path);
     for (const ChangeNote::File &file : note.files)
         addFolderOf(file.path);
     for (const ChangeNote::Copy &copy : note.copies)
@@ -487,9 +503,7 @@ void removeTemporariesBeside(const BookHistory &history, const fs::path &root,
             // A version that cannot be read was never written.
         }
     }
-    for (const fs::path &folder : folders)
-        FileSystem::removeLeftoverReplacements(root / folder,
-                                               [](std::string_view) { return false; });
+    removeTemporariesIn(root, folders);
 }
 
 // Keeps a note that is not followed beside, under a name of its own, and
@@ -596,6 +610,20 @@ void ChangeJournal::finish(const BookHistory &history) {
     CrashPoint::reached();
     fs::remove(folder / noteName, ignored);
     removeTemporaries(folder);
+}
+
+void ChangeJournal::removeLeftovers(const BookHistory &history) {
+    const fs::path &root = history.root();
+    const fs::path privateFolder = history.privateFolder().lexically_relative(root);
+    // A file in each of the store's folders stands for the folder.
+    std::vector<std::string> places = bookFolders;
+    for (const fs::path &folder : history.storeFolders())
+        places.push_back((folder / "-").generic_string());
+    places.push_back((privateFolder / "-").generic_string());
+    std::set<fs::path> folders = foldersOf(root, places);
+    if (folders.erase(privateFolder))
+        removeTemporaries(root / privateFolder);
+    removeTemporariesIn(root, folders);
 }
 
 bool ChangeJournal::isPending(const BookHistory &history) {

@@ -153,6 +153,17 @@ void write(const BookHistory &history, const ChangeNote &note);
 // temporary files are left in the private folder. Never fails.
 void finish(const BookHistory &history);
 
+// Removes the temporary files that writers killed before they put them in
+// place left in the history's private folder and its store's folders
+// (`BookHistory::storeFolders`) and beside the book's own files (the book
+// folder, "pages", "images"), none reached through a link: each file named
+// as a temporary file (FileSystem::isTemporaryName; in the private folder,
+// where every file is a writer's, as earlier versions named them too) that
+// no live writer holds locked (FileSystem::removeLeftover). Nothing else
+// is looked at. Run by every step under the folder's writer lock, with
+// `recover`; never fails.
+void removeLeftovers(const BookHistory &history);
+
 // Whether a writer left a note in the history's private folder that no
 // recovery has dealt with yet: until one has, the folder may hold half a
 // change.

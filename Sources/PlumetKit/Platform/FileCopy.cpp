@@ -59,15 +59,24 @@ int copyBytes(int in, int out) {
 std::optional<Outcome> copyIntoPlace(int in, const std::filesystem::path &from,
                                      const std::filesystem::path &to,
                                      const std::filesystem::path &folder) {
-    // Not named after the copy, whose name may take all the room a name has.
-    std::filesystem::path temporary = FileSystem::temporaryPath(folder);
-    FileDescriptor out(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.get() < 0)
-        fail("cannot create", from, to, errno);
+    // Not named after the copy, whose name may take all the room a name has;
+    // locked until it has its place, so that no clean-up takes it for what
+    // a killed copy left.
+    std::filesystem::path temporary;
+    auto created = [&] {
+        try {
+            return FileSystem::createTemporaryFile(folder, temporary, to);
+        } catch (const std::system_error &error) {
+            fail("cannot create", from, to, error.code().value());
+        }
+    };
+    FileDescriptor out(created());
     int error = copyBytes(in, out.get());
+    if (error == 0 && ::fchmod(out.get(), FileSystem::usualMode(0666)) != 0)
+        error = errno;
     if (error == 0 && ::fsync(out.get()) != 0)
         error = errno;
+    FileDescriptor lock(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
     if (out.close() != 0 && error == 0)
         error = errno;
     if (error == 0) {

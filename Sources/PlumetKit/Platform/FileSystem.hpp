@@ -325,6 +325,15 @@ std::filesystem::path temporaryPath(const std::filesystem::path &folder);
 // Whether `name` is one `temporaryPath` makes.
 bool isTemporaryName(std::string_view name);
 
+// Makes a new temporary file in `folder` under a name of `temporaryPath`'s,
+// exclusively and owner-only, and locks it (flock) before any clean-up can
+// find it under that name: while the descriptor returned, or another of the
+// same open file, lives, `removeLeftover` never takes the file for a killed
+// writer's. Sets `name`; the descriptor is the caller's to close. Throws
+// std::system_error naming `reported` when no file can be made.
+int createTemporaryFile(const std::filesystem::path &folder, std::filesystem::path &name,
+                        const std::filesystem::path &reported);
+
 // The name of the file whose replacement, by an earlier version, named its
 // temporary file `name` (that name, ".tmp-" and eight hexadecimal digits);
 // absent for any other name.
@@ -335,6 +344,13 @@ std::optional<std::string_view> replacedName(std::string_view name);
 // no live replacement holds locked. Anything else there (a folder, a link,
 // a FIFO or a device node, which is never opened) stays.
 void removeLeftover(const std::filesystem::path &path);
+
+// Removes the regular file at `path` when no process has it open, as the
+// system tells by granting a write lease on it (which it grants only then,
+// and only to the file's owner): a file another program still writes
+// stays, and so does one on a file system without leases. Anything else
+// there is never opened, and stays. Whether it was removed.
+bool removeUnopened(const std::filesystem::path &path);
 
 // Removes what replacements of `path` left beside it when their process was
 // killed: `removeLeftover` of every entry of its folder named as a

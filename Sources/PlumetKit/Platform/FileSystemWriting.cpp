@@ -154,13 +154,11 @@ static int createLockedUnnamed(const fs::path &folder, fs::path &name) {
     return -1;
 }
 
-// A temporary file in `folder`, created exclusively and owner-only, and
-// locked before another writer's clean-up can take it for a killed writer's
-// leftover (`removeLeftover`). Where it can only be made under its name, it
-// is locked at once and then seen to be still under that name: a clean-up
-// that took it in the moment between holds its lock or has removed it, and
-// another name is made. `reported` names the failure.
-static int createLockedTemporary(const fs::path &folder, fs::path &name, const fs::path &reported) {
+// Where the file can only be made under its name, it is locked at once and
+// then seen to be still under that name: a clean-up that took it in the
+// moment between holds its lock or has removed it, and another name is made.
+int FileSystem::createTemporaryFile(const fs::path &folder, fs::path &name,
+                                    const fs::path &reported) {
     if (int fd = createLockedUnnamed(folder, name); fd >= 0)
         return fd;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -221,7 +219,7 @@ FileSystem::ReplacementFile::ReplacementFile(const fs::path &path, Target target
         mode_ = existing.st_mode & 07777;
     // Never named after the target: a target's name may take all the room
     // a name has.
-    fd_ = createLockedTemporary(temporaryFolderFor(target_, temporaryFolder), temporary_, path);
+    fd_ = createTemporaryFile(temporaryFolderFor(target_, temporaryFolder), temporary_, path);
 }
 
 FileSystem::ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
@@ -448,6 +446,23 @@ void FileSystem::removeLeftover(const fs::path &path) {
     // and another made a file of the same name meanwhile.
     if (names(path, fd.get()))
         ::unlink(path.c_str());
+}
+
+bool FileSystem::removeUnopened(const fs::path &path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !sameFile(opened, info))
+        return false;
+    // Held until the file is gone: a program that opens it meanwhile waits
+    // for the lease to end, and finds no file of that name.
+    if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) != 0)
+        return false;
+    const bool removed = names(path, fd.get()) && ::unlink(path.c_str()) == 0;
+    ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    return removed;
 }
 
 void FileSystem::removeLeftoverReplacements(

@@ -549,6 +549,7 @@ ProcessResult Process::run(const ProcessRequest &request, const ProcessStreams &
     }
 
     ProcessResult result;
+    result.processID = static_cast<int>(pid);
     std::array<OutputStream, 2> streams{OutputStream{std::move(output.read), &result.output,
                                                      streamed.output ? &streamed.output : nullptr,
                                                      request.outputLimit, &result.outputCut},

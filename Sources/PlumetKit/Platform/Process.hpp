@@ -47,6 +47,10 @@ struct ProcessResult {
     std::optional<int> signal;     // set when a signal ended it
     bool timedOut = false;         // the time-out ended it
     bool outputCut = false;        // standard output went past the request's limit
+    // The child's process id, which the system may give another process once
+    // the child has ended: only what the child named after it while it ran
+    // (a crash report) is told by it.
+    int processID = 0;
 
     bool succeeded() const { return exitStatus == 0 && !timedOut; }
     bool operator==(const ProcessResult &) const = default;

@@ -1,5 +1,6 @@
 #include "Session/BookSession.hpp"
 
+#include "Analysis/ImageAnalyzer.hpp"
 #include "Check/Checker.hpp"
 #include "Commands/CommandParser.hpp"
 #include "Commands/CommandRunner.hpp"
@@ -14,6 +15,7 @@
 #include "Session/ImportCleanup.hpp"
 #include "Session/NewBookFolder.hpp"
 #include "Storage/BookIO.hpp"
+#include "Storage/BookPaths.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -143,6 +145,15 @@ std::shared_ptr<const FolderHandle> BookSession::holdFolder() const {
     return held;
 }
 
+// What steps killed half way left, in the book, its history and its cache,
+// goes with what they left half done: the files a writer still writes are
+// locked (FileSystem::removeLeftover) and stay.
+void BookSession::removeLeftovers() const {
+    ChangeJournal::removeLeftovers(*history_);
+    if (std::optional<fs::path> cache = BookPaths::cacheFolder(root_))
+        ImageAnalyzer::removeLeftovers(*cache);
+}
+
 bool BookSession::finishInterruptedChange(bool mustBeReady) {
     try {
         history_->checkReady();
@@ -159,8 +170,10 @@ bool BookSession::finishInterruptedChange(bool mustBeReady) {
     if (recovery.setAside)
         noteSetAside_ = std::move(recovery.setAside);
     changeUnfinished_.reset();
-    if (!recovery.blocked)
+    if (!recovery.blocked) {
+        removeLeftovers();
         return recovery.followed;
+    }
     // Until that file can be looked at, the folder may hold half of the
     // change: what only reads the book reads it as it stands, and nothing
     // is changed on top of it.

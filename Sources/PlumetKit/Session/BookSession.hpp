@@ -237,8 +237,13 @@ class BookSession {
     // half of it), and otherwise goes on with the folder as it is. A note
     // set aside unused is kept for `noteSetAside`. A change that cannot be
     // finished yet refuses when `mustBeReady`, changing nothing, and is
-    // otherwise kept for `changeUnfinished`.
+    // otherwise kept for `changeUnfinished`. Whenever it can go on, it then
+    // removes the temporary files that killed steps left.
     bool finishInterruptedChange(bool mustBeReady);
+    // Under the writer lock: removes the temporary files that steps killed
+    // half way left in the book folder, its history's store and its cache
+    // (ChangeJournal::removeLeftovers, ImageAnalyzer::removeLeftovers).
+    void removeLeftovers() const;
     // One run of the commands on the session's book, saved and recorded.
     RunResult runOnce(const std::vector<ParsedCommand> &commands,
                       const std::optional<std::string> &lang,

@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace plumet {
 namespace {
 
@@ -201,6 +205,37 @@ TEST(BookStoreState, RefreshTakesTheSessionsBookAndHistory) {
     EXPECT_EQ(books.count(), 1);
     EXPECT_EQ(revisions.count(), 1);
     EXPECT_TRUE(store.checking());
+}
+
+// Coming back to the window after another program's step was killed in the
+// book (twik, while the window was open): the store, following the folder,
+// removes the temporary files that step left in the book, its history's
+// store and its cache, and keeps one that a writer still holds locked.
+TEST(BookStoreState, FollowingTheFolderRemovesWhatAKilledStepLeft) {
+    namespace fs = std::filesystem;
+    ExampleBook example(2);
+    BookStore store(example.open());
+    finishBackgroundWork();
+    const fs::path root = example.root();
+    const fs::path history = store.session().history().kind() == "git" ? ".git" : ".plumet-history";
+    const std::vector<fs::path> left = {root / history / ".plumet.tmp-0123abcd",
+                                        root / ".cache/analysis/.plumet.tmp-4567cdef",
+                                        root / "pages/.plumet.tmp-89abcdef"};
+    for (const fs::path &file : left) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "half of a file";
+    }
+    const fs::path held = root / ".cache/analysis/.plumet.tmp-fedcba98";
+    const int writer = ::open(held.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    store.followFolder();
+    for (const fs::path &file : left)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(held));
+    ::close(writer);
+    finishBackgroundWork();
 }
 
 // Only the newest check of the current book reaches the report: the check

@@ -2,6 +2,9 @@
 // through a temporary folder takes its name only once it is whole.
 #include "Platform/FileCopy.hpp"
 
+#include "Platform/CrashPoint.hpp"
+#include "Platform/FileSystem.hpp"
+
 #include "Support/LongNames.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace plumet {
 namespace {
@@ -60,6 +64,29 @@ TEST(FileCopy, ACopyOfTheLongestNameGoesThroughATemporaryFolder) {
                   FileCopy::Outcome::copied);
         EXPECT_EQ(testing::readFile(folder / "images" / name), "a picture");
     }
+    EXPECT_TRUE(fs::is_empty(temporaries));
+}
+
+// Another step's clean-up of what killed writers left, in the last moment
+// before the copy takes its name, leaves the copy's temporary file be: the
+// copy is made, whole, with the permissions a new file gets.
+TEST(FileCopy, ACopyIsNoLeftoverUntilItHasItsName) {
+    testing::TemporaryFolder folder;
+    const fs::path temporaries = folder / "temporaries";
+    fs::create_directories(temporaries);
+    fs::create_directories(folder / "images");
+    const std::string picture(200000, 'p');
+    testing::writeFile(folder / "picture.jpg", picture);
+    CrashPoint::setHook([&] {
+        FileSystem::removeLeftoverReplacements(temporaries, [](std::string_view) { return true; });
+    });
+    FileCopy::Outcome outcome =
+        FileCopy::copyNew(folder / "picture.jpg", folder / "images/new.jpg", temporaries);
+    CrashPoint::setHook({});
+    EXPECT_EQ(outcome, FileCopy::Outcome::copied);
+    EXPECT_EQ(testing::readFile(folder / "images/new.jpg"), picture);
+    EXPECT_EQ(fs::status(folder / "images/new.jpg").permissions() & fs::perms::all,
+              static_cast<fs::perms>(FileSystem::usualMode(0666)));
     EXPECT_TRUE(fs::is_empty(temporaries));
 }
 

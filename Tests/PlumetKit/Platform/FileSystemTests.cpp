@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plumet {
 namespace {
@@ -201,6 +203,36 @@ TEST(FileSystem, LeftoversOfKilledReplacementsGoAndLiveOnesStay) {
 
     FileSystem::removeLeftoverReplacements(folder / name);
     EXPECT_EQ(names(), kept);
+}
+
+// A file goes only when no process has it open: one still open for writing
+// (by a descriptor of this process, as another program's would be) or for
+// reading stays, and so does anything that is no regular file, which is
+// never opened; a link goes nowhere near the file it leads to.
+TEST(FileSystem, AFileNoProcessHasOpenGoesAndNoOther) {
+    testing::TemporaryFolder folder;
+    testing::writeFile(folder / "closed", "left");
+    testing::writeFile(folder / "written", "being written");
+    testing::writeFile(folder / "read", "being read");
+    testing::writeFile(folder / "folder" / "inside", "a folder's");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(folder / "closed", folder / "link");
+    const int writer = ::open((folder / "written").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int reader = ::open((folder / "read").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_GE(reader, 0);
+
+    const std::map<std::string, bool> removed = {{"written", false}, {"read", false},
+                                                 {"folder", false},  {"fifo", false},
+                                                 {"link", false},    {"closed", true}};
+    for (const auto &[name, goes] : removed) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FileSystem::removeUnopened(folder / name), goes);
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder / name)), !goes);
+    }
+    ::close(writer);
+    ::close(reader);
+    EXPECT_TRUE(FileSystem::removeUnopened(folder / "written"));
 }
 
 // Leftovers named as this version names its temporary files go whatever

@@ -46,6 +46,8 @@ fs::path GitHistory::makePrivateFolder() const {
     return folder;
 }
 
+std::vector<fs::path> GitHistory::storeFolders() const { return {".git"}; }
+
 // --- Holding the repository --------------------------------------------------
 
 void GitHistory::checkReady() const {

@@ -122,6 +122,9 @@ class GitHistory : public BookHistory {
     // ".git/plumet-writing": no version ever holds anything inside ".git".
     std::filesystem::path privateFolder() const override;
     std::filesystem::path makePrivateFolder() const override;
+    // ".git", where the record of the newest version's files is replaced
+    // (GitVersionCache).
+    std::vector<std::filesystem::path> storeFolders() const override;
     // The files' blobs, stored now in one run of git: the version handed
     // their ids names them without handing git their bytes. Safe to run on
     // another thread beside a step of this history.

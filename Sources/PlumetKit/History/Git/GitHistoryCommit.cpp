@@ -7,6 +7,7 @@
 #include "History/Git/FolderScan.hpp"
 #include "History/Git/GitBlobHash.hpp"
 #include "History/Git/GitBlobReader.hpp"
+#include "History/Git/GitImportRun.hpp"
 #include "History/Git/GitImportStream.hpp"
 #include "History/Git/GitLargeFilePointer.hpp"
 #include "History/Git/GitMessage.hpp"
@@ -571,7 +572,7 @@ std::optional<Version> GitHistory::makeVersion(const std::string &message,
     // against what was hashed: a file that changed since throws
     // GitImportStream::FileChanged, and git, ended before its input did,
     // makes no version; the index and the branch are not touched.
-    GitProgram::Result result = program_.run(importArguments, sendStream(stream));
+    GitProgram::Result result = GitImportRun::run(program_, importArguments, sendStream(stream));
     if (!result.succeeded)
         throw CommandError("git fast-import: " +
                            (Unicode::isValidUTF8(result.errorOutput) ? result.errorOutput : ""));
@@ -674,7 +675,8 @@ BookHistory::StoredAhead GitHistory::storeAhead(const std::vector<std::string> &
         }
         // A file that changed since it was hashed stores nothing: the
         // version stores what the folder then holds.
-        if (objects.empty() || !program_.run(importArguments, sendStream(stream)).succeeded)
+        if (objects.empty() ||
+            !GitImportRun::run(program_, importArguments, sendStream(stream)).succeeded)
             return {};
         return objects;
     } catch (const std::exception &) {

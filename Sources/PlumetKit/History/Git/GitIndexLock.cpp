@@ -191,7 +191,9 @@ void GitIndexLock::take() {
         writeNote(std::nullopt);
         nameHeld(*lock_, noteFolder_);
     } catch (...) {
-        lock_.reset();
+        // A note or name that could not be made (a full disk) leaves what
+        // was there before: the versions an earlier note kept, and no lock.
+        letGo();
         throw;
     }
 }
@@ -210,12 +212,20 @@ void GitIndexLock::letGo() {
 
 void GitIndexLock::prepare(const std::string &index, const std::string &version, Branch branch) {
     lock_->write(index);
+    std::vector<std::string> before = unindexed_;
     if (branch == Branch::moves) {
         if (unindexed_.size() == mostUnindexed)
             unindexed_.erase(unindexed_.begin());
         unindexed_.push_back(version);
     }
-    writeNote(version);
+    try {
+        writeNote(version);
+    } catch (...) {
+        // Unnoted, the branch never moves to the version (a full disk):
+        // letting go then leaves the note as it was before.
+        unindexed_ = std::move(before);
+        throw;
+    }
 }
 
 void GitIndexLock::commit() {

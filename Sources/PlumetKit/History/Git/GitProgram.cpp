@@ -110,7 +110,8 @@ GitProgram::Result GitProgram::run(const std::vector<std::string> &arguments,
     ProcessResult result = streams ? Process::run(request, *streams) : Process::run(request);
     return Result{std::move(result.output), std::move(result.errorOutput),
                   result.succeeded(),       result.outputCut,
-                  result.exitStatus,        result.signal};
+                  result.exitStatus,        result.signal,
+                  result.processID};
 }
 
 std::string GitProgram::output(const std::vector<std::string> &arguments,

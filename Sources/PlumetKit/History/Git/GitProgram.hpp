@@ -36,6 +36,7 @@ class GitProgram {
         bool outputCut = false;        // the output went past the limit asked for
         std::optional<int> exitStatus; // set when git exited by itself
         std::optional<int> signal;     // set when a signal ended it
+        int processID = 0;             // git's while it ran (ProcessResult)
     };
 
     // Runs git with `arguments` (and `input` on its standard input) and

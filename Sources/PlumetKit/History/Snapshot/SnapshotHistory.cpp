@@ -548,6 +548,11 @@ std::map<std::string, std::string> SnapshotHistory::contents(const std::string &
 
 fs::path SnapshotHistory::privateFolder() const { return dir() / "writing"; }
 
+std::vector<fs::path> SnapshotHistory::storeFolders() const {
+    const fs::path store = folderName;
+    return {store, store / "objects"};
+}
+
 fs::path SnapshotHistory::makePrivateFolder() const {
     refuseStoreLinkOut(root_);
     fs::create_directories(privateFolder());

@@ -59,6 +59,8 @@ class SnapshotHistory : public BookHistory {
     // "writing" in the store, which the walk of tracked files never enters.
     std::filesystem::path privateFolder() const override;
     std::filesystem::path makePrivateFolder() const override;
+    // The store, where the log is replaced, and its objects.
+    std::vector<std::filesystem::path> storeFolders() const override;
 
     // The sorted relative paths of the tracked files: every regular file below
     // the folder except under ".git", ".cache", "exports" and
