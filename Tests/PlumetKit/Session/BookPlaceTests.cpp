@@ -111,8 +111,9 @@ TEST_P(BookPlace, AFolderMadeWhereTheBookStoodIsAnother) {
              if (!sameNumber)
                  fs::create_directory(root);
              bookAt(root, "Hare");
-             if (sameNumber)
+             if (sameNumber) {
                  ASSERT_EQ(testing::inodeOf(root), number);
+             }
          },
          false, false, false},
         {"moved, another book made at its path",
