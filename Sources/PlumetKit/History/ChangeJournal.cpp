@@ -486,23 +486,20 @@ const std::vector<std::string> bookFolders = {"book.yaml", "pages/p.yaml", "imag
 // files. None is reached through a link.
 void removeTemporariesBeside(const BookHistory &history, const fs::path &root,
                              const ChangeNote &note) {
-    std::set<fs::path> folders = foldersOf(root, bookFolders);
-    auto addFolderOf = [&](const std::string &path) {
-        if (!BookPaths::linkOnTheWay(root, path))
-            folders.insert(fs::path(path).parent_path());
-    };
+    std::vector<std::string> paths = bookFolders;
     for (const ChangeNote::File &file : note.files)
-        addFolderOf(file.path);
+        paths.push_back(file.path);
     for (const ChangeNote::Copy &copy : note.copies)
-        addFolderOf(copy.path);
+        paths.push_back(copy.path);
     if (note.bringsBack) {
         try {
             for (const auto &[path, id] : history.contents(*note.bringsBack))
-                addFolderOf(path);
+                paths.push_back(path);
         } catch (const std::exception &) {
             // A version that cannot be read was never written.
         }
     }
+    const std::set<fs::path> folders = foldersOf(root, paths);
     removeTemporariesIn(root, folders);
 }
 
